@@ -1,0 +1,259 @@
+#include "runtime/runtime.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <ostream>
+
+namespace sumforge {
+namespace {
+
+std::string_view trim_blanks(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// Reads `text` as the kind asks; nullopt when it does not convert.
+std::optional<InputValue> convert_input(std::string_view typed, InputKind kind) {
+  InputValue value;
+  if (kind == InputKind::text) {
+    value.text = std::string(typed);
+    return value;
+  }
+  std::string_view text = trim_blanks(typed);
+  if (text.empty()) return value;
+  // from_chars takes no "+" and would take "inf" and "nan"; a decimal number starts with a digit
+  // or the point after its sign.
+  bool negative = text.front() == '-';
+  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
+    return std::nullopt;
+  }
+  const char* end = text.data() + text.size();
+  if (kind == InputKind::integer) {
+    long whole = 0;
+    auto result = std::from_chars(text.data(), end, whole);
+    if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
+    if (negative) whole = -whole;
+    if (whole < std::numeric_limits<std::int16_t>::min() || whole > std::numeric_limits<std::int16_t>::max()) {
+      return std::nullopt;
+    }
+    value.number = static_cast<double>(whole);
+    return value;
+  }
+  double real = 0;
+  auto result = std::from_chars(text.data(), end, real, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(real)) return std::nullopt;
+  value.number = negative ? -real : real;
+  return value;
+}
+
+bool is_typed_character(const std::string& key) {
+  return key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 && key[0] != 127;
+}
+
+}  // namespace
+
+Runtime::Runtime(Platform& platform, std::string program)
+    : platform_(platform), program_(std::move(program)) {}
+
+void Runtime::require(bool ok) {
+  if (!ok) throw RuntimeFault("Illegal function call");
+}
+
+void Runtime::flush_screen() {
+  if (screen_.version() == shown_version_) return;
+  platform_.show(screen_);
+  shown_version_ = screen_.version();
+}
+
+void Runtime::screen_clear() { screen_.clear(); }
+
+void Runtime::screen_colours(int foreground, int background, std::optional<int> border) {
+  require(screen_.set_colours(foreground, background, border));
+}
+
+void Runtime::screen_locate(int row, int column, std::optional<bool> cursor) {
+  require(screen_.locate(row, column, cursor));
+}
+
+void Runtime::screen_write(std::string_view text, LineEnd end) { screen_.write(text, end); }
+
+void Runtime::screen_write_number(double value, LineEnd end) { screen_.write(number_text(value) + " ", end); }
+
+void Runtime::screen_tab(int column) { require(screen_.tab(column)); }
+
+std::string Runtime::key_poll() {
+  flush_screen();
+  return platform_.read_key().value_or(std::string());
+}
+
+std::string Runtime::wait_key() {
+  flush_screen();
+  for (;;) {
+    if (auto key = platform_.read_key()) return *key;
+  }
+}
+
+InputValue Runtime::line_input(std::string_view prompt, InputKind kind) {
+  int row = screen_.cursor_row();
+  int column = screen_.cursor_column();
+  for (;;) {
+    screen_.write(prompt, LineEnd::stay);
+    std::string typed;
+    for (std::string key = wait_key(); key != "\r"; key = wait_key()) {
+      if (key == "\b") {
+        if (!typed.empty()) {
+          typed.pop_back();
+          screen_.erase_left();
+        }
+      } else if (key == "\x1b") {
+        for (; !typed.empty(); typed.pop_back()) screen_.erase_left();
+      } else if (is_typed_character(key) && screen_.cursor_column() <= kScreenColumns) {
+        screen_.write(key, LineEnd::stay);
+        typed += key;
+      }
+    }
+    bool scrolls = screen_.cursor_row() == kScreenRows;
+    screen_.end_line();
+    if (auto value = convert_input(typed, kind)) return *value;
+    // Asked again in place: the prompt row moved up if ending the line scrolled the screen.
+    if (scrolls && row > 1) --row;
+    screen_.locate(row, column, std::nullopt);
+    screen_.write(std::string(prompt.size() + typed.size(), ' '), LineEnd::stay);
+    screen_.locate(row, column, std::nullopt);
+  }
+}
+
+void Runtime::printer_write(std::string_view text, LineEnd end) {
+  flush_screen();
+  std::string bytes;
+  for (char character : text) {
+    if (printer_column_ > kScreenColumns) {
+      bytes += "\r\n";
+      printer_column_ = 1;
+    }
+    bytes += character;
+    ++printer_column_;
+  }
+  int zone = end == LineEnd::zone ? next_zone_column(printer_column_) : 0;
+  if (end == LineEnd::line || (end == LineEnd::zone && zone == 0)) {
+    bytes += "\r\n";
+    printer_column_ = 1;
+  } else if (end == LineEnd::zone) {
+    bytes.append(static_cast<std::size_t>(zone - printer_column_), ' ');
+    printer_column_ = zone;
+  }
+  platform_.printer_send(bytes);
+}
+
+void Runtime::printer_write_number(double value, LineEnd end) { printer_write(number_text(value) + " ", end); }
+
+void Runtime::printer_tab(int column) {
+  require(column >= 1 && column <= kScreenColumns);
+  std::string bytes;
+  if (column < printer_column_) {
+    bytes += "\r\n";
+    printer_column_ = 1;
+  }
+  bytes.append(static_cast<std::size_t>(column - printer_column_), ' ');
+  printer_column_ = column;
+  if (!bytes.empty()) platform_.printer_send(bytes);
+}
+
+void Runtime::file_open_read(std::string_view name) {
+  if (file_) throw RuntimeFault("File already open");
+  file_ = std::make_unique<ItemReader>(platform_.open_file(name));
+}
+
+bool Runtime::file_at_end() {
+  if (!file_) throw RuntimeFault("Bad file number");
+  return file_->at_end();
+}
+
+std::string Runtime::file_read_item() {
+  if (!file_) throw RuntimeFault("Bad file number");
+  if (file_->at_end()) throw RuntimeFault("Input past end");
+  return file_->read_item();
+}
+
+void Runtime::file_close() { file_.reset(); }
+
+void Runtime::random_seed_from_clock() {
+  std::uint64_t seed = static_cast<std::uint64_t>(platform_.seconds_since_midnight());
+  if (auto setting = platform_.setting("SUMFORGE_SEED")) {
+    std::string_view text = trim_blanks(*setting);
+    long long value = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+      throw RuntimeFault("SUMFORGE_SEED is not a whole number: " + *setting);
+    }
+    seed = static_cast<std::uint64_t>(value);
+  }
+  random_.seed(seed);
+}
+
+double Runtime::random_unit() {
+  // The top 53 bits make a double of [0, 1) with every value equally likely.
+  return static_cast<double>(random_() >> 11) * 0x1.0p-53;
+}
+
+void Runtime::pause_steps(long steps) {
+  flush_screen();
+  if (steps > 0) platform_.pause(steps);
+}
+
+void Runtime::chain_program(std::string_view program) { throw ChainRequest{std::string(program)}; }
+
+int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Platform& platform,
+              std::ostream& errors) {
+  Runtime runtime(platform, std::string(first));
+  auto find = [&](std::string_view name) -> const ProgramEntry* {
+    for (const ProgramEntry& entry : programs) {
+      if (entry.name == name) return &entry;
+    }
+    return nullptr;
+  };
+  // What was printed before a fault is kept: the printed set is ended on every way out.
+  auto end_job_quietly = [&] {
+    try {
+      platform.printer_end_job();
+    } catch (const RuntimeFault&) {
+    }
+  };
+  auto report = [&](std::string_view message) {
+    end_job_quietly();
+    platform.restore_terminal();
+    errors << runtime.program() << ": " << message << std::endl;
+    return 1;
+  };
+  const ProgramEntry* entry = find(first);
+  if (!entry) return report("Program not found: " + std::string(first));
+  for (;;) {
+    try {
+      try {
+        entry->run(runtime);
+        platform.printer_end_job();
+        platform.restore_terminal();
+        return 0;
+      } catch (const ChainRequest& request) {
+        platform.printer_end_job();
+        entry = find(request.program);
+        if (!entry) return report("Program not found: " + request.program);
+        runtime.set_program(request.program);
+      }
+    } catch (const RuntimeFault& fault) {
+      return report(fault.what());
+    } catch (const Interrupted& interrupted) {
+      end_job_quietly();
+      platform.restore_terminal();
+      return 128 + interrupted.signal_number;
+    } catch (const std::exception& failure) {
+      return report(failure.what());
+    }
+  }
+}
+
+}  // namespace sumforge

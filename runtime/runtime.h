@@ -1,0 +1,132 @@
+// The run-time services: every way a program touches the screen, keyboard, printer, CDE.DAT, the
+// clock and the other programs of the suite.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <random>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "runtime/item_reader.h"
+#include "runtime/number_format.h"
+#include "runtime/platform.h"
+#include "runtime/screen_model.h"
+
+namespace sumforge {
+
+// A failing service: ends the suite with the terminal restored and one line on standard error,
+// "PROGRAM: message".
+class RuntimeFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The user broke off (Ctrl-C) or the suite was told to stop (SIGTERM, SIGHUP).
+struct Interrupted {
+  int signal_number;
+};
+
+// Raised by chain_program and caught by the suite's driver, which drops the running program (its
+// state lives on its stack) and starts the named one.
+struct ChainRequest {
+  std::string program;
+};
+
+enum class InputKind { integer, real, text };
+
+// What line_input read: `number` for the integer and real kinds, `text` for the text kind.
+struct InputValue {
+  double number = 0;
+  std::string text;
+};
+
+class Runtime {
+ public:
+  Runtime(Platform& platform, std::string program);
+
+  // Screen.
+  void screen_clear();
+  // Foreground 0-31 (16-31 blinking), background 0-7, border 0-15 (kept when omitted).
+  void screen_colours(int foreground, int background, std::optional<int> border = std::nullopt);
+  // Row 1-25, column 1-80; `cursor` false hides the cursor, true shows it, omitted keeps it.
+  void screen_locate(int row, int column, std::optional<bool> cursor = std::nullopt);
+  // Text at the cursor in the current colours, then the end: stay, zone or line.
+  void screen_write(std::string_view text, LineEnd end = LineEnd::line);
+  // A number without pattern: its number_text and a blank.
+  void screen_write_number(double value, LineEnd end = LineEnd::line);
+  void screen_tab(int column);
+  const ScreenModel& screen() const { return screen_; }
+
+  // Keyboard.
+  // One waiting key as text, or empty text when none is waiting.
+  std::string key_poll();
+  // Writes the prompt, echoes a line up to RETURN (Backspace edits; input stops at column 80) and
+  // ends the line. Integer kind: a whole number in the 16-bit range; real kind: a finite decimal
+  // number; blanks around it are allowed and empty input gives 0. Input that does not convert is
+  // wiped and asked again with the prompt where it stood.
+  InputValue line_input(std::string_view prompt, InputKind kind);
+
+  // Printer: an 80-column line as on the screen; a line ends with bytes 13, 10. Control bytes
+  // (12, 27 77, 27 80) pass unchanged.
+  void printer_write(std::string_view text, LineEnd end = LineEnd::line);
+  void printer_write_number(double value, LineEnd end = LineEnd::line);
+  void printer_tab(int column);
+
+  // CDE.DAT and other text files, item by item (see ItemReader).
+  void file_open_read(std::string_view name);
+  bool file_at_end();
+  std::string file_read_item();
+  void file_close();
+
+  // Random numbers: seeded from seconds since midnight, or from the setting SUMFORGE_SEED.
+  void random_seed_from_clock();
+  // Uniform, at least 0 and below 1.
+  double random_unit();
+
+  // An empty counting loop of `steps` steps, as a short sleep.
+  void pause_steps(long steps);
+
+  // Ends this program and starts the named one; the shared block keeps its value.
+  [[noreturn]] void chain_program(std::string_view program);
+  std::int16_t& shared_block() { return shared_block_; }
+
+  // The running program's name, which error reports carry.
+  std::string_view program() const { return program_; }
+  // Used by the driver when it starts the next program.
+  void set_program(std::string program) { program_ = std::move(program); }
+
+ private:
+
+  void flush_screen();
+  std::string wait_key();
+  void require(bool ok);
+
+  Platform& platform_;
+  std::string program_;
+  ScreenModel screen_;
+  std::uint64_t shown_version_ = ~std::uint64_t{0};
+  int printer_column_ = 1;
+  std::unique_ptr<ItemReader> file_;
+  std::mt19937_64 random_;
+  std::int16_t shared_block_ = 0;
+};
+
+// A program of the suite, started by name.
+struct ProgramEntry {
+  std::string name;
+  std::function<void(Runtime&)> run;
+};
+
+// Runs the programs of `programs`, starting at `first`, each replacing the one before, until one
+// returns. Every way out restores the terminal; a fault writes "PROGRAM: message" to `errors`.
+// Returns the exit status: 0, 1 after a fault, 128 + the signal's number after an interruption.
+int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Platform& platform,
+              std::ostream& errors);
+
+}  // namespace sumforge
