@@ -1,0 +1,11 @@
+// WHOLE: worksheets of whole-number addition, subtraction, multiplication and division.
+#pragma once
+
+#include "runtime/runtime.h"
+
+namespace sumforge::whole {
+
+// One run: the operation, the parameters, the printed set, then the main menu.
+void run_whole(Runtime& runtime);
+
+}  // namespace sumforge::whole
