@@ -1,1 +1,72 @@
+#include "whole/layout.h"
+
 #include <gtest/gtest.h>
+
+#include "runtime/testing/fake_platform.h"
+
+namespace sumforge::whole {
+namespace {
+
+// The printed lines of one row of problems, CR LF removed.
+std::vector<std::string> printed_lines(const std::vector<Problem>& problems, Operation operation, int first_digits,
+                                       bool key, int first = 1) {
+  testing::FakePlatform fake;
+  Runtime runtime(fake, "WHOLE");
+  RowPrinter rows(runtime, problems, operation, first_digits);
+  key ? rows.key_row(first) : rows.worksheet_row(first);
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  for (auto end = fake.printed.find("\r\n"); end != std::string::npos; end = fake.printed.find("\r\n", start)) {
+    lines.push_back(fake.printed.substr(start, end - start));
+    start = end + 2;
+  }
+  EXPECT_EQ(start, fake.printed.size()) << "every line ends with CR LF";
+  return lines;
+}
+
+std::vector<Problem> three(Problem a, Problem b, Problem c) { return {a, b, c}; }
+
+TEST(WholeLayout, AdditionWithTwoFirstDigits) {
+  auto lines = printed_lines(three({45, 9, 54}, {10, 2, 12}, {99, 98, 197}), add, 2, false);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0], "1.     45                   2.     10                   3.     99");
+  EXPECT_EQ(lines[1], "     +  9                        +  2                        + 98");
+  EXPECT_EQ(lines[2], "     _____                       _____                       _____");
+  for (std::size_t line = 3; line < 11; ++line) EXPECT_EQ(lines[line], "");
+}
+
+TEST(WholeLayout, ProblemNumbersFromTenEndBeforeTheOperands) {
+  std::vector<Problem> problems(12, Problem{9999, 9998, 99970002});
+  auto lines = printed_lines(problems, multiply, 4, false, 10);
+  EXPECT_EQ(lines[0], "10.   9,999                 11.   9,999                 12.   9,999");
+  EXPECT_EQ(lines[1], "     x9,998                      x9,998                      x9,998");
+  EXPECT_EQ(lines[2], "     _______                     _______                     _______");
+}
+
+TEST(WholeLayout, KeyOfLargestProduct) {
+  auto lines = printed_lines(three({9999, 9998, 99970002}, {2, 2, 4}, {3, 2, 6}), multiply, 4, true);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "1.       99,970,002        2.                 4        3.                 6");
+  EXPECT_EQ(lines[0].substr(8, 11), " 99,970,002");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "");
+}
+
+TEST(WholeLayout, DivisionBracketWithThreeFirstDigits) {
+  auto lines = printed_lines(three({999, 12, 83, 3}, {100, 25, 4, 0}, {5, 2, 2, 1}), divide, 3, false);
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0], " 1.           ______         2.           ______         3.           ______");
+  EXPECT_EQ(lines[1], "           12 )  999                   25 )  100                    2 )    5");
+  EXPECT_EQ(lines[1].substr(8, 12), "   12 )  999");  // divisor from column 9, ")" at 15
+}
+
+TEST(WholeLayout, DivisionKeyEntriesWidenFromProblemTen) {
+  std::vector<Problem> problems(12, Problem{99, 8, 12, 3});
+  auto lines = printed_lines(problems, divide, 2, true, 7);
+  EXPECT_EQ(lines[0], " 7 .   12 ; R = 3            8 .   12 ; R = 3            9 .   12 ; R = 3 ");
+  lines = printed_lines(problems, divide, 2, true, 10);
+  EXPECT_EQ(lines[0], " 10 .    12 ; R = 3          11 .    12 ; R = 3          12 .    12 ; R = 3 ");
+}
+
+}  // namespace
+}  // namespace sumforge::whole

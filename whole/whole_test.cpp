@@ -1,9 +1,11 @@
+#include "whole/whole.h"
+
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <map>
+#include <regex>
 
 #include "runtime/testing/fake_platform.h"
-#include "whole/whole.h"
 
 namespace sumforge::whole {
 namespace {
@@ -12,15 +14,296 @@ using testing::FakePlatform;
 
 const std::vector<ProgramEntry> kPrograms = {{"WHOLE", run_whole}};
 
-TEST(WholeRun, Draft) {
+testing::SuiteRun run_whole_with(FakePlatform& fake, std::string_view keys) {
+  fake.type(keys);
+  return testing::run_program(fake, kPrograms, "WHOLE");
+}
+
+TEST(WholeScreen, FirstScreenAndOperationChoice) {
   FakePlatform fake;
-  fake.settings["SUMFORGE_SEED"] = "7";
-  fake.type("4");
-  fake.type("3\r2\r15\r ");
-  auto run = testing::run_program(fake, kPrograms, "WHOLE");
-  std::cout << run.errors << "\n";
-  for (int r = 1; r <= 25; ++r) std::cout << fake.screen.row_text(r) << "|\n";
-  std::cout << fake.printed;
+  fake.type("5a0\r");
+  fake.press(testing::kEscape);
+  fake.press(testing::kF5);
+  run_whole_with(fake, "");
+  const ScreenModel& screen = fake.screen;
+  EXPECT_EQ(screen.row_text(1), " WHOLE NUMBERS " + std::string(65, ' '));
+  EXPECT_EQ(screen.cell(1, 1).foreground, 4);
+  EXPECT_EQ(screen.cell(1, 15).background, 7);
+  EXPECT_EQ(screen.cell(1, 16).background, 1);
+  EXPECT_EQ(screen.row_text(2), "             1. Add     2. Subtract     3. Multiply     4. Divide               ");
+  EXPECT_EQ(screen.cell(2, 80).background, 3);
+  EXPECT_EQ(screen.cell(2, 80).foreground, 0);
+  EXPECT_EQ(screen.cell(25, 80).background, 1);
+  EXPECT_EQ(screen.border(), 1);
+  EXPECT_TRUE(screen.cursor_visible());
+}
+
+TEST(WholeScreen, ChosenOperationReplacesTheTitle) {
+  FakePlatform fake;
+  run_whole_with(fake, "3");
+  EXPECT_EQ(fake.screen.row_text(1), "      3. Multiply Whole Numbers" + std::string(49, ' '));
+  for (int column : {1, 7, 80}) {
+    EXPECT_EQ(fake.screen.cell(1, column).foreground, 15);
+    EXPECT_EQ(fake.screen.cell(1, column).background, 4);
+  }
+  EXPECT_EQ(fake.screen.row_text(2).substr(13, 6), "1. Add");
+  EXPECT_EQ(fake.screen.row_text(5).substr(4, 36), "Digits of the first number: (2 - 4) ");
+}
+
+TEST(WholeScreen, MissingOwnerFileEndsBeforeAnythingIsDrawn) {
+  FakePlatform fake;
+  fake.files.clear();
+  auto run = run_whole_with(fake, "1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "WHOLE: File not found: CDE.DAT\n");
+  EXPECT_EQ(fake.shows, 0);
+  EXPECT_EQ(fake.restores, 1);
+}
+
+// Parameter entry: what the field shows once the last value is read, by what was typed.
+TEST(WholeParameters, FieldsAskAgainInPlace) {
+  struct Case {
+    const char* keys;  // after the operation key
+    int row;
+    const char* field;  // columns 59-72
+  } cases[] = {
+      {"1\r5\r", 5, " # = 5        "},         // refused, read again over the old entry
+      {"444\r3\r", 5, " # = 344      "},       // what was typed further right stays
+      {"2\r3\r0\r-1\r", 7, " # = -1       "},  // above the first digit count, 0, negative
+      {"3\r3\r10000\r", 9, " N =    00    "},     // a refused count clears the 8-column field
+      {"3\r3\r10000\r3\r", 9, " N = 3  00    "},
+      {"3\r3\r00000\r3\r", 9, " N = 30000    "},  // 0 is read again without clearing
+      {"3\r3\r4.5\r", 9, " N =          "},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    auto run = run_whole_with(fake, std::string("1") + c.keys);
+    EXPECT_EQ(run.errors, "WHOLE: End of keyboard input\n") << c.keys;
+    EXPECT_EQ(fake.screen.row_text(c.row).substr(58, 14), c.field) << c.keys;
+    EXPECT_EQ(fake.screen.cell(c.row, 59).background, 4) << c.keys;
+  }
+}
+
+TEST(WholeParameters, SecondPromptNamesTheFirstDigitCount) {
+  FakePlatform fake;
+  run_whole_with(fake, "12\r3\r");
+  EXPECT_EQ(fake.screen.row_text(7).substr(4, 36), "Digits of the second number: (1 - 2)");
+  EXPECT_EQ(fake.screen.row_text(7).substr(58, 8), " # = 3  ");  // 3 refused: still asking
+}
+
+TEST(WholeParameters, AcceptedValuesReachTheWorkBox) {
+  struct Case {
+    const char* keys;
+  } cases[] = {{"12\r2\r3\r"}, {"44\r4\r99\r"}, {"43\r1\r  12 \r"}};
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    run_whole_with(fake, c.keys);
+    EXPECT_EQ(fake.screen.row_text(14).substr(22, 33), " Make sure your printer is on... ") << c.keys;
+    EXPECT_EQ(fake.screen.cell(12, 20).background, 4);
+    EXPECT_EQ(fake.screen.cell(12, 57).background, 4);
+    EXPECT_EQ(fake.screen.cell(12, 58).background, 1);
+  }
+}
+
+// The printed set, read back: lines, pages and the problems on them.
+struct ReadBack {
+  std::vector<std::vector<std::string>> pages;  // lines without CR LF, split at form feeds
+};
+
+ReadBack read_back(const std::string& printed) {
+  ReadBack back;
+  back.pages.emplace_back();
+  std::string::size_type start = 0;
+  for (auto end = printed.find("\r\n"); end != std::string::npos; end = printed.find("\r\n", start)) {
+    std::string line = printed.substr(start, end - start);
+    start = end + 2;
+    if (line == "\x0c") {
+      back.pages.emplace_back();
+      back.pages.back().push_back("");  // the line end after the form feed
+    } else {
+      back.pages.back().push_back(line);
+    }
+  }
+  EXPECT_EQ(start, printed.size());
+  EXPECT_EQ(back.pages.back(), std::vector<std::string>{""}) << "the closing form feed ends the stream";
+  back.pages.pop_back();
+  return back;
+}
+
+std::string print_whole(int operation, int first_digits, int second_digits, int count, int seed) {
+  FakePlatform fake;
+  fake.settings["SUMFORGE_SEED"] = std::to_string(seed);
+  auto run = run_whole_with(fake, std::to_string(operation) + std::to_string(first_digits) + "\r" +
+                                      std::to_string(second_digits) + "\r" + std::to_string(count) + "\r ");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.stopped_at, "MENU");
+  EXPECT_EQ(fake.screen.row_text(23), " " + std::string(26, ' ') + "RETURNING TO MAIN MENU..." + std::string(28, ' '));
+  EXPECT_FALSE(fake.screen.cursor_visible());
+  return fake.printed;
+}
+
+TEST(WholePrinting, PagesByProblemCount) {
+  struct Case {
+    int operation;
+    int count;
+    std::vector<int> lines_per_page;
+  } cases[] = {
+      // A later page counts the line end after the form feed; a first key page adds its 5-line header.
+      {1, 12, {56, 1 + 5 + 12}},
+      {1, 15, {56, 1 + 8 + 11, 1 + 5 + 15}},
+      {3, 48, {56, 53, 53, 53, 1 + 5 + 48, 1}},
+      {2, 51, {56, 53, 53, 53, 1 + 8 + 11, 1 + 5 + 48, 1 + 3 + 3}},
+      {4, 12, {61, 1 + 5 + 12}},
+      {4, 15, {61, 1 + 8 + 12, 1 + 5 + 15}},
+      {4, 99, {61, 57, 57, 57, 57, 57, 57, 57, 1 + 8 + 12, 1 + 5 + 48, 1 + 3 + 48, 1 + 3 + 3}},
+  };
+  for (const Case& c : cases) {
+    ReadBack back = read_back(print_whole(c.operation, 3, 2, c.count, 99));
+    std::vector<int> lines;
+    for (const auto& page : back.pages) lines.push_back(static_cast<int>(page.size()));
+    // The last page also holds the pitch codes of the end of the run.
+    lines.back() -= c.operation == 4 ? 2 : 1;
+    EXPECT_EQ(lines, c.lines_per_page) << "operation " << c.operation << ", " << c.count << " problems";
+  }
+}
+
+TEST(WholePrinting, ContinuationHeadersPutTheSheetLineAtTheNextZone) {
+  struct Case {
+    int operation;
+    std::string worksheet;
+    std::string key;
+  } cases[] = {
+      {1, "MATH WORKSHEET - WHOLE NUMBER ADDITION    SHEET #  ", "ANSWER KEY - WHOLE NUMBER ADDITION        SHEET #  "},
+      {3, "MATH WORKSHEET - WHOLE NUMBER MULTIPLICATION            SHEET #  ",
+       "ANSWER KEY - WHOLE NUMBER MULTIPLICATION  SHEET #  "},
+  };
+  for (const Case& c : cases) {
+    ReadBack back = read_back(print_whole(c.operation, 2, 1, 51, 5));
+    EXPECT_EQ(back.pages[1][1].substr(0, c.worksheet.size()), c.worksheet);
+    EXPECT_EQ(back.pages[1][3], "DATE ___/___/___  PERIOD ____  UNIT_____________  NAME _________________________");
+    EXPECT_EQ(back.pages[6][1].substr(0, c.key.size()), c.key);
+  }
+}
+
+TEST(WholePrinting, FirstPagesCarryTheOwnerHeadingAndOneSheetNumber) {
+  ReadBack back = read_back(print_whole(4, 2, 1, 3, 1));
+  const auto& sheet = back.pages[0];
+  EXPECT_EQ(sheet[1], std::string(34, ' ') + "TEST SCHOOL");
+  EXPECT_EQ(sheet[2], std::string(20, ' ') + "MATH WORKSHEET - WHOLE NUMBER DIVISION");
+  EXPECT_EQ(sheet[12], "\x1bM");
+  const auto& key = back.pages[1];
+  EXPECT_EQ(key[2], std::string(22, ' ') + "ANSWER KEY - WHOLE NUMBER DIVISION");
+  EXPECT_EQ(sheet[6].substr(0, 9), "SHEET #  ");
+  EXPECT_EQ(key[4], sheet[6]);
+}
+
+TEST(WholePrinting, PausesGrowWithTheProblemCount) {
+  struct Case {
+    int operation;
+    std::vector<long> pauses;
+  } cases[] = {{1, {15000, 3000}}, {4, {18000, 4500}}};
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    run_whole_with(fake, std::to_string(c.operation) + "2\r1\r15\r ");
+    EXPECT_EQ(fake.pauses, c.pauses);
+  }
+}
+
+TEST(WholePrinting, PrinterFaultIsAnErrorReportKeepingWhatWasPrinted) {
+  FakePlatform fake;
+  fake.printer_fails_after = 300;
+  auto run = run_whole_with(fake, "12\r1\r12\r ");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "WHOLE: Printer fault: device full\n");
+  EXPECT_EQ(fake.printed.size(), 300u);
+  EXPECT_EQ(fake.restores, 1);
+  EXPECT_TRUE(run.stopped_at.empty());
+}
+
+// Every problem read back from the printed worksheet, and every answer from the printed key.
+struct PrintedProblem {
+  long first = -1, second = -1, answer = -1, remainder = -1;
+};
+
+long read_number(const std::string& line, std::size_t from, std::size_t width) {
+  std::string digits;
+  for (char c : line.substr(from, width)) {
+    if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+  }
+  return digits.empty() ? -1 : std::stol(digits);
+}
+
+std::map<int, PrintedProblem> read_problems(const ReadBack& back, int operation, int first_digits) {
+  const std::size_t width = first_digits == 2 ? 3 : 5;
+  const std::size_t answer_width = first_digits == 2 ? 6 : first_digits == 3 ? 9 : 11;
+  std::map<int, PrintedProblem> problems;
+  bool in_key = false;
+  const std::regex entry(R"( (\d+) \.\s+(\d+) ; R = (\d+) )");
+  for (const auto& page : back.pages) {
+    for (std::size_t l = 0; l < page.size(); ++l) {
+      const std::string& line = page[l];
+      if (line.find("ANSWER KEY") != std::string::npos) in_key = true;
+      if (in_key && operation == 4) {
+        for (std::sregex_iterator it(line.begin(), line.end(), entry), end; it != end; ++it) {
+          problems[std::stoi((*it)[1])].answer = std::stol((*it)[2]);
+          problems[std::stoi((*it)[1])].remainder = std::stol((*it)[3]);
+        }
+        continue;
+      }
+      const std::size_t number_at = operation == 4 ? 1 : 0;
+      if (line.size() <= number_at || !std::isdigit(static_cast<unsigned char>(line[number_at]))) continue;
+      for (std::size_t group = 0; group < 3; ++group) {
+        const int number = static_cast<int>(read_number(line, (in_key && group > 0 ? 27 : 28) * group, 3));
+        PrintedProblem& problem = problems[number];
+        if (in_key) {
+          problem.answer = read_number(line, 8 + 28 * group, answer_width);
+        } else if (operation == 4) {
+          problem.second = read_number(page[l + 1], 13 - width + 28 * group, width);
+          problem.first = read_number(page[l + 1], 15 + 28 * group, width);
+          EXPECT_EQ(page[l + 1][14 + 28 * group], ')');
+        } else {
+          problem.first = read_number(line, 6 + 28 * group, width);
+          problem.second = read_number(page[l + 1], 6 + 28 * group, width);
+          EXPECT_EQ(page[l + 1][5 + 28 * group], "+-x"[operation - 1]);
+        }
+      }
+    }
+  }
+  return problems;
+}
+
+TEST(WholePrinting, EveryKeyAnswerSolvesItsPrintedProblem) {
+  for (int seed = 1; seed <= 12; ++seed) {
+    for (int operation = 1; operation <= 4; ++operation) {
+      for (int first_digits = 2; first_digits <= 4; ++first_digits) {
+        const int second_digits = 1 + (seed + operation) % first_digits;
+        const int count = 3 * (1 + (seed * 7 + operation * 5 + first_digits) % 33);
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", operation " << operation << ", digits "
+                                          << first_digits << "/" << second_digits << ", " << count << " problems");
+        auto problems = read_problems(read_back(print_whole(operation, first_digits, second_digits, count, seed)),
+                                      operation, first_digits);
+        ASSERT_EQ(static_cast<int>(problems.size()), count);
+        long previous_first = -1;
+        long limit = first_digits == 2 ? 100 : first_digits == 3 ? 1000 : 10000;
+        for (const auto& [number, p] : problems) {
+          ASSERT_GE(p.second, 2) << number;
+          ASSERT_LT(p.second, p.first) << number;
+          ASSERT_LT(p.first, limit) << number;
+          ASSERT_NE(p.first, previous_first) << number;
+          previous_first = p.first;
+          switch (operation) {
+            case 1: ASSERT_EQ(p.answer, p.first + p.second) << number; break;
+            case 2: ASSERT_EQ(p.answer, p.first - p.second) << number; break;
+            case 3: ASSERT_EQ(p.answer, p.first * p.second) << number; break;
+            case 4:
+              ASSERT_EQ(p.answer, p.first / p.second) << number;
+              ASSERT_EQ(p.remainder, p.first % p.second) << number;
+              break;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
