@@ -15,11 +15,12 @@ constexpr unsigned char kBlank = 32;
 // The head moves in 1/60 inch, a whole number of which makes a column at either pitch, so that
 // positions add up without rounding.
 constexpr int kUnitsPerInch = 60;
+constexpr double kPointsPerInch = 72.0;
 constexpr int kLineUnits = 8 * kUnitsPerInch;
 
 int column_units(Pitch pitch) { return pitch == Pitch::pica ? kUnitsPerInch / 10 : kUnitsPerInch / 12; }
 
-double units_to_points(int units) { return units * 72.0 / kUnitsPerInch; }
+double units_to_points(int units) { return units * kPointsPerInch / kUnitsPerInch; }
 
 }  // namespace
 
@@ -57,7 +58,8 @@ void PrinterStreamParser::take(unsigned char byte) {
       line_feed();
       break;
     case kFormFeed:
-      eject_page();
+      start_next_page();
+      head_ = 0;
       break;
     default:
       if (byte >= kBlank) print(byte);
@@ -71,7 +73,7 @@ void PrinterStreamParser::print(unsigned char byte) {
     head_ = 0;
     line_feed();
   }
-  if (line_ == kLinesPerPage) eject_page();
+  if (line_ == kLinesPerPage) start_next_page();
   if (byte == kBlank) {
     if (in_run_) ++blanks_after_run_;
   } else if (in_run_) {
@@ -88,20 +90,15 @@ void PrinterStreamParser::print(unsigned char byte) {
 
 void PrinterStreamParser::line_feed() {
   end_run();
-  if (line_ == kLinesPerPage) {
-    int head = head_;
-    eject_page();
-    head_ = head;
-  }
+  if (line_ == kLinesPerPage) start_next_page();
   ++line_;
 }
 
-void PrinterStreamParser::eject_page() {
+void PrinterStreamParser::start_next_page() {
   end_run();
   model_.pages.push_back(std::move(page_));
   page_ = Page{};
   line_ = 0;
-  head_ = 0;
 }
 
 void PrinterStreamParser::end_run() {

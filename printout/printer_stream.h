@@ -13,9 +13,9 @@
 //             pitch in force. A character that would pass the 8-inch line starts a new line first,
 //             as the printer's automatic line feed does.
 //
-// Pages are 66 lines (11 inches) of continuous paper. Feeding past line 65 fills the page; it is
-// ejected by whatever comes next: a FF then only ejects it (66 lines and a FF make one page, not a
-// page and a blank one), while a line feed or a character starts the next page on its way.
+// Pages are 66 lines (11 inches) of continuous paper. Feeding past line 65 fills the page; the next
+// FF, line feed or character ejects it. A FF then does nothing more (66 lines and a FF make one
+// page, not a page and a blank one); a line feed or a character goes on to the next page.
 // A FF as the first byte ejects one blank sheet, and so does each FF at the top of an untouched
 // page. At the end of the stream the page still in the printer is kept when it has ink on it; when
 // it holds only line feeds, carriage returns or blanks it is dropped, as nobody tears off an empty
@@ -32,9 +32,9 @@ namespace sumforge {
 enum class Pitch { pica, elite };
 
 inline constexpr int kLinesPerPage = 66;
-inline constexpr double kLineHeight = 12.0;                      // points: 6 lines per inch
+inline constexpr double kLineHeight = 12.0;  // points: 6 lines per inch
 inline constexpr double kPageHeight = kLinesPerPage * kLineHeight;  // 792 points, 11 inches
-inline constexpr double kLineWidth = 576.0;                      // points: the 8-inch printable line
+inline constexpr double kLineWidth = 576.0;  // points: the 8-inch printable line
 
 // The width of one column in points: 7.2 at pica, 6 at elite.
 double column_width(Pitch pitch);
@@ -52,10 +52,14 @@ struct TextRun {
 
 struct Page {
   std::vector<TextRun> runs;   // in the order printed; a run printed over another is kept as well
+
+  bool operator==(const Page&) const = default;
 };
 
 struct PageModel {
   std::vector<Page> pages;
+
+  bool operator==(const PageModel&) const = default;
 };
 
 // Reads a printer stream in pieces of any size, as the bytes arrive.
@@ -69,7 +73,7 @@ class PrinterStreamParser {
   void take(unsigned char byte);
   void print(unsigned char byte);
   void line_feed();
-  void eject_page();
+  void start_next_page();
   void end_run();
 
   PageModel model_;

@@ -1,0 +1,194 @@
+#include "printout/page_renderer.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include "runtime/cp437.h"
+
+namespace sumforge {
+
+namespace {
+
+constexpr double kPointsPerInch = 72.0;
+constexpr double kPointsPerMillimetre = kPointsPerInch / 25.4;
+// Below the top of a line, where its characters stand: capitals and descenders stay inside the
+// 12-point line.
+constexpr double kBaselineDepth = 9.0;
+
+struct CairoRelease {
+  void operator()(cairo_t* context) const { cairo_destroy(context); }
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+  void operator()(cairo_font_face_t* face) const { cairo_font_face_destroy(face); }
+  void operator()(cairo_glyph_t* glyphs) const { cairo_glyph_free(glyphs); }
+  void operator()(cairo_text_cluster_t* clusters) const { cairo_text_cluster_free(clusters); }
+};
+
+template <typename T>
+using CairoPtr = std::unique_ptr<T, CairoRelease>;
+
+std::string status_text(cairo_status_t status) { return cairo_status_to_string(status); }
+
+// The font comes from its file, not from a fontconfig match, which would quietly give another
+// font, perhaps one without the box-drawing glyphs, when this one is missing.
+CairoPtr<cairo_font_face_t> load_font(std::string& error) {
+  if (!std::filesystem::is_regular_file(kFontFile)) {
+    error = std::string("font missing: ") + kFontFile + " (package fonts-dejavu-core)";
+    return nullptr;
+  }
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(kFontFile));
+  FcPatternAddInteger(pattern, FC_INDEX, 0);
+  CairoPtr<cairo_font_face_t> face(cairo_ft_font_face_create_for_pattern(pattern));
+  FcPatternDestroy(pattern);
+  if (cairo_status_t status = cairo_font_face_status(face.get()); status != CAIRO_STATUS_SUCCESS) {
+    error = std::string("cannot load font ") + kFontFile + ": " + status_text(status);
+    return nullptr;
+  }
+  return face;
+}
+
+// 12 points at pica, 10 at elite: the glyphs of this font are 0.6 em wide, so each fills its cell.
+double font_size(Pitch pitch) { return column_width(pitch) / 0.6; }
+
+cairo_status_t show_run(cairo_t* context, const TextRun& run) {
+  std::string utf8 = cp437_to_utf8(run.text);
+  cairo_glyph_t* glyph_list = nullptr;
+  int glyph_count = 0;
+  cairo_text_cluster_t* cluster_list = nullptr;
+  int cluster_count = 0;
+  cairo_text_cluster_flags_t cluster_flags{};
+  cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+      cairo_get_scaled_font(context), run.x, run.line * kLineHeight + kBaselineDepth, utf8.data(),
+      static_cast<int>(utf8.size()), &glyph_list, &glyph_count, &cluster_list, &cluster_count,
+      &cluster_flags);
+  CairoPtr<cairo_glyph_t> glyphs(glyph_list);
+  CairoPtr<cairo_text_cluster_t> clusters(cluster_list);
+  if (status != CAIRO_STATUS_SUCCESS) return status;
+  // Without shaping each character is one glyph; each goes to its own cell.
+  for (int index = 0; index < glyph_count; ++index) {
+    glyph_list[index].x = run.x + index * column_width(run.pitch);
+  }
+  // The clusters tie glyphs to characters, so that text taken from the PDF reads as printed.
+  cairo_show_text_glyphs(context, utf8.data(), static_cast<int>(utf8.size()), glyph_list,
+                         glyph_count, cluster_list, cluster_count, cluster_flags);
+  return cairo_status(context);
+}
+
+cairo_status_t draw_page(cairo_t* context, const Page& page, cairo_font_face_t* font,
+                         const SheetLayout& layout) {
+  cairo_save(context);
+  cairo_translate(context, layout.left, layout.top);
+  cairo_scale(context, kPrintScale, kPrintScale);
+  cairo_set_source_rgb(context, 0, 0, 0);
+  cairo_set_font_face(context, font);
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  for (const TextRun& run : page.runs) {
+    cairo_set_font_size(context, font_size(run.pitch));
+    status = show_run(context, run);
+    if (status != CAIRO_STATUS_SUCCESS) break;
+  }
+  cairo_restore(context);
+  return status;
+}
+
+std::filesystem::path png_page_path(const std::filesystem::path& directory, std::size_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "page-%03zu.png", number);
+  return directory / name;
+}
+
+}  // namespace
+
+std::optional<Paper> paper_from_name(std::string_view name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower == "letter") return Paper::letter;
+  if (lower == "a4") return Paper::a4;
+  return std::nullopt;
+}
+
+SheetLayout sheet_layout(Paper paper) {
+  SheetLayout layout;
+  if (paper == Paper::letter) {
+    layout.width = 8.5 * kPointsPerInch;
+    layout.height = 11 * kPointsPerInch;
+  } else {
+    layout.width = 210 * kPointsPerMillimetre;
+    layout.height = 297 * kPointsPerMillimetre;
+  }
+  layout.left = (layout.width - kLineWidth * kPrintScale) / 2;
+  layout.top = (layout.height - kPageHeight * kPrintScale) / 2;
+  return layout;
+}
+
+RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file,
+                        std::string& error) {
+  if (model.pages.empty()) return RenderStatus::nothing_to_print;
+  auto font = load_font(error);
+  if (!font) return RenderStatus::failed;
+  SheetLayout layout = sheet_layout(paper);
+  CairoPtr<cairo_surface_t> surface(
+      cairo_pdf_surface_create(file.c_str(), layout.width, layout.height));
+  cairo_status_t status = cairo_surface_status(surface.get());
+  if (status == CAIRO_STATUS_SUCCESS) {
+    CairoPtr<cairo_t> context(cairo_create(surface.get()));
+    for (const Page& page : model.pages) {
+      status = draw_page(context.get(), page, font.get(), layout);
+      if (status != CAIRO_STATUS_SUCCESS) break;
+      cairo_show_page(context.get());
+    }
+  }
+  cairo_surface_finish(surface.get());
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
+  if (status != CAIRO_STATUS_SUCCESS) {
+    error = "cannot write " + file.string() + ": " + status_text(status);
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return RenderStatus::failed;
+  }
+  return RenderStatus::written;
+}
+
+RenderStatus render_png_pages(const PageModel& model, Paper paper,
+                              const std::filesystem::path& directory, std::string& error) {
+  if (model.pages.empty()) return RenderStatus::nothing_to_print;
+  std::error_code made;
+  std::filesystem::create_directories(directory, made);
+  if (made) {
+    error = "cannot make " + directory.string() + ": " + made.message();
+    return RenderStatus::failed;
+  }
+  auto font = load_font(error);
+  if (!font) return RenderStatus::failed;
+  SheetLayout layout = sheet_layout(paper);
+  double pixels_per_point = kPreviewDpi / kPointsPerInch;
+  auto width = static_cast<int>(std::ceil(layout.width * pixels_per_point));
+  auto height = static_cast<int>(std::ceil(layout.height * pixels_per_point));
+  for (std::size_t index = 0; index < model.pages.size(); ++index) {
+    CairoPtr<cairo_surface_t> surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    CairoPtr<cairo_t> context(cairo_create(surface.get()));
+    cairo_set_source_rgb(context.get(), 1, 1, 1);
+    cairo_paint(context.get());
+    cairo_scale(context.get(), pixels_per_point, pixels_per_point);
+    cairo_status_t status = draw_page(context.get(), model.pages[index], font.get(), layout);
+    std::filesystem::path file = png_page_path(directory, index + 1);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png(surface.get(), file.c_str());
+    if (status != CAIRO_STATUS_SUCCESS) {
+      error = "cannot write " + file.string() + ": " + status_text(status);
+      return RenderStatus::failed;
+    }
+  }
+  return RenderStatus::written;
+}
+
+}  // namespace sumforge

@@ -1,0 +1,60 @@
+// Prints a PageModel on paper of today's office printers: PDF pages, and PNG pictures of them for
+// previews.
+//
+// The printer's page is 8 inches of line by 66 lines (11 inches). An 11-inch column of lines on
+// 11-inch paper would leave no margin, and office printers cannot print the outer quarter inch or
+// so; so the whole page is scaled by kPrintScale, which brings its 11 inches to the 10.5 inches
+// between quarter-inch margins on Letter, and is centred on the sheet. The same scale is used on
+// A4, so a worksheet measures the same on either paper. Positions in the model are the printer's
+// unscaled points; only the drawing applies the scale.
+//
+// Characters are drawn in DejaVu Sans Mono (package fonts-dejavu-core), which has every glyph of
+// code page 437, at 12 points at pica and 10 points at elite; each character is placed at its own
+// cell, so the font's advance never moves the columns.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "printout/printer_stream.h"
+
+namespace sumforge {
+
+enum class Paper { letter, a4 };
+
+// "letter" or "a4", in any case.
+std::optional<Paper> paper_from_name(std::string_view name);
+
+inline constexpr double kPrintScale = 21.0 / 22.0;
+inline constexpr double kPreviewDpi = 100.0;
+inline constexpr char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+// A sheet of paper and where the printer's page goes on it, in points.
+struct SheetLayout {
+  double width = 0;
+  double height = 0;
+  double left = 0;   // where the printer's left margin falls
+  double top = 0;    // where the top of line 0 falls
+};
+
+SheetLayout sheet_layout(Paper paper);
+
+enum class RenderStatus {
+  written,
+  nothing_to_print,   // the model has no pages: no file was made
+  failed,             // `error` says why
+};
+
+// One PDF page for each page of the model. A failed PDF is removed, never left half-written.
+RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file,
+                        std::string& error);
+
+// DIR/page-001.png, DIR/page-002.png, ... at kPreviewDpi, black on white; DIR is made when
+// missing. Pictures of other pages already in DIR are left as they are, and so are the pages
+// written before a failure.
+RenderStatus render_png_pages(const PageModel& model, Paper paper,
+                              const std::filesystem::path& directory, std::string& error);
+
+}  // namespace sumforge

@@ -1,0 +1,259 @@
+#include "printout/page_renderer.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "printout/test_support.h"
+
+namespace sumforge {
+namespace {
+
+struct PaperNameCase {
+  std::string name;
+  std::optional<Paper> paper;
+};
+
+class PaperName : public testing::TestWithParam<PaperNameCase> {};
+
+TEST_P(PaperName, IsLetterOrA4InAnyCase) { EXPECT_EQ(paper_from_name(GetParam().name), GetParam().paper); }
+
+INSTANTIATE_TEST_SUITE_P(Names, PaperName,
+                         testing::Values(PaperNameCase{"letter", Paper::letter},
+                                         PaperNameCase{"LETTER", Paper::letter},
+                                         PaperNameCase{"Letter", Paper::letter},
+                                         PaperNameCase{"a4", Paper::a4},
+                                         PaperNameCase{"A4", Paper::a4},
+                                         PaperNameCase{"", std::nullopt},
+                                         PaperNameCase{"a5", std::nullopt},
+                                         PaperNameCase{"legal", std::nullopt},
+                                         PaperNameCase{"a4 ", std::nullopt}));
+
+struct SheetCase {
+  Paper paper;
+  double width;
+  double height;
+};
+
+class Sheet : public testing::TestWithParam<SheetCase> {};
+
+TEST_P(Sheet, HoldsTheScaledPageCentredInsideQuarterInchMargins) {
+  SheetLayout layout = sheet_layout(GetParam().paper);
+  EXPECT_NEAR(layout.width, GetParam().width, 0.01);
+  EXPECT_NEAR(layout.height, GetParam().height, 0.01);
+  double right = layout.left + kLineWidth * kPrintScale;
+  double bottom = layout.top + kPageHeight * kPrintScale;
+  EXPECT_GE(layout.left, 18 - 1e-9);
+  EXPECT_GE(layout.top, 18 - 1e-9);
+  EXPECT_NEAR(layout.width - right, layout.left, 1e-9);
+  EXPECT_NEAR(layout.height - bottom, layout.top, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, Sheet,
+                         testing::Values(SheetCase{Paper::letter, 612, 792},
+                                         SheetCase{Paper::a4, 595.28, 841.89}),
+                         [](const testing::TestParamInfo<SheetCase>& info) {
+                           return info.param.paper == Paper::letter ? "letter" : "a4";
+                         });
+
+// pdftotext's text of each page, as lines with their blanks closed up; blank lines left out.
+std::vector<std::vector<std::string>> page_lines(const std::string& text) {
+  std::vector<std::vector<std::string>> pages;
+  std::istringstream pages_in(text);
+  for (std::string page; std::getline(pages_in, page, '\f');) {
+    std::vector<std::string> lines;
+    std::istringstream lines_in(page);
+    for (std::string line; std::getline(lines_in, line);) {
+      std::istringstream words_in(line);
+      std::string closed_up;
+      for (std::string word; words_in >> word;) closed_up += (closed_up.empty() ? "" : " ") + word;
+      if (!closed_up.empty()) lines.push_back(closed_up);
+    }
+    pages.push_back(lines);
+  }
+  return pages;
+}
+
+struct Word {
+  double x;
+  double y;
+  std::string text;
+};
+
+// Each word's left edge and top on the first page, from pdftotext -bbox.
+std::vector<Word> first_page_words(const std::filesystem::path& pdf) {
+  std::string html = run_program("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf.string(), "-"});
+  std::regex word_pattern(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re");
+  std::vector<Word> words;
+  for (std::sregex_iterator it(html.begin(), html.end(), word_pattern), end; it != end; ++it) {
+    words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3]});
+  }
+  return words;
+}
+
+class PdfOutput : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"pdftotext", "pdfinfo"}) {
+      ASSERT_TRUE(find_on_path(program)) << program << " is not on PATH: install poppler-utils";
+    }
+  }
+
+  std::filesystem::path render(std::string_view stream, Paper paper = Paper::letter) {
+    std::filesystem::path pdf = scratch_.path() / "out.pdf";
+    std::string error;
+    EXPECT_EQ(render_pdf(parse_printer_stream(stream), paper, pdf, error), RenderStatus::written) << error;
+    return pdf;
+  }
+
+  ScratchDirectory scratch_;
+};
+
+TEST_F(PdfOutput, EachFormFedPageReadsAsPrinted) {
+  std::string stream = "ADDITION WORKSHEET\r\n\r\n  3 + 4 = ___      12 + 30 = ___\r\n\f" +
+                       numbered_lines(66) + "\f" +
+                       "\f" +
+                       "\x1bM\xC9\xCD\xCD\xBB \x1bPNAME\r\n\xC8\xCD\xCD\xBC\r\n\f";
+  std::filesystem::path pdf = render(stream);
+  EXPECT_EQ(pdf_page_count(pdf), 4);
+  std::vector<std::string> numbered;
+  for (int number = 1; number <= 66; ++number) numbered.push_back("L" + std::to_string(number));
+  std::vector<std::vector<std::string>> expected{
+      {"ADDITION WORKSHEET", "3 + 4 = ___ 12 + 30 = ___"},
+      numbered,
+      {},
+      {"\u2554\u2550\u2550\u2557 NAME", "\u255A\u2550\u2550\u255D"},
+  };
+  EXPECT_EQ(page_lines(run_program("pdftotext", {"-layout", pdf.string(), "-"})), expected);
+}
+
+TEST_F(PdfOutput, CharactersStandInTheirCellsAtEitherPitch) {
+  std::string pica_line = "A" + std::string(69, ' ') + "B\r\n";
+  std::string elite_line = "\x1bM" "C" + std::string(69, ' ') + "D\x1bP\r\n";
+  std::string switching_line = "EF\x1bM" "GH\x1bP" "IJ \x1bM" "K\x1bP\r\n";
+  std::filesystem::path pdf = render(pica_line + elite_line + "\r\n" + switching_line + "\f");
+  // The head moves on by the pitch of each character printed: GH after two pica columns, IJ
+  // two elite columns later, K after two more pica columns and a pica blank.
+  std::map<std::string, double> expected_x{{"A", 0},   {"B", 70 * 7.2}, {"C", 0},     {"D", 70 * 6.0},
+                                           {"EF", 0},  {"GH", 14.4},    {"IJ", 26.4}, {"K", 48.0}};
+  std::map<std::string, Word> words;
+  for (const Word& word : first_page_words(pdf)) words.emplace(word.text, word);
+  ASSERT_EQ(words.size(), expected_x.size());
+  SheetLayout layout = sheet_layout(Paper::letter);
+  for (const auto& [text, x] : expected_x) {
+    ASSERT_TRUE(words.contains(text)) << text;
+    // The PDF holds glyph offsets in thousandths of an em, so a long line may drift a few
+    // hundredths of a point.
+    EXPECT_NEAR(words.at(text).x, layout.left + x * kPrintScale, 0.05) << text;
+  }
+  EXPECT_NEAR(words.at("EF").y - words.at("A").y, 3 * kLineHeight * kPrintScale, 0.05);
+}
+
+TEST_F(PdfOutput, PageSizeIsThePapers) {
+  EXPECT_NE(run_program("pdfinfo", {render("A\f", Paper::letter).string()}).find("612 x 792 pts (letter)"),
+            std::string::npos);
+  EXPECT_NE(run_program("pdfinfo", {render("A\f", Paper::a4).string()}).find("(A4)"), std::string::npos);
+}
+
+TEST_F(PdfOutput, NoPagesMakeNoFile) {
+  std::filesystem::path pdf = scratch_.path() / "empty.pdf";
+  std::string error;
+  EXPECT_EQ(render_pdf(parse_printer_stream("\r\n\r\n"), Paper::letter, pdf, error),
+            RenderStatus::nothing_to_print);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+TEST_F(PdfOutput, AnUnwritablePlaceFailsAndSaysWhere) {
+  std::filesystem::path pdf = scratch_.path() / "no such folder" / "out.pdf";
+  std::string error;
+  EXPECT_EQ(render_pdf(parse_printer_stream("A\f"), Paper::letter, pdf, error), RenderStatus::failed);
+  EXPECT_NE(error.find(pdf.string()), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+struct PixelBox {
+  int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; right < left when empty
+  bool empty() const { return right < left; }
+};
+
+// The box around the dark pixels of a PNG.
+PixelBox dark_box(const std::filesystem::path& png, int& width, int& height) {
+  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+  EXPECT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << png;
+  width = cairo_image_surface_get_width(image);
+  height = cairo_image_surface_get_height(image);
+  int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  PixelBox box{width, height, -1, -1};
+  for (int y = 0; data != nullptr && y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t pixel = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+      if ((pixel & 0xFF) < 128 && ((pixel >> 8) & 0xFF) < 128 && ((pixel >> 16) & 0xFF) < 128) {
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+      }
+    }
+  }
+  cairo_surface_destroy(image);
+  return box;
+}
+
+struct PngCase {
+  Paper paper;
+  int width;
+  int height;
+};
+
+class PngPages : public testing::TestWithParam<PngCase> {};
+
+TEST_P(PngPages, ShowTheInkWhereThePrinterPutIt) {
+  ScratchDirectory scratch;
+  std::filesystem::path folder = scratch.path() / "previews";
+  // A blank page, then full blocks in columns 41-50 of line 31 at pica.
+  std::string stream =
+      "\f" + std::string(30, '\n') + std::string(40, ' ') + std::string(10, '\xDB') + "\r\n\f";
+  std::string error;
+  ASSERT_EQ(render_png_pages(parse_printer_stream(stream), GetParam().paper, folder, error),
+            RenderStatus::written)
+      << error;
+  EXPECT_FALSE(std::filesystem::exists(folder / "page-003.png"));
+
+  int width = 0;
+  int height = 0;
+  EXPECT_TRUE(dark_box(folder / "page-001.png", width, height).empty());
+  PixelBox box = dark_box(folder / "page-002.png", width, height);
+  EXPECT_EQ(width, GetParam().width);
+  EXPECT_EQ(height, GetParam().height);
+
+  SheetLayout layout = sheet_layout(GetParam().paper);
+  double pixels = kPreviewDpi / 72 * kPrintScale;
+  auto at_x = [&](double x) { return layout.left * kPreviewDpi / 72 + x * pixels; };
+  auto at_line = [&](double line) { return layout.top * kPreviewDpi / 72 + line * kLineHeight * pixels; };
+  EXPECT_NEAR(box.left, at_x(40 * 7.2), 1.5);
+  EXPECT_NEAR(box.right + 1, at_x(50 * 7.2), 1.5);
+  EXPECT_GT(box.top, at_line(29.5));
+  EXPECT_LT(box.bottom, at_line(31.5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, PngPages,
+                         testing::Values(PngCase{Paper::letter, 850, 1100}, PngCase{Paper::a4, 827, 1170}),
+                         [](const testing::TestParamInfo<PngCase>& info) {
+                           return info.param.paper == Paper::letter ? "letter" : "a4";
+                         });
+
+TEST(PngPagesWithoutInk, MakeNoFolder) {
+  ScratchDirectory scratch;
+  std::string error;
+  EXPECT_EQ(render_png_pages(PageModel{}, Paper::letter, scratch.path() / "previews", error),
+            RenderStatus::nothing_to_print);
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "previews"));
+}
+
+}  // namespace
+}  // namespace sumforge

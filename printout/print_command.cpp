@@ -1,0 +1,133 @@
+#include "printout/print_command.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "printout/page_renderer.h"
+#include "printout/printer_stream.h"
+
+namespace sumforge {
+
+namespace {
+
+constexpr std::string_view kProgram = "sumforge-print";
+
+constexpr std::string_view kUsage =
+    "Usage: sumforge-print [--paper letter|a4] [--png DIR] IN.PRN [OUT.pdf]\n"
+    "\n"
+    "Prints a file of the bytes the Sumforge programs send to their line printer as the pages\n"
+    "that printer would have printed: OUT.pdf gets one PDF page for each printed page, and\n"
+    "--png DIR a picture of each page (DIR/page-001.png, DIR/page-002.png, ...).\n"
+    "At least one of OUT.pdf and --png is needed.\n"
+    "\n"
+    "  --paper NAME  the paper: letter (the default) or a4. The setting SUMFORGE_PAPER,\n"
+    "                when set, gives the default instead.\n"
+    "  --png DIR     write 100-dpi PNG pictures of the pages into DIR, made when missing.\n"
+    "  --help        show this text.\n"
+    "\n"
+    "Exit status: 0 when the pages were written, and when the file prints nothing (which is\n"
+    "said, and no file is written); 1 when the input cannot be read or an output cannot be\n"
+    "written; 2 for wrong arguments.\n";
+
+struct Request {
+  std::filesystem::path input;
+  std::optional<std::filesystem::path> pdf;
+  std::optional<std::filesystem::path> png_directory;
+  Paper paper = Paper::letter;
+};
+
+// Fills `request`, or says what is wrong with the arguments.
+std::optional<std::string> read_arguments(std::span<const std::string> arguments,
+                                          std::optional<std::string_view> paper_setting,
+                                          Request& request) {
+  if (paper_setting && !paper_setting->empty()) {
+    auto paper = paper_from_name(*paper_setting);
+    if (!paper) return "SUMFORGE_PAPER is \"" + std::string(*paper_setting) + "\": not letter or a4";
+    request.paper = *paper;
+  }
+  std::vector<std::string> files;
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    const std::string& argument = arguments[index];
+    if (argument == "--paper" || argument == "--png") {
+      if (index + 1 == arguments.size()) return argument + " needs a value";
+      const std::string& value = arguments[++index];
+      if (argument == "--png") {
+        request.png_directory = value;
+      } else if (auto paper = paper_from_name(value)) {
+        request.paper = *paper;
+      } else {
+        return "unknown paper \"" + value + "\": letter or a4";
+      }
+    } else if (argument.size() > 1 && argument.starts_with('-')) {
+      return "unknown option " + argument;
+    } else {
+      files.push_back(argument);
+    }
+  }
+  if (files.empty()) return "no input file";
+  if (files.size() > 2) return "too many files: one input and one PDF";
+  request.input = files[0];
+  if (files.size() == 2) request.pdf = files[1];
+  if (!request.pdf && !request.png_directory) return "no output: give OUT.pdf or --png DIR";
+  return std::nullopt;
+}
+
+// The pages of the printer stream in `file`, or what kept it from being read.
+std::optional<PageModel> read_pages(const std::filesystem::path& file, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  PrinterStreamParser parser;
+  std::array<char, 65536> buffer;
+  while (in) {
+    in.read(buffer.data(), buffer.size());
+    parser.feed(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+  }
+  if (!in.eof()) {
+    error = "cannot read " + file.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  return parser.finish();
+}
+
+}  // namespace
+
+int run_print_command(std::span<const std::string> arguments,
+                      std::optional<std::string_view> paper_setting, std::ostream& out,
+                      std::ostream& errors) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--help") {
+      out << kUsage;
+      return kExitWritten;
+    }
+  }
+  Request request;
+  if (auto wrong = read_arguments(arguments, paper_setting, request)) {
+    errors << kProgram << ": " << *wrong << "\n" << "Try 'sumforge-print --help'.\n";
+    return kExitBadArguments;
+  }
+  std::string error;
+  auto model = read_pages(request.input, error);
+  if (!model) {
+    errors << kProgram << ": " << error << "\n";
+    return kExitFailed;
+  }
+  if (model->pages.empty()) {
+    out << kProgram << ": " << request.input.string() << ": nothing to print, no file written\n";
+    return kExitWritten;
+  }
+  if (request.pdf && render_pdf(*model, request.paper, *request.pdf, error) != RenderStatus::written) {
+    errors << kProgram << ": " << error << "\n";
+    return kExitFailed;
+  }
+  if (request.png_directory &&
+      render_png_pages(*model, request.paper, *request.png_directory, error) != RenderStatus::written) {
+    errors << kProgram << ": " << error << "\n";
+    return kExitFailed;
+  }
+  return kExitWritten;
+}
+
+}  // namespace sumforge
