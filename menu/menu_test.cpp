@@ -1,1 +1,54 @@
+#include "menu/menu.h"
+
 #include <gtest/gtest.h>
+
+#include "runtime/testing/fake_platform.h"
+
+namespace sumforge::menu {
+namespace {
+
+using testing::FakePlatform;
+
+const std::vector<ProgramEntry> kPrograms = {{"MENU", run_menu}};
+const std::vector<std::string> kStarted = {"WHOLE", "PTADDSUB", "TITLEPG"};
+
+TEST(Menu, KeysStartTheirPrograms) {
+  struct Case {
+    std::string keys;
+    std::string started;
+  } cases[] = {{"1", "WHOLE"}, {"x52", "PTADDSUB"}, {"3", "TITLEPG"}};
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.type(c.keys);
+    auto run = testing::run_program(fake, kPrograms, "MENU", kStarted);
+    EXPECT_EQ(run.stopped_at, c.started) << c.keys;
+  }
+}
+
+TEST(Menu, QuitKeysEndTheSuite) {
+  for (const std::string& key : {std::string("q"), std::string("Q"), testing::kEscape}) {
+    FakePlatform fake;
+    fake.press(testing::kF5);
+    fake.type("9");
+    fake.press(key);
+    auto run = testing::run_program(fake, kPrograms, "MENU", kStarted);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.stopped_at.empty());
+    EXPECT_EQ(fake.restores, 1);
+  }
+}
+
+TEST(Menu, LooksLikeTheSuite) {
+  FakePlatform fake;
+  fake.type("q");
+  testing::run_program(fake, kPrograms, "MENU", kStarted);
+  EXPECT_EQ(fake.screen.row_text(1).substr(0, 12), " MAIN MENU  ");
+  EXPECT_EQ(fake.screen.cell(1, 1).foreground, 4);
+  EXPECT_EQ(fake.screen.cell(1, 11).background, 7);
+  EXPECT_EQ(fake.screen.cell(1, 12).background, 1);
+  EXPECT_NE(fake.screen.row_text(2).find("1. Whole Numbers"), std::string::npos);
+  EXPECT_EQ(fake.screen.cell(2, 1).background, 3);
+}
+
+}  // namespace
+}  // namespace sumforge::menu

@@ -1,0 +1,85 @@
+#include "runtime/real/file_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/runtime.h"
+
+namespace sumforge {
+namespace {
+
+[[noreturn]] void cannot_read(const std::string& name, int error) {
+  throw RuntimeFault("Cannot read " + name + ": " + std::strerror(error));
+}
+
+class FileSource : public ByteSource {
+ public:
+  FileSource(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  ~FileSource() override { close(fd_); }
+
+  std::size_t read(char* buffer, std::size_t size) override {
+    for (;;) {
+      ssize_t count = ::read(fd_, buffer, size);
+      if (count >= 0) return static_cast<std::size_t>(count);
+      if (errno != EINTR) cannot_read(name_, errno);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+bool same_ignoring_case(std::string_view left, std::string_view right) {
+  auto lower = [](char character) {
+    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+  };
+  return std::ranges::equal(left, right, [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+// Opens `path`; nullptr when there is no such file. `name` is what an error report calls it.
+std::unique_ptr<ByteSource> open_existing(const std::filesystem::path& path, const std::string& name) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return nullptr;
+    cannot_read(name, errno);
+  }
+  // A directory opens like a file; reading it would fail later with a less clear message.
+  struct stat status {};
+  int error = fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    close(fd);
+    cannot_read(name, error);
+  }
+  return std::make_unique<FileSource>(fd, name);
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSource> open_file_ignoring_case(const std::filesystem::path& directory, std::string_view name) {
+  std::string wanted(name);
+  if (auto source = open_existing(directory / wanted, wanted)) return source;
+  std::vector<std::string> matches;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::string candidate = entry->path().filename().string();
+    if (same_ignoring_case(candidate, wanted)) matches.push_back(std::move(candidate));
+  }
+  std::sort(matches.begin(), matches.end());
+  for (const std::string& match : matches) {
+    if (auto source = open_existing(directory / match, match)) return source;
+  }
+  throw RuntimeFault("File not found: " + wanted);
+}
+
+}  // namespace sumforge

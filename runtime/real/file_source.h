@@ -1,0 +1,18 @@
+// Opening the suite's data files (CDE.DAT) as DOS found them: a name matches whatever its case.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "runtime/item_reader.h"
+
+namespace sumforge {
+
+// Opens `name` in `directory` for reading: the exact name, else the first (in name order) of the
+// entries whose names match it without regard to ASCII case. Throws RuntimeFault("File not found:
+// NAME") when there is none, and RuntimeFault("Cannot read NAME: reason") for a directory or an
+// unreadable file.
+std::unique_ptr<ByteSource> open_file_ignoring_case(const std::filesystem::path& directory, std::string_view name);
+
+}  // namespace sumforge

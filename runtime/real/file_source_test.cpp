@@ -1,0 +1,70 @@
+#include "runtime/real/file_source.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/runtime.h"
+
+namespace sumforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "file_source_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(directory_ / name, std::ios::binary) << text;
+  }
+
+  // Everything the named file gives, read in small pieces.
+  std::string read_all(std::string_view name) {
+    std::unique_ptr<ByteSource> source = open_file_ignoring_case(directory_, name);
+    std::string text;
+    char buffer[3];
+    while (std::size_t count = source->read(buffer, sizeof buffer)) text.append(buffer, count);
+    return text;
+  }
+
+  std::string fault_of(std::string_view name) {
+    try {
+      open_file_ignoring_case(directory_, name);
+    } catch (const RuntimeFault& fault) {
+      return fault.what();
+    }
+    return "no fault";
+  }
+
+  fs::path directory_;
+};
+
+TEST_F(FileSourceTest, ReadsTheExactNameFirst) {
+  write("CDE.DAT", "exact,\r\nowner\r\n");
+  write("cde.dat", "other");
+  EXPECT_EQ(read_all("CDE.DAT"), "exact,\r\nowner\r\n");
+}
+
+TEST_F(FileSourceTest, FindsANameInAnotherCase) {
+  write("Cde.Dat", "owner");
+  EXPECT_EQ(read_all("CDE.DAT"), "owner");
+  EXPECT_EQ(read_all("cde.dat"), "owner");
+}
+
+TEST_F(FileSourceTest, AMissingFileOrADirectoryIsAFault) {
+  write("CDE.DA", "shorter name");
+  EXPECT_EQ(fault_of("CDE.DAT"), "File not found: CDE.DAT");
+  fs::create_directory(directory_ / "cde.dat");
+  EXPECT_EQ(fault_of("CDE.DAT"), "Cannot read cde.dat: Is a directory");
+}
+
+}  // namespace
+}  // namespace sumforge

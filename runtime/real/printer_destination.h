@@ -1,0 +1,20 @@
+// Where the printer's bytes go. The setting SUMFORGE_PRINTER chooses one (see RealPlatform).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sumforge {
+
+class PrinterDestination {
+ public:
+  virtual ~PrinterDestination() = default;
+  // Throws RuntimeFault("Printer fault: ...") when the bytes cannot go out.
+  virtual void send(std::string_view bytes) = 0;
+  // Makes the job's output final; the next send begins a new job.
+  virtual void end_job() = 0;
+  // Where the last job that printed anything went; empty when none did.
+  virtual std::string last_printout() const = 0;
+};
+
+}  // namespace sumforge

@@ -1,0 +1,87 @@
+#include "runtime/real/raw_printer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/runtime.h"
+
+namespace sumforge {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class RawPrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "raw_printer_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  static std::string contents(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+
+  fs::path directory_;
+};
+
+TEST_F(RawPrinterTest, AppendsEachJobToWhatIsThere) {
+  fs::path path = directory_ / "PRINTER.PRN";
+  std::ofstream(path, std::ios::binary) << "old\r\n";
+  RawPrinter printer(path.string());
+  printer.send("page\f");
+  printer.send("\x1bM\0"s);
+  printer.end_job();
+  EXPECT_EQ(printer.last_printout(), path.string());
+  printer.send("next");
+  printer.end_job();
+  EXPECT_EQ(contents(path), "old\r\npage\f\x1bM\0next"s);
+}
+
+TEST_F(RawPrinterTest, OpensTheDestinationOnlyAtTheFirstByte) {
+  fs::path path = directory_ / "PRINTER.PRN";
+  RawPrinter printer(path.string());
+  printer.send("");
+  printer.end_job();
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(printer.last_printout(), "");
+
+  printer.send("x");
+  printer.end_job();
+  printer.end_job();  // a job that printed nothing leaves the last printout named
+  EXPECT_EQ(printer.last_printout(), path.string());
+}
+
+TEST_F(RawPrinterTest, ADestinationThatTakesNothingIsAPrinterFault) {
+  struct Case {
+    std::string destination;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {(directory_ / "missing" / "PRINTER.PRN").string(), "No such file or directory"},
+      {"/dev/full", "No space left on device"},
+  };
+  for (const Case& one : cases) {
+    RawPrinter printer(one.destination);
+    try {
+      printer.send("x");
+      printer.end_job();
+      ADD_FAILURE() << one.destination << " took the bytes";
+    } catch (const RuntimeFault& fault) {
+      EXPECT_EQ(fault.what(), "Printer fault: " + one.destination + ": " + one.reason);
+    }
+    EXPECT_EQ(printer.last_printout(), "");
+  }
+}
+
+}  // namespace
+}  // namespace sumforge

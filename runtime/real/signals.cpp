@@ -1,0 +1,118 @@
+#include "runtime/real/signals.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "runtime/runtime.h"
+
+namespace sumforge {
+namespace {
+
+constexpr std::array kBreakSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGQUIT};
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "signal handlers may only touch lock-free atomics");
+
+std::atomic<int> break_signal{0};
+
+// The crash restore's data is written only while it is disarmed, and read only by the handler
+// that disarms it, so a crash puts the terminal back once.
+std::atomic<bool> crash_restore_armed{false};
+int crash_terminal_fd = -1;
+termios crash_settings{};
+int crash_output_fd = -1;
+std::array<char, 512> crash_exit_strings{};
+std::size_t crash_exit_length = 0;
+
+extern "C" void on_break_signal(int signal) { break_signal.store(signal); }
+
+extern "C" void on_crash_signal(int signal) {
+  if (crash_restore_armed.exchange(false)) {
+    // A failed write cannot be helped here; the settings come back all the same.
+    [[maybe_unused]] ssize_t written = write(crash_output_fd, crash_exit_strings.data(), crash_exit_length);
+    tcsetattr(crash_terminal_fd, TCSANOW, &crash_settings);
+  }
+  // The handler was reset on entry, so this signal now does its default action.
+  raise(signal);
+}
+
+sigset_t break_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number : kBreakSignals) sigaddset(&set, number);
+  return set;
+}
+
+}  // namespace
+
+void install_signal_handlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  // Restarted calls keep curses' terminal writes whole; waits (ppoll) end at a signal regardless.
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = on_break_signal;
+  for (int number : kBreakSignals) {
+    struct sigaction previous {};
+    sigaction(number, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+  }
+  action.sa_flags = SA_RESETHAND;
+  action.sa_handler = on_crash_signal;
+  for (int number : kCrashSignals) sigaction(number, &action, nullptr);
+  // A printer destination that stops reading gives a printer fault (EPIPE), not a sudden death.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void check_break() {
+  if (int signal = break_signal.load()) throw Interrupted{signal};
+}
+
+short wait_for_input(int fd, std::chrono::microseconds timeout) {
+  // The break signals are held while the flag is checked and let in only inside ppoll, so one
+  // that comes just before the wait ends it at once instead of after the timeout.
+  sigset_t breaks = break_signal_set();
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &breaks, &previous);
+  if (break_signal.load()) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    check_break();
+  }
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+  timespec wait{seconds.count(), std::chrono::duration_cast<std::chrono::nanoseconds>(timeout - seconds).count()};
+  pollfd input{fd, POLLIN, 0};
+  int result = ppoll(fd >= 0 ? &input : nullptr, fd >= 0 ? 1 : 0, &wait, &previous);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  check_break();
+  return result > 0 ? input.revents : 0;
+}
+
+void arm_crash_restore(int terminal_fd, const termios& settings, int output_fd, std::string_view exit_strings) {
+  crash_restore_armed.store(false);
+  crash_terminal_fd = terminal_fd;
+  crash_settings = settings;
+  crash_output_fd = output_fd;
+  crash_exit_length = std::min(exit_strings.size(), crash_exit_strings.size());
+  std::memcpy(crash_exit_strings.data(), exit_strings.data(), crash_exit_length);
+  crash_restore_armed.store(true);
+}
+
+void disarm_crash_restore() { crash_restore_armed.store(false); }
+
+void raise_with_default_action(int signal_number) {
+  signal(signal_number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal_number);
+}
+
+}  // namespace sumforge

@@ -1,0 +1,34 @@
+// Signals of the suite. SIGINT, SIGTERM and SIGHUP only raise a flag, which waits for the keyboard
+// and pauses turn into Interrupted, so that the terminal is put back by the ordinary way out. Crash
+// signals (and SIGQUIT) put the terminal back by async-signal-safe means and then do their default
+// action.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <string_view>
+
+namespace sumforge {
+
+// Installs the handlers; a break signal that was ignored when the suite started stays ignored.
+// Must come before curses starts, or curses puts its own handlers in.
+void install_signal_handlers();
+
+// Throws Interrupted when a break signal has come.
+void check_break();
+
+// Waits until `fd` is readable or has hung up (returns poll's events) or `timeout` has passed
+// (returns 0); with `fd` -1 it just sleeps. A break signal ends the wait at once and throws
+// Interrupted; other signals end it early.
+short wait_for_input(int fd, std::chrono::microseconds timeout);
+
+// What a crash puts back: the terminal settings of `terminal_fd` from before curses, and the
+// terminal's own strings for leaving curses' screen, written to `output_fd`.
+void arm_crash_restore(int terminal_fd, const termios& settings, int output_fd, std::string_view exit_strings);
+void disarm_crash_restore();
+
+// Gives `signal` its default action and raises it, so that the parent sees the suite end by it.
+void raise_with_default_action(int signal);
+
+}  // namespace sumforge
