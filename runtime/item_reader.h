@@ -18,7 +18,8 @@ class ByteSource {
 
 // Splits a file into items: an item is the rest of a line, or its part before a comma, with leading
 // blanks dropped. Line ends (LF, CR LF or CR) and a Ctrl-Z (byte 26, the end of a DOS text file)
-// are not part of any item, nor are empty lines at the end of the file. Each item is turned into
+// are not part of any item, nor are empty lines at the end of the file, nor the byte order mark
+// some editors put at the start of a UTF-8 file. Each item is turned into
 // code page 437 (see text_to_cp437). Only the first kItemLimit bytes of an item are kept, so that a
 // huge line cannot exhaust memory; the rest of it is read and dropped.
 class ItemReader {

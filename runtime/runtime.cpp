@@ -1,5 +1,6 @@
 #include "runtime/runtime.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -59,6 +60,12 @@ bool is_typed_character(const std::string& key) {
 Runtime::Runtime(Platform& platform, std::string program)
     : platform_(platform), program_(std::move(program)) {}
 
+void Runtime::set_program(std::string program) {
+  program_ = std::move(program);
+  file_.reset();
+  screen_.locate(screen_.cursor_row(), std::min(screen_.cursor_column(), kScreenColumns), true);
+}
+
 void Runtime::require(bool ok) {
   if (!ok) throw RuntimeFault("Illegal function call");
 }
@@ -98,6 +105,9 @@ std::string Runtime::wait_key() {
 }
 
 InputValue Runtime::line_input(std::string_view prompt, InputKind kind) {
+  // After a full line the input starts on the next row: taking that move now leaves room to type
+  // and gives the place to ask again at.
+  if (screen_.cursor_column() > kScreenColumns) screen_.end_line();
   int row = screen_.cursor_row();
   int column = screen_.cursor_column();
   for (;;) {
@@ -205,7 +215,11 @@ void Runtime::pause_steps(long steps) {
   if (steps > 0) platform_.pause(steps);
 }
 
-void Runtime::chain_program(std::string_view program) { throw ChainRequest{std::string(program)}; }
+void Runtime::chain_program(std::string_view program) {
+  // The next program starts on this screen, so the terminal must show all of it first.
+  flush_screen();
+  throw ChainRequest{std::string(program)};
+}
 
 int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Platform& platform,
               std::ostream& errors) {
@@ -216,15 +230,21 @@ int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Pl
     }
     return nullptr;
   };
-  // What was printed before a fault is kept: the printed set is ended on every way out.
-  auto end_job_quietly = [&] {
+  // What was printed before a fault is kept: the running program's printed set is ended on every
+  // way out, but only once, so that a set already ended (or that failed to end) is not ended again.
+  bool set_open = false;
+  auto end_set = [&] {
+    set_open = false;
+    platform.printer_end_job();
+  };
+  auto end_set_quietly = [&] {
     try {
-      platform.printer_end_job();
+      if (set_open) end_set();
     } catch (const RuntimeFault&) {
     }
   };
   auto report = [&](std::string_view message) {
-    end_job_quietly();
+    end_set_quietly();
     platform.restore_terminal();
     errors << runtime.program() << ": " << message << std::endl;
     return 1;
@@ -234,12 +254,13 @@ int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Pl
   for (;;) {
     try {
       try {
+        set_open = true;
         entry->run(runtime);
-        platform.printer_end_job();
+        end_set();
         platform.restore_terminal();
         return 0;
       } catch (const ChainRequest& request) {
-        platform.printer_end_job();
+        end_set();
         entry = find(request.program);
         if (!entry) return report("Program not found: " + request.program);
         runtime.set_program(request.program);
@@ -247,7 +268,7 @@ int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Pl
     } catch (const RuntimeFault& fault) {
       return report(fault.what());
     } catch (const Interrupted& interrupted) {
-      end_job_quietly();
+      end_set_quietly();
       platform.restore_terminal();
       return 128 + interrupted.signal_number;
     } catch (const std::exception& failure) {

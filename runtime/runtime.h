@@ -98,8 +98,9 @@ class Runtime {
 
   // The running program's name, which error reports carry.
   std::string_view program() const { return program_; }
-  // Used by the driver when it starts the next program.
-  void set_program(std::string program) { program_ = std::move(program); }
+  // Used by the driver when it starts the next program: the program starts as a fresh one would,
+  // with no file open and the cursor shown, on the screen the last one left.
+  void set_program(std::string program);
 
  private:
 

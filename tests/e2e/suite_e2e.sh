@@ -27,6 +27,7 @@ SESSION
 chmod +x "$work/session.sh"
 tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s e2e "$work/session.sh"
 
+# capture-pane drops trailing blanks, so the texts waited for carry none.
 screen_text() { tmux -L "$socket" capture-pane -p -t e2e; }
 fail() {
   echo "FAIL: $*" >&2
@@ -46,19 +47,19 @@ keys() { tmux -L "$socket" send-keys -t e2e "$@"; }
 
 wait_for "Press RETURN to continue"
 keys Enter
-wait_for " MAIN MENU "
+wait_for " MAIN MENU"
 keys 1
-wait_for " WHOLE NUMBERS "
+wait_for " WHOLE NUMBERS"
 keys F5 5 x
 sleep 0.2
-screen_text | grep -qF " WHOLE NUMBERS " || fail "F5, 5 or x left the operation choice"
+screen_text | grep -qF " WHOLE NUMBERS" || fail "F5, 5 or x left the operation choice"
 keys 1
 wait_for "1. Add Whole Numbers"
 wait_for "Digits of the first number: (2 - 4)"
 keys 2 Enter 1 Enter 3 Enter
 wait_for "then press SPACE BAR"
 keys Space
-wait_for " MAIN MENU "
+wait_for " MAIN MENU"
 grep -qF "MATH WORKSHEET - WHOLE NUMBER ADDITION" "$work/out.prn" || fail "no worksheet printed"
 grep -qF "ANSWER KEY - WHOLE NUMBER ADDITION" "$work/out.prn" || fail "no answer key printed"
 keys q
