@@ -1,10 +1,13 @@
-// PTMULDIV: decimal worksheets on the shared frame.
+// PTMULDIV: worksheets of decimal multiplication and division, started by PTADDSUB with the
+// operation (3 or 4) in the shared block.
 #pragma once
 
 #include "runtime/runtime.h"
 
 namespace sumforge::ptmuldiv {
 
+// One run: the parameters, the printed set, then the main menu. Without 3 or 4 in the shared
+// block it draws nothing and fails.
 void run_ptmuldiv(Runtime& runtime);
 
 }  // namespace sumforge::ptmuldiv

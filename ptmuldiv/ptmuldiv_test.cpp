@@ -1,0 +1,421 @@
+#include "ptmuldiv/ptmuldiv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+
+#include "ptmuldiv/generation.h"
+#include "runtime/testing/fake_platform.h"
+
+namespace sumforge::ptmuldiv {
+namespace {
+
+using testing::FakePlatform;
+
+// PTMULDIV as PTADDSUB starts it: by name, with the operation in the shared block.
+testing::SuiteRun run(FakePlatform& fake, int shared_block) {
+  const std::vector<ProgramEntry> programs = {{"PTADDSUB",
+                                               [shared_block](Runtime& runtime) {
+                                                 runtime.shared_block() = static_cast<std::int16_t>(shared_block);
+                                                 runtime.chain_program("PTMULDIV");
+                                               }},
+                                              {"PTMULDIV", run_ptmuldiv}};
+  return testing::run_program(fake, programs, "PTADDSUB");
+}
+
+std::string padded(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
+
+std::vector<std::string> split_lines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (auto end = bytes.find("\r\n"); end != std::string_view::npos; end = bytes.find("\r\n", start)) {
+    lines.emplace_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  EXPECT_EQ(start, bytes.size()) << "every line ends with CR LF";
+  return lines;
+}
+
+// The printed set as pages, split at the form feeds; a page after a form feed starts with the
+// empty line the form feed's line end makes.
+std::vector<std::vector<std::string>> printed_pages(const std::string& printed) {
+  std::vector<std::vector<std::string>> pages;
+  std::size_t start = 0;
+  for (auto feed = printed.find('\x0c'); feed != std::string::npos; feed = printed.find('\x0c', start)) {
+    pages.push_back(split_lines(std::string_view(printed).substr(start, feed - start)));
+    start = feed + 1;
+  }
+  pages.push_back(split_lines(std::string_view(printed).substr(start)));
+  return pages;
+}
+
+// The keys that answer the four questions.
+std::string parameter_keys(int first_digits, int second_digits, int count, int decimal_places) {
+  return std::to_string(first_digits) + "\r" + std::to_string(second_digits) + "\r" + std::to_string(count) + "\r" +
+         std::to_string(decimal_places) + "\r";
+}
+
+TEST(PtmuldivStart, WithoutMultiplyOrDivideInTheSharedBlockItFailsBeforeDrawing) {
+  for (int shared_block : {0, 1, 2, 5, -1}) {
+    FakePlatform fake;
+    fake.type("3\r2\r12\r1\r ");
+    auto result = run(fake, shared_block);
+    EXPECT_EQ(result.status, 1) << shared_block;
+    EXPECT_EQ(result.errors, "PTMULDIV: start it from PTADDSUB (operation 3 or 4)\n");
+    EXPECT_EQ(fake.restores, 1);
+    EXPECT_EQ(fake.screen.row_text(1), padded(""));
+    EXPECT_EQ(fake.screen.cell(1, 1).background, 0);  // not even cleared to blue
+    EXPECT_EQ(fake.printed, "");
+    EXPECT_TRUE(fake.keys_left());
+    EXPECT_EQ(result.started, (std::vector<std::string>{"PTADDSUB", "PTMULDIV"}));
+  }
+}
+
+TEST(PtmuldivScreen, OperationLineAndTheFourQuestions) {
+  struct Case {
+    int operation;
+    std::string operation_line;
+    std::string places_prompt;
+  } cases[] = {{3, "      3. Multiply Decimals", "Decimal places  (1 - 3)"},
+               {4, "      4. Divide Decimals", "Decimal places  (1 - 2)"}};
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.type("3\r2\r12\r");
+    run(fake, c.operation);
+    const ScreenModel& screen = fake.screen;
+    EXPECT_EQ(screen.row_text(1), padded(c.operation_line));
+    EXPECT_EQ(screen.cell(1, 1).foreground, 15);
+    EXPECT_EQ(screen.cell(1, 80).background, 4);
+    EXPECT_EQ(screen.row_text(2), padded(""));  // no option bar
+    EXPECT_EQ(screen.cell(2, 40).background, 1);
+    EXPECT_EQ(screen.row_text(4).substr(4, 35), "Digits of the first number: (2 - 4)");
+    EXPECT_EQ(screen.row_text(6).substr(4, 36), "Digits of the second number: (1 - 2)");
+    EXPECT_EQ(screen.row_text(8).substr(4, 44), "Problems you want? (Multiples of 3 up to 99)");
+    EXPECT_EQ(screen.row_text(10), padded("    " + c.places_prompt + std::string(31, ' ') + " # = "));
+    EXPECT_EQ(screen.cell(10, 4).background, 1);
+    EXPECT_EQ(screen.cell(10, 59).background, 4);
+    EXPECT_EQ(screen.cell(10, 66).background, 4);
+    EXPECT_EQ(screen.cell(10, 67).background, 1);
+    EXPECT_EQ(screen.cursor_row(), 10);
+    EXPECT_EQ(screen.cursor_column(), 64);
+  }
+}
+
+// Each question's answers: accepted (the program goes on), read again in place (what was typed
+// stays), or asked again with a fresh field after the wipe the question has.
+TEST(PtmuldivScreen, RejectedEntriesAreReadOrAskedAgainWithTheirOwnWiping) {
+  const std::string to_count = "3\r2\r";
+  const std::string to_places = "3\r2\r12\r";
+  struct Case {
+    int operation;
+    std::string keys;
+    int row;
+    bool accepted;
+    std::string field;  // columns 59-72 when rejected
+  } cases[] = {
+      {3, "5555\r", 4, false, " # = 5555     "},
+      {3, "1\r", 4, false, " # = 1        "},
+      {4, "2\r", 4, true, ""},
+      {3, "4\r", 4, true, ""},
+      {3, "2\r2\r", 6, false, " # = 2        "},  // first digit count 2: only 1 is accepted
+      {3, "2\r1\r", 6, true, ""},
+      {3, "4\r3\r", 6, true, ""},
+      {3, "4\r4444\r", 6, false, " # = 4444     "},
+      {3, "4\r0\r", 6, false, " # = 0        "},
+      {3, to_count + "0000000\r", 8, false, " N = 0000000  "},
+      {3, to_count + "4.500000\r", 8, false, " N =    00000 "},  // field drawn again, no wipe
+      {3, to_count + "5.6\r", 8, false, " N =          "},
+      {3, to_count + "-3.00000\r", 8, false, " N =    00000 "},
+      {3, to_count + "102.0000\r", 8, false, " N =    .0000 "},
+      {3, to_count + "10.00000\r", 8, false, " N =          "},  // not a multiple of 3: wiped to column 72
+      {3, to_count + "100.0000\r", 8, false, " N =          "},
+      {3, to_count + "3\r", 8, true, ""},
+      {3, to_count + "99\r", 8, true, ""},
+      {3, to_places + "0000000\r", 10, false, " # = 0000000  "},
+      {4, to_places + "00003\r", 10, false, " # =     3    "},  // wiped from column 60 to 67
+      {3, to_places + "-0001\r", 10, false, " # =     1    "},
+      {3, to_places + "00004\r", 10, false, " # =     4    "},
+      {3, to_places + "3\r", 10, true, ""},
+      {4, to_places + "2\r", 10, true, ""},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.type(c.keys);
+    run(fake, c.operation);
+    SCOPED_TRACE(c.keys);
+    if (c.accepted) {
+      EXPECT_NE(fake.screen.cursor_row(), c.row);
+      continue;
+    }
+    EXPECT_EQ(fake.screen.cursor_row(), c.row);
+    EXPECT_EQ(fake.screen.row_text(c.row).substr(58, 14), c.field);
+    EXPECT_EQ(fake.screen.cell(c.row, 66).background, 4);
+    EXPECT_EQ(fake.screen.row_text(c.row + 2), padded(""));  // the next question is not asked
+  }
+}
+
+TEST(PtmuldivScreen, WipedColumnsAreInTheNormalColours) {
+  struct Case {
+    std::string keys;
+    int row, first_wiped, last_wiped;
+  } cases[] = {{"3\r2\r10.00000\r", 8, 67, 72}, {"3\r2\r12\r00003\r", 10, 67, 67}};
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.type(c.keys);
+    run(fake, divide);
+    for (int column = c.first_wiped; column <= c.last_wiped; ++column) {
+      EXPECT_EQ(fake.screen.cell(c.row, column).background, 1) << c.keys << " column " << column;
+      EXPECT_EQ(fake.screen.cell(c.row, column).foreground, 14);
+    }
+  }
+}
+
+TEST(PtmuldivScreen, WorkBoxAndPrinterPromptAreThirtyNineColumnsWide) {
+  FakePlatform fake;
+  fake.type("3\r2\r12\r2\r");
+  run(fake, multiply);
+  for (int row = 12; row <= 16; ++row) {
+    EXPECT_EQ(fake.screen.cell(row, 19).background, 1) << row;
+    EXPECT_EQ(fake.screen.cell(row, 20).background, 4) << row;
+    EXPECT_EQ(fake.screen.cell(row, 58).background, 4) << row;
+    EXPECT_EQ(fake.screen.cell(row, 59).background, 1) << row;
+  }
+  EXPECT_EQ(fake.screen.row_text(12).substr(19, 39), std::string(39, ' '));
+  EXPECT_EQ(fake.screen.row_text(14).substr(22, 33), " Make sure your printer is on... ");
+  EXPECT_EQ(fake.pauses, std::vector<long>{700});
+}
+
+TEST(PtmuldivPrint, PagesPausesAndPitchCodes) {
+  struct Case {
+    int operation, count;
+    std::vector<std::size_t> page_lines;  // line ends between form feeds
+  } cases[] = {
+      {multiply, 12, {56, 19, 1}},
+      {multiply, 15, {56, 20, 22, 1}},
+      {divide, 15, {61, 21, 23, 1}},
+      {divide, 48, {61, 57, 57, 57, 54, 3, 1}},
+      {multiply, 99, {56, 53, 53, 53, 53, 53, 53, 53, 20, 54, 53, 9, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "operation " << c.operation << ", " << c.count << " problems");
+    FakePlatform fake;
+    fake.type("3\r2\r" + std::to_string(c.count) + "\r2\r ");
+    auto result = run(fake, c.operation);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.stopped_at, "MENU");
+    auto pages = printed_pages(fake.printed);
+    std::vector<std::size_t> page_lines;
+    for (const auto& page : pages) page_lines.push_back(page.size());
+    EXPECT_EQ(page_lines, c.page_lines);
+    EXPECT_EQ(fake.pauses, (std::vector<long>{700, c.count * 1800L, c.count * 350L}));
+
+    const bool division = c.operation == divide;
+    std::vector<std::string> pitch_codes;
+    for (const auto& page : pages) {
+      for (const auto& line : page) {
+        if (line.find('\x1b') != std::string::npos) pitch_codes.push_back(line);
+      }
+    }
+    const std::vector<std::string> expected_pitch_codes =
+        division ? std::vector<std::string>{"\x1bM", "\x1bP", "\x1bP"} : std::vector<std::string>{"\x1bP"};
+    EXPECT_EQ(pitch_codes, expected_pitch_codes);
+    EXPECT_EQ(pages[0][12].starts_with("\x1bM"), division);
+    // After the last key row or the form feed that ended its page: one pica code, or two after
+    // division.
+    const std::string last_key_line_end = c.count % 48 == 0 ? "\x0c\r\n" : "\r\n\r\n";
+    const std::string pica_codes = division ? "\x1bP\r\n\x1bP\r\n" : "\x1bP\r\n";
+    EXPECT_TRUE(fake.printed.ends_with(last_key_line_end + pica_codes + "\x0c\r\n")) << "the end of the run";
+  }
+}
+
+std::vector<std::string> first_lines(const std::vector<std::string>& page, std::size_t count) {
+  return {page.begin(), page.begin() + static_cast<std::ptrdiff_t>(std::min(count, page.size()))};
+}
+
+// 51 problems: five worksheet pages and two key pages, so that both continuation headers show.
+TEST(PtmuldivPrint, HeadersOfWorksheetAndKeyPages) {
+  struct Case {
+    int operation;
+    std::string heading;
+    int heading_column, key_heading_column, continuation_sheet_column;
+    std::string first_row_start;
+  } cases[] = {{multiply, "MULTIPLICATION OF DECIMALS", 19, 21, 57, "1. "},
+               {divide, "DIVISION OF DECIMALS", 22, 24, 43, "\x1bM"}};
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.settings["SUMFORGE_SEED"] = "41";
+    fake.type("4\r3\r51\r1\r ");
+    run(fake, c.operation);
+    auto pages = printed_pages(fake.printed);
+    ASSERT_EQ(pages.size(), 8u);
+    const std::string worksheet_heading = "MATH WORKSHEET - " + c.heading;
+    const std::string key_heading = "ANSWER KEY - " + c.heading;
+    const std::string date_line = "DATE ___/___/___ PERIOD ____ UNIT______________  NAME _________________________";
+    std::smatch sheet;
+    ASSERT_TRUE(std::regex_match(pages[0][6], sheet, std::regex("SHEET #  ([0-9]{1,3})")));
+    const std::string number = sheet[1];
+
+    EXPECT_EQ(first_lines(pages[0], 12),
+              (std::vector<std::string>{"", std::string(34, ' ') + "TEST SCHOOL",
+                                        std::string(c.heading_column - 1, ' ') + worksheet_heading, "", date_line, "",
+                                        "SHEET #  " + number, "", "", "", "", ""}));
+    EXPECT_TRUE(pages[0][12].starts_with(c.first_row_start)) << pages[0][12];
+
+    const std::string continuation_sheet_line =
+        padded(worksheet_heading).substr(0, c.continuation_sheet_column - 1) + "SHEET #  " + number;
+    EXPECT_EQ(first_lines(pages[1], 9),
+              (std::vector<std::string>{"", continuation_sheet_line, "", date_line, "", "", "", "", ""}));
+
+    // The key's first page starts with the empty line after the worksheet's last form feed.
+    EXPECT_EQ(first_lines(pages[5], 6),
+              (std::vector<std::string>{"", "", std::string(c.key_heading_column - 1, ' ') + key_heading, "",
+                                        "SHEET # " + number, ""}));
+    EXPECT_TRUE(pages[5][6].starts_with("1. "));
+    EXPECT_EQ(first_lines(pages[6], 5),
+              (std::vector<std::string>{"", padded(key_heading).substr(0, 42) + "SHEET #  " + number, "", "", ""}));
+    EXPECT_TRUE(pages[6][5].starts_with("49. "));
+  }
+}
+
+// Problem k as printed: its number and the texts of its operands and answer.
+struct PrintedProblem {
+  int number;
+  std::string first, second, answer;
+};
+
+std::vector<PrintedProblem> printed_problems(const std::string& printed, int operation, int decimal_places) {
+  const std::size_t key_at = printed.find("ANSWER KEY");
+  const auto worksheet = split_lines(std::string_view(printed).substr(0, printed.rfind('\n', key_at) + 1));
+  const auto key = split_lines(std::string_view(printed).substr(printed.rfind('\n', key_at) + 1));
+  const std::size_t width = 6 + static_cast<std::size_t>(decimal_places);
+  const std::size_t answer_width = decimal_places == 3 ? 17 : 10 + 2 * static_cast<std::size_t>(decimal_places);
+  std::vector<PrintedProblem> problems;
+  const std::regex row_start(operation == divide ? "^ [0-9]+\\..*" : "^[0-9]+\\..*");
+  for (std::size_t line = 0; line + 1 < worksheet.size(); ++line) {
+    if (!std::regex_match(worksheet[line], row_start)) continue;
+    const std::string& operands = worksheet[line + 1];
+    for (std::size_t k = 0; k < 3; ++k) {
+      PrintedProblem problem;
+      problem.number = std::stoi(worksheet[line].substr(28 * k, 4));
+      if (operation == divide) {
+        problem.second = operands.substr(13 - width + 28 * k, width);
+        EXPECT_EQ(operands.substr(13 + 28 * k, 2), " )");
+        problem.first = operands.substr(15 + 28 * k, width);
+      } else {
+        problem.first = worksheet[line].substr(6 + 28 * k, width);
+        EXPECT_EQ(operands[5 + 28 * k], 'x');
+        problem.second = operands.substr(6 + 28 * k, width);
+      }
+      problems.push_back(problem);
+    }
+  }
+  std::size_t answer = 0;
+  for (const std::string& line : key) {
+    if (!std::regex_match(line, std::regex("^[0-9]+\\..*"))) continue;
+    for (std::size_t k = 0; k < 3 && answer < problems.size(); ++k, ++answer) {
+      EXPECT_EQ(std::stoi(line.substr(28 * k, 4)), problems[answer].number);
+      problems[answer].answer = line.substr(6 + 28 * k, answer_width);
+    }
+  }
+  return problems;
+}
+
+// A printed decimal in units of its last place; it must carry exactly `places` decimals.
+std::int64_t units_of(const std::string& text, int places) {
+  std::string digits;
+  std::size_t point = std::string::npos;
+  for (char character : text) {
+    if (character == '.') point = digits.size();
+    if (std::isdigit(static_cast<unsigned char>(character))) digits += character;
+  }
+  EXPECT_EQ(digits.size() - point, static_cast<std::size_t>(places)) << "'" << text << "'";
+  return std::stoll(digits);
+}
+
+TEST(PtmuldivPrint, EveryKeyAnswerBelongsToItsPrintedProblemAndNeighboursDiffer) {
+  int runs = 0;
+  for (int seed = 1; runs < 60; ++seed) {
+    const int operation = seed % 2 == 0 ? multiply : divide;
+    const int first_digits = 2 + seed % 3;
+    const int second_digits = 1 + (seed / 3) % (first_digits - 1);
+    const int decimal_places = 1 + (seed / 2) % (operation == divide ? 2 : 3);
+    const int count = 99 - 3 * (seed % 5);
+    ++runs;
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    FakePlatform fake;
+    fake.settings["SUMFORGE_SEED"] = std::to_string(seed);
+    fake.type(parameter_keys(first_digits, second_digits, count, decimal_places) + " ");
+    auto result = run(fake, operation);
+    ASSERT_EQ(result.status, 0) << result.errors;
+
+    const auto problems = printed_problems(fake.printed, operation, decimal_places);
+    ASSERT_EQ(problems.size(), static_cast<std::size_t>(count));
+    const std::int64_t scale = static_cast<std::int64_t>(std::pow(10, decimal_places));
+    const std::int64_t first_limit = static_cast<std::int64_t>(std::pow(10, first_digits)) * scale;
+    const std::int64_t second_limit = static_cast<std::int64_t>(std::pow(10, second_digits)) * scale;
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+      const PrintedProblem& p = problems[i];
+      ASSERT_EQ(p.number, static_cast<int>(i + 1));
+      const std::int64_t first = units_of(p.first, decimal_places);
+      const std::int64_t second = units_of(p.second, decimal_places);
+      const std::int64_t answer = units_of(p.answer, 2 * decimal_places);
+      ASSERT_GE(first, 11 * scale / 10) << p.first;
+      ASSERT_LT(first, first_limit) << p.first;
+      ASSERT_GE(second, 1) << p.second;
+      ASSERT_LT(second, second_limit) << p.second;
+      if (operation == multiply) {
+        ASSERT_EQ(answer, first * second) << p.first << " x " << p.second << " = " << p.answer;
+      } else {
+        // answer - 1/2 <= first / second < answer + 1/2, at twice the places.
+        const std::int64_t dividend = 2 * first * scale * scale;
+        ASSERT_LE((2 * answer - 1) * second, dividend) << p.first << " / " << p.second << " = " << p.answer;
+        ASSERT_LT(dividend, (2 * answer + 1) * second) << p.first << " / " << p.second << " = " << p.answer;
+      }
+      if (i > 0) {
+        ASSERT_NE(p.first, problems[i - 1].first) << "problem " << i + 1;
+        ASSERT_NE(p.second, problems[i - 1].second) << "problem " << i + 1;
+      }
+    }
+  }
+}
+
+// The draws come in the order sheet number, pools, fillers, problems.
+TEST(PtmuldivPrint, SheetNumberThenPoolsThenFillersThenProblems) {
+  const std::string seed = "2024";
+  FakePlatform reference_fake;
+  reference_fake.settings["SUMFORGE_SEED"] = seed;
+  Runtime reference(reference_fake, "REFERENCE");
+  reference.random_seed_from_clock();
+  auto r = [&] { return reference.random_unit(); };
+  // Two decimal places, three first digits, two second digits.
+  const int sheet_number = static_cast<int>(1000 * r());
+  std::vector<std::int64_t> first_pool, second_pool;
+  for (int j = 0; j < 100; ++j) {
+    first_pool.push_back(static_cast<std::int64_t>(r() * 100'000));
+    second_pool.push_back(static_cast<std::int64_t>(r() * 10'000));
+  }
+  r();
+  r();
+  std::int64_t first = first_pool[static_cast<std::size_t>(r() * 100)];
+  if (first <= 1000) first += 110;
+  std::int64_t second = second_pool[static_cast<std::size_t>(r() * 100)];
+  if (second == 0) second = 110;
+
+  FakePlatform fake;
+  fake.settings["SUMFORGE_SEED"] = seed;
+  fake.type("3\r2\r3\r2\r ");
+  run(fake, multiply);
+  auto pages = printed_pages(fake.printed);
+  EXPECT_EQ(pages[0][6], "SHEET #  " + std::to_string(sheet_number));
+  const auto problems = printed_problems(fake.printed, multiply, 2);
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(units_of(problems[0].first, 2), first);
+  EXPECT_EQ(units_of(problems[0].second, 2), second);
+}
+
+}  // namespace
+}  // namespace sumforge::ptmuldiv
