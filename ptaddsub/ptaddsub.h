@@ -1,10 +1,13 @@
-// PTADDSUB: decimal worksheets on the shared frame.
+// PTADDSUB: worksheets of decimal addition and subtraction; multiplication and division are handed
+// on to PTMULDIV.
 #pragma once
 
 #include "runtime/runtime.h"
 
 namespace sumforge::ptaddsub {
 
+// One run: the operation, then either PTMULDIV with the operation in the shared block, or the
+// parameters, the printed set and the main menu.
 void run_ptaddsub(Runtime& runtime);
 
 }  // namespace sumforge::ptaddsub

@@ -1,0 +1,57 @@
+#include "ptaddsub/generation.h"
+
+#include <cmath>
+
+namespace sumforge::ptaddsub {
+namespace {
+
+double power_of_ten(int exponent) {
+  double value = 1;
+  for (int i = 0; i < exponent; ++i) value *= 10;
+  return value;
+}
+
+std::size_t draw_slot(const RandomUnit& random) { return static_cast<std::size_t>(std::floor(100 * random())); }
+
+}  // namespace
+
+Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits, int decimal_places) {
+  Pools pools;
+  const double first_range = power_of_ten(decimal_places + first_digits);
+  const double second_range = power_of_ten(decimal_places + second_digits);
+  for (std::size_t k = 0; k < pools.first.size(); ++k) {
+    pools.first[k] = std::floor(random() * first_range);
+    pools.second[k] = std::floor(random() * second_range);
+  }
+  return pools;
+}
+
+std::vector<Problem> generate_problems(const RandomUnit& random, const Pools& pools, int decimal_places,
+                                       Operation operation, int count) {
+  const double scale = power_of_ten(decimal_places);
+  std::vector<Problem> problems;
+  problems.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    Problem problem;
+    problem.first = pools.first[draw_slot(random)] / scale;
+    if (problem.first <= 10) problem.first += 1;
+    do {
+      problem.second = pools.second[draw_slot(random)] / scale;
+    } while (problem.second <= 0);
+    while (problem.second >= problem.first) problem.second *= random();
+    problem.answer = operation == add ? problem.first + problem.second : problem.first - problem.second;
+    problems.push_back(problem);
+  }
+  return problems;
+}
+
+ProblemSet generate(const RandomUnit& random, const Parameters& parameters) {
+  const Pools pools =
+      draw_pools(random, parameters.first_digits, parameters.second_digits, parameters.decimal_places);
+  ProblemSet set;
+  set.sheet_number = static_cast<int>(std::floor(1000 * random()));
+  set.problems = generate_problems(random, pools, parameters.decimal_places, parameters.operation, parameters.count);
+  return set;
+}
+
+}  // namespace sumforge::ptaddsub
