@@ -1,5 +1,9 @@
 #include "menu/menu.h"
 
+#include <algorithm>
+
+#include "runtime/cp437.h"
+
 namespace sumforge::menu {
 namespace {
 
@@ -9,6 +13,18 @@ constexpr std::string_view kOptionBar =
 
 // The colours of the worksheet programs' screens, so that the suite looks like one program.
 void normal_colours(Runtime& runtime) { runtime.screen_colours(14, 1, 1); }
+
+// Row 23, where the worksheet programs show their status lines, says where their printout went.
+void show_last_printout(Runtime& runtime) {
+  const std::string place = runtime.last_printout();
+  if (place.empty()) return;
+  constexpr int kColumn = 2;
+  // A file name may hold any byte: the screen shows each as a glyph of code page 437.
+  std::string line = "Last printout: " + text_to_cp437(place);
+  line.resize(std::min<std::size_t>(line.size(), kScreenColumns - kColumn + 1));
+  runtime.screen_locate(23, kColumn);
+  runtime.screen_write(line, LineEnd::stay);
+}
 
 }  // namespace
 
@@ -22,6 +38,7 @@ void run_menu(Runtime& runtime) {
   runtime.screen_locate(2, 1);
   runtime.screen_write(kOptionBar);
   normal_colours(runtime);
+  show_last_printout(runtime);
   for (;;) {
     const std::string key = runtime.key_poll();
     if (key == "1") runtime.chain_program("WHOLE");

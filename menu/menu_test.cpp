@@ -50,5 +50,38 @@ TEST(Menu, LooksLikeTheSuite) {
   EXPECT_EQ(fake.screen.cell(2, 1).background, 3);
 }
 
+TEST(Menu, Row23SaysWhereTheLastPrintoutWent) {
+  const std::string long_name = "/home/teacher/" + std::string(80, 'x') + ".pdf";
+  struct Case {
+    std::string last_printout;
+    std::string row_23;  // from column 2, before the blanks that fill the row
+  } cases[] = {
+      {"sumforge-20261222-093800-WHOLE.pdf", "Last printout: sumforge-20261222-093800-WHOLE.pdf"},
+      {"|lp -o raw", "Last printout: |lp -o raw"},
+      {long_name, ("Last printout: " + long_name).substr(0, 79)},
+      {"\xc3\x9c" "bung-\xc3\x84.pdf", "Last printout: \x9a" "bung-\x8e.pdf"},
+      {"tab\there\n.pdf", "Last printout: tab\there\n.pdf"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    fake.last_printout_ = c.last_printout;
+    fake.type("q");
+    testing::run_program(fake, kPrograms, "MENU", kStarted);
+    std::string expected = " " + c.row_23;
+    expected.resize(80, ' ');
+    EXPECT_EQ(fake.screen.row_text(23), expected) << c.last_printout;
+    EXPECT_EQ(fake.screen.row_text(24), std::string(80, ' ')) << c.last_printout;
+    EXPECT_EQ(fake.screen.cell(23, 2).foreground, 14);
+    EXPECT_EQ(fake.screen.cell(23, 2).background, 1);
+  }
+}
+
+TEST(Menu, Row23IsBlankBeforeAnythingWasPrinted) {
+  FakePlatform fake;
+  fake.type("q");
+  testing::run_program(fake, kPrograms, "MENU", kStarted);
+  EXPECT_EQ(fake.screen.row_text(23), std::string(80, ' '));
+}
+
 }  // namespace
 }  // namespace sumforge::menu

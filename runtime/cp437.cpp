@@ -62,20 +62,44 @@ const Tables& tables() {
   return instance;
 }
 
-// Converts with the C library's converter; returns false when the input is not valid in `from`.
-bool convert(const char* to, const char* from, std::string_view in, std::string& out) {
-  iconv_t converter = iconv_open(to, from);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string input(in);
-  out.assign(input.size() * 4 + 4, '\0');
-  char* in_ptr = input.data();
-  char* out_ptr = out.data();
-  std::size_t in_left = input.size();
-  std::size_t out_left = out.size();
-  bool ok = iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1);
-  iconv_close(converter);
-  out.resize(out.size() - out_left);
-  return ok && in_left == 0;
+// One converter per direction, opened once: opening one costs far more than converting an item.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (valid()) iconv_close(handle_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Returns false when the input is not valid in the source encoding.
+  bool convert(std::string_view in, std::string& out) {
+    if (!valid()) return false;
+    iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    std::string input(in);
+    out.assign(input.size() * 4 + 4, '\0');
+    char* in_ptr = input.data();
+    char* out_ptr = out.data();
+    std::size_t in_left = input.size();
+    std::size_t out_left = out.size();
+    bool ok = iconv(handle_, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1);
+    out.resize(out.size() - out_left);
+    return ok && in_left == 0;
+  }
+
+ private:
+  bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t handle_;
+};
+
+bool utf8_to_utf32(std::string_view in, std::string& out) {
+  static thread_local Converter converter("UTF-32LE", "UTF-8");
+  return converter.convert(in, out);
+}
+
+bool utf32_to_utf8(std::string_view in, std::string& out) {
+  static thread_local Converter converter("UTF-8", "UTF-32LE");
+  return converter.convert(in, out);
 }
 
 }  // namespace
@@ -92,7 +116,7 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t character) {
 
 std::string text_to_cp437(std::string_view bytes) {
   std::string wide;
-  if (!convert("UTF-32LE", "UTF-8", bytes, wide)) return std::string(bytes);
+  if (!utf8_to_utf32(bytes, wide)) return std::string(bytes);
   std::string text;
   text.reserve(wide.size() / 4);
   for (std::size_t i = 0; i + 4 <= wide.size(); i += 4) {
@@ -110,7 +134,7 @@ std::string cp437_to_utf8(std::string_view text) {
     for (int shift = 0; shift < 32; shift += 8) wide += static_cast<char>((character >> shift) & 0xFF);
   }
   std::string utf8;
-  convert("UTF-8", "UTF-32LE", wide, utf8);
+  utf32_to_utf8(wide, utf8);
   return utf8;
 }
 

@@ -27,6 +27,9 @@ class Platform {
   // Waits `steps` steps of a counting-loop pause. Throws Interrupted when the user breaks off.
   virtual void pause(long steps) = 0;
 
+  // Called by the driver when each program starts, before it runs.
+  virtual void program_started(std::string_view program) = 0;
+
   // Sends bytes to the printer. Throws RuntimeFault on a printer fault.
   virtual void printer_send(std::string_view bytes) = 0;
   // Ends the printed set of the program that is ending: closes what it opened and makes its

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/input_conversion.h"
 #include "runtime/item_reader.h"
 #include "runtime/number_format.h"
 #include "runtime/platform.h"
@@ -36,14 +37,6 @@ struct Interrupted {
 // state lives on its stack) and starts the named one.
 struct ChainRequest {
   std::string program;
-};
-
-enum class InputKind { integer, real, text };
-
-// What line_input read: `number` for the integer and real kinds, `text` for the text kind.
-struct InputValue {
-  double number = 0;
-  std::string text;
 };
 
 class Runtime {
@@ -77,6 +70,8 @@ class Runtime {
   void printer_write(std::string_view text, LineEnd end = LineEnd::line);
   void printer_write_number(double value, LineEnd end = LineEnd::line);
   void printer_tab(int column);
+  // Where the last finished printed set went, for the user to find it; empty when none was.
+  std::string last_printout() const { return platform_.last_printout(); }
 
   // CDE.DAT and other text files, item by item (see ItemReader).
   void file_open_read(std::string_view name);

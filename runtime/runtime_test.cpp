@@ -323,6 +323,7 @@ TEST_F(RunSuiteTest, ChainStartsTheNamedProgramWithTheSharedBlockKept) {
   };
   EXPECT_EQ(run("PTADDSUB"), 0);
   EXPECT_EQ(started, (std::vector<std::string>{"PTADDSUB", "PTMULDIV"}));
+  EXPECT_EQ(platform.programs_started, started);
   EXPECT_EQ(handed_over, 3);
   EXPECT_EQ(platform.restores, 1);
 }

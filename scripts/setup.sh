@@ -7,8 +7,10 @@ sumforge_packages=(
   g++ cmake make pkg-config
   libncurses-dev
   googletest libgtest-dev
+  clang libclang-rt-14-dev
   tmux
   libcairo2-dev fonts-dejavu-core poppler-utils
+  libbenchmark-dev time
 )
 
 sumforge_missing_packages() {

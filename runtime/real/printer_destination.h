@@ -9,6 +9,8 @@ namespace sumforge {
 class PrinterDestination {
  public:
   virtual ~PrinterDestination() = default;
+  // The program that prints from now on, for destinations that name their output after it.
+  virtual void program_started(std::string_view /*program*/) {}
   // Throws RuntimeFault("Printer fault: ...") when the bytes cannot go out.
   virtual void send(std::string_view bytes) = 0;
   // Makes the job's output final; the next send begins a new job.

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 
 #include "runtime/real/file_source.h"
+#include "runtime/real/pdf_printer.h"
+#include "runtime/real/pipe_printer.h"
 #include "runtime/real/raw_printer.h"
 #include "runtime/real/signals.h"
 
@@ -28,12 +31,6 @@ constexpr auto kPauseStep = std::chrono::microseconds(5);
 // A day of steps: a longer pause is surely a mistake, and the clock's arithmetic stays in range.
 constexpr long kLongestPause = 24L * 60 * 60 * 1000 * 1000 / 5;
 
-// The printer destination the setting SUMFORGE_PRINTER names; unset or empty, PRINTER.PRN in the
-// current directory.
-std::unique_ptr<PrinterDestination> choose_printer(const char* setting) {
-  return std::make_unique<RawPrinter>(setting != nullptr && *setting != '\0' ? setting : "PRINTER.PRN");
-}
-
 bool keyboard_input_ended(short events) {
   if (events & (POLLHUP | POLLERR | POLLNVAL)) return true;
   // Readable with nothing to read is the end of the input.
@@ -41,9 +38,27 @@ bool keyboard_input_ended(short events) {
   return (events & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
+bool ends_with_pdf(std::string_view path) {
+  constexpr std::string_view kExtension = ".pdf";
+  if (path.size() < kExtension.size()) return false;
+  return std::equal(kExtension.begin(), kExtension.end(), path.end() - kExtension.size(),
+                    [](char wanted, char given) { return wanted == std::tolower(static_cast<unsigned char>(given)); });
+}
+
 }  // namespace
 
-RealPlatform::RealPlatform() : printer_(choose_printer(std::getenv("SUMFORGE_PRINTER"))) {}
+std::unique_ptr<PrinterDestination> choose_printer(std::optional<std::string> printer,
+                                                   std::optional<std::string> paper) {
+  if (!printer || printer->empty()) {
+    return PdfPrinter::numbered("", std::move(paper), [] { return std::time(nullptr); });
+  }
+  if (printer->front() == '|') return std::make_unique<PipePrinter>(printer->substr(1));
+  if (ends_with_pdf(*printer)) return PdfPrinter::replacing(*printer, std::move(paper));
+  return std::make_unique<RawPrinter>(*printer);
+}
+
+RealPlatform::RealPlatform()
+    : printer_(choose_printer(setting("SUMFORGE_PRINTER"), setting("SUMFORGE_PAPER"))) {}
 
 void RealPlatform::show(const ScreenModel& screen) {
   terminal_.start();
@@ -85,6 +100,8 @@ void RealPlatform::pause(long steps) {
     wait_for_input(-1, std::chrono::ceil<std::chrono::microseconds>(deadline - now));
   }
 }
+
+void RealPlatform::program_started(std::string_view program) { printer_->program_started(program); }
 
 void RealPlatform::printer_send(std::string_view bytes) { printer_->send(bytes); }
 

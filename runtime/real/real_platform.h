@@ -26,6 +26,7 @@ class RealPlatform : public Platform {
   void show(const ScreenModel& screen) override;
   std::optional<std::string> read_key() override;
   void pause(long steps) override;
+  void program_started(std::string_view program) override;
 
   void printer_send(std::string_view bytes) override;
   void printer_end_job() override;
@@ -46,6 +47,13 @@ class RealPlatform : public Platform {
   std::chrono::steady_clock::time_point last_input_;
   std::unique_ptr<PrinterDestination> printer_;
 };
+
+// The printer destination the setting SUMFORGE_PRINTER names: a path ending in ".pdf" (any case)
+// takes each printed set as a PDF that replaces the one before; "|COMMAND" pipes the raw bytes to
+// the command; any other path has the raw bytes appended. Unset or empty, each printed set becomes
+// a new PDF in the current directory. `paper` is the setting SUMFORGE_PAPER, for the PDFs.
+std::unique_ptr<PrinterDestination> choose_printer(std::optional<std::string> printer,
+                                                   std::optional<std::string> paper);
 
 // The main of every executable: runs the suite from `first_program` on the real machine and returns
 // its exit status. Standard input must be a terminal. When a signal ended the suite, the process

@@ -48,6 +48,8 @@ std::optional<std::string> FakePlatform::read_key() {
 
 void FakePlatform::pause(long steps) { pauses.push_back(steps); }
 
+void FakePlatform::program_started(std::string_view program) { programs_started.emplace_back(program); }
+
 void FakePlatform::printer_send(std::string_view bytes) {
   if (printer_fails_after && printed.size() + bytes.size() > *printer_fails_after) {
     printed.append(bytes.substr(0, *printer_fails_after - printed.size()));

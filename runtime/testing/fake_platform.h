@@ -35,6 +35,7 @@ class FakePlatform : public Platform {
   void show(const ScreenModel& screen) override;
   std::optional<std::string> read_key() override;
   void pause(long steps) override;
+  void program_started(std::string_view program) override;
   void printer_send(std::string_view bytes) override;
   void printer_end_job() override;
   std::string last_printout() const override { return last_printout_; }
@@ -50,6 +51,7 @@ class FakePlatform : public Platform {
   std::string printed;                 // every byte sent to the printer
   std::optional<std::size_t> printer_fails_after;  // a printer fault once this many bytes are out
   std::vector<long> pauses;            // steps of each pause, in order
+  std::vector<std::string> programs_started;  // as the driver announced them, in order
   ScreenModel screen;                  // the screen as last shown
   int shows = 0;
   int restores = 0;

@@ -5,45 +5,9 @@
 set -euo pipefail
 bin=$(readlink -f "$1")
 source_dir=$(readlink -f "$2")
-work=$(mktemp -d)
-socket="sumforge-e2e-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/e2e_session.sh"
 
-cp "$source_dir/demo/CDE.DAT" "$work/"
-printf 'set -g default-terminal tmux-256color\nset -g status off\n' > "$work/tmux.conf"
-cat > "$work/session.sh" <<SESSION
-#!/usr/bin/env bash
-cd "$work"
-stty -a > stty-before
-SUMFORGE_PRINTER="$work/out.prn" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/TITLEPG"
-echo \$? > exit-status
-stty -a > stty-after
-sleep 60
-SESSION
-chmod +x "$work/session.sh"
-tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s e2e "$work/session.sh"
-
-# capture-pane drops trailing blanks, so the texts waited for carry none.
-screen_text() { tmux -L "$socket" capture-pane -p -t e2e; }
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen:" >&2
-  screen_text >&2 || true
-  exit 1
-}
-wait_for() {
-  local text=$1
-  for _ in $(seq 1 200); do
-    if screen_text | grep -qF -- "$text"; then return 0; fi
-    sleep 0.05
-  done
-  fail "waiting for: $text"
-}
-keys() { tmux -L "$socket" send-keys -t e2e "$@"; }
+start_session SUMFORGE_PRINTER="$work/out.prn" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/TITLEPG"
 
 wait_for "Press RETURN to continue"
 keys Enter
@@ -63,8 +27,5 @@ wait_for " MAIN MENU"
 grep -qF "MATH WORKSHEET - WHOLE NUMBER ADDITION" "$work/out.prn" || fail "no worksheet printed"
 grep -qF "ANSWER KEY - WHOLE NUMBER ADDITION" "$work/out.prn" || fail "no answer key printed"
 keys q
-for _ in $(seq 1 100); do [ -f "$work/stty-after" ] && break; sleep 0.05; done
-[ -f "$work/exit-status" ] || fail "the suite did not end on q"
-[ "$(cat "$work/exit-status")" = 0 ] || fail "exit status $(cat "$work/exit-status")"
-diff "$work/stty-before" "$work/stty-after" || fail "terminal settings not restored"
+wait_for_end
 echo "ok"

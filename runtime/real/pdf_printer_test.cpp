@@ -1,0 +1,256 @@
+#include "runtime/real/pdf_printer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "printout/test_support.h"
+#include "runtime/runtime.h"
+#include "runtime/testing/fake_platform.h"
+
+namespace sumforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// pdftotext's text of each page with blanks closed up, lines joined by "|".
+std::vector<std::string> page_texts(const fs::path& pdf) {
+  std::vector<std::string> pages;
+  std::istringstream pages_in(run_program("pdftotext", {"-layout", pdf.string(), "-"}));
+  for (std::string page; std::getline(pages_in, page, '\f');) {
+    std::istringstream words_in(page);
+    std::string text;
+    for (std::string word; words_in >> word;) text += (text.empty() ? "" : " ") + word;
+    pages.push_back(text);
+  }
+  return pages;
+}
+
+class PdfPrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"pdftotext", "pdfinfo"}) {
+      ASSERT_TRUE(find_on_path(program)) << program << " is not on PATH: install poppler-utils";
+    }
+  }
+
+  const fs::path& folder() const { return scratch_.path(); }
+
+  ScratchDirectory scratch_;
+};
+
+TEST_F(PdfPrinterTest, JobBecomesItsPagesByRenameWhenItEnds) {
+  fs::path pdf = folder() / "sheets.pdf";
+  write_file(pdf, "the last set");
+  auto printer = PdfPrinter::replacing(pdf, std::nullopt);
+  printer->send("WORKSHEET\r\n\f");
+  printer->send("KEY\r\n\f\f");
+  // Until the job ends the old file stays whole, and the new one is drawn beside it.
+  EXPECT_EQ(contents(pdf), "the last set");
+  EXPECT_EQ(names_in(folder()).size(), 2u);
+
+  printer->end_job();
+  EXPECT_EQ(names_in(folder()), std::set<std::string>{"sheets.pdf"});
+  EXPECT_EQ(pdf_page_count(pdf), 3);
+  EXPECT_EQ(page_texts(pdf), (std::vector<std::string>{"WORKSHEET", "KEY", ""}));
+  EXPECT_EQ(printer->last_printout(), pdf.string());
+
+  printer->send("NEXT SET\r\n\f");
+  printer->end_job();
+  EXPECT_EQ(page_texts(pdf), std::vector<std::string>{"NEXT SET"});
+}
+
+TEST_F(PdfPrinterTest, JobCutShortKeepsWhatWasPrinted) {
+  auto printer = PdfPrinter::replacing(folder() / "cut.pdf", std::nullopt);
+  printer->send("PAGE ONE\r\n\fPAGE TWO, HALF");
+  printer->end_job();
+  EXPECT_EQ(page_texts(folder() / "cut.pdf"), (std::vector<std::string>{"PAGE ONE", "PAGE TWO, HALF"}));
+}
+
+// The program's printed set ends on every way out of the driver, so what it printed is kept.
+class MachineWithPdfPrinter : public testing::FakePlatform {
+ public:
+  explicit MachineWithPdfPrinter(PdfPrinter& printer) : printer_(printer) {}
+  void printer_send(std::string_view bytes) override { printer_.send(bytes); }
+  void printer_end_job() override { printer_.end_job(); }
+  std::string last_printout() const override { return printer_.last_printout(); }
+
+ private:
+  PdfPrinter& printer_;
+};
+
+TEST_F(PdfPrinterTest, ProgramEndedByAFaultOrABreakKeepsWhatItPrinted) {
+  struct Case {
+    std::string name;
+    std::function<void()> break_off;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"fault", [] { throw RuntimeFault("Printer fault: paper out"); }, 1},
+      {"break", [] { throw Interrupted{2}; }, 130},
+  };
+  for (const Case& one : cases) {
+    fs::path pdf = folder() / (one.name + ".pdf");
+    auto printer = PdfPrinter::replacing(pdf, std::nullopt);
+    MachineWithPdfPrinter machine(*printer);
+    std::vector<ProgramEntry> programs = {{"WHOLE", [&](Runtime& runtime) {
+                                             runtime.printer_write("MATH WORKSHEET");
+                                             runtime.printer_write("\f");
+                                             runtime.printer_write("ANSWER KEY");
+                                             one.break_off();
+                                           }}};
+    std::ostringstream errors;
+    EXPECT_EQ(run_suite(programs, "WHOLE", machine, errors), one.status) << one.name;
+    EXPECT_EQ(page_texts(pdf), (std::vector<std::string>{"MATH WORKSHEET", "ANSWER KEY"})) << one.name;
+  }
+}
+
+TEST_F(PdfPrinterTest, JobWithoutPagesMakesNoFile) {
+  const std::vector<std::string> jobs = {"", "\r\n  \r\n"};
+  for (const std::string& job : jobs) {
+    auto replacing = PdfPrinter::replacing(folder() / "none.pdf", std::nullopt);
+    auto numbered = PdfPrinter::numbered(folder(), std::nullopt, [] { return std::time_t{0}; });
+    for (PdfPrinter* printer : {replacing.get(), numbered.get()}) {
+      printer->send(job);
+      printer->end_job();
+      EXPECT_EQ(printer->last_printout(), "");
+    }
+    EXPECT_TRUE(names_in(folder()).empty()) << '"' << job << '"';
+  }
+}
+
+TEST_F(PdfPrinterTest, PaperComesFromTheSetting) {
+  struct Case {
+    std::optional<std::string> setting;
+    std::string size;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, "612 x 792 pts (letter)"},
+      {"", "612 x 792 pts (letter)"},
+      {"Letter", "612 x 792 pts (letter)"},
+      {"A4", "(A4)"},
+  };
+  for (const Case& one : cases) {
+    fs::path pdf = folder() / "paper.pdf";
+    auto printer = PdfPrinter::replacing(pdf, one.setting);
+    printer->send("A\f");
+    printer->end_job();
+    EXPECT_NE(run_program("pdfinfo", {pdf.string()}).find(one.size), std::string::npos) << one.size;
+  }
+}
+
+TEST_F(PdfPrinterTest, UnknownPaperIsAPrinterFaultAtTheFirstByte) {
+  auto printer = PdfPrinter::replacing(folder() / "paper.pdf", "legal");
+  try {
+    printer->send("A");
+    ADD_FAILURE() << "legal paper was taken";
+  } catch (const RuntimeFault& fault) {
+    EXPECT_STREQ(fault.what(), "Printer fault: SUMFORGE_PAPER must be letter or a4, not \"legal\"");
+  }
+  EXPECT_TRUE(names_in(folder()).empty());
+}
+
+TEST_F(PdfPrinterTest, FolderThatCannotBeWrittenIsAPrinterFaultAtTheFirstByte) {
+  write_file(folder() / "a-file", "");
+  struct Case {
+    std::unique_ptr<PdfPrinter> printer;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  cases.push_back({PdfPrinter::replacing(folder() / "missing" / "out.pdf", std::nullopt),
+                   "Printer fault: " + (folder() / "missing" / "out.pdf").string() +
+                       ": cannot write in its folder: No such file or directory"});
+  cases.push_back({PdfPrinter::replacing(folder() / "a-file" / "out.pdf", std::nullopt),
+                   "Printer fault: " + (folder() / "a-file" / "out.pdf").string() +
+                       ": cannot write in its folder: Not a directory"});
+  cases.push_back({PdfPrinter::numbered(folder() / "missing", std::nullopt, [] { return std::time_t{0}; }),
+                   "Printer fault: " + (folder() / "missing").string() + "/sumforge-"});
+  for (Case& one : cases) {
+    try {
+      one.printer->send("A");
+      ADD_FAILURE() << one.message << ": the first byte was taken";
+    } catch (const RuntimeFault& fault) {
+      EXPECT_EQ(std::string(fault.what()).substr(0, one.message.size()), one.message);
+    }
+    one.printer->end_job();
+    EXPECT_EQ(one.printer->last_printout(), "");
+  }
+  EXPECT_EQ(names_in(folder()), std::set<std::string>{"a-file"});
+}
+
+class NumberedPdfTest : public PdfPrinterTest {
+ protected:
+  void SetUp() override {
+    PdfPrinterTest::SetUp();
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+
+  std::unique_ptr<PdfPrinter> printer() {
+    auto made = PdfPrinter::numbered(folder(), std::nullopt, [this] { return now_; });
+    made->program_started("WHOLE");
+    return made;
+  }
+
+  static void print_set(PdfPrinter& printer, std::string_view text) {
+    printer.send(text);
+    printer.send("\r\n\f");
+    printer.end_job();
+  }
+
+  std::time_t now_ = 1'797'932'280;  // 2026-12-22 09:38:00 UTC
+};
+
+TEST_F(NumberedPdfTest, EachSetGetsANewFileNamedByTimeAndProgram) {
+  write_file(folder() / "sumforge-20261222-093800-WHOLE.pdf", "the teacher's own");
+  auto suite = printer();
+  print_set(*suite, "FIRST");
+  print_set(*suite, "SAME SECOND");
+  suite->program_started("PTADDSUB");
+  now_ += 61;
+  print_set(*suite, "LATER");
+
+  EXPECT_EQ(contents(folder() / "sumforge-20261222-093800-WHOLE.pdf"), "the teacher's own");
+  EXPECT_EQ(page_texts(folder() / "sumforge-20261222-093800-WHOLE-2.pdf"), std::vector<std::string>{"FIRST"});
+  EXPECT_EQ(page_texts(folder() / "sumforge-20261222-093800-WHOLE-3.pdf"), std::vector<std::string>{"SAME SECOND"});
+  EXPECT_EQ(page_texts(folder() / "sumforge-20261222-093901-PTADDSUB.pdf"), std::vector<std::string>{"LATER"});
+  EXPECT_EQ(names_in(folder()).size(), 4u);
+  EXPECT_EQ(suite->last_printout(), (folder() / "sumforge-20261222-093901-PTADDSUB.pdf").string());
+}
+
+TEST_F(NumberedPdfTest, NameIsHeldFromTheFirstByteSoTwoSuitesNeverShareIt) {
+  auto one = printer();
+  auto other = printer();
+  one->send("ONE");
+  other->send("OTHER");
+  print_set(*other, "");
+  print_set(*one, "");
+  EXPECT_EQ(one->last_printout(), (folder() / "sumforge-20261222-093800-WHOLE.pdf").string());
+  EXPECT_EQ(other->last_printout(), (folder() / "sumforge-20261222-093800-WHOLE-2.pdf").string());
+  EXPECT_EQ(page_texts(one->last_printout()), std::vector<std::string>{"ONE"});
+  EXPECT_EQ(page_texts(other->last_printout()), std::vector<std::string>{"OTHER"});
+}
+
+TEST_F(NumberedPdfTest, JobNeverEndedLeavesNoFileBehind) {
+  printer()->send("CUT OFF");
+  EXPECT_TRUE(names_in(folder()).empty());
+}
+
+}  // namespace
+}  // namespace sumforge

@@ -1,0 +1,50 @@
+// The printer as a command that takes the raw bytes on its standard input, such as "lp -o raw" for
+// an ESC/P printer behind CUPS.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "runtime/real/printer_destination.h"
+
+namespace sumforge {
+
+// Each job starts `command` through /bin/sh -c at its first byte and ends by closing its input
+// and waiting for it. The command's own output is kept off the screen and its last line goes into
+// the fault it causes. A command that cannot start, that ends before it has taken every byte, or
+// that ends with a status other than 0 is a printer fault naming it and the status.
+// Expects SIGPIPE to be ignored (install_signal_handlers does it).
+class PipePrinter : public PrinterDestination {
+ public:
+  // `command` as the user set it, without the leading "|".
+  explicit PipePrinter(std::string command);
+  PipePrinter(const PipePrinter&) = delete;
+  PipePrinter& operator=(const PipePrinter&) = delete;
+  ~PipePrinter() override;
+
+  void send(std::string_view bytes) override;
+  void end_job() override;
+  // "|COMMAND".
+  std::string last_printout() const override { return last_printout_; }
+
+ private:
+  struct Ending {
+    bool succeeded = false;
+    std::string description;  // "exit status 1: lp: ...", with the command's last line of output
+  };
+
+  void start();
+  // Closes the command's input, waits for it to end and lets it go.
+  Ending finish();
+  [[noreturn]] void fail(std::string_view reason) const;
+
+  std::string command_;
+  pid_t child_ = -1;
+  int input_ = -1;    // the command's standard input
+  int output_ = -1;   // its standard output and error, an in-memory file
+  std::string last_printout_;
+};
+
+}  // namespace sumforge

@@ -1,0 +1,89 @@
+#include "runtime/real/pipe_printer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "printout/test_support.h"
+#include "runtime/runtime.h"
+
+namespace sumforge {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::string contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class PipePrinterTest : public ::testing::Test {
+ protected:
+  // As the real platform does, so that a command that stops reading is a fault, not our death.
+  void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+
+  ScratchDirectory scratch_;
+};
+
+TEST_F(PipePrinterTest, CommandTakesEachJobsRawBytes) {
+  fs::path out = scratch_.path() / "printer.prn";
+  std::string command = "cat >> '" + out.string() + "'";
+  PipePrinter printer(command);
+  printer.end_job();
+  EXPECT_FALSE(fs::exists(out)) << "a job that printed nothing started the command";
+
+  printer.send("SHEET\r\n\x1bM");
+  printer.send("\0\xDB\f"s);
+  printer.end_job();
+  EXPECT_EQ(contents(out), "SHEET\r\n\x1bM\0\xDB\f"s);
+  EXPECT_EQ(printer.last_printout(), "|" + command);
+
+  printer.send("NEXT\f");
+  printer.end_job();
+  EXPECT_EQ(contents(out), "SHEET\r\n\x1bM\0\xDB\fNEXT\f"s);
+}
+
+TEST_F(PipePrinterTest, CommandThatFailsIsAPrinterFaultNamingItAndItsStatus) {
+  struct Case {
+    std::string command;
+    std::size_t bytes;
+    bool fails_in_send;
+    std::string message;  // how the fault's message starts: the shell's own words follow "127: "
+  };
+  const std::vector<Case> cases = {
+      {"no-such-printer-command", 10, false,
+       "Printer fault: |no-such-printer-command: exit status 127: "},
+      {"cat > /dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 1", 10, false,
+       "Printer fault: |cat > /dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 1: "
+       "exit status 1: lp: The printer or class does not exist."},
+      {"cat > /dev/null; kill -KILL $$", 10, false,
+       "Printer fault: |cat > /dev/null; kill -KILL $$: ended by signal 9 (Killed)"},
+      // More than a pipe holds, so the writing meets the command's end.
+      {"echo going; exit 3", 1 << 20, true,
+       "Printer fault: |echo going; exit 3: ended before it took the whole printout, exit status 3: going"},
+      {"  ", 10, true, "Printer fault: |  : no command after the \"|\""},
+  };
+  for (const Case& one : cases) {
+    PipePrinter printer(one.command);
+    bool in_send = true;
+    try {
+      printer.send(std::string(one.bytes, 'x'));
+      in_send = false;
+      printer.end_job();
+      ADD_FAILURE() << one.command << ": no fault";
+    } catch (const RuntimeFault& fault) {
+      EXPECT_EQ(std::string(fault.what()).substr(0, one.message.size()), one.message);
+      EXPECT_EQ(in_send, one.fails_in_send) << one.command;
+    }
+    printer.end_job();
+    EXPECT_EQ(printer.last_printout(), "") << one.command;
+  }
+}
+
+}  // namespace
+}  // namespace sumforge

@@ -1,0 +1,74 @@
+#include "runtime/real/real_platform.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "printout/test_support.h"
+
+namespace sumforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Each case in a fresh current directory, as the suite prints where it was started.
+class ChoosePrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    signal(SIGPIPE, SIG_IGN);
+    started_in_ = fs::current_path();
+  }
+  void TearDown() override { fs::current_path(started_in_); }
+
+  fs::path started_in_;
+};
+
+TEST_F(ChoosePrinterTest, SettingChoosesTheDestination) {
+  struct Case {
+    std::optional<std::string> setting;
+    std::string file;         // what the set made in the current directory; a pattern when unset
+    std::string starts_with;  // how that file starts
+    std::string last_printout;
+  };
+  const std::string set = "SHEET\r\n\f";
+  const std::vector<Case> cases = {
+      {"sheets.PDF", "sheets.PDF", "%PDF-", "sheets.PDF"},
+      {"|cat > piped.prn", "piped.prn", set, "|cat > piped.prn"},
+      {"PRINTER.PRN", "PRINTER.PRN", "before" + set, "PRINTER.PRN"},
+      {"", R"(sumforge-\d{8}-\d{6}-WHOLE\.pdf)", "%PDF-", ""},
+      {std::nullopt, R"(sumforge-\d{8}-\d{6}-WHOLE\.pdf)", "%PDF-", ""},
+  };
+  for (const Case& one : cases) {
+    ScratchDirectory scratch;
+    fs::current_path(scratch.path());
+    write_file("PRINTER.PRN", "before");
+    auto printer = choose_printer(one.setting, std::nullopt);
+    printer->program_started("WHOLE");
+    printer->send(set);
+    printer->end_job();
+
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(".")) {
+      std::string name = entry.path().filename().string();
+      if (name != "PRINTER.PRN" || one.file == "PRINTER.PRN") made.push_back(name);
+    }
+    std::string label = one.setting.value_or("unset");
+    ASSERT_EQ(made.size(), 1u) << label;
+    EXPECT_TRUE(std::regex_match(made[0], std::regex(one.file))) << label << ": " << made[0];
+    EXPECT_EQ(contents(made[0]).substr(0, one.starts_with.size()), one.starts_with) << label;
+    EXPECT_EQ(printer->last_printout(), one.last_printout.empty() ? made[0] : one.last_printout) << label;
+  }
+}
+
+}  // namespace
+}  // namespace sumforge
