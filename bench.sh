@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds in Release mode, runs the benchmarks, then measures the real
+# executables in a terminal (tmux, 80x25) and prints one table: measure, goal, figure, met?
+# bench/README.md says how each figure is taken.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+sumforge_setup
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$(nproc)" --target sumforge_bench pane_probe MENU WHOLE PTADDSUB PTMULDIV
+
+root=$(pwd)
+bin="$root/build-bench/bin"
+probe="$root/build-bench/bench/pane_probe"
+work=$(mktemp -d)
+socket="sumforge-bench-$$"
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  # A server that ended with its last session leaves its socket behind.
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp demo/CDE.DAT "$work/"
+printf 'set -g default-terminal tmux-256color\nset -g status off\n' > "$work/tmux.conf"
+in_tmux() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+
+rows=()
+# A row of the table: measure, goal, figure, and whether the figure is within the goal.
+add_row() { rows+=("| $1 | $2 | $3 | $4 |"); }
+within() { awk -v figure="$1" -v goal="$2" 'BEGIN { exit !(figure < goal) }' && echo yes || echo NO; }
+fail() {
+  echo "bench.sh: $*" >&2
+  exit 1
+}
+
+echo "== benchmarks (in-process, pauses cost nothing)"
+# A warm-up before each benchmark, so that the first one does not pay for the cold caches.
+build-bench/bench/sumforge_bench --benchmark_min_warmup_time=0.2 --benchmark_out="$work/bench.csv" \
+  --benchmark_out_format=csv
+# CSV: name, iterations, real_time, cpu_time, time_unit, ..., error_occurred, error_message.
+while IFS=, read -r name _ real_time _ unit _ _ _ error _; do
+  name=${name//\"/}
+  [ "$error" = true ] && fail "benchmark $name failed"
+  case $unit in
+    ns) ms=$(awk -v t="$real_time" 'BEGIN { print t / 1e6 }') ;;
+    us) ms=$(awk -v t="$real_time" 'BEGIN { print t / 1e3 }') ;;
+    ms) ms=$real_time ;;
+    *) ms=$(awk -v t="$real_time" 'BEGIN { print t * 1e3 }') ;;
+  esac
+  figure=$(printf '%.3f ms' "$ms")
+  case $name in
+    run_worksheet/*) add_row "99-problem set, ${name#run_worksheet/}" "< 1 ms" "$figure" "$(within "$ms" 1)" ;;
+    set_to_pdf) add_row "12-page set to PDF" "< 50 ms" "$figure" "$(within "$ms" 50)" ;;
+    page_to_png) add_row "one page to PNG" "(none)" "$figure" "-" ;;
+  esac
+done < <(grep '^"' "$work/bench.csv")
+
+# Starts COMMAND... in a new 80x25 pane named SESSION, in the scratch folder. It waits for the
+# file SESSION.go before it starts, so that a probe can be attached to the pane first.
+start_session() {
+  local session=$1
+  shift
+  cat > "$work/$session.sh" <<SESSION
+#!/usr/bin/env bash
+cd "$work"
+while [ ! -e "$session.go" ]; do sleep 0.01; done
+export LANG=C.UTF-8 SUMFORGE_SEED=7
+exec $*
+SESSION
+  chmod +x "$work/$session.sh"
+  in_tmux new-session -d -x 80 -y 25 -s "$session" "$work/$session.sh"
+}
+go() { touch "$work/$1.go"; }
+# capture-pane drops trailing blanks, so the texts waited for carry none.
+wait_for_screen() {
+  local session=$1 text=$2
+  for _ in $(seq 1 200); do
+    in_tmux capture-pane -p -t "$session" 2>/dev/null | grep -qF -- "$text" && return 0
+    sleep 0.05
+  done
+  fail "$session: the screen never showed: $text"
+}
+wait_for_file() {
+  for _ in $(seq 1 400); do
+    [ -s "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "no $1"
+}
+# Attaches the probe to the pane (it types KEYS in turn and times each answer) and starts the
+# program; the result file holds a line for each key: the key, the milliseconds to the last and to
+# the first byte of the answer, and its bytes.
+probe_session() {
+  local session=$1
+  shift
+  in_tmux pipe-pane -IO -t "$session" "exec '$probe' '$work/$session.result' $*"
+  go "$session"
+  wait_for_file "$work/$session.result"
+  grep -q timeout "$work/$session.result" && fail "$session: $(cat "$work/$session.result")"
+  return 0
+}
+
+echo "== the real executables in tmux"
+# From the key typed at MENU to the last byte of the next program's first screen, as the
+# terminal receives them; five starts of each worksheet program, the slowest counts.
+latencies=()
+first_bytes=()
+for choice in "1: WHOLE NUMBERS" "2: DECIMALS"; do
+  key=${choice%%:*}
+  for sample in 1 2 3 4 5; do
+    session="latency-$key-$sample"
+    start_session "$session" "$bin/MENU"
+    probe_session "$session" "$key"
+    wait_for_screen "$session" "${choice#*:}"
+    latencies+=("$(awk '{ print $2 }' "$work/$session.result")")
+    first_bytes+=("$(awk '{ print $3 }' "$work/$session.result")")
+    in_tmux kill-session -t "$session"
+  done
+done
+slowest=$(printf '%s\n' "${latencies[@]}" | sort -g | tail -1)
+echo "MENU to the first screen, last byte (ms): ${latencies[*]}"
+echo "MENU to the first screen, first byte (ms): ${first_bytes[*]}"
+add_row "key at MENU to the next first screen (slowest of 10)" "< 20 ms" "$(printf '%.1f ms' "$slowest")" \
+  "$(within "$slowest" 20)"
+
+# The CPU a program uses while it waits at the operation choice: its utime + stime over 10 s.
+start_session idle "$bin/WHOLE"
+go idle
+wait_for_screen idle " WHOLE NUMBERS"
+sleep 0.5
+pid=$(in_tmux display-message -p -t idle '#{pane_pid}')
+# utime and stime are fields 14 and 15 of /proc/PID/stat, after the name in parentheses.
+cpu_ticks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
+# The scheduler's own count, in nanoseconds, and the times the program ran; zeros where the kernel
+# keeps none.
+run_time() { cut -d' ' -f1,3 "/proc/$pid/schedstat" 2>/dev/null || echo 0 0; }
+ticks_before=$(cpu_ticks)
+read -r nanoseconds_before runs_before < <(run_time)
+started=$EPOCHREALTIME
+sleep 10
+ticks_after=$(cpu_ticks)
+read -r nanoseconds_after runs_after < <(run_time)
+ended=$EPOCHREALTIME
+in_tmux kill-session -t idle
+cpu=$(awk -v used=$((ticks_after - ticks_before)) -v hz="$(getconf CLK_TCK)" -v from="$started" -v to="$ended" \
+  'BEGIN { printf "%.2f", 100 * used / hz / (to - from) }')
+awk -v ns=$((nanoseconds_after - nanoseconds_before)) -v runs=$((runs_after - runs_before)) \
+  -v from="$started" -v to="$ended" 'runs > 0 {
+    printf "waiting at the operation choice: %.3f %% of a core by schedstat, %d runs, %.0f us a run\n",
+      ns / 1e7 / (to - from), runs, ns / 1e3 / runs }' <<< x
+add_row "CPU waiting at the operation choice, 10 s" "< 1 % of a core" "$cpu %" "$(within "$cpu" 1)"
+
+# The bytes the terminal receives when one digit is typed into the first field of WHOLE.
+start_session digit "$bin/WHOLE"
+probe_session digit 1 4
+wait_for_screen digit "# = 4"
+digit_bytes=$(awk 'NR == 2 { print $4 }' "$work/digit.result")
+in_tmux kill-session -t digit
+add_row "terminal bytes for one digit typed" "< 64" "$digit_bytes" "$(within "$digit_bytes" 64)"
+
+# The peak memory (maximum resident set) of whole runs at the largest sizes, 99 problems, printing
+# as a user's run does by default, then back at MENU and quit; the largest counts.
+# Types the keys one at a time, Enter after each but the first (the operation choice).
+answer() {
+  local session=$1
+  shift
+  in_tmux send-keys -t "$session" "$1"
+  shift
+  wait_for_screen "$session" "# ="
+  local value
+  for value in "$@"; do in_tmux send-keys -t "$session" "$value" Enter; done
+}
+peak_kilobytes=0
+peak_run=
+# Each run: what it prints, then the program started and the keys answered.
+for run in "WHOLE division, 4 and 4 digits:WHOLE 4 4 4 99" \
+  "PTADDSUB addition, 4 and 4 digits, 2 places:PTADDSUB 1 4 4 2 99" \
+  "PTMULDIV division, 4 and 3 digits, 2 places:PTADDSUB 4 4 3 99 2"; do
+  label=${run%%:*}
+  read -r program keys <<< "${run#*:}"
+  session="memory-$program-${keys%% *}"
+  start_session "$session" /usr/bin/time -v -o "$work/$session.time" "$bin/$program"
+  go "$session"
+  wait_for_screen "$session" "1. Add"
+  # shellcheck disable=SC2086
+  answer "$session" $keys
+  wait_for_screen "$session" "then press SPACE BAR"
+  in_tmux send-keys -t "$session" Space
+  wait_for_screen "$session" " MAIN MENU"
+  in_tmux send-keys -t "$session" q
+  wait_for_file "$work/$session.time"
+  for _ in $(seq 1 100); do grep -q "Maximum resident" "$work/$session.time" && break; sleep 0.05; done
+  kilobytes=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/$session.time")
+  echo "peak memory, $label, 99 problems: $kilobytes kB"
+  if [ "$kilobytes" -gt "$peak_kilobytes" ]; then
+    peak_kilobytes=$kilobytes
+    peak_run=$label
+  fi
+done
+# Each run printed its set: 9 worksheet pages and 3 answer-key pages.
+printed_sets=0
+for pdf in "$work"/*.pdf; do
+  [ -e "$pdf" ] || break
+  pages=$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')
+  [ "$pages" = 12 ] || fail "$(basename "$pdf") has $pages pages, not 12"
+  printed_sets=$((printed_sets + 1))
+done
+[ "$printed_sets" = 3 ] || fail "the three runs printed $printed_sets sets"
+peak_mb=$(awk -v kb="$peak_kilobytes" 'BEGIN { printf "%.1f", kb * 1024 / 1e6 }')
+add_row "peak memory of a whole run ($peak_run)" "< 16 MB" "$peak_mb MB" "$(within "$peak_mb" 16)"
+
+echo
+echo "| measure | goal | figure | met? |"
+echo "| --- | --- | --- | --- |"
+printf '%s\n' "${rows[@]}"
