@@ -67,14 +67,6 @@ void set_colours(Runtime& runtime, ColourRole role) {
   }
 }
 
-std::string read_owner_line(Runtime& runtime) {
-  std::string owner_line;
-  runtime.file_open_read("CDE.DAT");
-  while (!runtime.file_at_end()) owner_line = runtime.file_read_item();
-  runtime.file_close();
-  return owner_line;
-}
-
 std::string owner_heading(std::string_view owner_line) {
   return owner_line.size() > 8 ? std::string(owner_line.substr(8)) : std::string();
 }

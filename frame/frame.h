@@ -26,8 +26,7 @@ enum class ColourRole {
 };
 void set_colours(Runtime& runtime, ColourRole role);
 
-// Start-up: the last item of CDE.DAT, then that line from its 9th character on.
-std::string read_owner_line(Runtime& runtime);
+// The owner line (read_owner_line) from its 9th character on.
 std::string owner_heading(std::string_view owner_line);
 
 // Clears the screen in the normal colours; with a screen title, draws it on row 1 and the option

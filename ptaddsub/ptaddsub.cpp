@@ -46,7 +46,7 @@ frame::SheetStyle sheet_style() {
 }  // namespace
 
 void run_ptaddsub(Runtime& runtime) {
-  const std::string owner_heading = frame::owner_heading(frame::read_owner_line(runtime));
+  const std::string owner_heading = frame::owner_heading(read_owner_line(runtime));
   frame::show_first_screen(runtime, " DECIMALS ");
   const int chosen = frame::choose_operation(runtime, kOperationLines);
   if (chosen != add && chosen != subtract) {

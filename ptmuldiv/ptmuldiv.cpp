@@ -54,7 +54,7 @@ void run_ptmuldiv(Runtime& runtime) {
   }
   const auto operation = static_cast<Operation>(handed_over);
 
-  const std::string owner_heading = frame::owner_heading(frame::read_owner_line(runtime));
+  const std::string owner_heading = frame::owner_heading(read_owner_line(runtime));
   frame::show_first_screen(runtime, "");
   frame::show_operation_line(runtime, operation == multiply ? "3. Multiply Decimals" : "4. Divide Decimals");
   const std::string caption = operation == multiply ? " - MULTIPLICATION OF DECIMALS" : " - DIVISION OF DECIMALS";

@@ -177,6 +177,14 @@ void Runtime::chain_program(std::string_view program) {
   throw ChainRequest{std::string(program)};
 }
 
+std::string read_owner_line(Runtime& runtime) {
+  std::string owner_line;
+  runtime.file_open_read("CDE.DAT");
+  while (!runtime.file_at_end()) owner_line = runtime.file_read_item();
+  runtime.file_close();
+  return owner_line;
+}
+
 int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Platform& platform,
               std::ostream& errors) {
   Runtime runtime(platform, std::string(first));

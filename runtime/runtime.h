@@ -113,6 +113,9 @@ class Runtime {
   std::int16_t shared_block_ = 0;
 };
 
+// The owner line: the last item of CDE.DAT, which every program reads at its start.
+std::string read_owner_line(Runtime& runtime);
+
 // A program of the suite, started by name.
 struct ProgramEntry {
   std::string name;

@@ -51,14 +51,6 @@ constexpr int kPromptColumn = 28;
 
 constexpr int centred_column(std::size_t length) { return 40 - static_cast<int>(length / 2); }
 
-std::string read_owner_line(Runtime& runtime) {
-  std::string owner_line;
-  runtime.file_open_read("CDE.DAT");
-  while (!runtime.file_at_end()) owner_line = runtime.file_read_item();
-  runtime.file_close();
-  return owner_line;
-}
-
 // Rows 2 to 7: red on white, with a black shadow bar above and one black cell right of each
 // inner row.
 void draw_publisher_panel(Runtime& runtime) {

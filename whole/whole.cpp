@@ -39,7 +39,7 @@ frame::SheetStyle style_for(Operation operation) {
 }  // namespace
 
 void run_whole(Runtime& runtime) {
-  const std::string owner_heading = frame::owner_heading(frame::read_owner_line(runtime));
+  const std::string owner_heading = frame::owner_heading(read_owner_line(runtime));
   frame::show_first_screen(runtime, " WHOLE NUMBERS ");
   const auto operation = static_cast<Operation>(frame::choose_operation(runtime, kOperationLines));
 
