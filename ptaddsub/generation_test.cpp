@@ -8,33 +8,13 @@
 #include <random>
 
 #include "runtime/number_format.h"
+#include "runtime/testing/scripted_random.h"
 
 namespace sumforge::ptaddsub {
 namespace {
 
-// Hands out the numbers given, then fails the test: a generation that draws more than the crafted
-// sequence allows is a fault, and one that draws fewer leaves numbers over.
-class ScriptedRandom {
- public:
-  explicit ScriptedRandom(std::deque<double> values)
-      : values_(std::make_shared<std::deque<double>>(std::move(values))) {}
-  double operator()() const {
-    if (values_->empty()) {
-      ADD_FAILURE() << "drew more numbers than scripted";
-      return 0;
-    }
-    double value = values_->front();
-    values_->pop_front();
-    return value;
-  }
-  std::size_t left() const { return values_->size(); }
-
- private:
-  std::shared_ptr<std::deque<double>> values_;
-};
-
-// The draw that picks pool slot `slot_index` (0-99).
-double slot(int slot_index) { return (slot_index + 0.5) / 100.0; }
+using testing::ScriptedRandom;
+using testing::slot;
 
 Pools filled_pools(double first, double second) {
   Pools pools;

@@ -5,41 +5,13 @@
 #include <deque>
 #include <memory>
 
+#include "runtime/testing/scripted_random.h"
+
 namespace sumforge::ptmuldiv {
 namespace {
 
-// Hands out the numbers given, then fails the test: a generation that draws more than the crafted
-// sequence allows is a fault.
-class ScriptedRandom {
- public:
-  explicit ScriptedRandom(std::deque<double> values) : values_(std::move(values)) {}
-  double operator()() {
-    if (values_.empty()) {
-      ADD_FAILURE() << "drew more numbers than scripted";
-      return 0;
-    }
-    double value = values_.front();
-    values_.pop_front();
-    return value;
-  }
-  bool used_up() const { return values_.empty(); }
-
- private:
-  std::deque<double> values_;
-};
-
-struct Scripted {
-  std::shared_ptr<ScriptedRandom> script;
-  RandomUnit random;
-};
-
-Scripted scripted(std::deque<double> values) {
-  auto script = std::make_shared<ScriptedRandom>(std::move(values));
-  return {script, [script] { return (*script)(); }};
-}
-
-// The draw that picks pool slot `slot_index` (0-99).
-double slot(int slot_index) { return (slot_index + 0.5) / 100.0; }
+using testing::ScriptedRandom;
+using testing::slot;
 
 Pools filled_pools(std::int64_t first, std::int64_t second) {
   Pools pools;
@@ -50,9 +22,9 @@ Pools filled_pools(std::int64_t first, std::int64_t second) {
 
 // Fillers of 0, which no operand can equal, then one slot for each operand.
 std::vector<Problem> one_problem(const Pools& pools, int decimal_places, Operation operation) {
-  Scripted draws = scripted({0.0, 0.0, slot(0), slot(0)});
-  auto problems = generate_problems(draws.random, pools, decimal_places, operation, 1);
-  EXPECT_TRUE(draws.script->used_up());
+  ScriptedRandom draws({0.0, 0.0, slot(0), slot(0)});
+  auto problems = generate_problems(draws, pools, decimal_places, operation, 1);
+  EXPECT_EQ(draws.left(), 0u);
   return problems;
 }
 
@@ -72,13 +44,13 @@ TEST(Generation, PoolsAreDrawnInTurnBelowTheirLimits) {
       values.push_back(c.first_draw);
       values.push_back(c.second_draw);
     }
-    Scripted draws = scripted(values);
-    Pools pools = draw_pools(draws.random, c.first_digits, c.second_digits, c.decimal_places);
+    ScriptedRandom draws(values);
+    Pools pools = draw_pools(draws, c.first_digits, c.second_digits, c.decimal_places);
     EXPECT_EQ(pools.first[0], c.first) << c.first_digits << c.second_digits << c.decimal_places;
     EXPECT_EQ(pools.first[99], c.first);
     EXPECT_EQ(pools.second[0], c.second);
     EXPECT_EQ(pools.second[99], c.second);
-    EXPECT_TRUE(draws.script->used_up());
+    EXPECT_EQ(draws.left(), 0u);
   }
 }
 
@@ -140,11 +112,11 @@ TEST(Generation, NeighboursNeverShareAnOperandButLaterProblemsMay) {
   pools.second[0] = 0;
   pools.second[1] = 11;
   pools.second[2] = 7;
-  Scripted draws = scripted({0.0, 0.0,                       // fillers
+  ScriptedRandom draws({0.0, 0.0,                       // fillers
                              slot(0), slot(0),               // problem 1: 11.1 x 1.1
                              slot(1), slot(2), slot(1), slot(2),  // problem 2: each repeat drawn again
                              slot(0), slot(0)});             // problem 3 may repeat problem 1
-  auto problems = generate_problems(draws.random, pools, 1, multiply, 3);
+  auto problems = generate_problems(draws, pools, 1, multiply, 3);
   ASSERT_EQ(problems.size(), 3u);
   EXPECT_EQ(problems[0].first, 111);
   EXPECT_EQ(problems[0].second, 11);
@@ -152,7 +124,7 @@ TEST(Generation, NeighboursNeverShareAnOperandButLaterProblemsMay) {
   EXPECT_EQ(problems[1].second, 7);
   EXPECT_EQ(problems[2].first, 111);
   EXPECT_EQ(problems[2].second, 11);
-  EXPECT_TRUE(draws.script->used_up());
+  EXPECT_EQ(draws.left(), 0u);
 }
 
 TEST(Generation, TheFirstProblemDiffersFromTheFillersByValue) {
@@ -162,12 +134,12 @@ TEST(Generation, TheFirstProblemDiffersFromTheFillersByValue) {
   pools.first[1] = 700;
   pools.second[0] = 500;
   pools.second[1] = 3;
-  Scripted draws = scripted({0.625, 0.5, slot(0), slot(1), slot(0), slot(1)});
-  auto problems = generate_problems(draws.random, pools, 2, divide, 1);
+  ScriptedRandom draws({0.625, 0.5, slot(0), slot(1), slot(0), slot(1)});
+  auto problems = generate_problems(draws, pools, 2, divide, 1);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].first, 810);
   EXPECT_EQ(problems[0].second, 3);
-  EXPECT_TRUE(draws.script->used_up());
+  EXPECT_EQ(draws.left(), 0u);
 }
 
 }  // namespace

@@ -3,33 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+
+#include "runtime/testing/scripted_random.h"
 #include <random>
 
 namespace sumforge::whole {
 namespace {
 
-// Hands out the numbers given, then fails the test: a generation that draws more than the crafted
-// sequence allows is a fault.
-class ScriptedRandom {
- public:
-  explicit ScriptedRandom(std::deque<double> values) : values_(std::move(values)) {}
-  double operator()() {
-    if (values_.empty()) {
-      ADD_FAILURE() << "drew more numbers than scripted";
-      return 0;
-    }
-    double value = values_.front();
-    values_.pop_front();
-    return value;
-  }
-  bool used_up() const { return values_.empty(); }
-
- private:
-  std::deque<double> values_;
-};
-
-// The draw that picks pool slot `slot` (0-99).
-double slot(int slot_index) { return (slot_index + 0.5) / 100.0; }
+using testing::ScriptedRandom;
+using testing::slot;
 
 Pools filled_pools(int first, int second) {
   Pools pools;
@@ -44,23 +26,23 @@ TEST(Generation, PoolsAreDrawnInTurnFromTheirRanges) {
     values.push_back(0.999);
     values.push_back(0.0);
   }
-  auto random = std::make_shared<ScriptedRandom>(values);
-  Pools pools = draw_pools([random] { return (*random)(); }, 3, 2);
+  ScriptedRandom random(values);
+  Pools pools = draw_pools(random, 3, 2);
   EXPECT_EQ(pools.first[0], 999);
   EXPECT_EQ(pools.second[99], 0);
-  EXPECT_TRUE(random->used_up());
+  EXPECT_EQ(random.left(), 0u);
 }
 
 TEST(Generation, FirstOperandWithoutASecondIsDrawnAgain) {
   // Slot 0 holds 2, which no second operand (at least 2) can go below; slot 1 holds 9.
   Pools pools = filled_pools(2, 3);
   pools.first[1] = 9;
-  auto random = std::make_shared<ScriptedRandom>(std::deque<double>{slot(0), slot(1), slot(5)});
-  auto problems = generate_problems([random] { return (*random)(); }, pools, 2, 1, add, 1);
+  ScriptedRandom random(std::deque<double>{slot(0), slot(1), slot(5)});
+  auto problems = generate_problems(random, pools, 2, 1, add, 1);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].first, 9);
   EXPECT_EQ(problems[0].second, 3);
-  EXPECT_TRUE(random->used_up());
+  EXPECT_EQ(random.left(), 0u);
 }
 
 TEST(Generation, PoolsThatCannotServeAreDrawnAgain) {
@@ -69,13 +51,13 @@ TEST(Generation, PoolsThatCannotServeAreDrawnAgain) {
   std::deque<double> values(200, 0.5);
   values.push_back(slot(0));
   values.push_back(slot(0));
-  auto random = std::make_shared<ScriptedRandom>(values);
-  auto problems = generate_problems([random] { return (*random)(); }, filled_pools(2, 5), 2, 1, subtract, 1);
+  ScriptedRandom random(values);
+  auto problems = generate_problems(random, filled_pools(2, 5), 2, 1, subtract, 1);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].first, 50);
   EXPECT_EQ(problems[0].second, 5);
   EXPECT_EQ(problems[0].answer, 45);
-  EXPECT_TRUE(random->used_up());
+  EXPECT_EQ(random.left(), 0u);
 }
 
 TEST(Generation, OnlyThePreviousFirstOperandLeftRedrawsThePools) {
@@ -87,13 +69,13 @@ TEST(Generation, OnlyThePreviousFirstOperandLeftRedrawsThePools) {
   }
   values.push_back(slot(0));
   values.push_back(slot(0));
-  auto random = std::make_shared<ScriptedRandom>(values);
-  auto problems = generate_problems([random] { return (*random)(); }, filled_pools(7, 3), 2, 1, multiply, 2);
+  ScriptedRandom random(values);
+  auto problems = generate_problems(random, filled_pools(7, 3), 2, 1, multiply, 2);
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_EQ(problems[0].answer, 21);
   EXPECT_EQ(problems[1].first, 42);
   EXPECT_EQ(problems[1].answer, 126);
-  EXPECT_TRUE(random->used_up());
+  EXPECT_EQ(random.left(), 0u);
 }
 
 TEST(Generation, AnswersByOperation) {
@@ -106,8 +88,8 @@ TEST(Generation, AnswersByOperation) {
                {divide, 9999, 1000, 9, 999}};
   for (const Case& c : cases) {
     Pools pools = filled_pools(c.first, c.second);
-    auto random = std::make_shared<ScriptedRandom>(std::deque<double>{slot(3), slot(4)});
-    auto problems = generate_problems([random] { return (*random)(); }, pools, 4, 4, c.operation, 1);
+    ScriptedRandom random(std::deque<double>{slot(3), slot(4)});
+    auto problems = generate_problems(random, pools, 4, 4, c.operation, 1);
     EXPECT_EQ(problems[0].answer, c.answer) << c.operation;
     EXPECT_EQ(problems[0].remainder, c.remainder) << c.operation;
   }

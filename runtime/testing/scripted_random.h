@@ -1,0 +1,35 @@
+// A random source for generation tests: hands out the numbers given, then fails the test. A
+// generation that draws more than the crafted sequence allows is a fault, and one that draws fewer
+// leaves numbers over (left()). Copies share one sequence, so it can be passed as a random source.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+namespace sumforge::testing {
+
+class ScriptedRandom {
+ public:
+  explicit ScriptedRandom(std::deque<double> values)
+      : values_(std::make_shared<std::deque<double>>(std::move(values))) {}
+  double operator()() const {
+    if (values_->empty()) {
+      ADD_FAILURE() << "drew more numbers than scripted";
+      return 0;
+    }
+    double value = values_->front();
+    values_->pop_front();
+    return value;
+  }
+  std::size_t left() const { return values_->size(); }
+
+ private:
+  std::shared_ptr<std::deque<double>> values_;
+};
+
+// The draw that picks pool slot `slot_index` (0-99) of a 100-slot pool.
+inline double slot(int slot_index) { return (slot_index + 0.5) / 100.0; }
+
+}  // namespace sumforge::testing
