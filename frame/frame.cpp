@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frame/rows.h"
+
 namespace sumforge::frame {
 namespace {
 
@@ -43,10 +45,6 @@ void print_centred(Runtime& runtime, std::string_view text) {
   int column = 40 - static_cast<int>(text.size() / 2);
   runtime.printer_tab(std::max(column, 1));
   runtime.printer_write(line);
-}
-
-void print_blank_lines(Runtime& runtime, int count) {
-  for (int line = 0; line < count; ++line) runtime.printer_write("");
 }
 
 std::string sheet_line(std::string_view label, int sheet_number) { return std::string(label) + number_text(sheet_number); }

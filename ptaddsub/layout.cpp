@@ -1,19 +1,8 @@
 #include "ptaddsub/layout.h"
 
-#include "frame/frame.h"
+#include "frame/rows.h"
 
 namespace sumforge::ptaddsub {
-namespace {
-
-constexpr int kGroupWidth = 28;  // columns between the three problems of a row
-
-std::string problem_number(int number) { return frame::whole_text(number) + "."; }
-
-void end_lines(Runtime& runtime, int count) {
-  for (int line = 0; line < count; ++line) runtime.printer_write("");
-}
-
-}  // namespace
 
 Patterns patterns_for(int decimal_places) {
   Patterns patterns;
@@ -28,36 +17,19 @@ RowPrinter::RowPrinter(Runtime& runtime, const std::vector<Problem>& problems, O
     : runtime_(runtime), problems_(problems), operation_(operation), patterns_(patterns_for(decimal_places)) {}
 
 void RowPrinter::worksheet_row(int first) const {
-  const std::string sign = operation_ == add ? "+" : "-";
+  frame::RowOperands operands;
   for (int k = 0; k < 3; ++k) {
-    runtime_.printer_tab(1 + kGroupWidth * k);
-    runtime_.printer_write(problem_number(first + k), LineEnd::stay);
-    runtime_.printer_tab(7 + kGroupWidth * k);
-    runtime_.printer_write(format_number(patterns_.operand, problem(first + k).first), LineEnd::stay);
+    const Problem& p = problem(first + k);
+    operands[static_cast<std::size_t>(k)] = {format_number(patterns_.operand, p.first),
+                                             format_number(patterns_.operand, p.second)};
   }
-  runtime_.printer_write("");
-  for (int k = 0; k < 3; ++k) {
-    runtime_.printer_tab(6 + kGroupWidth * k);
-    runtime_.printer_write(sign + format_number(patterns_.operand, problem(first + k).second), LineEnd::stay);
-  }
-  runtime_.printer_write("");
-  for (int k = 0; k < 3; ++k) {
-    runtime_.printer_tab(6 + kGroupWidth * k);
-    runtime_.printer_write(patterns_.answer_rule, LineEnd::stay);
-  }
-  runtime_.printer_write("");
-  end_lines(runtime_, 8);
+  frame::print_stacked_problems(runtime_, first, operands, operation_ == add ? "+" : "-", patterns_.answer_rule, 6);
 }
 
 void RowPrinter::key_row(int first) const {
-  for (int k = 0; k < 3; ++k) {
-    runtime_.printer_tab(1 + kGroupWidth * k);
-    runtime_.printer_write(problem_number(first + k), LineEnd::stay);
-    runtime_.printer_tab(7 + kGroupWidth * k);
-    runtime_.printer_write(format_number(patterns_.answer, problem(first + k).answer), LineEnd::stay);
-  }
-  runtime_.printer_write("");
-  end_lines(runtime_, 2);
+  std::array<std::string, 3> answers;
+  for (int k = 0; k < 3; ++k) answers[static_cast<std::size_t>(k)] = format_number(patterns_.answer, problem(first + k).answer);
+  frame::print_answer_line(runtime_, first, answers, {1, 29, 57}, 7);
 }
 
 }  // namespace sumforge::ptaddsub

@@ -2,22 +2,14 @@
 
 #include <string>
 
-#include "frame/frame.h"
+#include "frame/rows.h"
 
 namespace sumforge::ptmuldiv {
 namespace {
 
-constexpr int kGroupWidth = 28;  // columns between the three problems of a row
-
-std::string problem_number(int number) { return frame::whole_text(number) + "."; }
-
 // Units over a power of ten give the double nearest the decimal; format_number lays out its
 // shortest text, which is that decimal exactly.
 double decimal_value(std::int64_t units, double scale) { return static_cast<double>(units) / scale; }
-
-void print_blank_lines(Runtime& runtime, int count) {
-  for (int line = 0; line < count; ++line) runtime.printer_write("");
-}
 
 }  // namespace
 
@@ -43,55 +35,27 @@ std::string RowPrinter::operand_text(std::int64_t units) const {
 }
 
 void RowPrinter::worksheet_row(int first) const {
-  const int width = static_cast<int>(patterns_.operand.size());
-  const std::string rule(static_cast<std::size_t>(width + 1), '_');
+  frame::RowOperands operands;
+  for (int k = 0; k < 3; ++k) {
+    const Problem& p = problem(first + k);
+    operands[static_cast<std::size_t>(k)] = {operand_text(p.first), operand_text(p.second)};
+  }
+  // One rule serves as the line under a multiplication and as the bar over a division.
+  const std::string rule(patterns_.operand.size() + 1, '_');
   if (operation_ == divide) {
-    for (int k = 0; k < 3; ++k) {
-      runtime_.printer_tab(2 + kGroupWidth * k);
-      runtime_.printer_write(problem_number(first + k), LineEnd::stay);
-      runtime_.printer_tab(15 + kGroupWidth * k);
-      runtime_.printer_write(rule, LineEnd::stay);
-    }
-    runtime_.printer_write("");
-    for (int k = 0; k < 3; ++k) {
-      const Problem& p = problem(first + k);
-      runtime_.printer_tab(14 - width + kGroupWidth * k);
-      runtime_.printer_write(operand_text(p.second) + " )" + operand_text(p.first), LineEnd::stay);
-    }
-    runtime_.printer_write("");
-    print_blank_lines(runtime_, 10);
-    return;
+    frame::print_division_brackets(runtime_, first, operands, rule);
+  } else {
+    frame::print_stacked_problems(runtime_, first, operands, "x", rule, 6);
   }
-  for (int k = 0; k < 3; ++k) {
-    runtime_.printer_tab(1 + kGroupWidth * k);
-    runtime_.printer_write(problem_number(first + k), LineEnd::stay);
-    runtime_.printer_tab(7 + kGroupWidth * k);
-    runtime_.printer_write(operand_text(problem(first + k).first), LineEnd::stay);
-  }
-  runtime_.printer_write("");
-  for (int k = 0; k < 3; ++k) {
-    runtime_.printer_tab(6 + kGroupWidth * k);
-    runtime_.printer_write("x" + operand_text(problem(first + k).second), LineEnd::stay);
-  }
-  runtime_.printer_write("");
-  for (int k = 0; k < 3; ++k) {
-    runtime_.printer_tab(6 + kGroupWidth * k);
-    runtime_.printer_write(rule, LineEnd::stay);
-  }
-  runtime_.printer_write("");
-  print_blank_lines(runtime_, 8);
 }
 
 void RowPrinter::key_row(int first) const {
+  std::array<std::string, 3> answers;
   for (int k = 0; k < 3; ++k) {
-    runtime_.printer_tab(1 + kGroupWidth * k);
-    runtime_.printer_write(problem_number(first + k), LineEnd::stay);
-    runtime_.printer_tab(7 + kGroupWidth * k);
-    runtime_.printer_write(format_number(patterns_.answer, decimal_value(problem(first + k).answer, answer_scale_)),
-                           LineEnd::stay);
+    answers[static_cast<std::size_t>(k)] =
+        format_number(patterns_.answer, decimal_value(problem(first + k).answer, answer_scale_));
   }
-  runtime_.printer_write("");
-  print_blank_lines(runtime_, 2);
+  frame::print_answer_line(runtime_, first, answers, {1, 29, 57}, 7);
 }
 
 }  // namespace sumforge::ptmuldiv

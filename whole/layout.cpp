@@ -2,13 +2,10 @@
 
 #include <string>
 
-#include "frame/frame.h"
+#include "frame/rows.h"
 
 namespace sumforge::whole {
 namespace {
-
-constexpr int kGroupWidth = 28;  // columns between the three problems of a row
-constexpr int kKeyNumberColumns[] = {1, 28, 56};
 
 std::string_view sign_of(Operation operation) {
   switch (operation) {
@@ -19,8 +16,6 @@ std::string_view sign_of(Operation operation) {
   }
   return "";
 }
-
-std::string problem_number(int number) { return frame::whole_text(number) + "."; }
 
 std::string plain_number(int value) { return number_text(value) + " "; }
 
@@ -39,45 +34,18 @@ RowPrinter::RowPrinter(Runtime& runtime, const std::vector<Problem>& problems, O
 
 void RowPrinter::worksheet_row(int first) const {
   const int width = static_cast<int>(patterns_.operand.size());
+  frame::RowOperands operands;
+  for (int k = 0; k < 3; ++k) {
+    const Problem& p = problem(first + k);
+    operands[static_cast<std::size_t>(k)] = {format_number(patterns_.operand, p.first),
+                                             format_number(patterns_.operand, p.second)};
+  }
   if (operation_ == divide) {
-    for (int k = 0; k < 3; ++k) {
-      runtime_.printer_tab(2 + kGroupWidth * k);
-      runtime_.printer_write(problem_number(first + k), LineEnd::stay);
-      runtime_.printer_tab(15 + kGroupWidth * k);
-      runtime_.printer_write(std::string(static_cast<std::size_t>(width + 1), '_'), LineEnd::stay);
-    }
-    runtime_.printer_write("");
-    for (int k = 0; k < 3; ++k) {
-      const Problem& p = problem(first + k);
-      runtime_.printer_tab(14 - width + kGroupWidth * k);
-      runtime_.printer_write(format_number(patterns_.operand, p.second) + " )" +
-                                 format_number(patterns_.operand, p.first),
-                             LineEnd::stay);
-    }
-    runtime_.printer_write("");
-    for (int line = 0; line < 10; ++line) runtime_.printer_write("");
-    return;
+    frame::print_division_brackets(runtime_, first, operands, std::string(static_cast<std::size_t>(width + 1), '_'));
+  } else {
+    frame::print_stacked_problems(runtime_, first, operands, sign_of(operation_),
+                                  "     " + std::string(static_cast<std::size_t>(width + 2), '_'), 1);
   }
-  for (int k = 0; k < 3; ++k) {
-    runtime_.printer_tab(1 + kGroupWidth * k);
-    runtime_.printer_write(problem_number(first + k), LineEnd::stay);
-    runtime_.printer_tab(7 + kGroupWidth * k);
-    runtime_.printer_write(format_number(patterns_.operand, problem(first + k).first), LineEnd::stay);
-  }
-  runtime_.printer_write("");
-  for (int k = 0; k < 3; ++k) {
-    runtime_.printer_tab(6 + kGroupWidth * k);
-    runtime_.printer_write(std::string(sign_of(operation_)) + format_number(patterns_.operand, problem(first + k).second),
-                           LineEnd::stay);
-  }
-  runtime_.printer_write("");
-  const std::string answer_rule = "     " + std::string(static_cast<std::size_t>(width + 2), '_');
-  for (int k = 0; k < 3; ++k) {
-    runtime_.printer_tab(1 + kGroupWidth * k);
-    runtime_.printer_write(answer_rule, LineEnd::stay);
-  }
-  runtime_.printer_write("");
-  for (int line = 0; line < 8; ++line) runtime_.printer_write("");
 }
 
 void RowPrinter::key_row(int first) const {
@@ -89,17 +57,12 @@ void RowPrinter::key_row(int first) const {
       runtime_.printer_write(plain_number(number) + "." + gap + plain_number(p.answer) + "; R =" + plain_number(p.remainder),
                              LineEnd::zone);
     }
-  } else {
-    for (int k = 0; k < 3; ++k) {
-      runtime_.printer_tab(kKeyNumberColumns[static_cast<std::size_t>(k)]);
-      runtime_.printer_write(problem_number(first + k), LineEnd::stay);
-      runtime_.printer_tab(9 + kGroupWidth * k);
-      runtime_.printer_write(format_number(patterns_.answer, problem(first + k).answer), LineEnd::stay);
-    }
-    runtime_.printer_write("");
+    frame::print_blank_lines(runtime_, 2);
+    return;
   }
-  runtime_.printer_write("");
-  runtime_.printer_write("");
+  std::array<std::string, 3> answers;
+  for (int k = 0; k < 3; ++k) answers[static_cast<std::size_t>(k)] = format_number(patterns_.answer, problem(first + k).answer);
+  frame::print_answer_line(runtime_, first, answers, {1, 28, 56}, 9);
 }
 
 }  // namespace sumforge::whole
