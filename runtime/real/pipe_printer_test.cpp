@@ -56,8 +56,10 @@ TEST_F(PipePrinterTest, CommandThatFailsIsAPrinterFaultNamingItAndItsStatus) {
     std::string message;  // how the fault's message starts: the shell's own words follow "127: "
   };
   const std::vector<Case> cases = {
-      {"no-such-printer-command", 10, false,
-       "Printer fault: |no-such-printer-command: exit status 127: "},
+      // Each command reads all it is given first, so that the fault comes at the end of the job
+      // and not, by a race with the writing, in the middle.
+      {"cat > /dev/null; no-such-printer-command", 10, false,
+       "Printer fault: |cat > /dev/null; no-such-printer-command: exit status 127: "},
       {"cat > /dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 1", 10, false,
        "Printer fault: |cat > /dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 1: "
        "exit status 1: lp: The printer or class does not exist."},
