@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <system_error>
 
@@ -100,6 +102,48 @@ cairo_status_t draw_page(cairo_t* context, const Page& page, cairo_font_face_t* 
   return status;
 }
 
+// Cairo's own file output drops the errors of buffered writes: on a full disk it leaves a file cut
+// short and reports success. Files go out through this instead, which keeps the first failure.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::filesystem::path& path)
+      : path_(path), file_(std::fopen(path.c_str(), "wb")), error_(file_ ? 0 : errno) {}
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() {
+    if (file_) std::fclose(file_);
+  }
+
+  // A cairo_write_func_t; `closure` is the OutputFile.
+  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<OutputFile*>(closure);
+    if (out->error_ == 0 && std::fwrite(data, 1, length, out->file_) != length) out->error_ = errno;
+    return out->error_ == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  }
+
+  // Closes the file and says whether every byte went out; when not, `error` says why and a file
+  // it made is removed (a device or FIFO named as the output stays).
+  bool close(cairo_status_t status, std::string& error) {
+    if (file_ && std::fclose(file_) != 0 && error_ == 0) error_ = errno;
+    bool opened = file_ != nullptr;
+    file_ = nullptr;
+    if (status == CAIRO_STATUS_SUCCESS && error_ == 0) return true;
+    error = "cannot write " + path_.string() + ": " + (error_ != 0 ? std::strerror(error_) : status_text(status));
+    std::error_code ignored;
+    if (opened && std::filesystem::is_regular_file(std::filesystem::symlink_status(path_, ignored))) {
+      std::filesystem::remove(path_, ignored);
+    }
+    return false;
+  }
+
+  bool opened() const { return file_ != nullptr; }
+
+ private:
+  std::filesystem::path path_;
+  std::FILE* file_;
+  int error_;
+};
+
 std::filesystem::path png_page_path(const std::filesystem::path& directory, std::size_t number) {
   char name[32];
   std::snprintf(name, sizeof name, "page-%03zu.png", number);
@@ -137,26 +181,24 @@ RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesyst
   auto font = load_font(error);
   if (!font) return RenderStatus::failed;
   SheetLayout layout = sheet_layout(paper);
-  CairoPtr<cairo_surface_t> surface(
-      cairo_pdf_surface_create(file.c_str(), layout.width, layout.height));
-  cairo_status_t status = cairo_surface_status(surface.get());
-  if (status == CAIRO_STATUS_SUCCESS) {
-    CairoPtr<cairo_t> context(cairo_create(surface.get()));
-    for (const Page& page : model.pages) {
-      status = draw_page(context.get(), page, font.get(), layout);
-      if (status != CAIRO_STATUS_SUCCESS) break;
-      cairo_show_page(context.get());
+  OutputFile out(file);
+  cairo_status_t status = CAIRO_STATUS_WRITE_ERROR;
+  if (out.opened()) {
+    CairoPtr<cairo_surface_t> surface(
+        cairo_pdf_surface_create_for_stream(OutputFile::write, &out, layout.width, layout.height));
+    status = cairo_surface_status(surface.get());
+    if (status == CAIRO_STATUS_SUCCESS) {
+      CairoPtr<cairo_t> context(cairo_create(surface.get()));
+      for (const Page& page : model.pages) {
+        status = draw_page(context.get(), page, font.get(), layout);
+        if (status != CAIRO_STATUS_SUCCESS) break;
+        cairo_show_page(context.get());
+      }
     }
+    cairo_surface_finish(surface.get());
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
   }
-  cairo_surface_finish(surface.get());
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = "cannot write " + file.string() + ": " + status_text(status);
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    return RenderStatus::failed;
-  }
-  return RenderStatus::written;
+  return out.close(status, error) ? RenderStatus::written : RenderStatus::failed;
 }
 
 RenderStatus render_png_pages(const PageModel& model, Paper paper,
@@ -181,12 +223,12 @@ RenderStatus render_png_pages(const PageModel& model, Paper paper,
     cairo_paint(context.get());
     cairo_scale(context.get(), pixels_per_point, pixels_per_point);
     cairo_status_t status = draw_page(context.get(), model.pages[index], font.get(), layout);
-    std::filesystem::path file = png_page_path(directory, index + 1);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png(surface.get(), file.c_str());
-    if (status != CAIRO_STATUS_SUCCESS) {
-      error = "cannot write " + file.string() + ": " + status_text(status);
-      return RenderStatus::failed;
+    OutputFile out(png_page_path(directory, index + 1));
+    if (!out.opened()) status = CAIRO_STATUS_WRITE_ERROR;
+    if (status == CAIRO_STATUS_SUCCESS) {
+      status = cairo_surface_write_to_png_stream(surface.get(), OutputFile::write, &out);
     }
+    if (!out.close(status, error)) return RenderStatus::failed;
   }
   return RenderStatus::written;
 }

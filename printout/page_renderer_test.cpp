@@ -178,6 +178,24 @@ TEST_F(PdfOutput, AnUnwritablePlaceFailsAndSaysWhere) {
   EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
+// A full disk, as /dev/full: the failure of the buffered writes is reported, and the device is
+// not removed as a half-written file would be.
+TEST_F(PdfOutput, AFullDiskFailsAndSaysWhy) {
+  std::filesystem::path pdf = scratch_.path() / "full.pdf";
+  std::filesystem::path pages = scratch_.path() / "pages";
+  std::filesystem::create_directory(pages);
+  std::filesystem::create_symlink("/dev/full", pdf);
+  std::filesystem::create_symlink("/dev/full", pages / "page-001.png");
+  const PageModel model = parse_printer_stream(std::string(4000, 'A') + "\f");
+  std::string error;
+  EXPECT_EQ(render_pdf(model, Paper::letter, pdf, error), RenderStatus::failed);
+  EXPECT_EQ(error, "cannot write " + pdf.string() + ": No space left on device");
+  error.clear();
+  EXPECT_EQ(render_png_pages(model, Paper::letter, pages, error), RenderStatus::failed);
+  EXPECT_EQ(error, "cannot write " + (pages / "page-001.png").string() + ": No space left on device");
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
 struct PixelBox {
   int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; right < left when empty
   bool empty() const { return right < left; }

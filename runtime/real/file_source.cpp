@@ -6,14 +6,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "runtime/real/signals.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
 namespace {
+
+constexpr auto kReadWait = std::chrono::milliseconds(100);
 
 [[noreturn]] void cannot_read(const std::string& name, int error) {
   throw RuntimeFault("Cannot read " + name + ": " + std::strerror(error));
@@ -30,7 +34,12 @@ class FileSource : public ByteSource {
     for (;;) {
       ssize_t count = ::read(fd_, buffer, size);
       if (count >= 0) return static_cast<std::size_t>(count);
-      if (errno != EINTR) cannot_read(name_, errno);
+      // A FIFO whose writer is slow: wait where Ctrl-C and the other break signals still end it.
+      if (errno == EAGAIN) {
+        wait_for_input(fd_, kReadWait);
+      } else if (errno != EINTR) {
+        cannot_read(name_, errno);
+      }
     }
   }
 
@@ -48,7 +57,9 @@ bool same_ignoring_case(std::string_view left, std::string_view right) {
 
 // Opens `path`; nullptr when there is no such file. `name` is what an error report calls it.
 std::unique_ptr<ByteSource> open_existing(const std::filesystem::path& path, const std::string& name) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, maybe for ever and deaf to Ctrl-C; with
+  // it, a FIFO that nobody writes reads as an empty file.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return nullptr;
     cannot_read(name, errno);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,11 @@ TEST_F(FileSourceTest, AMissingFileOrADirectoryIsAFault) {
   EXPECT_EQ(fault_of("CDE.DAT"), "File not found: CDE.DAT");
   fs::create_directory(directory_ / "cde.dat");
   EXPECT_EQ(fault_of("CDE.DAT"), "Cannot read cde.dat: Is a directory");
+}
+
+TEST_F(FileSourceTest, AFifoThatNobodyWritesReadsAsEmptyAtOnce) {
+  ASSERT_EQ(mkfifo((directory_ / "CDE.DAT").c_str(), 0600), 0);
+  EXPECT_EQ(read_all("CDE.DAT"), "");
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "runtime/runtime.h"
 
@@ -36,6 +39,14 @@ std::string last_line_of(int fd) {
   // The line goes into an error report on the terminal: no control byte of it may act there.
   std::replace_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }, ' ');
   return line.substr(0, kLongestReportedLine);
+}
+
+// How often finish looks whether the command has taken the rest of the printout.
+constexpr auto kDrainCheck = std::chrono::milliseconds(2);
+
+int unread_bytes(int pipe_input) {
+  int count = 0;
+  return ioctl(pipe_input, FIONREAD, &count) == 0 ? count : 0;
 }
 
 std::string describe_status(int status) {
@@ -118,11 +129,25 @@ void PipePrinter::send(std::string_view bytes) {
 }
 
 PipePrinter::Ending PipePrinter::finish() {
-  close(input_);
+  // A command that ends early may find every byte already in the pipe and exit 0 without taking
+  // them; only the pipe still knows, so it is asked before it goes.
   int status = 0;
-  while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  bool ended = false;
+  while (!ended && unread_bytes(input_) > 0) {
+    pid_t result = waitpid(child_, &status, WNOHANG);
+    if (result == child_) {
+      ended = true;
+    } else if (result < 0 && errno != EINTR) {
+      break;
+    } else {
+      std::this_thread::sleep_for(kDrainCheck);
+    }
   }
-  Ending ending{WIFEXITED(status) && WEXITSTATUS(status) == 0, describe_status(status)};
+  const bool took_everything = unread_bytes(input_) == 0;
+  close(input_);
+  while (!ended && waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  }
+  Ending ending{WIFEXITED(status) && WEXITSTATUS(status) == 0, took_everything, describe_status(status)};
   if (std::string line = last_line_of(output_); !line.empty()) ending.description += ": " + line;
   close(output_);
   child_ = -1;
@@ -134,6 +159,7 @@ PipePrinter::Ending PipePrinter::finish() {
 void PipePrinter::end_job() {
   if (child_ < 0) return;
   Ending ending = finish();
+  if (!ending.took_everything) fail("ended before it took the whole printout, " + ending.description);
   if (!ending.succeeded) fail(ending.description);
   last_printout_ = "|" + command_;
 }

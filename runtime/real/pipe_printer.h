@@ -32,7 +32,8 @@ class PipePrinter : public PrinterDestination {
  private:
   struct Ending {
     bool succeeded = false;
-    std::string description;  // "exit status 1: lp: ...", with the command's last line of output
+    bool took_everything = true;  // no byte was left in the pipe when the command ended
+    std::string description;      // "exit status 1: lp: ...", with the command's last line of output
   };
 
   void start();

@@ -65,6 +65,9 @@ TEST_F(PipePrinterTest, CommandThatFailsIsAPrinterFaultNamingItAndItsStatus) {
        "exit status 1: lp: The printer or class does not exist."},
       {"cat > /dev/null; kill -KILL $$", 10, false,
        "Printer fault: |cat > /dev/null; kill -KILL $$: ended by signal 9 (Killed)"},
+      // All of it fits in the pipe, and the command exits 0 having taken a part.
+      {"head -c 3 > /dev/null", 10, false,
+       "Printer fault: |head -c 3 > /dev/null: ended before it took the whole printout, exit status 0"},
       // More than a pipe holds, so the writing meets the command's end.
       {"echo going; exit 3", 1 << 20, true,
        "Printer fault: |echo going; exit 3: ended before it took the whole printout, exit status 3: going"},

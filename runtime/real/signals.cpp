@@ -67,8 +67,10 @@ void install_signal_handlers() {
   action.sa_flags = SA_RESETHAND;
   action.sa_handler = on_crash_signal;
   for (int number : kCrashSignals) sigaction(number, &action, nullptr);
-  // A printer destination that stops reading gives a printer fault (EPIPE), not a sudden death.
+  // A printer destination that stops reading, or a file past the size limit (ulimit -f), gives a
+  // printer fault (EPIPE, EFBIG), not a sudden death that leaves the terminal as curses set it.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void check_break() {

@@ -1,0 +1,56 @@
+// Printed bytes read back as the paper shows them: lines, pages, and the problems and answers of a
+// worksheet set, so that tests can check printed sets by their properties.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sumforge::testing {
+
+// The lines of a printed stream, each without its CR LF; `unended` holds what follows the last
+// CR LF (nothing when every line was ended).
+struct PrintedLines {
+  std::vector<std::string> lines;
+  std::string unended;
+};
+PrintedLines split_lines(std::string_view printed);
+
+// A printed stream split into pages at the lines that hold only a form feed. The page after a form
+// feed starts with the empty line its line end makes; the last page is what follows the last form
+// feed ({""} when a form feed ended the stream). A form feed inside a longer line does not split.
+struct PrintedPages {
+  std::vector<std::vector<std::string>> pages;
+  std::string unended;  // as in PrintedLines
+};
+PrintedPages split_pages(std::string_view printed);
+
+// A number as printed: blanks around it, commas between digit groups, maybe a point. `units` are
+// its digits read as one whole number, `places` how many of them follow the point.
+struct PrintedNumber {
+  std::int64_t units = 0;
+  int places = 0;
+};
+std::optional<PrintedNumber> read_printed_number(std::string_view text);
+
+// One problem of a printed set, its numbers as printed.
+struct PrintedProblem {
+  // From the worksheet: rows of three problems, each "N." with the first operand and below it the
+  // sign with the second; in division "N." over the rule and below it "DIVISOR )DIVIDEND".
+  std::string first, second;  // for division the dividend and the divisor
+  char sign = 0;              // '+', '-', 'x' or ')'
+  int worksheet_page = -1;    // index into the pages
+  int worksheet_rows = 0;     // how often the worksheet shows it (1 in a sound set)
+  // From the answer key (from the line holding "ANSWER KEY" on): "N." with the answer, or in
+  // whole-number division "N .  QUOTIENT ; R = REMAINDER".
+  std::string answer, remainder;
+  int key_page = -1;
+  int key_rows = 0;
+};
+// Every problem of the set by its number.
+std::map<int, PrintedProblem> read_problems(const std::vector<std::vector<std::string>>& pages);
+
+}  // namespace sumforge::testing

@@ -1,0 +1,155 @@
+// The suite as a whole against hostile input: names that chain_program must not start, values of
+// the shared block that PTMULDIV must refuse, and CDE.DAT bytes that must reach neither the
+// terminal nor the printer as controls.
+#include "suite/programs.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/cp437.h"
+#include "runtime/testing/fake_platform.h"
+#include "runtime/testing/printed_sheet.h"
+
+namespace sumforge {
+namespace {
+
+using testing::FakePlatform;
+
+// The suite's five programs and one more that starts the suite by doing `first_steps`.
+struct SuiteWithStarter {
+  explicit SuiteWithStarter(std::function<void(Runtime&)> first_steps) {
+    programs.assign(suite_programs().begin(), suite_programs().end());
+    programs.push_back({"STARTER", std::move(first_steps)});
+  }
+  int run(FakePlatform& fake) {
+    std::ostringstream report;
+    int status = run_suite(programs, "STARTER", fake, report);
+    errors = report.str();
+    return status;
+  }
+  std::vector<ProgramEntry> programs;
+  std::string errors;
+};
+
+TEST(ChainProgram, StartsNoProgramOutsideTheSuite) {
+  const std::string names[] = {"../bin/sh", "/bin/sh",         "sh",      "menu",
+                               "MENU.EXE",  "MENU ",           " MENU",   std::string("MENU\0x", 6),
+                               "",          "TITLEPG/../MENU", "STARTER2"};
+  for (const std::string& name : names) {
+    FakePlatform fake;
+    SuiteWithStarter suite([&](Runtime& runtime) { runtime.chain_program(name); });
+    EXPECT_EQ(suite.run(fake), 1) << name;
+    EXPECT_EQ(suite.errors, "STARTER: Program not found: " + name + "\n");
+    EXPECT_EQ(fake.programs_started, std::vector<std::string>{"STARTER"}) << name;
+    EXPECT_EQ(fake.restores, 1) << name;
+  }
+}
+
+// The screen as the suite found it: not even cleared to the worksheet's blue.
+bool untouched(const ScreenModel& screen) {
+  const ScreenModel fresh;
+  return screen.row_text(1) == fresh.row_text(1) && screen.cell(1, 1) == fresh.cell(1, 1) &&
+         screen.cell(kScreenRows, kScreenColumns) == fresh.cell(kScreenRows, kScreenColumns);
+}
+
+TEST(SharedBlock, PtmuldivStartsOnlyWithMultiplyOrDivide) {
+  int value = 0;
+  SuiteWithStarter suite([&value](Runtime& runtime) {
+    runtime.shared_block() = static_cast<std::int16_t>(value);
+    runtime.chain_program("PTMULDIV");
+  });
+  for (value = 3; value <= 4; ++value) {
+    FakePlatform fake;
+    suite.run(fake);
+    // It goes on to its first question, where the keys run out.
+    EXPECT_EQ(suite.errors, "PTMULDIV: End of keyboard input\n") << value;
+    EXPECT_NE(fake.screen.row_text(4).find("Digits of the first number"), std::string::npos) << value;
+  }
+  // One machine for all the refused values (a refusal leaves nothing on it to clear away).
+  FakePlatform fake;
+  int runs = 0;
+  for (value = std::numeric_limits<std::int16_t>::min(); value <= std::numeric_limits<std::int16_t>::max(); ++value) {
+    if (value == 3 || value == 4) continue;
+    ASSERT_EQ(suite.run(fake), 1) << value;
+    ASSERT_EQ(suite.errors, "PTMULDIV: start it from PTADDSUB (operation 3 or 4)\n") << value;
+    ASSERT_EQ(fake.restores, ++runs) << value;
+  }
+  EXPECT_TRUE(untouched(fake.screen));
+  EXPECT_EQ(fake.printed, "");
+}
+
+// Owner lines that try to reach the terminal or the printer: escape sequences, other control
+// bytes, invalid UTF-8, and UTF-8 characters that code page 437 holds at a control byte's place
+// (the arrow at ESC's, the female sign at FF's).
+std::vector<std::string> hostile_owner_lines() {
+  std::vector<std::string> lines = {
+      "12345678\x1b]0;PWNED\x07\x1b[2J\x1b[31mRED",
+      "12345678\2332J\302\2332J\377\376",
+      "12345678\xe2\x86\x90[2J \xe2\x99\x80 \xe2\x8c\x82 \xe2\x98\xba",
+  };
+  for (int byte = 0; byte < 256; ++byte) lines.push_back("12345678<" + std::string(1, static_cast<char>(byte)) + ">");
+  return lines;
+}
+
+bool is_terminal_control(char32_t glyph) { return glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0); }
+
+TEST(TerminalInjection, OwnerLineBytesAreCellsShownAsGlyphs) {
+  for (int byte = 0; byte < 256; ++byte) {
+    EXPECT_FALSE(is_terminal_control(cp437_to_unicode(static_cast<std::uint8_t>(byte)))) << byte;
+  }
+  FakePlatform fake;
+  fake.files["CDE.DAT"] = "12345678\x1b]0;PWNED\x07\x1b[2J\r\n";
+  fake.type("\r");
+  testing::run_program(fake, suite_programs(), "TITLEPG");
+  const std::string row = fake.screen.row_text(17);
+  EXPECT_NE(row.find("12345678\x1b]0;PWNED\x07\x1b[2J"), std::string::npos) << row;
+  EXPECT_NE(fake.screen.row_text(13).find("SUMFORGE 2.1"), std::string::npos) << "the title page still stands";
+}
+
+// A worksheet run from its first program with an owner line, to the return to MENU.
+struct WorksheetRun {
+  std::string program;
+  std::string keys;
+};
+
+TEST(PrinterInjection, NoByteOfTheOwnerLineReachesThePrinterAsAControl) {
+  const WorksheetRun runs[] = {
+      {"WHOLE", "12\r1\r3\r "},
+      {"PTADDSUB", "12\r1\r1\r3\r "},
+      {"PTADDSUB", "32\r1\r3\r1\r "},  // handed over to PTMULDIV
+  };
+  for (const WorksheetRun& run : runs) {
+    for (const std::string& owner_line : hostile_owner_lines()) {
+      SCOPED_TRACE(::testing::Message() << run.program << " " << run.keys[0] << ", owner line "
+                                        << ::testing::PrintToString(owner_line));
+      FakePlatform fake;
+      fake.files["CDE.DAT"] = owner_line + "\r\n";
+      fake.type(run.keys);
+      ASSERT_EQ(testing::run_program(fake, suite_programs(), run.program).stopped_at, "MENU");
+      const testing::PrintedLines printed = testing::split_lines(fake.printed);
+      ASSERT_EQ(printed.unended, "");
+      // The printer's controls are the frame's own: line ends, form feeds and pitch codes, each
+      // on a line of its own.
+      for (const std::string& line : printed.lines) {
+        if (line == "\x0c" || line == "\x1bM" || line == "\x1bP") continue;
+        for (char c : line) {
+          auto byte = static_cast<unsigned char>(c);
+          ASSERT_TRUE(byte >= 32 && byte != 127) << "byte " << int{byte} << " in " << ::testing::PrintToString(line);
+        }
+      }
+      // Printable bytes print as they are; the heading line is not dropped.
+      const std::string& heading = printed.lines.at(1);
+      const auto byte = static_cast<unsigned char>(owner_line[9]);
+      if (owner_line.size() == 11 && byte > ' ' && byte != ',' && byte != 127) {
+        ASSERT_EQ(heading, std::string(38, ' ') + owner_line.substr(8));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sumforge

@@ -1,0 +1,427 @@
+#!/usr/bin/env bash
+# The real executables under faults, bad input and signals, each case in a tmux session of its own
+# (80x25): printer destinations that fail, CDE.DAT of every bad kind, standard input that is no
+# terminal, a resized terminal, Ctrl-C, SIGTERM and SIGHUP at every phase, and escape sequences in
+# CDE.DAT. After each: the one-line error report (or none), the exit status, the terminal settings
+# as they were before (stty -a), the terminal out of the alternate screen with its cursor shown,
+# and what was printed.
+# Usage: faults_e2e.sh BIN_DIR SOURCE_DIR
+set -euo pipefail
+bin=$(readlink -f "$1")
+source_dir=$(readlink -f "$2")
+work=$(mktemp -d)
+socket="sumforge-faults-$$"
+writer=""
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  if [ -n "$writer" ]; then kill "$writer" 2>/dev/null || true; fi
+  # A server that ended with its last session leaves its socket behind.
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+printf 'set -g default-terminal tmux-256color\nset -g status off\n' > "$work/tmux.conf"
+
+case_name=""
+dir=""
+fail() {
+  echo "FAIL [$case_name]: $*" >&2
+  if [ -n "$case_name" ]; then
+    echo "--- screen:" >&2
+    tmux -L "$socket" capture-pane -p -t "$case_name" >&2 2>/dev/null || true
+    echo "--- stderr:" >&2
+    cat "$dir/stderr" >&2 2>/dev/null || true
+  fi
+  exit 1
+}
+
+# A case: its own folder (holding a copy of demo/CDE.DAT) and its own session.
+new_case() {
+  case_name=$1
+  dir="$work/$case_name"
+  mkdir "$dir"
+  cp "$source_dir/demo/CDE.DAT" "$dir/"
+}
+
+# Runs COMMAND... in the case's session, in its folder, with its standard error in $dir/stderr. The
+# session's shell survives Ctrl-C (a trap, not an ignored signal, so the suite gets the default)
+# to record the terminal settings after the suite. `before_start`, when set, is run in the
+# session's shell right before the command; the command waits for the file "go", so that
+# pipe-pane can be attached first.
+start() {
+  {
+    echo '#!/usr/bin/env bash'
+    echo "cd $(printf '%q' "$dir")"
+    echo "trap ':' INT"
+    echo 'while [ ! -e go ]; do sleep 0.01; done'
+    echo 'stty -a > stty-before'
+    echo "( echo \$BASHPID > pid; ${before_start:-}"
+    echo "  exec $(printf '%q ' "$@") 2> stderr )"
+    echo 'echo $? > exit-status'
+    echo 'stty -a > stty-after'
+    echo 'sleep 600'
+  } > "$dir/session.sh"
+  chmod +x "$dir/session.sh"
+  tmux -L "$socket" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s "$case_name" "$dir/session.sh"
+}
+go() { touch "$dir/go"; }
+launch() {
+  start "$@"
+  go
+}
+
+screen_text() { tmux -L "$socket" capture-pane -p -t "$case_name"; }
+keys() { tmux -L "$socket" send-keys -t "$case_name" "$@"; }
+wait_for() {
+  local text=$1
+  for _ in $(seq 1 300); do
+    if screen_text | grep -qF -- "$text"; then return 0; fi
+    sleep 0.05
+  done
+  fail "waiting for: $text"
+}
+program_pid() {
+  for _ in $(seq 1 100); do [ -s "$dir/pid" ] && break; sleep 0.02; done
+  cat "$dir/pid"
+}
+
+# Waits for the suite to end, then checks its exit status and its standard error (exactly these
+# lines; expect_end_like: a line that matches the extended regular expression), and that the
+# terminal is as the suite found it.
+expect_end() {
+  local status=$1 errors=$2
+  wait_for_exit "$status"
+  [ "$(cat "$dir/stderr")" = "$errors" ] || fail "standard error: $(cat "$dir/stderr"), not: $errors"
+  check_terminal
+}
+expect_end_like() {
+  local status=$1 pattern=$2
+  wait_for_exit "$status"
+  [ "$(wc -l < "$dir/stderr")" = 1 ] && grep -qxE -- "$pattern" "$dir/stderr" ||
+    fail "standard error: $(cat "$dir/stderr"), not like: $pattern"
+  check_terminal
+}
+wait_for_exit() {
+  for _ in $(seq 1 300); do [ -f "$dir/stty-after" ] && break; sleep 0.05; done
+  [ -f "$dir/exit-status" ] || fail "the suite did not end"
+  [ "$(cat "$dir/exit-status")" = "$1" ] || fail "exit status $(cat "$dir/exit-status"), not $1"
+}
+check_terminal() {
+  diff "$dir/stty-before" "$dir/stty-after" >&2 || fail "terminal settings not restored"
+  [ "$(tmux -L "$socket" display -p -t "$case_name" '#{alternate_on} #{cursor_flag}')" = "0 1" ] ||
+    fail "the terminal was left on the alternate screen or without its cursor"
+  tmux -L "$socket" kill-session -t "$case_name"
+  echo "ok $case_name"
+}
+
+# WHOLE, addition, 2 and 1 digits, COUNT problems, seed 7: up to the printer prompt, and on.
+whole_to_prompt() {
+  wait_for " WHOLE NUMBERS"
+  keys 1
+  wait_for "Digits of the first number: (2 - 4)"
+  keys 2 Enter 1 Enter "$1" Enter
+  wait_for "then press SPACE BAR"
+}
+print_whole() {
+  whole_to_prompt "$1"
+  keys Space
+}
+
+# The printout a sound run makes, for comparing what a fault keeps.
+new_case reference
+launch env SUMFORGE_PRINTER="$dir/out.prn" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+print_whole 99
+wait_for " MAIN MENU"
+keys q
+expect_end 0 ""
+reference="$work/reference/out.prn"
+[ "$(wc -c < "$reference")" -gt 10000 ] || fail "the reference printout is short: $(wc -c < "$reference") bytes"
+# The first N bytes of the reference printout, as a file.
+reference_start() { head -c "$1" "$reference"; }
+
+# --- The printer ---------------------------------------------------------------------------------
+
+# A destination that cannot be opened or written: the fault comes at the first printed byte.
+printer_fault() {
+  local name=$1 printer=$2 message=$3
+  new_case "$name"
+  launch env SUMFORGE_PRINTER="$printer" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+  print_whole 3
+  expect_end 1 "WHOLE: Printer fault: $printer: $message"
+}
+printer_fault missing_folder "$work/no_such_folder/out.prn" "No such file or directory"
+# Permission bits stop no one running as root (as the tests do in CI); a parent that is a regular
+# file stops everyone.
+printer_fault parent_is_a_file "$work/reference/out.prn/out.prn" "Not a directory"
+printer_fault full_disk /dev/full "No space left on device"
+printer_fault pdf_in_missing_folder "$work/no_such_folder/out.pdf" \
+  "cannot write in its folder: No such file or directory"
+
+# A read-only folder: a read-only tmpfs in a mount namespace of the suite's own, where that may be
+# made; else, for a user other than root, a folder without write permission.
+new_case read_only_folder
+mkdir "$dir/folder"
+if unshare -m sh -c "mount -t tmpfs -o ro tmpfs '$dir/folder'" 2>/dev/null; then
+  before_start="" launch unshare -m sh -c 'mount -t tmpfs -o ro tmpfs folder && exec "$@"' sh \
+    env SUMFORGE_PRINTER="$dir/folder/out.prn" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+  print_whole 3
+  expect_end 1 "WHOLE: Printer fault: $dir/folder/out.prn: Read-only file system"
+elif [ "$(id -u)" != 0 ]; then
+  chmod a-w "$dir/folder"
+  launch env SUMFORGE_PRINTER="$dir/folder/out.prn" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+  print_whole 3
+  expect_end 1 "WHOLE: Printer fault: $dir/folder/out.prn: Permission denied"
+else
+  echo "skipped $case_name: root, and no mount namespace to make a read-only folder in"
+fi
+
+# A disk that fills in the middle of the printing (the file size limit, ulimit -f, in 1024-byte
+# blocks): what went out before the fault stays, exactly the start of the printout.
+new_case file_size_limit
+before_start="ulimit -f 8;" launch env SUMFORGE_PRINTER="$dir/out.prn" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+print_whole 99
+expect_end 1 "WHOLE: Printer fault: $dir/out.prn: File too large"
+cmp "$dir/out.prn" <(reference_start 8192) || fail "the bytes before the fault were not kept"
+
+# The same limit under a PDF: the fault comes when the PDF is written, and no part of it is left.
+new_case pdf_size_limit
+mkdir "$dir/pdf"
+before_start="ulimit -f 4;" launch env SUMFORGE_PRINTER="$dir/pdf/out.pdf" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+print_whole 99
+expect_end_like 1 "WHOLE: Printer fault: $dir/pdf/out\.pdf: cannot write $dir/pdf/\.out\.pdf\.[0-9]+-1\.tmp: File too large"
+[ -z "$(ls -A "$dir/pdf")" ] || fail "left in the PDF's folder: $(ls -A "$dir/pdf")"
+
+# Pipes: a command that fails, and commands that end before they have taken the whole printout,
+# while the printing goes on or after it has all gone into the pipe. What they took is the start.
+pipe_fault() {
+  local name=$1 command=$2 count=$3 message=$4
+  new_case "$name"
+  launch env SUMFORGE_PRINTER="|$command" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+  print_whole "$count"
+  expect_end 1 "WHOLE: Printer fault: |$command: $message"
+}
+pipe_fault pipe_false "false" 99 "ended before it took the whole printout, exit status 1"
+pipe_fault pipe_ends_early "head -c 10 > taken" 99 "ended before it took the whole printout, exit status 0"
+cmp "$dir/taken" <(reference_start 10) || fail "the command did not get the start of the printout"
+pipe_fault pipe_ends_after_all_went_in "sleep 0.3; head -c 10 > taken" 3 \
+  "ended before it took the whole printout, exit status 0"
+pipe_fault pipe_fails_at_the_end "cat > taken; exit 4" 3 "exit status 4"
+
+# --- CDE.DAT ---------------------------------------------------------------------------------------
+
+# TITLEPG shows the owner line on row 17, inside the frame of the title page.
+title_row_17() { screen_text | sed -n 17p; }
+cde_fault() {
+  local message=$1
+  launch env LANG=C.UTF-8 "$bin/TITLEPG"
+  expect_end 1 "TITLEPG: $message"
+}
+new_case cde_missing
+rm "$dir/CDE.DAT"
+cde_fault "File not found: CDE.DAT"
+
+new_case cde_directory
+rm "$dir/CDE.DAT"
+mkdir "$dir/CDE.DAT"
+cde_fault "Cannot read CDE.DAT: Is a directory"
+
+# Unreadable for root too: a file whose read fails (address 0 of the reader's own memory).
+new_case cde_unreadable
+ln -sf /proc/self/mem "$dir/CDE.DAT"
+cde_fault "Cannot read CDE.DAT: Input/output error"
+
+# Files that work: the title page stands with the owner line they give, and RETURN goes on to MENU.
+cde_works() {
+  local shown=$1
+  launch env LANG=C.UTF-8 "$bin/TITLEPG"
+  wait_for "Press RETURN to continue"
+  [ "$(title_row_17)" = "$shown" ] || fail "row 17: $(title_row_17)"
+  keys Enter
+  wait_for " MAIN MENU"
+  keys q
+  expect_end 0 ""
+}
+# Row 17 with TEXT of LENGTH characters centred in the frame (columns 13 and 67), drawn with
+# BORDER (the frame's double line, or its ASCII stroke where there is no Unicode).
+framed() {
+  local text=$1 length=$2 border=${3:-║}
+  local left=$((26 - length / 2))
+  printf '            %s%*s%s%*s%s' "$border" "$left" "" "$text" $((53 - length - left)) "" "$border"
+}
+new_case cde_empty
+: > "$dir/CDE.DAT"
+cde_works "$(framed "" 0)"
+
+# A FIFO that nobody writes is an empty file, not a wait for ever.
+new_case cde_fifo
+rm "$dir/CDE.DAT"
+mkfifo "$dir/CDE.DAT"
+cde_works "$(framed "" 0)"
+
+# A FIFO whose writer sends nothing: the wait for it ends at Ctrl-C.
+new_case cde_fifo_silent_writer
+rm "$dir/CDE.DAT"
+mkfifo "$dir/CDE.DAT"
+sleep 30 > "$dir/CDE.DAT" &
+writer=$!
+launch env LANG=C.UTF-8 "$bin/TITLEPG"
+# The writer's open of the FIFO returns, and sleep starts, once the suite has opened it.
+for _ in $(seq 1 200); do [ "$(cat "/proc/$writer/comm" 2>/dev/null)" = sleep ] && break; sleep 0.05; done
+[ "$(cat "/proc/$writer/comm")" = sleep ] || fail "the suite did not open the FIFO"
+keys C-c
+expect_end 130 ""
+kill "$writer" 2>/dev/null || true
+writer=""
+
+# Binary bytes show as code-page-437 glyphs; the last item is what follows the last line end.
+new_case cde_binary
+printf '\x01\x02\x1b\x7f\x80\x9b\xfe\xff\r\n12345678\x00\x01\x1b\x07\xdb\x9b\x7f\xe0' > "$dir/CDE.DAT"
+cde_works "$(framed "12345678 ☺←•█¢⌂α" 16)"
+
+# A line of 10 MB: the first 1,024 bytes of it are kept, and memory stays small.
+new_case cde_huge_line
+{ printf '12345678'; head -c $((10 * 1024 * 1024)) /dev/zero | tr '\0' 'A'; printf '\r\n'; } > "$dir/CDE.DAT"
+launch env LANG=C.UTF-8 "$bin/TITLEPG"
+wait_for "Press RETURN to continue"
+[ "$(title_row_17)" = "12345678$(printf 'A%.0s' $(seq 1 72))" ] || fail "row 17: $(title_row_17)"
+peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$(program_pid)/status")
+[ "$peak_kb" -lt $((32 * 1024)) ] || fail "peak memory $peak_kb kB reading a 10 MB line"
+keys Enter
+wait_for " MAIN MENU"
+keys q
+expect_end 0 ""
+
+# --- Standard input and the terminal -------------------------------------------------------------
+
+# No terminal on standard input: the report at once, without a look at anything else.
+for input in closed null pipe; do
+  case_name="stdin_$input"
+  dir=""
+  started=$(date +%s%N)
+  case $input in
+    closed) set +e; errors=$(timeout 10 "$bin/WHOLE" 2>&1 0<&-); status=$?; set -e ;;
+    null) set +e; errors=$(timeout 10 "$bin/WHOLE" 2>&1 < /dev/null); status=$?; set -e ;;
+    pipe) set +e; errors=$(echo 12 | timeout 10 "$bin/WHOLE" 2>&1); status=$?; set -e ;;
+  esac
+  elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+  [ "$status" = 1 ] || fail "exit status $status"
+  [ "$errors" = "WHOLE: Standard input is not a terminal" ] || fail "standard error: $errors"
+  [ "$elapsed_ms" -lt 5000 ] || fail "took $elapsed_ms ms"
+  echo "ok $case_name"
+done
+case_name=""
+
+# A terminal resized to 40x10 and back: the program keeps working, and repaints all of its screen,
+# what it drew while the terminal was small included, as a run that was never resized shows it.
+# (tmux itself keeps what the pane showed before it shrank.)
+resize() { tmux -L "$socket" resize-window -t "$case_name" -x "$1" -y "$2"; }
+coloured_screen() { tmux -L "$socket" capture-pane -e -p -t "$case_name"; }
+finish_resize_run() {
+  keys 1 Enter 3 Enter
+  wait_for "then press SPACE BAR"
+  keys Space
+  wait_for " MAIN MENU"
+  keys q
+  expect_end 0 ""
+}
+new_case never_resized
+launch env SUMFORGE_PRINTER="$dir/out.prn" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+wait_for " WHOLE NUMBERS"
+keys 1
+wait_for "Digits of the first number: (2 - 4)"
+keys 2 Enter
+wait_for "Digits of the second number: (1 - 2)"
+coloured_screen > "$dir/screen"
+finish_resize_run
+
+new_case resized
+launch env SUMFORGE_PRINTER="$dir/out.prn" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+wait_for " WHOLE NUMBERS"
+keys 1
+wait_for "Digits of the first number: (2 - 4)"
+resize 40 10
+keys 2 Enter
+wait_for "Digits of the second number: (1 - 2)"
+resize 80 25
+for _ in $(seq 1 100); do [ "$(coloured_screen)" = "$(cat "$work/never_resized/screen")" ] && break; sleep 0.05; done
+[ "$(coloured_screen)" = "$(cat "$work/never_resized/screen")" ] || fail "not repainted as a run never resized shows it"
+resize 40 10
+sleep 0.2
+resize 80 25
+finish_resize_run
+cmp "$dir/out.prn" "$work/never_resized/out.prn" || fail "printed otherwise than a run never resized"
+
+# Ctrl-C, SIGTERM and SIGHUP at every phase: the suite ends by that signal, with no report and the
+# terminal restored; what was printed before stays, the start of the printout.
+interrupt() {
+  local signal=$1 phase=$2
+  new_case "${signal}_at_$phase"
+  launch env SUMFORGE_PRINTER="$dir/out.prn" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+  case $phase in
+    operation_choice) wait_for " WHOLE NUMBERS" ;;
+    parameter_entry)
+      wait_for " WHOLE NUMBERS"
+      keys 1
+      wait_for "Digits of the first number: (2 - 4)"
+      keys 3
+      ;;
+    printer_prompt) whole_to_prompt 99 ;;
+    printing)
+      print_whole 99
+      wait_for "Printing out"
+      ;;
+  esac
+  case $signal in
+    INT) keys C-c ;;
+    *) kill -"$signal" "$(program_pid)" ;;
+  esac
+  local number
+  number=$(kill -l "$signal")
+  expect_end $((128 + number)) ""
+  if [ "$phase" = printing ]; then
+    local printed
+    printed=$(wc -c < "$dir/out.prn")
+    [ "$printed" -gt 0 ] && [ "$printed" -lt "$(wc -c < "$reference")" ] || fail "$printed bytes printed"
+    cmp "$dir/out.prn" <(reference_start "$printed") || fail "what was printed is not the printout's start"
+  else
+    [ ! -e "$dir/out.prn" ] || fail "printed before the printing"
+  fi
+}
+for signal in INT TERM HUP; do
+  for phase in operation_choice parameter_entry printer_prompt printing; do
+    interrupt "$signal" "$phase"
+  done
+done
+
+# --- Escape sequences in CDE.DAT -----------------------------------------------------------------
+
+# Everything the suite writes to the terminal is recorded: no escape sequence of CDE.DAT is in it,
+# the pane's title stays, and the title page stands with the sequences shown as glyphs, or as "?"
+# (and the frame in ASCII strokes) where the locale has no Unicode.
+terminal_injection() {
+  local name=$1 locale=$2 row_17=$3
+  new_case "$name"
+  printf '12345678\x1b]0;PWNED\x07\x1b[2J\x1b[31mRED\r\n' > "$dir/CDE.DAT"
+  start env LANG="$locale" LC_ALL="$locale" "$bin/TITLEPG"
+  tmux -L "$socket" pipe-pane -t "$case_name" -o "cat > '$dir/terminal.out'"
+  local title_before
+  title_before=$(tmux -L "$socket" display -p -t "$case_name" '#{pane_title}')
+  go
+  wait_for "Press RETURN to continue"
+  wait_for "SUMFORGE 2.1"
+  [ "$(title_row_17)" = "$row_17" ] || fail "row 17: $(title_row_17)"
+  [ "$(tmux -L "$socket" display -p -t "$case_name" '#{pane_title}')" = "$title_before" ] || fail "the title was set"
+  keys Enter
+  wait_for " MAIN MENU"
+  keys q
+  expect_end 0 ""
+  local sequence
+  for sequence in $'\e]0;PWNED' $'\e[2J' $'\e[31mRED'; do
+    if grep -qaF -- "$sequence" "$dir/terminal.out"; then fail "sent to the terminal: ${sequence#?}"; fi
+  done
+  grep -qaF "PWNED" "$dir/terminal.out" || fail "the owner line never reached the terminal"
+}
+terminal_injection terminal_injection C.UTF-8 "$(framed "12345678←]0;PWNED•←[2J←[31mRED" 30)"
+terminal_injection terminal_injection_ascii C "$(framed "12345678?]0;PWNED??[2J?[31mRED" 30 "|")"
+
+echo "all fault cases ok"
