@@ -31,6 +31,9 @@ class FileSource : public ByteSource {
   ~FileSource() override { close(fd_); }
 
   std::size_t read(char* buffer, std::size_t size) override {
+    // A file that never ends (a link to /dev/zero) is read in bounded memory; the break signals
+    // must still end it.
+    check_break();
     for (;;) {
       ssize_t count = ::read(fd_, buffer, size);
       if (count >= 0) return static_cast<std::size_t>(count);
