@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ranges>
+
 #include "runtime/testing/fake_platform.h"
+#include "runtime/testing/printed_sheet.h"
 
 namespace sumforge::frame {
 namespace {
@@ -68,14 +72,16 @@ TEST(Ask, AskAgainWipesInNormalColoursAndShowsTheQuestionAgain) {
   EXPECT_EQ(fake.screen.row_text(7).substr(4, 6), "Prompt");
 }
 
+using Page = std::vector<std::string>;
+
 // Page structure with stand-in rows: a worksheet row of `worksheet_lines` lines and a key row of
 // three, each carrying its first problem's number.
-struct PrintedPages {
-  std::vector<std::string> pages;  // split at form feeds
+struct StandInPrintout {
+  std::vector<Page> pages;  // without the empty line after the closing form feed
   std::vector<long> pauses;
 };
 
-PrintedPages print_with_stand_in_rows(int count, const SheetStyle& style, int worksheet_lines) {
+StandInPrintout print_with_stand_in_rows(int count, const SheetStyle& style, int worksheet_lines) {
   FakePlatform fake;
   fake.type(" ");
   const std::vector<ProgramEntry> table = {{"TEST", [&](Runtime& runtime) {
@@ -92,21 +98,16 @@ PrintedPages print_with_stand_in_rows(int count, const SheetStyle& style, int wo
                                               print_set(runtime, style, set);
                                             }}};
   testing::run_program(fake, table, "TEST");
-  PrintedPages result;
-  std::string::size_type start = 0;
-  for (auto at = fake.printed.find('\x0c'); at != std::string::npos; at = fake.printed.find('\x0c', start)) {
-    result.pages.push_back(fake.printed.substr(start, at - start));
-    start = at + 1;
-  }
-  EXPECT_EQ(fake.printed.substr(start), "\r\n") << "the stream ends with a form feed and its line end";
-  result.pauses = fake.pauses;
-  return result;
+  testing::PrintedPages split = testing::split_pages(fake.printed);
+  EXPECT_EQ(split.unended, "") << "every line ends with CR LF";
+  EXPECT_EQ(split.inline_form_feeds, 0) << "every form feed stands on a line of its own";
+  EXPECT_EQ(split.pages.back(), Page{""}) << "the stream ends with a form feed and its line end";
+  split.pages.pop_back();
+  return {std::move(split.pages), fake.pauses};
 }
 
-int count_lines(const std::string& page) {
-  int lines = 0;
-  for (char c : page) lines += c == '\n';
-  return lines;
+bool holds(const Page& page, std::string_view text) {
+  return std::ranges::any_of(page, [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 TEST(PrintSet, PagesByProblemCount) {
@@ -116,42 +117,46 @@ TEST(PrintSet, PagesByProblemCount) {
     int key_pages;  // the last one ejected by the end of the run
   } cases[] = {{3, 1, 1}, {12, 1, 1}, {15, 2, 1}, {48, 4, 2}, {51, 5, 2}, {99, 9, 3}};
   for (const Case& c : cases) {
-    PrintedPages printed = print_with_stand_in_rows(c.count, SheetStyle{}, 11);
+    StandInPrintout printed = print_with_stand_in_rows(c.count, SheetStyle{}, 11);
     ASSERT_EQ(static_cast<int>(printed.pages.size()), c.worksheet_pages + c.key_pages) << c.count;
     for (int page = 0; page < c.worksheet_pages; ++page) {
-      const std::string& text = printed.pages[static_cast<std::size_t>(page)];
+      const Page& lines = printed.pages[static_cast<std::size_t>(page)];
       const int rows = std::min(4, (c.count / 3) - 4 * page);
       // First page: 12 header lines; later pages: the empty line after the form feed and 8 more.
-      EXPECT_EQ(count_lines(text), (page == 0 ? 12 : 9) + 11 * rows) << c.count << " page " << page;
-      EXPECT_EQ(text.find("MATH WORKSHEET - CAPTION    SHEET #  42") != std::string::npos, page > 0);
+      EXPECT_EQ(static_cast<int>(lines.size()), (page == 0 ? 12 : 9) + 11 * rows) << c.count << " page " << page;
+      EXPECT_EQ(holds(lines, "MATH WORKSHEET - CAPTION    SHEET #  42"), page > 0);
     }
-    const std::string& first_key = printed.pages[static_cast<std::size_t>(c.worksheet_pages)];
-    EXPECT_EQ(first_key.find("\r\n" + std::string(29, ' ') + "ANSWER KEY - CAPTION\r\n\r\nSHEET #  42\r\n\r\nK1\r\n"), 2u)
+    const Page& first_key = printed.pages[static_cast<std::size_t>(c.worksheet_pages)];
+    EXPECT_EQ(testing::first_lines(first_key, 7),
+              (Page{"", "", std::string(29, ' ') + "ANSWER KEY - CAPTION", "", "SHEET #  42", "", "K1"}))
         << c.count;
     if (c.key_pages > 1 && c.count % 48 != 0) {
-      EXPECT_EQ(printed.pages[static_cast<std::size_t>(c.worksheet_pages + 1)].find(
-                    "\r\nANSWER KEY - CAPTION        SHEET #  42\r\n\r\n\r\nK"),
-                0u);
+      const Page& continued_key = printed.pages[static_cast<std::size_t>(c.worksheet_pages + 1)];
+      EXPECT_EQ(testing::first_lines(continued_key, 4), (Page{"", "ANSWER KEY - CAPTION        SHEET #  42", "", ""}))
+          << c.count;
+      EXPECT_TRUE(continued_key.size() > 4 && continued_key[4].starts_with("K")) << c.count;
     }
     EXPECT_EQ(printed.pauses, (std::vector<long>{c.count * 1000L, c.count * 200L}));
   }
 }
 
 TEST(PrintSet, FirstWorksheetPageHeader) {
-  PrintedPages printed = print_with_stand_in_rows(3, SheetStyle{kWholeDateLine}, 11);
-  EXPECT_EQ(printed.pages[0].substr(0, printed.pages[0].find("W1")),
-            "\r\n" + std::string(37, ' ') + "OWNER\r\n" + std::string(27, ' ') +
-                "MATH WORKSHEET - CAPTION\r\n\r\n" + std::string(kWholeDateLine) +
-                "\r\n\r\nSHEET #  42\r\n\r\n\r\n\r\n\r\n\r\n");
+  StandInPrintout printed = print_with_stand_in_rows(3, SheetStyle{kWholeDateLine}, 11);
+  EXPECT_EQ(testing::first_lines(printed.pages[0], 13),
+            (Page{"", std::string(37, ' ') + "OWNER", std::string(27, ' ') + "MATH WORKSHEET - CAPTION", "",
+                  std::string(kWholeDateLine), "", "SHEET #  42", "", "", "", "", "", "W1"}));
 }
 
 TEST(PrintSet, DivisionSwitchesPitchForTheRowsAndBackTwiceAtTheEnd) {
   SheetStyle style;
   style.elite_pitch = true;
   style.pica_codes_after_return_line = 2;
-  PrintedPages printed = print_with_stand_in_rows(3, style, 12);
-  EXPECT_NE(printed.pages[0].find("\r\n\r\n\x1bM\r\nW1\r\n"), std::string::npos);
-  EXPECT_EQ(printed.pages.back().substr(printed.pages.back().size() - 8), "\x1bP\r\n\x1bP\r\n");
+  StandInPrintout printed = print_with_stand_in_rows(3, style, 12);
+  // Below the header's first line: an empty line, the elite code on a line of its own, the first row.
+  EXPECT_FALSE(std::ranges::search(printed.pages[0] | std::views::drop(1), Page{"", "\x1bM", "W1"}).empty());
+  const Page& last = printed.pages.back();
+  ASSERT_GE(last.size(), 2u);
+  EXPECT_EQ(Page(last.end() - 2, last.end()), (Page{"\x1bP", "\x1bP"}));
 }
 
 TEST(PrintSet, OwnerHeadingReachesThePrinterAsTextOnly) {

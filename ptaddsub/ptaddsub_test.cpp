@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cstdint>
+#include <optional>
 
 #include "runtime/testing/fake_platform.h"
+#include "runtime/testing/printed_sheet.h"
 
 namespace sumforge::ptaddsub {
 namespace {
@@ -155,24 +157,14 @@ TEST(PtaddsubParameters, AcceptedCountsReachThePrinterPrompt) {
   }
 }
 
-// The printed set, split into pages at form feeds; a page after a form feed starts with the
-// form feed's own line end.
+// The printed set's pages, without the empty line after the form feed that closes it; a page
+// after a form feed starts with the form feed's own line end.
 std::vector<std::vector<std::string>> read_pages(const std::string& printed) {
-  std::vector<std::vector<std::string>> pages(1);
-  std::string::size_type start = 0;
-  for (auto end = printed.find("\r\n"); end != std::string::npos; end = printed.find("\r\n", start)) {
-    std::string line = printed.substr(start, end - start);
-    start = end + 2;
-    if (line == "\x0c") {
-      pages.emplace_back(1, "");
-    } else {
-      pages.back().push_back(line);
-    }
-  }
-  EXPECT_EQ(start, printed.size());
-  EXPECT_EQ(pages.back(), std::vector<std::string>{""}) << "the closing form feed ends the stream";
-  pages.pop_back();
-  return pages;
+  testing::PrintedPages split = testing::split_pages(printed);
+  EXPECT_EQ(split.unended, "") << "every line ends with CR LF";
+  EXPECT_EQ(split.pages.back(), std::vector<std::string>{""}) << "the closing form feed ends the stream";
+  split.pages.pop_back();
+  return std::move(split.pages);
 }
 
 struct Printed {
@@ -259,51 +251,12 @@ TEST(PtaddsubPrinting, HeadersOfWorksheetAndKeyPages) {
   }
 }
 
-// Every problem read back from the printed worksheet and every answer from the printed key, as
-// whole numbers of units of the last decimal place.
-struct PrintedProblem {
-  long first = -1, second = -1, answer = -1;
-  char sign = 0;
-};
-
-long units_of(const std::string& field) {
-  std::string digits;
-  for (char c : field) {
-    if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
-  }
-  return digits.empty() ? -1 : std::stol(digits);
-}
-
-std::map<int, PrintedProblem> read_problems(const std::vector<std::vector<std::string>>& pages, int places) {
-  const std::size_t width = 6 + static_cast<std::size_t>(places);
-  std::map<int, PrintedProblem> problems;
-  bool in_key = false;
-  for (const auto& page : pages) {
-    for (std::size_t l = 0; l < page.size(); ++l) {
-      const std::string& line = page[l];
-      if (line.find("ANSWER KEY") != std::string::npos) in_key = true;
-      if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
-      for (std::size_t group = 0; group < 3; ++group) {
-        const std::size_t at = 28 * group;
-        const int number = std::stoi(line.substr(at, 3));
-        PrintedProblem& problem = problems[number];
-        if (in_key) {
-          const std::string field = line.substr(at + 6, width + 2);
-          EXPECT_EQ(field[width - places - 1 + 2], '.') << field;
-          problem.answer = units_of(field);
-        } else {
-          const std::string first = line.substr(at + 6, width);
-          const std::string second = page[l + 1].substr(at + 6, width);
-          EXPECT_EQ(first[width - places - 1], '.') << first;
-          EXPECT_EQ(second[width - places - 1], '.') << second;
-          problem.first = units_of(first);
-          problem.second = units_of(second);
-          problem.sign = page[l + 1][at + 5];
-        }
-      }
-    }
-  }
-  return problems;
+// A printed decimal as a whole number of units of its last place; -1, after a failed check, when
+// the text is not one with `places` decimals.
+std::int64_t units_of(const std::string& text, int places) {
+  std::optional<testing::PrintedNumber> number = testing::read_printed_number(text);
+  EXPECT_TRUE(number && number->places == places) << "'" << text << "'";
+  return number && number->places == places ? number->units : -1;
 }
 
 TEST(PtaddsubPrinting, EveryKeyAnswerSolvesItsPrintedProblemToTheLastPlace) {
@@ -314,14 +267,23 @@ TEST(PtaddsubPrinting, EveryKeyAnswerSolvesItsPrintedProblemToTheLastPlace) {
           for (int seed = 1; seed <= 4; ++seed) {
             SCOPED_TRACE(::testing::Message() << "operation " << operation << ", digits " << first_digits << "/"
                                               << second_digits << ", " << places << " places, seed " << seed);
-            auto problems = read_problems(print_set(operation, first_digits, second_digits, places, 99, seed).pages,
-                                          places);
+            auto problems =
+                testing::read_problems(print_set(operation, first_digits, second_digits, places, 99, seed).pages);
             ASSERT_EQ(problems.size(), 99u);
-            for (const auto& [number, p] : problems) {
-              ASSERT_EQ(p.sign, operation == 1 ? '+' : '-') << number;
-              ASSERT_GE(p.second, 0) << number;
-              ASSERT_LE(p.second, p.first) << number << ": shrunk below its first, at most rounded up to it";
-              ASSERT_EQ(p.answer, operation == 1 ? p.first + p.second : p.first - p.second) << number;
+            for (const auto& [number, problem] : problems) {
+              const int group_column = 28 * ((number - 1) % 3);
+              ASSERT_EQ(problem.sign, operation == 1 ? '+' : '-') << number;
+              ASSERT_EQ(problem.sign_column, group_column + 5) << number;
+              // The decimal points of the operands at column 12 of their group, of the answer at 14.
+              ASSERT_EQ(problem.first_end - places - 1, group_column + 11) << number << ": " << problem.first;
+              ASSERT_EQ(problem.second_end - places - 1, group_column + 11) << number << ": " << problem.second;
+              ASSERT_EQ(problem.answer_end - places - 1, group_column + 13) << number << ": " << problem.answer;
+              const std::int64_t first = units_of(problem.first, places);
+              const std::int64_t second = units_of(problem.second, places);
+              const std::int64_t answer = units_of(problem.answer, places);
+              ASSERT_GE(second, 0) << number;
+              ASSERT_LE(second, first) << number << ": shrunk below its first, at most rounded up to it";
+              ASSERT_EQ(answer, operation == 1 ? first + second : first - second) << number;
             }
           }
         }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/testing/fake_platform.h"
+#include "runtime/testing/printed_sheet.h"
 
 namespace sumforge::ptmuldiv {
 namespace {
@@ -10,18 +10,12 @@ namespace {
 // The printed lines of one row, CR LF removed.
 std::vector<std::string> printed_lines(const std::vector<Problem>& problems, Operation operation, int decimal_places,
                                        bool key) {
-  testing::FakePlatform fake;
-  Runtime runtime(fake, "PTMULDIV");
-  RowPrinter rows(runtime, problems, operation, decimal_places);
-  key ? rows.key_row(1) : rows.worksheet_row(1);
-  std::vector<std::string> lines;
-  std::string::size_type start = 0;
-  for (auto end = fake.printed.find("\r\n"); end != std::string::npos; end = fake.printed.find("\r\n", start)) {
-    lines.push_back(fake.printed.substr(start, end - start));
-    start = end + 2;
-  }
-  EXPECT_EQ(start, fake.printed.size()) << "every line ends with CR LF";
-  return lines;
+  testing::PrintedLines printed = testing::lines_printed_by("PTMULDIV", [&](Runtime& runtime) {
+    RowPrinter rows(runtime, problems, operation, decimal_places);
+    key ? rows.key_row(1) : rows.worksheet_row(1);
+  });
+  EXPECT_EQ(printed.unended, "") << "every line ends with CR LF";
+  return printed.lines;
 }
 
 void expect_empty_from(const std::vector<std::string>& lines, std::size_t first) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <regex>
 
 #include "ptmuldiv/generation.h"
 #include "runtime/testing/fake_platform.h"
+#include "runtime/testing/printed_sheet.h"
 
 namespace sumforge::ptmuldiv {
 namespace {
@@ -29,28 +32,13 @@ std::string padded(std::string text) {
   return text;
 }
 
-std::vector<std::string> split_lines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (auto end = bytes.find("\r\n"); end != std::string_view::npos; end = bytes.find("\r\n", start)) {
-    lines.emplace_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  EXPECT_EQ(start, bytes.size()) << "every line ends with CR LF";
-  return lines;
-}
-
 // The printed set as pages, split at the form feeds; a page after a form feed starts with the
-// empty line the form feed's line end makes.
+// empty line the form feed's line end makes, and the last is that line after the closing one.
 std::vector<std::vector<std::string>> printed_pages(const std::string& printed) {
-  std::vector<std::vector<std::string>> pages;
-  std::size_t start = 0;
-  for (auto feed = printed.find('\x0c'); feed != std::string::npos; feed = printed.find('\x0c', start)) {
-    pages.push_back(split_lines(std::string_view(printed).substr(start, feed - start)));
-    start = feed + 1;
-  }
-  pages.push_back(split_lines(std::string_view(printed).substr(start)));
-  return pages;
+  testing::PrintedPages split = testing::split_pages(printed);
+  EXPECT_EQ(split.unended, "") << "every line ends with CR LF";
+  EXPECT_EQ(split.inline_form_feeds, 0) << "every form feed stands on a line of its own";
+  return std::move(split.pages);
 }
 
 // The keys that answer the four questions.
@@ -232,10 +220,6 @@ TEST(PtmuldivPrint, PagesPausesAndPitchCodes) {
   }
 }
 
-std::vector<std::string> first_lines(const std::vector<std::string>& page, std::size_t count) {
-  return {page.begin(), page.begin() + static_cast<std::ptrdiff_t>(std::min(count, page.size()))};
-}
-
 // 51 problems: five worksheet pages and two key pages, so that both continuation headers show.
 TEST(PtmuldivPrint, HeadersOfWorksheetAndKeyPages) {
   struct Case {
@@ -259,7 +243,7 @@ TEST(PtmuldivPrint, HeadersOfWorksheetAndKeyPages) {
     ASSERT_TRUE(std::regex_match(pages[0][6], sheet, std::regex("SHEET #  ([0-9]{1,3})")));
     const std::string number = sheet[1];
 
-    EXPECT_EQ(first_lines(pages[0], 12),
+    EXPECT_EQ(testing::first_lines(pages[0], 12),
               (std::vector<std::string>{"", std::string(34, ' ') + "TEST SCHOOL",
                                         std::string(c.heading_column - 1, ' ') + worksheet_heading, "", date_line, "",
                                         "SHEET #  " + number, "", "", "", "", ""}));
@@ -267,73 +251,26 @@ TEST(PtmuldivPrint, HeadersOfWorksheetAndKeyPages) {
 
     const std::string continuation_sheet_line =
         padded(worksheet_heading).substr(0, c.continuation_sheet_column - 1) + "SHEET #  " + number;
-    EXPECT_EQ(first_lines(pages[1], 9),
+    EXPECT_EQ(testing::first_lines(pages[1], 9),
               (std::vector<std::string>{"", continuation_sheet_line, "", date_line, "", "", "", "", ""}));
 
     // The key's first page starts with the empty line after the worksheet's last form feed.
-    EXPECT_EQ(first_lines(pages[5], 6),
+    EXPECT_EQ(testing::first_lines(pages[5], 6),
               (std::vector<std::string>{"", "", std::string(c.key_heading_column - 1, ' ') + key_heading, "",
                                         "SHEET # " + number, ""}));
     EXPECT_TRUE(pages[5][6].starts_with("1. "));
-    EXPECT_EQ(first_lines(pages[6], 5),
+    EXPECT_EQ(testing::first_lines(pages[6], 5),
               (std::vector<std::string>{"", padded(key_heading).substr(0, 42) + "SHEET #  " + number, "", "", ""}));
     EXPECT_TRUE(pages[6][5].starts_with("49. "));
   }
 }
 
-// Problem k as printed: its number and the texts of its operands and answer.
-struct PrintedProblem {
-  int number;
-  std::string first, second, answer;
-};
-
-std::vector<PrintedProblem> printed_problems(const std::string& printed, int operation, int decimal_places) {
-  const std::size_t key_at = printed.find("ANSWER KEY");
-  const auto worksheet = split_lines(std::string_view(printed).substr(0, printed.rfind('\n', key_at) + 1));
-  const auto key = split_lines(std::string_view(printed).substr(printed.rfind('\n', key_at) + 1));
-  const std::size_t width = 6 + static_cast<std::size_t>(decimal_places);
-  const std::size_t answer_width = decimal_places == 3 ? 17 : 10 + 2 * static_cast<std::size_t>(decimal_places);
-  std::vector<PrintedProblem> problems;
-  const std::regex row_start(operation == divide ? "^ [0-9]+\\..*" : "^[0-9]+\\..*");
-  for (std::size_t line = 0; line + 1 < worksheet.size(); ++line) {
-    if (!std::regex_match(worksheet[line], row_start)) continue;
-    const std::string& operands = worksheet[line + 1];
-    for (std::size_t k = 0; k < 3; ++k) {
-      PrintedProblem problem;
-      problem.number = std::stoi(worksheet[line].substr(28 * k, 4));
-      if (operation == divide) {
-        problem.second = operands.substr(13 - width + 28 * k, width);
-        EXPECT_EQ(operands.substr(13 + 28 * k, 2), " )");
-        problem.first = operands.substr(15 + 28 * k, width);
-      } else {
-        problem.first = worksheet[line].substr(6 + 28 * k, width);
-        EXPECT_EQ(operands[5 + 28 * k], 'x');
-        problem.second = operands.substr(6 + 28 * k, width);
-      }
-      problems.push_back(problem);
-    }
-  }
-  std::size_t answer = 0;
-  for (const std::string& line : key) {
-    if (!std::regex_match(line, std::regex("^[0-9]+\\..*"))) continue;
-    for (std::size_t k = 0; k < 3 && answer < problems.size(); ++k, ++answer) {
-      EXPECT_EQ(std::stoi(line.substr(28 * k, 4)), problems[answer].number);
-      problems[answer].answer = line.substr(6 + 28 * k, answer_width);
-    }
-  }
-  return problems;
-}
-
-// A printed decimal in units of its last place; it must carry exactly `places` decimals.
+// A printed decimal in units of its last place; it must carry exactly `places` decimals (-1, after a
+// failed check, when it does not).
 std::int64_t units_of(const std::string& text, int places) {
-  std::string digits;
-  std::size_t point = std::string::npos;
-  for (char character : text) {
-    if (character == '.') point = digits.size();
-    if (std::isdigit(static_cast<unsigned char>(character))) digits += character;
-  }
-  EXPECT_EQ(digits.size() - point, static_cast<std::size_t>(places)) << "'" << text << "'";
-  return std::stoll(digits);
+  std::optional<testing::PrintedNumber> number = testing::read_printed_number(text);
+  EXPECT_TRUE(number && number->places == places) << "'" << text << "'";
+  return number && number->places == places ? number->units : -1;
 }
 
 TEST(PtmuldivPrint, EveryKeyAnswerBelongsToItsPrintedProblemAndNeighboursDiffer) {
@@ -352,14 +289,21 @@ TEST(PtmuldivPrint, EveryKeyAnswerBelongsToItsPrintedProblemAndNeighboursDiffer)
     auto result = run(fake, operation);
     ASSERT_EQ(result.status, 0) << result.errors;
 
-    const auto problems = printed_problems(fake.printed, operation, decimal_places);
+    const auto problems = testing::read_problems(printed_pages(fake.printed));
     ASSERT_EQ(problems.size(), static_cast<std::size_t>(count));
     const std::int64_t scale = static_cast<std::int64_t>(std::pow(10, decimal_places));
     const std::int64_t first_limit = static_cast<std::int64_t>(std::pow(10, first_digits)) * scale;
     const std::int64_t second_limit = static_cast<std::int64_t>(std::pow(10, second_digits)) * scale;
-    for (std::size_t i = 0; i < problems.size(); ++i) {
-      const PrintedProblem& p = problems[i];
-      ASSERT_EQ(p.number, static_cast<int>(i + 1));
+    const testing::PrintedProblem* previous = nullptr;
+    for (const auto& [number, p] : problems) {
+      // Each problem once, in the order of the numbers, on the worksheet and in the key.
+      ASSERT_EQ(p.worksheet_rows, 1) << "problem " << number;
+      ASSERT_EQ(p.key_rows, 1) << "problem " << number;
+      ASSERT_EQ(p.worksheet_order, number - 1) << "problem " << number;
+      ASSERT_EQ(p.key_order, number - 1) << "problem " << number;
+      ASSERT_EQ(p.sign, operation == divide ? ')' : 'x') << "problem " << number;
+      // The sign at column 6 of its group, the bracket at 15.
+      ASSERT_EQ(p.sign_column, 28 * ((number - 1) % 3) + (operation == divide ? 14 : 5)) << "problem " << number;
       const std::int64_t first = units_of(p.first, decimal_places);
       const std::int64_t second = units_of(p.second, decimal_places);
       const std::int64_t answer = units_of(p.answer, 2 * decimal_places);
@@ -375,10 +319,11 @@ TEST(PtmuldivPrint, EveryKeyAnswerBelongsToItsPrintedProblemAndNeighboursDiffer)
         ASSERT_LE((2 * answer - 1) * second, dividend) << p.first << " / " << p.second << " = " << p.answer;
         ASSERT_LT(dividend, (2 * answer + 1) * second) << p.first << " / " << p.second << " = " << p.answer;
       }
-      if (i > 0) {
-        ASSERT_NE(p.first, problems[i - 1].first) << "problem " << i + 1;
-        ASSERT_NE(p.second, problems[i - 1].second) << "problem " << i + 1;
+      if (previous != nullptr) {
+        ASSERT_NE(p.first, previous->first) << "problem " << number;
+        ASSERT_NE(p.second, previous->second) << "problem " << number;
       }
+      previous = &p;
     }
   }
 }
@@ -411,10 +356,10 @@ TEST(PtmuldivPrint, SheetNumberThenPoolsThenFillersThenProblems) {
   run(fake, multiply);
   auto pages = printed_pages(fake.printed);
   EXPECT_EQ(pages[0][6], "SHEET #  " + std::to_string(sheet_number));
-  const auto problems = printed_problems(fake.printed, multiply, 2);
+  const auto problems = testing::read_problems(pages);
   ASSERT_EQ(problems.size(), 3u);
-  EXPECT_EQ(units_of(problems[0].first, 2), first);
-  EXPECT_EQ(units_of(problems[0].second, 2), second);
+  EXPECT_EQ(units_of(problems.at(1).first, 2), first);
+  EXPECT_EQ(units_of(problems.at(1).second, 2), second);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/testing/fake_platform.h"
+#include "runtime/testing/printed_sheet.h"
 
 namespace sumforge::whole {
 namespace {
@@ -10,18 +10,12 @@ namespace {
 // The printed lines of one row of problems, CR LF removed.
 std::vector<std::string> printed_lines(const std::vector<Problem>& problems, Operation operation, int first_digits,
                                        bool key, int first = 1) {
-  testing::FakePlatform fake;
-  Runtime runtime(fake, "WHOLE");
-  RowPrinter rows(runtime, problems, operation, first_digits);
-  key ? rows.key_row(first) : rows.worksheet_row(first);
-  std::vector<std::string> lines;
-  std::string::size_type start = 0;
-  for (auto end = fake.printed.find("\r\n"); end != std::string::npos; end = fake.printed.find("\r\n", start)) {
-    lines.push_back(fake.printed.substr(start, end - start));
-    start = end + 2;
-  }
-  EXPECT_EQ(start, fake.printed.size()) << "every line ends with CR LF";
-  return lines;
+  testing::PrintedLines printed = testing::lines_printed_by("WHOLE", [&](Runtime& runtime) {
+    RowPrinter rows(runtime, problems, operation, first_digits);
+    key ? rows.key_row(first) : rows.worksheet_row(first);
+  });
+  EXPECT_EQ(printed.unended, "") << "every line ends with CR LF";
+  return printed.lines;
 }
 
 std::vector<Problem> three(Problem a, Problem b, Problem c) { return {a, b, c}; }

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <regex>
+#include <cstdint>
+#include <optional>
 
 #include "runtime/testing/fake_platform.h"
+#include "runtime/testing/printed_sheet.h"
 
 namespace sumforge::whole {
 namespace {
@@ -105,29 +106,15 @@ TEST(WholeParameters, AcceptedValuesReachTheWorkBox) {
   }
 }
 
-// The printed set, read back: lines, pages and the problems on them.
-struct ReadBack {
-  std::vector<std::vector<std::string>> pages;  // lines without CR LF, split at form feeds
-};
+using Pages = std::vector<std::vector<std::string>>;
 
-ReadBack read_back(const std::string& printed) {
-  ReadBack back;
-  back.pages.emplace_back();
-  std::string::size_type start = 0;
-  for (auto end = printed.find("\r\n"); end != std::string::npos; end = printed.find("\r\n", start)) {
-    std::string line = printed.substr(start, end - start);
-    start = end + 2;
-    if (line == "\x0c") {
-      back.pages.emplace_back();
-      back.pages.back().push_back("");  // the line end after the form feed
-    } else {
-      back.pages.back().push_back(line);
-    }
-  }
-  EXPECT_EQ(start, printed.size());
-  EXPECT_EQ(back.pages.back(), std::vector<std::string>{""}) << "the closing form feed ends the stream";
-  back.pages.pop_back();
-  return back;
+// The printed set's pages, without the empty line after the form feed that closes it.
+Pages read_pages(const std::string& printed) {
+  testing::PrintedPages split = testing::split_pages(printed);
+  EXPECT_EQ(split.unended, "") << "every line ends with CR LF";
+  EXPECT_EQ(split.pages.back(), std::vector<std::string>{""}) << "the closing form feed ends the stream";
+  split.pages.pop_back();
+  return std::move(split.pages);
 }
 
 std::string print_whole(int operation, int first_digits, int second_digits, int count, int seed) {
@@ -158,9 +145,9 @@ TEST(WholePrinting, PagesByProblemCount) {
       {4, 99, {61, 57, 57, 57, 57, 57, 57, 57, 1 + 8 + 12, 1 + 5 + 48, 1 + 3 + 48, 1 + 3 + 3}},
   };
   for (const Case& c : cases) {
-    ReadBack back = read_back(print_whole(c.operation, 3, 2, c.count, 99));
+    Pages pages = read_pages(print_whole(c.operation, 3, 2, c.count, 99));
     std::vector<int> lines;
-    for (const auto& page : back.pages) lines.push_back(static_cast<int>(page.size()));
+    for (const auto& page : pages) lines.push_back(static_cast<int>(page.size()));
     // The last page also holds the pitch codes of the end of the run.
     lines.back() -= c.operation == 4 ? 2 : 1;
     EXPECT_EQ(lines, c.lines_per_page) << "operation " << c.operation << ", " << c.count << " problems";
@@ -178,20 +165,20 @@ TEST(WholePrinting, ContinuationHeadersPutTheSheetLineAtTheNextZone) {
        "ANSWER KEY - WHOLE NUMBER MULTIPLICATION  SHEET #  "},
   };
   for (const Case& c : cases) {
-    ReadBack back = read_back(print_whole(c.operation, 2, 1, 51, 5));
-    EXPECT_EQ(back.pages[1][1].substr(0, c.worksheet.size()), c.worksheet);
-    EXPECT_EQ(back.pages[1][3], "DATE ___/___/___  PERIOD ____  UNIT_____________  NAME _________________________");
-    EXPECT_EQ(back.pages[6][1].substr(0, c.key.size()), c.key);
+    Pages pages = read_pages(print_whole(c.operation, 2, 1, 51, 5));
+    EXPECT_EQ(pages[1][1].substr(0, c.worksheet.size()), c.worksheet);
+    EXPECT_EQ(pages[1][3], "DATE ___/___/___  PERIOD ____  UNIT_____________  NAME _________________________");
+    EXPECT_EQ(pages[6][1].substr(0, c.key.size()), c.key);
   }
 }
 
 TEST(WholePrinting, FirstPagesCarryTheOwnerHeadingAndOneSheetNumber) {
-  ReadBack back = read_back(print_whole(4, 2, 1, 3, 1));
-  const auto& sheet = back.pages[0];
+  Pages pages = read_pages(print_whole(4, 2, 1, 3, 1));
+  const auto& sheet = pages[0];
   EXPECT_EQ(sheet[1], std::string(34, ' ') + "TEST SCHOOL");
   EXPECT_EQ(sheet[2], std::string(20, ' ') + "MATH WORKSHEET - WHOLE NUMBER DIVISION");
   EXPECT_EQ(sheet[12], "\x1bM");
-  const auto& key = back.pages[1];
+  const auto& key = pages[1];
   EXPECT_EQ(key[2], std::string(22, ' ') + "ANSWER KEY - WHOLE NUMBER DIVISION");
   EXPECT_EQ(sheet[6].substr(0, 9), "SHEET #  ");
   EXPECT_EQ(key[4], sheet[6]);
@@ -220,56 +207,11 @@ TEST(WholePrinting, PrinterFaultIsAnErrorReportKeepingWhatWasPrinted) {
   EXPECT_TRUE(run.stopped_at.empty());
 }
 
-// Every problem read back from the printed worksheet, and every answer from the printed key.
-struct PrintedProblem {
-  long first = -1, second = -1, answer = -1, remainder = -1;
-};
-
-long read_number(const std::string& line, std::size_t from, std::size_t width) {
-  std::string digits;
-  for (char c : line.substr(from, width)) {
-    if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
-  }
-  return digits.empty() ? -1 : std::stol(digits);
-}
-
-std::map<int, PrintedProblem> read_problems(const ReadBack& back, int operation, int first_digits) {
-  const std::size_t width = first_digits == 2 ? 3 : 5;
-  const std::size_t answer_width = first_digits == 2 ? 6 : first_digits == 3 ? 9 : 11;
-  std::map<int, PrintedProblem> problems;
-  bool in_key = false;
-  const std::regex entry(R"( (\d+) \.\s+(\d+) ; R = (\d+) )");
-  for (const auto& page : back.pages) {
-    for (std::size_t l = 0; l < page.size(); ++l) {
-      const std::string& line = page[l];
-      if (line.find("ANSWER KEY") != std::string::npos) in_key = true;
-      if (in_key && operation == 4) {
-        for (std::sregex_iterator it(line.begin(), line.end(), entry), end; it != end; ++it) {
-          problems[std::stoi((*it)[1])].answer = std::stol((*it)[2]);
-          problems[std::stoi((*it)[1])].remainder = std::stol((*it)[3]);
-        }
-        continue;
-      }
-      const std::size_t number_at = operation == 4 ? 1 : 0;
-      if (line.size() <= number_at || !std::isdigit(static_cast<unsigned char>(line[number_at]))) continue;
-      for (std::size_t group = 0; group < 3; ++group) {
-        const int number = static_cast<int>(read_number(line, (in_key && group > 0 ? 27 : 28) * group, 3));
-        PrintedProblem& problem = problems[number];
-        if (in_key) {
-          problem.answer = read_number(line, 8 + 28 * group, answer_width);
-        } else if (operation == 4) {
-          problem.second = read_number(page[l + 1], 13 - width + 28 * group, width);
-          problem.first = read_number(page[l + 1], 15 + 28 * group, width);
-          EXPECT_EQ(page[l + 1][14 + 28 * group], ')');
-        } else {
-          problem.first = read_number(line, 6 + 28 * group, width);
-          problem.second = read_number(page[l + 1], 6 + 28 * group, width);
-          EXPECT_EQ(page[l + 1][5 + 28 * group], "+-x"[operation - 1]);
-        }
-      }
-    }
-  }
-  return problems;
+// A printed whole number's value; -1, after a failed check, when the text is not one.
+std::int64_t value_of(const std::string& text) {
+  std::optional<testing::PrintedNumber> number = testing::read_printed_number(text);
+  EXPECT_TRUE(number && number->places == 0) << "'" << text << "'";
+  return number && number->places == 0 ? number->units : -1;
 }
 
 TEST(WholePrinting, EveryKeyAnswerSolvesItsPrintedProblem) {
@@ -280,24 +222,30 @@ TEST(WholePrinting, EveryKeyAnswerSolvesItsPrintedProblem) {
         const int count = 3 * (1 + (seed * 7 + operation * 5 + first_digits) % 33);
         SCOPED_TRACE(::testing::Message() << "seed " << seed << ", operation " << operation << ", digits "
                                           << first_digits << "/" << second_digits << ", " << count << " problems");
-        auto problems = read_problems(read_back(print_whole(operation, first_digits, second_digits, count, seed)),
-                                      operation, first_digits);
+        auto problems =
+            testing::read_problems(read_pages(print_whole(operation, first_digits, second_digits, count, seed)));
         ASSERT_EQ(static_cast<int>(problems.size()), count);
-        long previous_first = -1;
-        long limit = first_digits == 2 ? 100 : first_digits == 3 ? 1000 : 10000;
-        for (const auto& [number, p] : problems) {
-          ASSERT_GE(p.second, 2) << number;
-          ASSERT_LT(p.second, p.first) << number;
-          ASSERT_LT(p.first, limit) << number;
-          ASSERT_NE(p.first, previous_first) << number;
-          previous_first = p.first;
+        std::int64_t previous_first = -1;
+        const std::int64_t limit = first_digits == 2 ? 100 : first_digits == 3 ? 1000 : 10000;
+        for (const auto& [number, problem] : problems) {
+          ASSERT_EQ(problem.sign, "+-x)"[operation - 1]) << number;
+          // The sign at column 6 of its group, the bracket at 15.
+          ASSERT_EQ(problem.sign_column, (operation == 4 ? 14 : 5) + 28 * ((number - 1) % 3)) << number;
+          const std::int64_t first = value_of(problem.first);
+          const std::int64_t second = value_of(problem.second);
+          const std::int64_t answer = value_of(problem.answer);
+          ASSERT_GE(second, 2) << number;
+          ASSERT_LT(second, first) << number;
+          ASSERT_LT(first, limit) << number;
+          ASSERT_NE(first, previous_first) << number;
+          previous_first = first;
           switch (operation) {
-            case 1: ASSERT_EQ(p.answer, p.first + p.second) << number; break;
-            case 2: ASSERT_EQ(p.answer, p.first - p.second) << number; break;
-            case 3: ASSERT_EQ(p.answer, p.first * p.second) << number; break;
+            case 1: ASSERT_EQ(answer, first + second) << number; break;
+            case 2: ASSERT_EQ(answer, first - second) << number; break;
+            case 3: ASSERT_EQ(answer, first * second) << number; break;
             case 4:
-              ASSERT_EQ(p.answer, p.first / p.second) << number;
-              ASSERT_EQ(p.remainder, p.first % p.second) << number;
+              ASSERT_EQ(answer, first / second) << number;
+              ASSERT_EQ(value_of(problem.remainder), first % second) << number;
               break;
           }
         }

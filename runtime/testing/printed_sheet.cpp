@@ -1,20 +1,30 @@
 #include "runtime/testing/printed_sheet.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <functional>
+
+#include "runtime/runtime.h"
+#include "runtime/testing/fake_platform.h"
 
 namespace sumforge::testing {
 namespace {
 
 bool is_digit(char character) { return std::isdigit(static_cast<unsigned char>(character)) != 0; }
 
+// A piece of a line as read, and the column (from 0) just past it.
+struct Field {
+  std::string text;
+  int end = 0;
+};
+
 // Reads a printed line piece by piece; a piece that is not there fails, and the line is then not
 // of the shape asked for. Hand-made rather than regular expressions: soak tests read thousands of
 // sets.
 class RowReader {
  public:
-  explicit RowReader(std::string_view line) : rest_(line) {}
+  explicit RowReader(std::string_view line) : line_size_(line.size()), rest_(line) {}
 
   bool at_end() {
     skip_blanks();
@@ -33,29 +43,30 @@ class RowReader {
     rest_.remove_prefix(wanted.size());
     return true;
   }
-  std::optional<char> one_of(std::string_view characters) {
+  // `wanted` as a field of its own.
+  std::optional<Field> field(std::string_view wanted) {
+    if (!text(wanted)) return std::nullopt;
+    return Field{std::string(wanted), column()};
+  }
+  std::optional<Field> one_of(std::string_view characters) {
     if (rest_.empty() || characters.find(rest_.front()) == std::string_view::npos) return std::nullopt;
-    char found = rest_.front();
-    rest_.remove_prefix(1);
-    return found;
+    return field(rest_.substr(0, 1));
   }
   // Characters of `characters`, at least one, starting with a digit.
-  std::optional<std::string> run_of(std::string_view characters) {
+  std::optional<Field> run_of(std::string_view characters) {
     if (rest_.empty() || !is_digit(rest_.front())) return std::nullopt;
     std::size_t length = 0;
     while (length < rest_.size() && characters.find(rest_[length]) != std::string_view::npos) ++length;
-    std::string found(rest_.substr(0, length));
-    rest_.remove_prefix(length);
-    return found;
+    return field(rest_.substr(0, length));
   }
-  std::optional<std::string> digits() { return run_of("0123456789"); }
+  std::optional<Field> digits() { return run_of("0123456789"); }
   // A problem number: a few digits.
-  std::optional<std::string> problem_number() {
+  std::optional<Field> problem_number() {
     auto number = run_of("0123456789");
-    if (!number || number->size() > 4) return std::nullopt;
+    if (!number || number->text.size() > 4) return std::nullopt;
     return number;
   }
-  std::optional<std::string> number() { return run_of("0123456789.,"); }
+  std::optional<Field> number() { return run_of("0123456789.,"); }
   bool rule() {
     if (!text("_")) return false;
     while (text("_")) {
@@ -64,12 +75,15 @@ class RowReader {
   }
 
  private:
+  int column() const { return static_cast<int>(line_size_ - rest_.size()); }
+
+  std::size_t line_size_;
   std::string_view rest_;
 };
 
 // Fields of the problems of one line: the line's shape is read for every problem in turn, and
 // the line fits only when every character of it does. Empty when it does not fit.
-using Fields = std::vector<std::string>;
+using Fields = std::vector<Field>;
 std::vector<Fields> read_row(std::string_view line, const std::function<std::optional<Fields>(RowReader&)>& shape) {
   std::vector<Fields> row;
   RowReader reader(line);
@@ -104,17 +118,19 @@ std::optional<Fields> signed_operand(RowReader& reader) {
   reader.skip_blanks();
   auto operand = reader.number();
   if (!operand) return std::nullopt;
-  return Fields{std::string(1, *sign), *operand};
+  return Fields{*sign, *operand};
 }
 
-// "DIVISOR )DIVIDEND".
+// "DIVISOR )DIVIDEND": the bracket, the dividend and the divisor.
 std::optional<Fields> division_operands(RowReader& reader) {
   auto divisor = reader.number();
-  if (!divisor || !reader.text(" )")) return std::nullopt;
+  if (!divisor || !reader.text(" ")) return std::nullopt;
+  auto bracket = reader.field(")");
+  if (!bracket) return std::nullopt;
   reader.skip_blanks();
   auto dividend = reader.number();
   if (!dividend) return std::nullopt;
-  return Fields{*dividend, *divisor};
+  return Fields{*bracket, *dividend, *divisor};
 }
 
 // "N .  QUOTIENT ; R = REMAINDER".
@@ -141,6 +157,13 @@ PrintedLines split_lines(std::string_view printed) {
   return result;
 }
 
+PrintedLines lines_printed_by(std::string_view program, const std::function<void(Runtime&)>& print) {
+  FakePlatform fake;
+  Runtime runtime(fake, std::string(program));
+  print(runtime);
+  return split_lines(fake.printed);
+}
+
 PrintedPages split_pages(std::string_view printed) {
   PrintedLines lines = split_lines(printed);
   PrintedPages result;
@@ -149,6 +172,7 @@ PrintedPages split_pages(std::string_view printed) {
     if (line == "\x0c") {
       result.pages.emplace_back(1, "");
     } else {
+      result.inline_form_feeds += static_cast<int>(std::ranges::count(line, '\x0c'));
       result.pages.back().push_back(std::move(line));
     }
   }
@@ -156,19 +180,24 @@ PrintedPages split_pages(std::string_view printed) {
   return result;
 }
 
+std::vector<std::string> first_lines(const std::vector<std::string>& page, std::size_t count) {
+  return {page.begin(), page.begin() + static_cast<std::ptrdiff_t>(std::min(count, page.size()))};
+}
+
 std::optional<PrintedNumber> read_printed_number(std::string_view text) {
   RowReader reader(text);
   reader.skip_blanks();
-  auto number = reader.number();
-  if (!number || !reader.at_end()) return std::nullopt;
+  auto field = reader.number();
+  if (!field || !reader.at_end()) return std::nullopt;
+  const std::string& number = field->text;
   PrintedNumber result;
-  const std::size_t point = number->find('.');
+  const std::size_t point = number.find('.');
   // One point at most, and digit groups only left of it.
-  if (point != std::string::npos && number->find_first_of(".,", point + 1) != std::string::npos) {
+  if (point != std::string::npos && number.find_first_of(".,", point + 1) != std::string::npos) {
     return std::nullopt;
   }
-  for (std::size_t at = 0; at < number->size(); ++at) {
-    char character = (*number)[at];
+  for (std::size_t at = 0; at < number.size(); ++at) {
+    char character = number[at];
     if (!is_digit(character)) continue;
     if (result.units > (INT64_MAX - 9) / 10) return std::nullopt;
     result.units = result.units * 10 + (character - '0');
@@ -180,6 +209,8 @@ std::optional<PrintedNumber> read_printed_number(std::string_view text) {
 std::map<int, PrintedProblem> read_problems(const std::vector<std::vector<std::string>>& pages) {
   std::map<int, PrintedProblem> problems;
   bool in_key = false;
+  int worksheet_shown = 0;
+  int key_shown = 0;
   for (std::size_t page = 0; page < pages.size(); ++page) {
     const std::vector<std::string>& lines = pages[page];
     for (std::size_t at = 0; at < lines.size(); ++at) {
@@ -190,10 +221,12 @@ std::map<int, PrintedProblem> read_problems(const std::vector<std::vector<std::s
         std::vector<Fields> row = read_row(line, quotient_and_remainder);
         if (row.empty()) row = read_row(line, numbered_value);
         for (const Fields& fields : row) {
-          PrintedProblem& problem = problems[std::stoi(fields[0])];
-          problem.answer = fields[1];
-          if (fields.size() > 2) problem.remainder = fields[2];
+          PrintedProblem& problem = problems[std::stoi(fields[0].text)];
+          problem.answer = fields[1].text;
+          problem.answer_end = fields[1].end;
+          if (fields.size() > 2) problem.remainder = fields[2].text;
           problem.key_page = static_cast<int>(page);
+          problem.key_order = key_shown++;
           ++problem.key_rows;
         }
         continue;
@@ -208,19 +241,20 @@ std::map<int, PrintedProblem> read_problems(const std::vector<std::vector<std::s
         operands = read_row(next, division_operands);
       }
       for (std::size_t k = 0; k < numbers.size(); ++k) {
-        PrintedProblem& problem = problems[std::stoi(numbers[k][0])];
+        PrintedProblem& problem = problems[std::stoi(numbers[k][0].text)];
         problem.worksheet_page = static_cast<int>(page);
+        problem.worksheet_order = worksheet_shown++;
         ++problem.worksheet_rows;
         if (k >= operands.size()) continue;
-        if (numbers[k].size() > 1) {
-          problem.first = numbers[k][1];
-          problem.sign = operands[k][0][0];
-          problem.second = operands[k][1];
-        } else {
-          problem.sign = ')';
-          problem.first = operands[k][0];
-          problem.second = operands[k][1];
-        }
+        // Outside division the first operand stands beside the number, in division after the bracket.
+        const Field& first = numbers[k].size() > 1 ? numbers[k][1] : operands[k][1];
+        const Field& second = numbers[k].size() > 1 ? operands[k][1] : operands[k][2];
+        problem.sign = operands[k][0].text[0];
+        problem.sign_column = operands[k][0].end - 1;
+        problem.first = first.text;
+        problem.first_end = first.end;
+        problem.second = second.text;
+        problem.second_end = second.end;
       }
     }
   }

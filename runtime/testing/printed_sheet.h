@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace sumforge {
+class Runtime;
+}
 
 namespace sumforge::testing {
 
@@ -19,14 +24,22 @@ struct PrintedLines {
 };
 PrintedLines split_lines(std::string_view printed);
 
+// What `print` sends to the printer when it runs as `program` on a fresh FakePlatform, as lines:
+// one row printer's output, for its layout to be checked byte for byte.
+PrintedLines lines_printed_by(std::string_view program, const std::function<void(Runtime&)>& print);
+
 // A printed stream split into pages at the lines that hold only a form feed. The page after a form
 // feed starts with the empty line its line end makes; the last page is what follows the last form
 // feed ({""} when a form feed ended the stream). A form feed inside a longer line does not split.
 struct PrintedPages {
   std::vector<std::vector<std::string>> pages;
-  std::string unended;  // as in PrintedLines
+  std::string unended;        // as in PrintedLines
+  int inline_form_feeds = 0;  // form feeds inside longer lines (0 when each has a line of its own)
 };
 PrintedPages split_pages(std::string_view printed);
+
+// The first `count` lines of a page, or all of them when it has fewer.
+std::vector<std::string> first_lines(const std::vector<std::string>& page, std::size_t count);
 
 // A number as printed: blanks around it, commas between digit groups, maybe a point. `units` are
 // its digits read as one whole number, `places` how many of them follow the point.
@@ -42,12 +55,19 @@ struct PrintedProblem {
   // sign with the second; in division "N." over the rule and below it "DIVISOR )DIVIDEND".
   std::string first, second;  // for division the dividend and the divisor
   char sign = 0;              // '+', '-', 'x' or ')'
-  int worksheet_page = -1;    // index into the pages
-  int worksheet_rows = 0;     // how often the worksheet shows it (1 in a sound set)
+  // Columns from 0: where the sign or ")" stands, and just past each operand's last character,
+  // for checks that the printer keeps its fields aligned.
+  int sign_column = -1;
+  int first_end = -1, second_end = -1;
+  int worksheet_page = -1;   // index into the pages
+  int worksheet_order = -1;  // how many problems the worksheet shows before it (at its last showing)
+  int worksheet_rows = 0;    // how often the worksheet shows it (1 in a sound set)
   // From the answer key (from the line holding "ANSWER KEY" on): "N." with the answer, or in
   // whole-number division "N .  QUOTIENT ; R = REMAINDER".
   std::string answer, remainder;
+  int answer_end = -1;  // the column just past the answer
   int key_page = -1;
+  int key_order = -1;  // as worksheet_order, in the key
   int key_rows = 0;
 };
 // Every problem of the set by its number.
