@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     }
     using Milliseconds = std::chrono::duration<double, std::milli>;
     results += key + " " + std::to_string(Milliseconds(answer->last_byte - typed).count()) + " " +
-               std::to_string(Milliseconds(answer->first_byte - typed).count()) + " " +
-               std::to_string(answer->bytes) + "\n";
+               std::to_string(Milliseconds(answer->first_byte - typed).count()) + " " + std::to_string(answer->bytes) +
+               "\n";
   }
   // Written whole and renamed, so that a reader never sees half the lines.
   const std::string partial = result_file + ".partial";

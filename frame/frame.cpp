@@ -47,21 +47,32 @@ void print_centred(Runtime& runtime, std::string_view text) {
   runtime.printer_write(line);
 }
 
-std::string sheet_line(std::string_view label, int sheet_number) { return std::string(label) + number_text(sheet_number); }
+std::string sheet_line(std::string_view label, int sheet_number) {
+  return std::string(label) + number_text(sheet_number);
+}
 
 }  // namespace
 
 void set_colours(Runtime& runtime, ColourRole role) {
   switch (role) {
-    case ColourRole::normal: return runtime.screen_colours(14, 1, kBorder);
-    case ColourRole::title: return runtime.screen_colours(4, 7, kBorder);
-    case ColourRole::option_bar: return runtime.screen_colours(0, 3);
-    case ColourRole::highlight: return runtime.screen_colours(15, 4, kBorder);
-    case ColourRole::box: return runtime.screen_colours(14, 4, kBorder);
-    case ColourRole::working: return runtime.screen_colours(30, 4, kBorder);
-    case ColourRole::worksheet_status: return runtime.screen_colours(30, 5, kBorder);
-    case ColourRole::key_status: return runtime.screen_colours(31, 2, kBorder);
-    case ColourRole::return_status: return runtime.screen_colours(14, 4, kBorder);
+    case ColourRole::normal:
+      return runtime.screen_colours(14, 1, kBorder);
+    case ColourRole::title:
+      return runtime.screen_colours(4, 7, kBorder);
+    case ColourRole::option_bar:
+      return runtime.screen_colours(0, 3);
+    case ColourRole::highlight:
+      return runtime.screen_colours(15, 4, kBorder);
+    case ColourRole::box:
+      return runtime.screen_colours(14, 4, kBorder);
+    case ColourRole::working:
+      return runtime.screen_colours(30, 4, kBorder);
+    case ColourRole::worksheet_status:
+      return runtime.screen_colours(30, 5, kBorder);
+    case ColourRole::key_status:
+      return runtime.screen_colours(31, 2, kBorder);
+    case ColourRole::return_status:
+      return runtime.screen_colours(14, 4, kBorder);
   }
 }
 

@@ -66,14 +66,14 @@ void show_work_box(Runtime& runtime, int width);
 // What a program changes in the printing run.
 struct SheetStyle {
   std::string_view date_line;
-  int blank_lines_after_sheet_line = 5;     // on the first worksheet page
+  int blank_lines_after_sheet_line = 5;           // on the first worksheet page
   std::string_view key_sheet_label = "SHEET # ";  // on the first answer-key page
   int blank_lines_after_key_continuation = 2;
   long worksheet_pause_per_problem = 1000;
   long key_pause_per_problem = 200;
-  long printer_prompt_pause = 0;            // steps before the prompt replaces " WORKING... "
+  long printer_prompt_pause = 0;  // steps before the prompt replaces " WORKING... "
   int prompt_bar_width = 38;
-  bool elite_pitch = false;                 // rows at 12 characters per inch (division)
+  bool elite_pitch = false;  // rows at 12 characters per inch (division)
   int pica_codes_before_return_line = 0;
   int pica_codes_after_return_line = 1;
 };

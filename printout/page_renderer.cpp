@@ -70,8 +70,7 @@ cairo_status_t show_run(cairo_t* context, const TextRun& run) {
   cairo_text_cluster_flags_t cluster_flags{};
   cairo_status_t status = cairo_scaled_font_text_to_glyphs(
       cairo_get_scaled_font(context), run.x, run.line * kLineHeight + kBaselineDepth, utf8.data(),
-      static_cast<int>(utf8.size()), &glyph_list, &glyph_count, &cluster_list, &cluster_count,
-      &cluster_flags);
+      static_cast<int>(utf8.size()), &glyph_list, &glyph_count, &cluster_list, &cluster_count, &cluster_flags);
   CairoPtr<cairo_glyph_t> glyphs(glyph_list);
   CairoPtr<cairo_text_cluster_t> clusters(cluster_list);
   if (status != CAIRO_STATUS_SUCCESS) return status;
@@ -80,13 +79,12 @@ cairo_status_t show_run(cairo_t* context, const TextRun& run) {
     glyph_list[index].x = run.x + index * column_width(run.pitch);
   }
   // The clusters tie glyphs to characters, so that text taken from the PDF reads as printed.
-  cairo_show_text_glyphs(context, utf8.data(), static_cast<int>(utf8.size()), glyph_list,
-                         glyph_count, cluster_list, cluster_count, cluster_flags);
+  cairo_show_text_glyphs(context, utf8.data(), static_cast<int>(utf8.size()), glyph_list, glyph_count, cluster_list,
+                         cluster_count, cluster_flags);
   return cairo_status(context);
 }
 
-cairo_status_t draw_page(cairo_t* context, const Page& page, cairo_font_face_t* font,
-                         const SheetLayout& layout) {
+cairo_status_t draw_page(cairo_t* context, const Page& page, cairo_font_face_t* font, const SheetLayout& layout) {
   cairo_save(context);
   cairo_translate(context, layout.left, layout.top);
   cairo_scale(context, kPrintScale, kPrintScale);
@@ -175,8 +173,7 @@ SheetLayout sheet_layout(Paper paper) {
   return layout;
 }
 
-RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file,
-                        std::string& error) {
+RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file, std::string& error) {
   if (model.pages.empty()) return RenderStatus::nothing_to_print;
   auto font = load_font(error);
   if (!font) return RenderStatus::failed;
@@ -201,8 +198,8 @@ RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesyst
   return out.close(status, error) ? RenderStatus::written : RenderStatus::failed;
 }
 
-RenderStatus render_png_pages(const PageModel& model, Paper paper,
-                              const std::filesystem::path& directory, std::string& error) {
+RenderStatus render_png_pages(const PageModel& model, Paper paper, const std::filesystem::path& directory,
+                              std::string& error) {
   if (model.pages.empty()) return RenderStatus::nothing_to_print;
   std::error_code made;
   std::filesystem::create_directories(directory, made);

@@ -35,26 +35,25 @@ inline constexpr char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 struct SheetLayout {
   double width = 0;
   double height = 0;
-  double left = 0;   // where the printer's left margin falls
-  double top = 0;    // where the top of line 0 falls
+  double left = 0;  // where the printer's left margin falls
+  double top = 0;   // where the top of line 0 falls
 };
 
 SheetLayout sheet_layout(Paper paper);
 
 enum class RenderStatus {
   written,
-  nothing_to_print,   // the model has no pages: no file was made
-  failed,             // `error` says why
+  nothing_to_print,  // the model has no pages: no file was made
+  failed,            // `error` says why
 };
 
 // One PDF page for each page of the model. A failed PDF is removed, never left half-written.
-RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file,
-                        std::string& error);
+RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file, std::string& error);
 
 // DIR/page-001.png, DIR/page-002.png, ... at kPreviewDpi, black on white; DIR is made when
 // missing. Pictures of other pages already in DIR are left as they are, and so are the pages
 // written before a failure.
-RenderStatus render_png_pages(const PageModel& model, Paper paper,
-                              const std::filesystem::path& directory, std::string& error);
+RenderStatus render_png_pages(const PageModel& model, Paper paper, const std::filesystem::path& directory,
+                              std::string& error);
 
 }  // namespace sumforge

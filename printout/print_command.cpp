@@ -42,8 +42,7 @@ struct Request {
 
 // Fills `request`, or says what is wrong with the arguments.
 std::optional<std::string> read_arguments(std::span<const std::string> arguments,
-                                          std::optional<std::string_view> paper_setting,
-                                          Request& request) {
+                                          std::optional<std::string_view> paper_setting, Request& request) {
   if (paper_setting && !paper_setting->empty()) {
     auto paper = paper_from_name(*paper_setting);
     if (!paper) return "SUMFORGE_PAPER is \"" + std::string(*paper_setting) + "\": not letter or a4";
@@ -94,9 +93,8 @@ std::optional<PageModel> read_pages(const std::filesystem::path& file, std::stri
 
 }  // namespace
 
-int run_print_command(std::span<const std::string> arguments,
-                      std::optional<std::string_view> paper_setting, std::ostream& out,
-                      std::ostream& errors) {
+int run_print_command(std::span<const std::string> arguments, std::optional<std::string_view> paper_setting,
+                      std::ostream& out, std::ostream& errors) {
   for (const std::string& argument : arguments) {
     if (argument == "--help") {
       out << kUsage;
@@ -105,7 +103,8 @@ int run_print_command(std::span<const std::string> arguments,
   }
   Request request;
   if (auto wrong = read_arguments(arguments, paper_setting, request)) {
-    errors << kProgram << ": " << *wrong << "\n" << "Try 'sumforge-print --help'.\n";
+    errors << kProgram << ": " << *wrong << "\n"
+           << "Try 'sumforge-print --help'.\n";
     return kExitBadArguments;
   }
   std::string error;

@@ -32,9 +32,9 @@ namespace sumforge {
 enum class Pitch { pica, elite };
 
 inline constexpr int kLinesPerPage = 66;
-inline constexpr double kLineHeight = 12.0;  // points: 6 lines per inch
+inline constexpr double kLineHeight = 12.0;                         // points: 6 lines per inch
 inline constexpr double kPageHeight = kLinesPerPage * kLineHeight;  // 792 points, 11 inches
-inline constexpr double kLineWidth = 576.0;  // points: the 8-inch printable line
+inline constexpr double kLineWidth = 576.0;                         // points: the 8-inch printable line
 
 // The width of one column in points: 7.2 at pica, 6 at elite.
 double column_width(Pitch pitch);
@@ -42,16 +42,16 @@ double column_width(Pitch pitch);
 // Characters printed side by side at one pitch. Blanks between characters are kept; blanks before
 // the first and after the last are not (they leave no ink), so `x` is where the ink starts.
 struct TextRun {
-  int line = 0;                // 0 to 65 from the top of the page
-  double x = 0;                // points from the left margin to the first character's cell
+  int line = 0;  // 0 to 65 from the top of the page
+  double x = 0;  // points from the left margin to the first character's cell
   Pitch pitch = Pitch::pica;
-  std::string text;            // code page 437, bytes 32-255
+  std::string text;  // code page 437, bytes 32-255
 
   bool operator==(const TextRun&) const = default;
 };
 
 struct Page {
-  std::vector<TextRun> runs;   // in the order printed; a run printed over another is kept as well
+  std::vector<TextRun> runs;  // in the order printed; a run printed over another is kept as well
 
   bool operator==(const Page&) const = default;
 };
@@ -78,11 +78,11 @@ class PrinterStreamParser {
 
   PageModel model_;
   Page page_;
-  int line_ = 0;                // kLinesPerPage when the page is full and waits to be ejected
-  int head_ = 0;                // in 1/60 inch, from the left margin
+  int line_ = 0;  // kLinesPerPage when the page is full and waits to be ejected
+  int head_ = 0;  // in 1/60 inch, from the left margin
   Pitch pitch_ = Pitch::pica;
   bool after_escape_ = false;
-  bool in_run_ = false;         // the last run of page_ may still grow
+  bool in_run_ = false;  // the last run of page_ may still grow
   int blanks_after_run_ = 0;
 };
 

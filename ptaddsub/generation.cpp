@@ -46,8 +46,7 @@ std::vector<Problem> generate_problems(const RandomUnit& random, const Pools& po
 }
 
 ProblemSet generate(const RandomUnit& random, const Parameters& parameters) {
-  const Pools pools =
-      draw_pools(random, parameters.first_digits, parameters.second_digits, parameters.decimal_places);
+  const Pools pools = draw_pools(random, parameters.first_digits, parameters.second_digits, parameters.decimal_places);
   ProblemSet set;
   set.sheet_number = static_cast<int>(std::floor(1000 * random()));
   set.problems = generate_problems(random, pools, parameters.decimal_places, parameters.operation, parameters.count);

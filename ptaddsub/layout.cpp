@@ -12,8 +12,7 @@ Patterns patterns_for(int decimal_places) {
   return patterns;
 }
 
-RowPrinter::RowPrinter(Runtime& runtime, const std::vector<Problem>& problems, Operation operation,
-                       int decimal_places)
+RowPrinter::RowPrinter(Runtime& runtime, const std::vector<Problem>& problems, Operation operation, int decimal_places)
     : runtime_(runtime), problems_(problems), operation_(operation), patterns_(patterns_for(decimal_places)) {}
 
 void RowPrinter::worksheet_row(int first) const {
@@ -28,7 +27,8 @@ void RowPrinter::worksheet_row(int first) const {
 
 void RowPrinter::key_row(int first) const {
   std::array<std::string, 3> answers;
-  for (int k = 0; k < 3; ++k) answers[static_cast<std::size_t>(k)] = format_number(patterns_.answer, problem(first + k).answer);
+  for (int k = 0; k < 3; ++k)
+    answers[static_cast<std::size_t>(k)] = format_number(patterns_.answer, problem(first + k).answer);
   frame::print_answer_line(runtime_, first, answers, {1, 29, 57}, 7);
 }
 

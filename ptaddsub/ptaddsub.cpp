@@ -55,8 +55,8 @@ void run_ptaddsub(Runtime& runtime) {
   }
   const auto operation = static_cast<Operation>(chosen);
 
-  const int first_digits = static_cast<int>(frame::ask(
-      runtime, {4, "Digits of the first number: (2 - 4)", "# = "}, [](double value) { return within(value, 2, 4); }));
+  const int first_digits = static_cast<int>(frame::ask(runtime, {4, "Digits of the first number: (2 - 4)", "# = "},
+                                                       [](double value) { return within(value, 2, 4); }));
   const int second_digits = static_cast<int>(
       frame::ask(runtime, {6, "Digits of the second number: (1 - " + frame::whole_text(first_digits) + ")", "# = "},
                  [&](double value) { return within(value, 1, first_digits); }));

@@ -15,14 +15,16 @@ double decimal_value(std::int64_t units, double scale) { return static_cast<doub
 
 Patterns patterns_for(int decimal_places) {
   switch (decimal_places) {
-    case 1: return {"####,.#", "########,.##"};
-    case 2: return {"####,.##", "########,.####"};
-    default: return {"####,.###", "#########,.######"};
+    case 1:
+      return {"####,.#", "########,.##"};
+    case 2:
+      return {"####,.##", "########,.####"};
+    default:
+      return {"####,.###", "#########,.######"};
   }
 }
 
-RowPrinter::RowPrinter(Runtime& runtime, const std::vector<Problem>& problems, Operation operation,
-                       int decimal_places)
+RowPrinter::RowPrinter(Runtime& runtime, const std::vector<Problem>& problems, Operation operation, int decimal_places)
     : runtime_(runtime),
       problems_(problems),
       operation_(operation),

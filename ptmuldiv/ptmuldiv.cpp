@@ -59,8 +59,8 @@ void run_ptmuldiv(Runtime& runtime) {
   frame::show_operation_line(runtime, operation == multiply ? "3. Multiply Decimals" : "4. Divide Decimals");
   const std::string caption = operation == multiply ? " - MULTIPLICATION OF DECIMALS" : " - DIVISION OF DECIMALS";
 
-  const int first_digits = static_cast<int>(frame::ask(
-      runtime, {4, "Digits of the first number: (2 - 4)", "# = "}, [](double value) { return within(value, 2, 4); }));
+  const int first_digits = static_cast<int>(frame::ask(runtime, {4, "Digits of the first number: (2 - 4)", "# = "},
+                                                       [](double value) { return within(value, 2, 4); }));
   const int second_digits = static_cast<int>(
       frame::ask(runtime, {6, "Digits of the second number: (1 - " + frame::whole_text(first_digits - 1) + ")", "# = "},
                  [&](double value) { return within(value, 1, first_digits - 1); }));

@@ -14,9 +14,7 @@ constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 // Drops the UTF-8 sequence at the end of `bytes` when the item limit cut it short; a whole last
 // character stays.
 void drop_cut_character(std::string& bytes) {
-  auto is_continuation = [&](std::size_t at) {
-    return (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80;
-  };
+  auto is_continuation = [&](std::size_t at) { return (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; };
   std::size_t lead = bytes.size();
   while (lead > 0 && bytes.size() - lead < 3 && is_continuation(lead - 1)) --lead;
   if (lead == 0) return;

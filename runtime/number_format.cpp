@@ -13,8 +13,8 @@ namespace {
 // rounding it by hand gives what a person rounding the printed number would get.
 struct Decimal {
   bool negative = false;
-  std::string digits;   // no leading zeros, except a lone "0"
-  int point = 0;        // digits before the point; may be negative or beyond digits.size()
+  std::string digits;  // no leading zeros, except a lone "0"
+  int point = 0;       // digits before the point; may be negative or beyond digits.size()
 };
 
 Decimal to_decimal(double value) {

@@ -13,8 +13,7 @@ bool is_typed_character(const std::string& key) {
 
 }  // namespace
 
-Runtime::Runtime(Platform& platform, std::string program)
-    : platform_(platform), program_(std::move(program)) {}
+Runtime::Runtime(Platform& platform, std::string program) : platform_(platform), program_(std::move(program)) {}
 
 void Runtime::set_program(std::string program) {
   program_ = std::move(program);

@@ -98,7 +98,6 @@ class Runtime {
   void set_program(std::string program);
 
  private:
-
   void flush_screen();
   std::string wait_key();
   void require(bool ok);
@@ -125,7 +124,6 @@ struct ProgramEntry {
 // Runs the programs of `programs`, starting at `first`, each replacing the one before, until one
 // returns. Every way out restores the terminal; a fault writes "PROGRAM: message" to `errors`.
 // Returns the exit status: 0, 1 after a fault, 128 + the signal's number after an interruption.
-int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Platform& platform,
-              std::ostream& errors);
+int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Platform& platform, std::ostream& errors);
 
 }  // namespace sumforge

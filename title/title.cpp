@@ -59,8 +59,8 @@ void draw_publisher_panel(Runtime& runtime) {
   runtime.screen_locate(kPanelFirstRow, panel_column + 1);
   runtime.screen_write(kPanelBlankLine);
   runtime.screen_colours(kRed, kWhite, kBorder);
-  const std::array<std::string_view, 4> shadowed_lines = {kPanelBlankLine, kPublisherLines[0],
-                                                          kPublisherLines[1], kPublisherLines[2]};
+  const std::array<std::string_view, 4> shadowed_lines = {kPanelBlankLine, kPublisherLines[0], kPublisherLines[1],
+                                                          kPublisherLines[2]};
   int row = kPanelFirstRow + 1;
   for (std::string_view line : shadowed_lines) {
     runtime.screen_locate(row++, centred_column(line.size()));

@@ -26,17 +26,22 @@ int smallest_usable_second(const Pools& pools) {
 }
 
 bool can_serve(const Pools& pools, int previous_first, int smallest_second) {
-  return std::any_of(pools.first.begin(), pools.first.end(), [&](int value) {
-    return value > 1 && value != previous_first && value > smallest_second;
-  });
+  return std::any_of(pools.first.begin(), pools.first.end(),
+                     [&](int value) { return value > 1 && value != previous_first && value > smallest_second; });
 }
 
 Problem solve(int first, int second, Operation operation) {
   Problem problem{first, second, 0, 0};
   switch (operation) {
-    case add: problem.answer = first + second; break;
-    case subtract: problem.answer = first - second; break;
-    case multiply: problem.answer = first * second; break;
+    case add:
+      problem.answer = first + second;
+      break;
+    case subtract:
+      problem.answer = first - second;
+      break;
+    case multiply:
+      problem.answer = first * second;
+      break;
     case divide:
       problem.answer = first / second;
       problem.remainder = first - problem.answer * second;

@@ -9,10 +9,14 @@ namespace {
 
 std::string_view sign_of(Operation operation) {
   switch (operation) {
-    case add: return "+";
-    case subtract: return "-";
-    case multiply: return "x";
-    case divide: return ")";
+    case add:
+      return "+";
+    case subtract:
+      return "-";
+    case multiply:
+      return "x";
+    case divide:
+      return ")";
   }
   return "";
 }
@@ -23,9 +27,12 @@ std::string plain_number(int value) { return number_text(value) + " "; }
 
 Patterns patterns_for(int first_digits) {
   switch (first_digits) {
-    case 2: return {"###", "##,###"};
-    case 3: return {"####,", "#,###,###"};
-    default: return {"#,###", "###,###,###"};
+    case 2:
+      return {"###", "##,###"};
+    case 3:
+      return {"####,", "#,###,###"};
+    default:
+      return {"#,###", "###,###,###"};
   }
 }
 
@@ -54,14 +61,16 @@ void RowPrinter::key_row(int first) const {
       const int number = first + k;
       const Problem& p = problem(number);
       const std::string gap = number < 10 ? "  " : "   ";
-      runtime_.printer_write(plain_number(number) + "." + gap + plain_number(p.answer) + "; R =" + plain_number(p.remainder),
-                             LineEnd::zone);
+      runtime_.printer_write(
+          plain_number(number) + "." + gap + plain_number(p.answer) + "; R =" + plain_number(p.remainder),
+          LineEnd::zone);
     }
     frame::print_blank_lines(runtime_, 2);
     return;
   }
   std::array<std::string, 3> answers;
-  for (int k = 0; k < 3; ++k) answers[static_cast<std::size_t>(k)] = format_number(patterns_.answer, problem(first + k).answer);
+  for (int k = 0; k < 3; ++k)
+    answers[static_cast<std::size_t>(k)] = format_number(patterns_.answer, problem(first + k).answer);
   frame::print_answer_line(runtime_, first, answers, {1, 28, 56}, 9);
 }
 

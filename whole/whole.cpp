@@ -9,8 +9,8 @@
 namespace sumforge::whole {
 namespace {
 
-constexpr frame::OperationLines kOperationLines = {
-    "", "1. Add Whole Numbers", "2. Subtract Whole Numbers", "3. Multiply Whole Numbers", "4. Divide Whole Numbers"};
+constexpr frame::OperationLines kOperationLines = {"", "1. Add Whole Numbers", "2. Subtract Whole Numbers",
+                                                   "3. Multiply Whole Numbers", "4. Divide Whole Numbers"};
 constexpr std::string_view kCaptions[] = {"", " - WHOLE NUMBER ADDITION", " - WHOLE NUMBER SUBTRACTION",
                                           " - WHOLE NUMBER MULTIPLICATION", " - WHOLE NUMBER DIVISION"};
 
@@ -43,8 +43,8 @@ void run_whole(Runtime& runtime) {
   frame::show_first_screen(runtime, " WHOLE NUMBERS ");
   const auto operation = static_cast<Operation>(frame::choose_operation(runtime, kOperationLines));
 
-  const int first_digits = static_cast<int>(frame::ask(
-      runtime, {5, "Digits of the first number: (2 - 4) ", "# = "}, [](double value) { return within(value, 2, 4); }));
+  const int first_digits = static_cast<int>(frame::ask(runtime, {5, "Digits of the first number: (2 - 4) ", "# = "},
+                                                       [](double value) { return within(value, 2, 4); }));
   const int second_digits = static_cast<int>(
       frame::ask(runtime, {7, "Digits of the second number: (1 - " + frame::whole_text(first_digits) + ")", "# = "},
                  [&](double value) { return within(value, 1, first_digits); }));
@@ -56,8 +56,7 @@ void run_whole(Runtime& runtime) {
   const RandomUnit random = [&runtime] { return runtime.random_unit(); };
   const int sheet_number = static_cast<int>(std::floor(1000 * random()));
   const Pools pools = draw_pools(random, first_digits, second_digits);
-  const std::vector<Problem> problems =
-      generate_problems(random, pools, first_digits, second_digits, operation, count);
+  const std::vector<Problem> problems = generate_problems(random, pools, first_digits, second_digits, operation, count);
 
   const RowPrinter rows(runtime, problems, operation, first_digits);
   frame::print_set(runtime, style_for(operation),

@@ -11,7 +11,7 @@ namespace sumforge {
 namespace {
 
 // PC scan codes of the special keys.
-constexpr unsigned char kF1 = 0x3B;   // F1 to F10 follow one another
+constexpr unsigned char kF1 = 0x3B;  // F1 to F10 follow one another
 constexpr unsigned char kF11 = 0x85;
 constexpr unsigned char kF12 = 0x86;
 constexpr unsigned char kHome = 0x47;
@@ -40,26 +40,45 @@ std::string function_key(int number) {
 std::string key_code_text(int code) {
   if (code >= KEY_F(1) && code <= KEY_F(12)) return function_key(code - KEY_F(0));
   switch (code) {
-    case KEY_ENTER: return "\r";
-    case KEY_BACKSPACE: return "\b";
-    case KEY_UP: return special(kUp);
-    case KEY_DOWN: return special(kDown);
-    case KEY_LEFT: return special(kLeft);
-    case KEY_RIGHT: return special(kRight);
-    case KEY_HOME: return special(kHome);
-    case KEY_END: return special(kEnd);
-    case KEY_PPAGE: return special(kPageUp);
-    case KEY_NPAGE: return special(kPageDown);
-    case KEY_IC: return special(kInsert);
-    case KEY_DC: return special(kDelete);
-    case KEY_BTAB: return special(kShiftTab);
+    case KEY_ENTER:
+      return "\r";
+    case KEY_BACKSPACE:
+      return "\b";
+    case KEY_UP:
+      return special(kUp);
+    case KEY_DOWN:
+      return special(kDown);
+    case KEY_LEFT:
+      return special(kLeft);
+    case KEY_RIGHT:
+      return special(kRight);
+    case KEY_HOME:
+      return special(kHome);
+    case KEY_END:
+      return special(kEnd);
+    case KEY_PPAGE:
+      return special(kPageUp);
+    case KEY_NPAGE:
+      return special(kPageDown);
+    case KEY_IC:
+      return special(kInsert);
+    case KEY_DC:
+      return special(kDelete);
+    case KEY_BTAB:
+      return special(kShiftTab);
     // The numeric keypad's corners and centre in application mode: its digit keys.
-    case KEY_A1: return "7";
-    case KEY_A3: return "9";
-    case KEY_B2: return "5";
-    case KEY_C1: return "1";
-    case KEY_C3: return "3";
-    default: return kUnknownKey;
+    case KEY_A1:
+      return "7";
+    case KEY_A3:
+      return "9";
+    case KEY_B2:
+      return "5";
+    case KEY_C1:
+      return "1";
+    case KEY_C3:
+      return "3";
+    default:
+      return kUnknownKey;
   }
 }
 
@@ -67,15 +86,14 @@ std::string key_code_text(int code) {
 std::string tilde_key(std::string_view number) {
   struct Entry {
     std::string_view number;
-    int function;            // F-key number, or 0
-    unsigned char scan_code; // when not an F key
+    int function;             // F-key number, or 0
+    unsigned char scan_code;  // when not an F key
   };
   static constexpr std::array<Entry, 20> kTable = {{
-      {"1", 0, kHome},   {"2", 0, kInsert}, {"3", 0, kDelete}, {"4", 0, kEnd},
-      {"5", 0, kPageUp}, {"6", 0, kPageDown}, {"7", 0, kHome}, {"8", 0, kEnd},
-      {"11", 1, 0},      {"12", 2, 0},      {"13", 3, 0},      {"14", 4, 0},
-      {"15", 5, 0},      {"17", 6, 0},      {"18", 7, 0},      {"19", 8, 0},
-      {"20", 9, 0},      {"21", 10, 0},     {"23", 11, 0},     {"24", 12, 0},
+      {"1", 0, kHome},     {"2", 0, kInsert}, {"3", 0, kDelete}, {"4", 0, kEnd}, {"5", 0, kPageUp},
+      {"6", 0, kPageDown}, {"7", 0, kHome},   {"8", 0, kEnd},    {"11", 1, 0},   {"12", 2, 0},
+      {"13", 3, 0},        {"14", 4, 0},      {"15", 5, 0},      {"17", 6, 0},   {"18", 7, 0},
+      {"19", 8, 0},        {"20", 9, 0},      {"21", 10, 0},     {"23", 11, 0},  {"24", 12, 0},
   }};
   for (const Entry& entry : kTable) {
     if (entry.number == number) return entry.function ? function_key(entry.function) : special(entry.scan_code);
@@ -86,13 +104,20 @@ std::string tilde_key(std::string_view number) {
 // Arrow, Home and End keys share their final bytes in CSI and SS3 sequences.
 std::optional<std::string> cursor_key(char final_byte) {
   switch (final_byte) {
-    case 'A': return special(kUp);
-    case 'B': return special(kDown);
-    case 'C': return special(kRight);
-    case 'D': return special(kLeft);
-    case 'H': return special(kHome);
-    case 'F': return special(kEnd);
-    default: return std::nullopt;
+    case 'A':
+      return special(kUp);
+    case 'B':
+      return special(kDown);
+    case 'C':
+      return special(kRight);
+    case 'D':
+      return special(kLeft);
+    case 'H':
+      return special(kHome);
+    case 'F':
+      return special(kEnd);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -127,8 +152,7 @@ void KeyDecoder::feed_character(char32_t character) {
 void KeyDecoder::feed_byte_in_sequence(char32_t character) {
   if (state_ == State::linux_function) {
     state_ = State::idle;
-    emit(character >= U'A' && character <= U'E' ? function_key(static_cast<int>(character - U'A') + 1)
-                                                : kUnknownKey);
+    emit(character >= U'A' && character <= U'E' ? function_key(static_cast<int>(character - U'A') + 1) : kUnknownKey);
     return;
   }
   if (state_ == State::csi && character == U'[' && parameters_.empty()) {
@@ -191,8 +215,11 @@ void KeyDecoder::feed_key_code(int code) {
 
 void KeyDecoder::finish() {
   switch (state_) {
-    case State::idle: return;
-    case State::escape: emit("\x1b"); break;
+    case State::idle:
+      return;
+    case State::escape:
+      emit("\x1b");
+      break;
     case State::ss3:
       // "ESC O" and no more is Alt with the letter O.
       if (parameters_.empty()) {
@@ -201,7 +228,8 @@ void KeyDecoder::finish() {
         emit(kUnknownKey);
       }
       break;
-    default: emit(kUnknownKey);
+    default:
+      emit(kUnknownKey);
   }
   state_ = State::idle;
 }
@@ -230,8 +258,8 @@ void KeyDecoder::emit_alt(char32_t character) {
     std::string_view keys;
     unsigned char first_scan_code;
   };
-  static constexpr std::array<Row, 4> kRows = {{
-      {"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}, {"1234567890", 0x78}}};
+  static constexpr std::array<Row, 4> kRows = {
+      {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}, {"1234567890", 0x78}}};
   char32_t lower = character >= U'A' && character <= U'Z' ? character + (U'a' - U'A') : character;
   if (lower < 0x80) {
     for (const Row& row : kRows) {

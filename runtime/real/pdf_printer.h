@@ -52,7 +52,7 @@ class PdfPrinter : public PrinterDestination {
   // Takes back what a job made that is not to be kept: the temporary file, and a reserved name.
   void discard_files() const;
 
-  std::filesystem::path place_;   // the PDF, or the folder of numbered ones
+  std::filesystem::path place_;  // the PDF, or the folder of numbered ones
   bool numbered_;
   std::optional<std::string> paper_setting_;
   Clock clock_;

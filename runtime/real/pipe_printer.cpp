@@ -37,7 +37,8 @@ std::string last_line_of(int fd) {
   tail.resize(end + 1);
   std::string line = tail.substr(tail.find_last_of('\n') + 1);
   // The line goes into an error report on the terminal: no control byte of it may act there.
-  std::replace_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }, ' ');
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }, ' ');
   return line.substr(0, kLongestReportedLine);
 }
 

@@ -43,8 +43,8 @@ class PipePrinter : public PrinterDestination {
 
   std::string command_;
   pid_t child_ = -1;
-  int input_ = -1;    // the command's standard input
-  int output_ = -1;   // its standard output and error, an in-memory file
+  int input_ = -1;   // the command's standard input
+  int output_ = -1;  // its standard output and error, an in-memory file
   std::string last_printout_;
 };
 

@@ -16,9 +16,7 @@ RawPrinter::~RawPrinter() {
   if (fd_ >= 0) close(fd_);
 }
 
-void RawPrinter::fail(int error) const {
-  throw RuntimeFault("Printer fault: " + path_ + ": " + std::strerror(error));
-}
+void RawPrinter::fail(int error) const { throw RuntimeFault("Printer fault: " + path_ + ": " + std::strerror(error)); }
 
 void RawPrinter::send(std::string_view bytes) {
   if (bytes.empty()) return;

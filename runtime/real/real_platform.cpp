@@ -57,8 +57,7 @@ std::unique_ptr<PrinterDestination> choose_printer(std::optional<std::string> pr
   return std::make_unique<RawPrinter>(*printer);
 }
 
-RealPlatform::RealPlatform()
-    : printer_(choose_printer(setting("SUMFORGE_PRINTER"), setting("SUMFORGE_PAPER"))) {}
+RealPlatform::RealPlatform() : printer_(choose_printer(setting("SUMFORGE_PRINTER"), setting("SUMFORGE_PAPER"))) {}
 
 void RealPlatform::show(const ScreenModel& screen) {
   terminal_.start();

@@ -75,8 +75,8 @@ std::optional<std::string> FakePlatform::setting(std::string_view name) {
   return found->second;
 }
 
-SuiteRun run_program(FakePlatform& platform, std::span<const ProgramEntry> programs,
-                     std::string_view program, std::vector<std::string> stop_at) {
+SuiteRun run_program(FakePlatform& platform, std::span<const ProgramEntry> programs, std::string_view program,
+                     std::vector<std::string> stop_at) {
   SuiteRun run;
   std::vector<ProgramEntry> table;
   for (const ProgramEntry& entry : programs) {

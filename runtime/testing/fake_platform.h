@@ -48,11 +48,11 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string, std::less<>> files;  // by exact name
   std::map<std::string, std::string, std::less<>> settings;
   int seconds = 3600;
-  std::string printed;                 // every byte sent to the printer
+  std::string printed;                             // every byte sent to the printer
   std::optional<std::size_t> printer_fails_after;  // a printer fault once this many bytes are out
-  std::vector<long> pauses;            // steps of each pause, in order
-  std::vector<std::string> programs_started;  // as the driver announced them, in order
-  ScreenModel screen;                  // the screen as last shown
+  std::vector<long> pauses;                        // steps of each pause, in order
+  std::vector<std::string> programs_started;       // as the driver announced them, in order
+  ScreenModel screen;                              // the screen as last shown
   int shows = 0;
   int restores = 0;
   int end_jobs = 0;
@@ -67,12 +67,12 @@ class FakePlatform : public Platform {
 struct SuiteRun {
   int status = 0;
   std::string errors;
-  std::vector<std::string> started;   // programs started by name, in order
-  std::string stopped_at;             // the program the run stopped at, if any
-  std::int16_t shared_block = 0;      // the shared block at that start
+  std::vector<std::string> started;  // programs started by name, in order
+  std::string stopped_at;            // the program the run stopped at, if any
+  std::int16_t shared_block = 0;     // the shared block at that start
 };
 
-SuiteRun run_program(FakePlatform& platform, std::span<const ProgramEntry> programs,
-                     std::string_view program, std::vector<std::string> stop_at = {"MENU"});
+SuiteRun run_program(FakePlatform& platform, std::span<const ProgramEntry> programs, std::string_view program,
+                     std::vector<std::string> stop_at = {"MENU"});
 
 }  // namespace sumforge::testing
