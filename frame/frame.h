@@ -93,10 +93,6 @@ struct PrintedSet {
 // return status line, the printer reset and the last form feed.
 void print_set(Runtime& runtime, const SheetStyle& style, const PrintedSet& set);
 
-// The date line of the whole-number sheets.
-inline constexpr std::string_view kWholeDateLine =
-    "DATE ___/___/___  PERIOD ____  UNIT_____________  NAME _________________________";
-
 // Ends the run: starts the main menu.
 [[noreturn]] void return_to_menu(Runtime& runtime);
 

@@ -35,6 +35,8 @@ void run_body(FakePlatform& fake, Body body) {
 
 std::string field_text(const FakePlatform& fake, int row) { return fake.screen.row_text(row).substr(58, 14); }
 
+constexpr std::string_view kDateLine = "DATE __/__/__";
+
 const Question kQuestion{7, "Prompt", "# = "};
 const Question kRealQuestion{7, "Prompt", "N = ", InputKind::real};
 
@@ -141,10 +143,10 @@ TEST(PrintSet, PagesByProblemCount) {
 }
 
 TEST(PrintSet, FirstWorksheetPageHeader) {
-  StandInPrintout printed = print_with_stand_in_rows(3, SheetStyle{kWholeDateLine}, 11);
+  StandInPrintout printed = print_with_stand_in_rows(3, SheetStyle{kDateLine}, 11);
   EXPECT_EQ(testing::first_lines(printed.pages[0], 13),
             (Page{"", std::string(37, ' ') + "OWNER", std::string(27, ' ') + "MATH WORKSHEET - CAPTION", "",
-                  std::string(kWholeDateLine), "", "SHEET #  42", "", "", "", "", "", "W1"}));
+                  std::string(kDateLine), "", "SHEET #  42", "", "", "", "", "", "W1"}));
 }
 
 TEST(PrintSet, DivisionSwitchesPitchForTheRowsAndBackTwiceAtTheEnd) {

@@ -14,6 +14,9 @@ constexpr frame::OperationLines kOperationLines = {"", "1. Add Whole Numbers", "
 constexpr std::string_view kCaptions[] = {"", " - WHOLE NUMBER ADDITION", " - WHOLE NUMBER SUBTRACTION",
                                           " - WHOLE NUMBER MULTIPLICATION", " - WHOLE NUMBER DIVISION"};
 
+constexpr std::string_view kDateLine =
+    "DATE ___/___/___  PERIOD ____  UNIT_____________  NAME _________________________";
+
 frame::Verdict within(double value, int low, int high) {
   return {value >= low && value <= high ? frame::Verdict::accept : frame::Verdict::read_again};
 }
@@ -26,7 +29,7 @@ frame::Verdict judge_problem_count(double count) {
 
 frame::SheetStyle style_for(Operation operation) {
   frame::SheetStyle style;
-  style.date_line = frame::kWholeDateLine;
+  style.date_line = kDateLine;
   if (operation == divide) {
     style.worksheet_pause_per_problem = 1200;
     style.key_pause_per_problem = 300;
