@@ -1,4 +1,5 @@
-// Scratch folders and the poppler-utils readers (pdftotext, pdfinfo) for the printout tests.
+// Scratch folders, files, and the poppler-utils readers (pdftotext, pdfinfo) for the tests of the
+// printout and of the printer destinations.
 #pragma once
 
 #include <filesystem>
@@ -27,6 +28,8 @@ class ScratchDirectory {
 std::string numbered_lines(int count);
 
 void write_file(const std::filesystem::path& file, std::string_view bytes);
+// Every byte of `file`; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& file);
 
 // The program's place on PATH.
 std::optional<std::filesystem::path> find_on_path(std::string_view program);

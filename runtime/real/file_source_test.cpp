@@ -1,12 +1,12 @@
 #include "runtime/real/file_source.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "printout/test_support.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 
 class FileSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "file_source_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory_); }
 
   void write(const std::string& name, const std::string& text) {
     std::ofstream(directory_ / name, std::ios::binary) << text;
@@ -45,7 +39,8 @@ class FileSourceTest : public ::testing::Test {
     return "no fault";
   }
 
-  fs::path directory_;
+  ScratchDirectory scratch_;
+  const fs::path& directory_ = scratch_.path();
 };
 
 TEST_F(FileSourceTest, ReadsTheExactNameFirst) {

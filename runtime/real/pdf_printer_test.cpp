@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -16,12 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
@@ -62,7 +55,7 @@ TEST_F(PdfPrinterTest, JobBecomesItsPagesByRenameWhenItEnds) {
   printer->send("WORKSHEET\r\n\f");
   printer->send("KEY\r\n\f\f");
   // Until the job ends the old file stays whole, and the new one is drawn beside it.
-  EXPECT_EQ(contents(pdf), "the last set");
+  EXPECT_EQ(read_file(pdf), "the last set");
   EXPECT_EQ(names_in(folder()).size(), 2u);
 
   printer->end_job();
@@ -226,7 +219,7 @@ TEST_F(NumberedPdfTest, EachSetGetsANewFileNamedByTimeAndProgram) {
   now_ += 61;
   print_set(*suite, "LATER");
 
-  EXPECT_EQ(contents(folder() / "sumforge-20261222-093800-WHOLE.pdf"), "the teacher's own");
+  EXPECT_EQ(read_file(folder() / "sumforge-20261222-093800-WHOLE.pdf"), "the teacher's own");
   EXPECT_EQ(page_texts(folder() / "sumforge-20261222-093800-WHOLE-2.pdf"), std::vector<std::string>{"FIRST"});
   EXPECT_EQ(page_texts(folder() / "sumforge-20261222-093800-WHOLE-3.pdf"), std::vector<std::string>{"SAME SECOND"});
   EXPECT_EQ(page_texts(folder() / "sumforge-20261222-093901-PTADDSUB.pdf"), std::vector<std::string>{"LATER"});

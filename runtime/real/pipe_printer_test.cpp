@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "printout/test_support.h"
 #include "runtime/runtime.h"
@@ -15,12 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-std::string contents(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 class PipePrinterTest : public ::testing::Test {
  protected:
@@ -40,12 +32,12 @@ TEST_F(PipePrinterTest, CommandTakesEachJobsRawBytes) {
   printer.send("SHEET\r\n\x1bM");
   printer.send("\0\xDB\f"s);
   printer.end_job();
-  EXPECT_EQ(contents(out), "SHEET\r\n\x1bM\0\xDB\f"s);
+  EXPECT_EQ(read_file(out), "SHEET\r\n\x1bM\0\xDB\f"s);
   EXPECT_EQ(printer.last_printout(), "|" + command);
 
   printer.send("NEXT\f");
   printer.end_job();
-  EXPECT_EQ(contents(out), "SHEET\r\n\x1bM\0\xDB\fNEXT\f"s);
+  EXPECT_EQ(read_file(out), "SHEET\r\n\x1bM\0\xDB\fNEXT\f"s);
 }
 
 TEST_F(PipePrinterTest, CommandThatFailsIsAPrinterFaultNamingItAndItsStatus) {

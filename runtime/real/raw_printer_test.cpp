@@ -1,12 +1,11 @@
 #include "runtime/real/raw_printer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "printout/test_support.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
@@ -17,21 +16,10 @@ using namespace std::string_literals;
 
 class RawPrinterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "raw_printer_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory_); }
 
-  static std::string contents(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
 
-  fs::path directory_;
+  ScratchDirectory scratch_;
+  const fs::path& directory_ = scratch_.path();
 };
 
 TEST_F(RawPrinterTest, AppendsEachJobToWhatIsThere) {
@@ -44,7 +32,7 @@ TEST_F(RawPrinterTest, AppendsEachJobToWhatIsThere) {
   EXPECT_EQ(printer.last_printout(), path.string());
   printer.send("next");
   printer.end_job();
-  EXPECT_EQ(contents(path), "old\r\npage\f\x1bM\0next"s);
+  EXPECT_EQ(read_file(path), "old\r\npage\f\x1bM\0next"s);
 }
 
 TEST_F(RawPrinterTest, OpensTheDestinationOnlyAtTheFirstByte) {

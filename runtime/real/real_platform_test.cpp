@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "printout/test_support.h"
 
@@ -14,12 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // Each case in a fresh current directory, as the suite prints where it was started.
 class ChoosePrinterTest : public ::testing::Test {
@@ -65,7 +57,7 @@ TEST_F(ChoosePrinterTest, SettingChoosesTheDestination) {
     std::string label = one.setting.value_or("unset");
     ASSERT_EQ(made.size(), 1u) << label;
     EXPECT_TRUE(std::regex_match(made[0], std::regex(one.file))) << label << ": " << made[0];
-    EXPECT_EQ(contents(made[0]).substr(0, one.starts_with.size()), one.starts_with) << label;
+    EXPECT_EQ(read_file(made[0]).substr(0, one.starts_with.size()), one.starts_with) << label;
     EXPECT_EQ(printer->last_printout(), one.last_printout.empty() ? made[0] : one.last_printout) << label;
   }
 }
