@@ -1,7 +1,7 @@
 // The worksheet frame shared by the three worksheet programs: start-up and owner heading, the
 // screen, operation choice, parameter questions, work box, printer prompt, the printed sheet frame
 // and the printing run. What a program changes in it comes in as data (SheetStyle, the operation
-// lines, the questions) or as its own row printers.
+// lines, the questions) or as its own row printers, built from the shared row shapes of rows.h.
 #pragma once
 
 #include <array>
@@ -53,7 +53,7 @@ struct Question {
 
 // What becomes of a value read: accepted, read again at once, read again after the field is
 // cleared, or asked again from the prompt on (after `wipe_column`, when not 0, has been blanked
-// with 8 blanks in the normal colours).
+// with 8 blanks in the normal colours). ask returns the accepted value, in the normal colours.
 struct Verdict {
   enum Action { accept, read_again, clear_field, ask_again } action;
   int wipe_column = 0;
