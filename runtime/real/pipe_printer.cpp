@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "runtime/real/signals.h"
 #include "runtime/runtime.h"
 
 extern char** environ;
@@ -42,8 +43,10 @@ std::string last_line_of(int fd) {
   return line.substr(0, kLongestReportedLine);
 }
 
-// How often finish looks whether the command has taken the rest of the printout.
+// How often finish looks whether the command has taken the rest of the printout, or has ended.
 constexpr auto kDrainCheck = std::chrono::milliseconds(2);
+// How long a write waits for room in a full pipe before it looks for a break signal again.
+constexpr auto kFullPipeWait = std::chrono::milliseconds(100);
 
 int unread_bytes(int pipe_input) {
   int count = 0;
@@ -96,7 +99,9 @@ void PipePrinter::start() {
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A group of its own, so that a break can stop the command and everything it started.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   const char* arguments[] = {"sh", "-c", command_.c_str(), nullptr};
   pid_t child = -1;
   int error = posix_spawn(&child, "/bin/sh", &actions, &attributes, const_cast<char* const*>(arguments), environ);
@@ -108,6 +113,8 @@ void PipePrinter::start() {
     close(output);
     fail(std::string("cannot start /bin/sh: ") + std::strerror(error));
   }
+  // Written without blocking, so that a command that stops reading cannot hold off Ctrl-C.
+  fcntl(pipe_ends[1], F_SETFL, fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
   child_ = child;
   input_ = pipe_ends[1];
   output_ = output;
@@ -119,6 +126,10 @@ void PipePrinter::send(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = write(input_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      wait_for_output(input_, kFullPipeWait);
+      continue;
+    }
     if (written < 0) {
       int error = errno;
       Ending ending = finish();
@@ -134,19 +145,25 @@ PipePrinter::Ending PipePrinter::finish() {
   // them; only the pipe still knows, so it is asked before it goes.
   int status = 0;
   bool ended = false;
-  while (!ended && unread_bytes(input_) > 0) {
+  auto look_for_end = [&] {
     pid_t result = waitpid(child_, &status, WNOHANG);
-    if (result == child_) {
-      ended = true;
-    } else if (result < 0 && errno != EINTR) {
-      break;
-    } else {
-      std::this_thread::sleep_for(kDrainCheck);
-    }
+    ended = result == child_ || (result < 0 && errno != EINTR);
+  };
+  // When the user has broken off, the printing job goes with the suite rather than keeping it.
+  auto stop_if_broken_off = [&] {
+    if (!ended && break_requested()) kill(-child_, SIGKILL);
+  };
+  while (!ended && unread_bytes(input_) > 0) {
+    stop_if_broken_off();
+    look_for_end();
+    if (!ended) std::this_thread::sleep_for(kDrainCheck);
   }
   const bool took_everything = unread_bytes(input_) == 0;
   close(input_);
-  while (!ended && waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  while (!ended) {
+    stop_if_broken_off();
+    look_for_end();
+    if (!ended) std::this_thread::sleep_for(kDrainCheck);
   }
   Ending ending{WIFEXITED(status) && WEXITSTATUS(status) == 0, took_everything, describe_status(status)};
   if (std::string line = last_line_of(output_); !line.empty()) ending.description += ": " + line;

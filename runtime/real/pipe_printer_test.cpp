@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <thread>
 
 #include "printout/test_support.h"
+#include "runtime/real/signals.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
@@ -12,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
 
 class PipePrinterTest : public ::testing::Test {
  protected:
@@ -80,6 +83,35 @@ TEST_F(PipePrinterTest, CommandThatFailsIsAPrinterFaultNamingItAndItsStatus) {
     printer.end_job();
     EXPECT_EQ(printer.last_printout(), "") << one.command;
   }
+}
+
+// A command that neither reads nor ends, and shrugs off Ctrl-C: the break still ends the printing
+// run, and the command goes with it. In a child process, because a break signal stays for good.
+TEST_F(PipePrinterTest, BreakEndsAWriteToACommandThatNeverReads) {
+  EXPECT_EXIT(
+      {
+        install_signal_handlers();
+        PipePrinter printer("trap '' INT TERM; sleep 60");
+        std::thread breaker([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          kill(getpid(), SIGINT);
+        });
+        bool interrupted = false;
+        try {
+          printer.send(std::string(1 << 20, 'x'));
+        } catch (const Interrupted& broken_off) {
+          interrupted = broken_off.signal_number == SIGINT;
+        }
+        breaker.join();
+        bool faulted = false;
+        try {
+          printer.end_job();
+        } catch (const RuntimeFault&) {
+          faulted = true;
+        }
+        std::exit(interrupted && faulted ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ void check_break() {
   if (int signal = break_signal.load()) throw Interrupted{signal};
 }
 
-short wait_for_input(int fd, std::chrono::microseconds timeout) {
+bool break_requested() { return break_signal.load() != 0; }
+
+static short wait_for(int fd, short events, std::chrono::microseconds timeout) {
   // The break signals are held while the flag is checked and let in only inside ppoll, so one
   // that comes just before the wait ends it at once instead of after the timeout.
   sigset_t breaks = break_signal_set();
@@ -89,12 +91,16 @@ short wait_for_input(int fd, std::chrono::microseconds timeout) {
   }
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
   timespec wait{seconds.count(), std::chrono::duration_cast<std::chrono::nanoseconds>(timeout - seconds).count()};
-  pollfd input{fd, POLLIN, 0};
+  pollfd input{fd, events, 0};
   int result = ppoll(fd >= 0 ? &input : nullptr, fd >= 0 ? 1 : 0, &wait, &previous);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   check_break();
   return result > 0 ? input.revents : 0;
 }
+
+short wait_for_input(int fd, std::chrono::microseconds timeout) { return wait_for(fd, POLLIN, timeout); }
+
+short wait_for_output(int fd, std::chrono::microseconds timeout) { return wait_for(fd, POLLOUT, timeout); }
 
 void arm_crash_restore(int terminal_fd, const termios& settings, int output_fd, std::string_view exit_strings) {
   crash_restore_armed.store(false);

@@ -18,10 +18,17 @@ void install_signal_handlers();
 // Throws Interrupted when a break signal has come.
 void check_break();
 
+// Whether a break signal has come, without acting on it: for the steps of the way out itself,
+// which must not wait on anything the user has broken off.
+bool break_requested();
+
 // Waits until `fd` is readable or has hung up (returns poll's events) or `timeout` has passed
 // (returns 0); with `fd` -1 it just sleeps. A break signal ends the wait at once and throws
 // Interrupted; other signals end it early.
 short wait_for_input(int fd, std::chrono::microseconds timeout);
+
+// The same wait, for `fd` to take more output.
+short wait_for_output(int fd, std::chrono::microseconds timeout);
 
 // What a crash puts back: the terminal settings of `terminal_fd` from before curses, and the
 // terminal's own strings for leaving curses' screen, written to `output_fd`.
