@@ -13,11 +13,8 @@ namespace {
 
 using testing::FakePlatform;
 
-const std::vector<ProgramEntry> kPrograms = {{"PTADDSUB", run_ptaddsub}};
-
 testing::SuiteRun run_with(FakePlatform& fake, std::string_view keys) {
-  fake.type(keys);
-  return testing::run_program(fake, kPrograms, "PTADDSUB", {"MENU", "PTMULDIV"});
+  return testing::run_typed(fake, {"PTADDSUB", run_ptaddsub}, keys);
 }
 
 const std::string kOptionBar =

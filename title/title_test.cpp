@@ -12,11 +12,8 @@ namespace {
 
 using testing::FakePlatform;
 
-const std::vector<ProgramEntry> kPrograms = {{"TITLEPG", run_title}};
-
 testing::SuiteRun run_title_with(FakePlatform& fake, std::string_view keys) {
-  fake.type(keys);
-  return testing::run_program(fake, kPrograms, "TITLEPG");
+  return testing::run_typed(fake, {"TITLEPG", run_title}, keys);
 }
 
 // One digit per column: the row's background colours, or its foreground colours in hex.

@@ -13,11 +13,8 @@ namespace {
 
 using testing::FakePlatform;
 
-const std::vector<ProgramEntry> kPrograms = {{"WHOLE", run_whole}};
-
 testing::SuiteRun run_whole_with(FakePlatform& fake, std::string_view keys) {
-  fake.type(keys);
-  return testing::run_program(fake, kPrograms, "WHOLE");
+  return testing::run_typed(fake, {"WHOLE", run_whole}, keys);
 }
 
 TEST(WholeScreen, FirstScreenAndOperationChoice) {

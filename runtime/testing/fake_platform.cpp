@@ -99,4 +99,13 @@ SuiteRun run_program(FakePlatform& platform, std::span<const ProgramEntry> progr
   return run;
 }
 
+SuiteRun run_typed(FakePlatform& platform, const ProgramEntry& program, std::string_view typed) {
+  platform.type(typed);
+  std::vector<std::string> others;
+  for (const char* name : {"TITLEPG", "MENU", "WHOLE", "PTADDSUB", "PTMULDIV"}) {
+    if (program.name != name) others.emplace_back(name);
+  }
+  return run_program(platform, std::span<const ProgramEntry>(&program, 1), program.name, others);
+}
+
 }  // namespace sumforge::testing

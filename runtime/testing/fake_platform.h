@@ -75,4 +75,8 @@ struct SuiteRun {
 SuiteRun run_program(FakePlatform& platform, std::span<const ProgramEntry> programs, std::string_view program,
                      std::vector<std::string> stop_at = {"MENU"});
 
+// `program` alone, run with `typed` as its keys (see FakePlatform::type), stopping at whichever of
+// the suite's other programs it starts.
+SuiteRun run_typed(FakePlatform& platform, const ProgramEntry& program, std::string_view typed);
+
 }  // namespace sumforge::testing
