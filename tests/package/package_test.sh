@@ -49,13 +49,7 @@ wait_for "SF-DEMO Sumforge Demo School"
 wait_for "Press RETURN to continue"
 keys Enter
 wait_for " MAIN MENU"
-keys 1
-wait_for " WHOLE NUMBERS"
-keys 1
-wait_for "Digits of the first number: (2 - 4)"
-keys 2 Enter 1 Enter 3 Enter
-wait_for "then press SPACE BAR"
-keys Space
+print_whole_addition_set
 wait_for "Last printout: $work/set.pdf"
 text=$(pdftotext -layout "$work/set.pdf" -)
 for heading in "Sumforge Demo School" "MATH WORKSHEET - WHOLE NUMBER ADDITION" "ANSWER KEY - WHOLE NUMBER ADDITION"; do
