@@ -8,20 +8,16 @@ set(SUMFORGE_PACKAGING_BUILD_DIR ${PROJECT_BINARY_DIR}/packaging)
 # Debian wants manual pages and changelogs compressed with gzip at its best; -n leaves the file's
 # name and time out, so that the same sources give the same package.
 find_program(GZIP gzip REQUIRED)
+foreach(page sumforge.1 sumforge-print.1)
+  configure_file(${SUMFORGE_PACKAGING_DIR}/${page}.in ${SUMFORGE_PACKAGING_BUILD_DIR}/${page} @ONLY)
+endforeach()
 set(sumforge_gzipped_files)
-foreach(source sumforge.1.in sumforge-print.1.in changelog)
-  string(REGEX REPLACE "\\.in$" "" name ${source})
-  if(source MATCHES "\\.in$")
-    configure_file(${SUMFORGE_PACKAGING_DIR}/${source} ${SUMFORGE_PACKAGING_BUILD_DIR}/${name} @ONLY)
-  else()
-    configure_file(${SUMFORGE_PACKAGING_DIR}/${source} ${SUMFORGE_PACKAGING_BUILD_DIR}/${name} COPYONLY)
-  endif()
-  add_custom_command(
-    OUTPUT ${SUMFORGE_PACKAGING_BUILD_DIR}/${name}.gz
-    COMMAND ${GZIP} -9 -n -c ${name} > ${name}.gz
-    DEPENDS ${SUMFORGE_PACKAGING_BUILD_DIR}/${name}
-    WORKING_DIRECTORY ${SUMFORGE_PACKAGING_BUILD_DIR})
-  list(APPEND sumforge_gzipped_files ${SUMFORGE_PACKAGING_BUILD_DIR}/${name}.gz)
+foreach(file ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.1 ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge-print.1
+             ${SUMFORGE_PACKAGING_DIR}/changelog)
+  get_filename_component(name ${file} NAME)
+  set(gzipped ${SUMFORGE_PACKAGING_BUILD_DIR}/${name}.gz)
+  add_custom_command(OUTPUT ${gzipped} COMMAND ${GZIP} -9 -n -c ${file} > ${gzipped} DEPENDS ${file})
+  list(APPEND sumforge_gzipped_files ${gzipped})
 endforeach()
 add_custom_target(sumforge_packaging_files ALL DEPENDS ${sumforge_gzipped_files})
 
