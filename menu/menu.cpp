@@ -1,7 +1,5 @@
 #include "menu/menu.h"
 
-#include <algorithm>
-
 #include "runtime/cp437.h"
 
 namespace sumforge::menu {
@@ -19,9 +17,16 @@ void show_last_printout(Runtime& runtime) {
   const std::string place = runtime.last_printout();
   if (place.empty()) return;
   constexpr int kColumn = 2;
+  constexpr std::size_t kWidth = kScreenColumns - kColumn + 1;
+  constexpr std::string_view kLabel = "Last printout: ";
+  constexpr std::string_view kCut = "...";
   // A file name may hold any byte: the screen shows each as a glyph of code page 437.
-  std::string line = "Last printout: " + text_to_cp437(place);
-  line.resize(std::min<std::size_t>(line.size(), kScreenColumns - kColumn + 1));
+  std::string shown = text_to_cp437(place);
+  // A path too long for the row keeps its end, where the file's own name is.
+  if (kLabel.size() + shown.size() > kWidth) {
+    shown = std::string(kCut) + shown.substr(shown.size() - (kWidth - kLabel.size() - kCut.size()));
+  }
+  const std::string line = std::string(kLabel) + shown;
   runtime.screen_locate(23, kColumn);
   runtime.screen_write(line, LineEnd::stay);
 }

@@ -51,14 +51,19 @@ TEST(Menu, LooksLikeTheSuite) {
 }
 
 TEST(Menu, Row23SaysWhereTheLastPrintoutWent) {
-  const std::string long_name = "/home/teacher/" + std::string(80, 'x') + ".pdf";
+  // Row 23 holds 79 cells from column 2; the label takes 15, so a path of 64 fits exactly.
+  const std::string fits = "/home/teacher/" + std::string(46, 'x') + ".pdf";
+  const std::string one_too_long = "/" + fits;
+  const std::string very_long = "/home/teacher/" + std::string(300, 'd') + "/sumforge-20261222-093800-WHOLE.pdf";
   struct Case {
     std::string last_printout;
     std::string row_23;  // from column 2, before the blanks that fill the row
   } cases[] = {
       {"sumforge-20261222-093800-WHOLE.pdf", "Last printout: sumforge-20261222-093800-WHOLE.pdf"},
       {"|lp -o raw", "Last printout: |lp -o raw"},
-      {long_name, ("Last printout: " + long_name).substr(0, 79)},
+      {fits, "Last printout: " + fits},
+      {one_too_long, "Last printout: ..." + one_too_long.substr(4)},
+      {very_long, "Last printout: ..." + std::string(26, 'd') + "/sumforge-20261222-093800-WHOLE.pdf"},
       {"\xc3\x9c" "bung-\xc3\x84.pdf", "Last printout: \x9a" "bung-\x8e.pdf"},
       {"tab\there\n.pdf", "Last printout: tab\there\n.pdf"},
   };

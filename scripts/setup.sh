@@ -11,6 +11,7 @@ sumforge_packages=(
   tmux
   libcairo2-dev fonts-dejavu-core poppler-utils
   libbenchmark-dev time
+  dpkg-dev file lintian man-db
 )
 
 sumforge_missing_packages() {

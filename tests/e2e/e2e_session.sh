@@ -1,7 +1,8 @@
 # Sourced by the end-to-end scripts: one run of the real executables in a tmux session of its own,
 # 80x25, in a scratch folder that holds a copy of demo/CDE.DAT.
 # After sourcing: start_session COMMAND... (run in the folder, its exit status kept), then screen_text,
-# wait_for TEXT, keys KEY..., wait_for_end, fail MESSAGE. $work is the folder.
+# wait_for TEXT, keys KEY..., print_whole_addition_set, wait_for_end, fail MESSAGE.
+# $work is the folder.
 
 e2e_socket="sumforge-e2e-$$"
 work=$(mktemp -d)
@@ -51,4 +52,15 @@ wait_for_end() {
   [ -f "$work/exit-status" ] || fail "the suite did not end"
   [ "$(cat "$work/exit-status")" = 0 ] || fail "exit status $(cat "$work/exit-status")"
   diff "$work/stty-before" "$work/stty-after" || fail "terminal settings not restored"
+}
+# From MENU: one WHOLE addition set of 3 problems (2 and 1 digits) printed, and MENU back.
+print_whole_addition_set() {
+  keys 1
+  wait_for " WHOLE NUMBERS"
+  keys 1
+  wait_for "Digits of the first number: (2 - 4)"
+  keys 2 Enter 1 Enter 3 Enter
+  wait_for "then press SPACE BAR"
+  keys Space
+  wait_for " MAIN MENU"
 }

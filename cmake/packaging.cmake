@@ -1,0 +1,61 @@
+# The Debian package that ./package.sh builds with CPack: the files a user gets beside the programs
+# (manual pages, documentation, a sample CDE.DAT, a desktop entry), and the package's own data.
+# Whatever the tree installs goes in, so the package follows the install rules of each folder.
+
+set(SUMFORGE_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+set(SUMFORGE_PACKAGING_BUILD_DIR ${PROJECT_BINARY_DIR}/packaging)
+
+# Debian wants manual pages and changelogs compressed with gzip at its best; -n leaves the file's
+# name and time out, so that the same sources give the same package.
+find_program(GZIP gzip REQUIRED)
+foreach(page sumforge.1 sumforge-print.1)
+  configure_file(${SUMFORGE_PACKAGING_DIR}/${page}.in ${SUMFORGE_PACKAGING_BUILD_DIR}/${page} @ONLY)
+endforeach()
+set(sumforge_gzipped_files)
+foreach(file ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.1 ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge-print.1
+             ${SUMFORGE_PACKAGING_DIR}/changelog)
+  get_filename_component(name ${file} NAME)
+  set(gzipped ${SUMFORGE_PACKAGING_BUILD_DIR}/${name}.gz)
+  add_custom_command(OUTPUT ${gzipped} COMMAND ${GZIP} -9 -n -c ${file} > ${gzipped} DEPENDS ${file})
+  list(APPEND sumforge_gzipped_files ${gzipped})
+endforeach()
+add_custom_target(sumforge_packaging_files ALL DEPENDS ${sumforge_gzipped_files})
+
+install(FILES ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.1.gz ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge-print.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${SUMFORGE_PACKAGING_DIR}/copyright
+              ${SUMFORGE_PACKAGING_BUILD_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/demo/CDE.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/sumforge)
+install(FILES ${SUMFORGE_PACKAGING_DIR}/sumforge.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME sumforge)
+set(CPACK_PACKAGE_VENDOR "Sumforge Classroom Software")
+set(CPACK_PACKAGE_CONTACT "Sumforge Development Team <team@sumforge.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arithmetic worksheets and answer keys for the classroom")
+# No semicolons: CMake would read them as list separators.
+set(CPACK_PACKAGE_DESCRIPTION [[
+Sumforge prints arithmetic worksheets: a teacher picks an exercise (addition,
+subtraction, multiplication or division of whole numbers or decimals), the
+digit counts, the decimal places and the number of problems. Sumforge draws
+random problems and prints the worksheet pages, then the answer-key pages,
+under one sheet number.
+
+The suite runs full-screen in a terminal of 80x25 characters. Its printouts
+become PDF files, or go as ESC/P bytes to a line printer or a command. The
+sumforge command also prints class sets without the screen, keeps a journal
+of every printed set and reprints any of them.]])
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries' packages come from the programs themselves (dpkg-shlibdeps); the PDF pages are
+# drawn with a font that is read from its file.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+include(CPack)

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: ./package.sh builds it, lintian finds no error and no
+# warning, its dependencies are the programs' own, and unpacked into a scratch root (dpkg -x) it is
+# complete: the unpacked launcher runs the suite in tmux (80x25) with the sample CDE.DAT, from the
+# title screen through MENU and a WHOLE set to PDF, back to MENU and out.
+# Usage: package_test.sh
+set -euo pipefail
+source_dir=$(readlink -f "$(dirname "$0")/../..")
+source "$source_dir/tests/e2e/e2e_session.sh"
+
+"$source_dir/package.sh" "$work/package" > "$work/package.log" 2>&1 || {
+  cat "$work/package.log" >&2
+  fail "package.sh failed"
+}
+version=$(sed -nE 's/^project\(sumforge VERSION ([^ ]+) .*/\1/p' "$source_dir/CMakeLists.txt")
+deb="$work/package/sumforge_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no $(basename "$deb"), only: $(ls "$work/package")"
+
+lintian --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || {
+  cat "$work/lintian.log" >&2
+  fail "lintian"
+}
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libc6 libncursesw6 libcairo2 fonts-dejavu-core; do
+  grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+
+root="$work/root"
+dpkg -x "$deb" "$root"
+for file in usr/bin/sumforge usr/bin/sumforge-print \
+  usr/libexec/sumforge/{TITLEPG,MENU,WHOLE,PTADDSUB,PTMULDIV} \
+  usr/share/man/man1/sumforge.1.gz usr/share/man/man1/sumforge-print.1.gz \
+  usr/share/sumforge/CDE.DAT usr/share/applications/sumforge.desktop \
+  usr/share/doc/sumforge/{README.md,copyright,changelog.gz}; do
+  [ -f "$root/$file" ] || fail "the package lacks /$file"
+done
+zcat "$root/usr/share/doc/sumforge/changelog.gz" > "$work/changelog"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
+  fail "the changelog's last entry is not version $version"
+manual=$(MANWIDTH=100 man -l "$root/usr/share/man/man1/sumforge.1.gz" 2>&1)
+for setting in $(grep -oE '^\| `[A-Z_]+`' "$source_dir/README.md" | tr -d '|` '); do
+  grep -qF "$setting" <<<"$manual" || fail "sumforge(1) does not tell of the setting $setting"
+done
+
+cp "$root/usr/share/sumforge/CDE.DAT" "$work/CDE.DAT"
+start_session env SUMFORGE_PRINTER="$work/set.pdf" SUMFORGE_SEED=7 XDG_STATE_HOME="$work/state" LANG=C.UTF-8 \
+  "$root/usr/bin/sumforge"
+wait_for "SF-DEMO Sumforge Demo School"
+wait_for "Press RETURN to continue"
+keys Enter
+wait_for " MAIN MENU"
+print_whole_addition_set
+wait_for "Last printout: $work/set.pdf"
+text=$(pdftotext -layout "$work/set.pdf" -)
+for heading in "Sumforge Demo School" "MATH WORKSHEET - WHOLE NUMBER ADDITION" "ANSWER KEY - WHOLE NUMBER ADDITION"; do
+  grep -qF "$heading" <<<"$text" || fail "the PDF lacks \"$heading\""
+done
+! grep -qF "SF-DEMO" <<<"$text" || fail "the site code reached the paper"
+keys q
+wait_for_end
+
+# The unpacked `sumforge make` goes here once the command is in the tree: one class set made with
+# "$root/usr/bin/sumforge" make in a folder of its own, its PDF read back with pdftotext.
+
+echo "ok"
