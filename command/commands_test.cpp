@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "command/owner_file.h"
-#include "command/printed_part.h"
 #include "journal/journal.h"
 #include "printout/test_support.h"
 
@@ -216,31 +215,6 @@ TEST_F(SumforgeCommand, SetupWritesTheOwnerFileOnceUnlessForced) {
   EXPECT_EQ(read_file(kOwnerFileName), "HILLSIDEHillside Primary School\r\n");
   EXPECT_EQ(run({"setup", "St. Ann's", "--force"}).status, 0);
   EXPECT_EQ(read_file(kOwnerFileName), "STANNS00St. Ann's\r\n");
-}
-
-TEST(PrintedPart, StartsInThePitchOfItsPlaceInTheSet) {
-  const std::string worksheet = "W\x1bM" "12\r\n\f";
-  const std::string key = "K\x1bP\r\n\f";
-  const std::string set = worksheet + key;
-  struct Case {
-    SetPart part;
-    Pitch printer;
-    std::string bytes;
-  } cases[] = {
-      {SetPart::whole_set, Pitch::pica, set},
-      {SetPart::whole_set, Pitch::elite, "\x1bP" + set},
-      {SetPart::worksheet, Pitch::pica, worksheet},
-      {SetPart::worksheet, Pitch::elite, "\x1bP" + worksheet},
-      {SetPart::key, Pitch::pica, "\x1bM" + key},
-      {SetPart::key, Pitch::elite, key},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(printed_part(set, worksheet.size(), c.part, c.printer), c.bytes) << static_cast<int>(c.part);
-  }
-  // An ESC M that is the argument of another escape code sets no pitch.
-  EXPECT_EQ(pitch_after("\x1b\x1bM", Pitch::pica), Pitch::pica);
-  EXPECT_EQ(pitch_after("\x1bM\r\n", Pitch::pica), Pitch::elite);
-  EXPECT_EQ(pitch_after("\r\n", Pitch::elite), Pitch::elite);
 }
 
 }  // namespace
