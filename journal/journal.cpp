@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace sumforge {
 
@@ -132,7 +134,7 @@ std::optional<std::filesystem::path> journal_path(const std::optional<std::strin
 Journal::Journal(const std::filesystem::path& file) : database_((make_file(file), file)) {
   database_.set_busy_timeout(kBusyMilliseconds);
   check_format();
-  database_.execute("PRAGMA journal_mode = WAL");
+  use_write_ahead_log();
 }
 
 void Journal::check_format() {
@@ -140,23 +142,46 @@ void Journal::check_format() {
     SqliteStatement statement(database_, sql);
     return statement.step() ? statement.integer(0) : 0;
   };
-  // Two suites may make the journal at once: the first to take the write lock makes its tables,
-  // the other then finds them.
-  database_.execute("BEGIN IMMEDIATE");
-  std::int64_t application = pragma("PRAGMA application_id");
-  std::int64_t version = pragma("PRAGMA user_version");
-  bool empty = pragma("SELECT count(*) FROM sqlite_schema") == 0;
-  if (application == 0 && version == 0 && empty) {
-    database_.execute(kSchema);
-    database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
-    database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
+  auto is_new = [&] {
+    return pragma("PRAGMA application_id") == 0 && pragma("PRAGMA user_version") == 0 &&
+           pragma("SELECT count(*) FROM sqlite_schema") == 0;
+  };
+  if (is_new()) {
+    // Two suites may make the journal at once: the first to take the write lock makes its tables,
+    // the other then finds them.
+    database_.execute("BEGIN IMMEDIATE");
+    if (is_new()) {
+      database_.execute(kSchema);
+      database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
+      database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
+    }
+    database_.execute("COMMIT");
   }
-  database_.execute("COMMIT");
-  if (application != 0 && application != kApplicationId) database_.fail("not a Sumforge journal");
-  if (application == 0 && !empty) database_.fail("not a Sumforge journal");
+  if (pragma("PRAGMA application_id") != kApplicationId) database_.fail("not a Sumforge journal");
+  std::int64_t version = pragma("PRAGMA user_version");
   if (version > kFormatVersion) {
     database_.fail("made by a newer Sumforge (format " + std::to_string(version) + ", this one reads " +
                    std::to_string(kFormatVersion) + ")");
+  }
+}
+
+void Journal::use_write_ahead_log() {
+  auto mode = [this](std::string_view sql) {
+    SqliteStatement statement(database_, sql);
+    return statement.step() ? statement.bytes(0) : std::string();
+  };
+  if (mode("PRAGMA journal_mode") == "wal") return;
+  // The switch needs the file to itself, and SQLite gives up at once, without its busy wait, while
+  // another connection reads it: the switch is tried again for as long as a writer would wait.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMilliseconds);
+  for (;;) {
+    try {
+      mode("PRAGMA journal_mode = WAL");
+      return;
+    } catch (const JournalError&) {
+      if (!database_.busy() || std::chrono::steady_clock::now() > deadline) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 

@@ -66,6 +66,7 @@ class Journal {
 
  private:
   void check_format();
+  void use_write_ahead_log();
 
   SqliteDatabase database_;
 };

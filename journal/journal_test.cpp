@@ -176,8 +176,12 @@ TEST_F(JournalTest, AFolderThatCannotBeWrittenIsAReport) {
 TEST_F(JournalTest, TwoWritersAtOnceKeepEverySet) {
   constexpr int kSetsEach = 40;
   auto write = [this](int first_sheet) {
-    Journal journal(file());
-    for (int index = 0; index < kSetsEach; ++index) journal.add(division_set(first_sheet + index));
+    try {
+      Journal journal(file());
+      for (int index = 0; index < kSetsEach; ++index) journal.add(division_set(first_sheet + index));
+    } catch (const JournalError& error) {
+      ADD_FAILURE() << error.what();
+    }
   };
   std::thread one(write, 1000);
   std::thread two(write, 2000);

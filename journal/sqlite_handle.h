@@ -62,6 +62,8 @@ class SqliteDatabase {
   void execute(std::string_view sql);
   std::int64_t last_row_id() const;
   void set_busy_timeout(int milliseconds);
+  // Whether the last failure was another connection holding a lock.
+  bool busy() const;
 
   [[noreturn]] void fail(const std::string& what) const;
   // Fails with SQLite's message for the connection's last failure.
