@@ -62,17 +62,16 @@ std::string journal_table(const std::vector<JournalEntry>& entries) {
                   fields[6].c_str(), fields[7].c_str(), fields[8].c_str(), fields[9].c_str());
     return line + destination + "\n";
   };
-  std::string table = row({"ID", "DATE", "TIME", "PROGRAM", "OPERATION", "DIGITS", "PLACES", "PROBLEMS", "SHEET",
-                           "SEED"},
-                          "DESTINATION");
+  std::string table = row(
+      {"ID", "DATE", "TIME", "PROGRAM", "OPERATION", "DIGITS", "PLACES", "PROBLEMS", "SHEET", "SEED"}, "DESTINATION");
   for (const JournalEntry& entry : entries) {
     const PrintedSet& set = entry.set;
     std::string when = local_date_time(set.time);
-    table += row({std::to_string(entry.id), when.substr(0, 10), when.substr(11), set.program, set.operation,
-                  std::to_string(set.first_digits) + "," + std::to_string(set.second_digits),
-                  std::to_string(set.places), std::to_string(set.problems), std::to_string(set.sheet),
-                  std::to_string(set.seed)},
-                 set.finished ? set.destination : set.destination + " (unfinished)");
+    table +=
+        row({std::to_string(entry.id), when.substr(0, 10), when.substr(11), set.program, set.operation,
+             std::to_string(set.first_digits) + "," + std::to_string(set.second_digits), std::to_string(set.places),
+             std::to_string(set.problems), std::to_string(set.sheet), std::to_string(set.seed)},
+            set.finished ? set.destination : set.destination + " (unfinished)");
   }
   return table;
 }
@@ -84,7 +83,8 @@ struct LogOptions {
 
 int log_command(const LogOptions& options, CommandContext& context) {
   Journal journal = open_journal(context);
-  context.out << journal_table(journal.list({options.sheet, options.last ? std::optional<std::size_t>(*options.last) : std::nullopt}));
+  context.out << journal_table(
+      journal.list({options.sheet, options.last ? std::optional<std::size_t>(*options.last) : std::nullopt}));
   return kExitDone;
 }
 
@@ -179,9 +179,10 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   const CLI::Range sheet_numbers(0, 999);
   constexpr int kMostInt = std::numeric_limits<int>::max();
 
-  CLI::App app("Arithmetic worksheets and their answer keys, for an ESC/P line printer or as PDF.\n"
-               "With no command, the suite starts at its title screen.",
-               "sumforge");
+  CLI::App app(
+      "Arithmetic worksheets and their answer keys, for an ESC/P line printer or as PDF.\n"
+      "With no command, the suite starts at its title screen.",
+      "sumforge");
   app.set_version_flag("--version", "sumforge " SUMFORGE_VERSION);
   app.require_subcommand(0, 1);
   std::function<int()> chosen;
@@ -195,17 +196,17 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
 
   ReprintOptions reprint;
   CLI::App* reprint_app = app.add_subcommand("reprint", "A set from the journal again, byte for byte");
-  CLI::Option* id_option =
-      reprint_app->add_option("ID", reprint.id, "the set's ID, as log shows it")
-                                   ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()));
+  CLI::Option* id_option = reprint_app->add_option("ID", reprint.id, "the set's ID, as log shows it")
+                               ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()));
   reprint_app->add_option("--sheet", reprint.sheet, "the set with this sheet number")
       ->check(sheet_numbers)
       ->excludes(id_option);
   CLI::Option* key_option = reprint_app->add_flag("--key", reprint.key, "only the answer key");
   reprint_app->add_flag("--worksheet", reprint.worksheet, "only the worksheet")->excludes(key_option);
-  reprint_app->add_option("-o", reprint.destination,
-                          "where it goes, as SUMFORGE_PRINTER takes it: FILE.pdf, |COMMAND, a raw file or "
-                          "device (default: a new sumforge-DATE-TIME-reprint.pdf here)")
+  reprint_app
+      ->add_option("-o", reprint.destination,
+                   "where it goes, as SUMFORGE_PRINTER takes it: FILE.pdf, |COMMAND, a raw file or "
+                   "device (default: a new sumforge-DATE-TIME-reprint.pdf here)")
       ->type_name("DEST");
   reprint_app->callback([&] { chosen = [&] { return reprint_command(reprint, context); }; });
 

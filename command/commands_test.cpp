@@ -119,8 +119,11 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
 }
 
 TEST_F(SumforgeCommand, HelpAndVersionGoToStandardOutput) {
-  for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"}, {"log", "--help"},
-                                             {"reprint", "--help"}, {"setup", "--help"}, {"print", "--help"}}) {
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"},
+                                             {"log", "--help"},
+                                             {"reprint", "--help"},
+                                             {"setup", "--help"},
+                                             {"print", "--help"}}) {
     Result result = run(arguments);
     EXPECT_EQ(result.status, 0) << arguments.front() << result.errors;
     EXPECT_NE(result.out.find("sumforge"), std::string::npos) << result.out;
@@ -147,8 +150,9 @@ TEST_F(SumforgeCommand, LogIsATableOfTheJournal) {
       "ID     DATE       TIME     PROGRAM  OPERATION DIGITS PLACES PROBLEMS SHEET  SEED        DESTINATION\n";
   std::string first =
       "1      2025-12-22 09:38:00 WHOLE    divide    4,2    0      3        235    42          /tmp/class sets/a.pdf\n";
-  std::string second = "2      2025-12-22 09:39:00 WHOLE    divide    4,2    0      3        417    42          "
-                       "/tmp/class sets/a.pdf (unfinished)\n";
+  std::string second =
+      "2      2025-12-22 09:39:00 WHOLE    divide    4,2    0      3        417    42          "
+      "/tmp/class sets/a.pdf (unfinished)\n";
   EXPECT_EQ(run({"log"}).out, header + first + second);
   EXPECT_EQ(run({"log", "--last", "1"}).out, header + second);
   EXPECT_EQ(run({"log", "--sheet", "235"}).out, header + first);
@@ -200,7 +204,8 @@ TEST_F(SumforgeCommand, ReprintBySheetListsSeveralMatches) {
   record(division_set(235, 1766396340));
   Result result = run({"reprint", "--sheet", "235", "-o", (scratch_.path() / "printer.prn").string()});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.errors.substr(0, result.errors.find('\n')), "sumforge: 2 sets have sheet # 235: reprint one by its ID");
+  EXPECT_EQ(result.errors.substr(0, result.errors.find('\n')),
+            "sumforge: 2 sets have sheet # 235: reprint one by its ID");
   EXPECT_NE(result.errors.find("\n1      2025-12-22 09:38:00"), std::string::npos) << result.errors;
   EXPECT_NE(result.errors.find("\n2      2025-12-22 09:39:00"), std::string::npos) << result.errors;
   EXPECT_FALSE(fs::exists(scratch_.path() / "printer.prn"));

@@ -9,7 +9,9 @@ namespace sumforge {
 namespace {
 
 TEST(PrintedPart, StartsInThePitchOfItsPlaceInTheSet) {
-  const std::string worksheet = "W\x1bM" "12\r\n\f";
+  const std::string worksheet =
+      "W\x1bM"
+      "12\r\n\f";
   const std::string key = "K\x1bP\r\n\f";
   const std::string set = worksheet + key;
   struct Case {
@@ -17,12 +19,9 @@ TEST(PrintedPart, StartsInThePitchOfItsPlaceInTheSet) {
     Pitch printer;
     std::string bytes;
   } cases[] = {
-      {SetPart::whole_set, Pitch::pica, set},
-      {SetPart::whole_set, Pitch::elite, "\x1bP" + set},
-      {SetPart::worksheet, Pitch::pica, worksheet},
-      {SetPart::worksheet, Pitch::elite, "\x1bP" + worksheet},
-      {SetPart::key, Pitch::pica, "\x1bM" + key},
-      {SetPart::key, Pitch::elite, key},
+      {SetPart::whole_set, Pitch::pica, set},       {SetPart::whole_set, Pitch::elite, "\x1bP" + set},
+      {SetPart::worksheet, Pitch::pica, worksheet}, {SetPart::worksheet, Pitch::elite, "\x1bP" + worksheet},
+      {SetPart::key, Pitch::pica, "\x1bM" + key},   {SetPart::key, Pitch::elite, key},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(printed_part(set, worksheet.size(), c.part, c.printer), c.bytes) << static_cast<int>(c.part);

@@ -227,8 +227,8 @@ std::vector<JournalEntry> Journal::list(const JournalFilter& filter) {
 }
 
 std::optional<JournalEntry> Journal::get(std::int64_t id) {
-  SqliteStatement select(database_, "SELECT " + std::string(kEntryColumns) +
-                                        ", printed, printed_size FROM printed_set WHERE id = ?1");
+  SqliteStatement select(
+      database_, "SELECT " + std::string(kEntryColumns) + ", printed, printed_size FROM printed_set WHERE id = ?1");
   select.bind(1, id);
   if (!select.step()) return std::nullopt;
   JournalEntry entry = read_entry(select);

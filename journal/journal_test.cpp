@@ -128,8 +128,7 @@ TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
     std::function<void(const fs::path&)> make;
     std::string report;
   } cases[] = {
-      {"corrupt", [](const fs::path& path) { write_file(path, std::string(8192, 'x')); },
-       "file is not a database"},
+      {"corrupt", [](const fs::path& path) { write_file(path, std::string(8192, 'x')); }, "file is not a database"},
       {"foreign", [](const fs::path& path) { run_sql(path, "CREATE TABLE marks (pupil TEXT, mark INTEGER)"); },
        "not a Sumforge journal"},
       {"newer",

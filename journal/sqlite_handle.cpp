@@ -60,8 +60,8 @@ SqliteStatement& SqliteStatement::bind_text(int index, std::string_view value) {
 SqliteStatement& SqliteStatement::bind_blob(int index, std::string_view value) {
   // An empty view may have no data; SQLite would bind NULL for it, not an empty blob.
   static constexpr char kNothing = 0;
-  check(sqlite3_bind_blob64(statement_, index, value.empty() ? &kNothing : value.data(), value.size(),
-                            SQLITE_TRANSIENT));
+  check(
+      sqlite3_bind_blob64(statement_, index, value.empty() ? &kNothing : value.data(), value.size(), SQLITE_TRANSIENT));
   return *this;
 }
 

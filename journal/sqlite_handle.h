@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 struct sqlite3;

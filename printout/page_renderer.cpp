@@ -146,6 +146,15 @@ class OutputFile {
   int error_;
 };
 
+void set_document_info(cairo_surface_t* pdf, const PdfDocumentInfo& info) {
+  if (!info.title.empty()) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (auto date = pdf_date(epoch ? std::optional<std::string_view>(epoch) : std::nullopt)) {
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, date->c_str());
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, date->c_str());
+  }
+}
+
 std::filesystem::path png_page_path(const std::filesystem::path& directory, std::size_t number) {
   char name[32];
   std::snprintf(name, sizeof name, "page-%03zu.png", number);
@@ -209,12 +218,7 @@ RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesyst
         cairo_pdf_surface_create_for_stream(OutputFile::write, &out, layout.width, layout.height));
     status = cairo_surface_status(surface.get());
     if (status == CAIRO_STATUS_SUCCESS) {
-      if (!info.title.empty()) cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, info.title.c_str());
-      const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-      if (auto date = pdf_date(epoch ? std::optional<std::string_view>(epoch) : std::nullopt)) {
-        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, date->c_str());
-        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, date->c_str());
-      }
+      set_document_info(surface.get(), info);
       CairoPtr<cairo_t> context(cairo_create(surface.get()));
       for (const Page* page : inked) {
         status = draw_page(context.get(), *page, font.get(), layout);

@@ -195,10 +195,9 @@ TEST_F(PdfOutput, SameSetAndEpochGiveTheSameFileWithItsTitle) {
   PageModel model = parse_printer_stream("12 / 4 = ___\r\n\f");
   std::vector<std::string> files;
   for (const char* name : {"first.pdf", "second.pdf"}) {
-    ASSERT_EQ(render_pdf(model, Paper::letter, scratch_.path() / name, error,
-                         {"WHOLE NUMBER DIVISION - SHEET # 235"}),
-              RenderStatus::written)
-        << error;
+    RenderStatus status =
+        render_pdf(model, Paper::letter, scratch_.path() / name, error, {"WHOLE NUMBER DIVISION - SHEET # 235"});
+    ASSERT_EQ(status, RenderStatus::written) << error;
     files.push_back(read_file(scratch_.path() / name));
   }
   EXPECT_EQ(files[0], files[1]);
