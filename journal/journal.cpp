@@ -131,6 +131,7 @@ std::optional<std::filesystem::path> journal_path(const std::optional<std::strin
   return state / "sumforge" / "journal.sqlite";
 }
 
+// The file is made, for its owner alone, before SQLite opens it.
 Journal::Journal(const std::filesystem::path& file) : database_((make_file(file), file)) {
   database_.set_busy_timeout(kBusyMilliseconds);
   check_format();

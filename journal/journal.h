@@ -27,7 +27,7 @@ struct PrintedSet {
   std::string owner;           // the owner heading, code page 437
   std::string destination;     // where it went, as the destination names it
   std::string printed;         // every byte the printer got
-  std::size_t key_offset = 0;  // where in `printed` the answer key begins
+  std::size_t key_offset = 0;  // where in `printed` the answer key begins; its size when none was printed
   bool finished = true;        // false when a fault ended the printing
 
   bool operator==(const PrintedSet&) const = default;
