@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "runtime/cp437.h"
 
@@ -142,6 +146,15 @@ class OutputFile {
   int error_;
 };
 
+void set_document_info(cairo_surface_t* pdf, const PdfDocumentInfo& info) {
+  if (!info.title.empty()) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (auto date = pdf_date(epoch ? std::optional<std::string_view>(epoch) : std::nullopt)) {
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, date->c_str());
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, date->c_str());
+  }
+}
+
 std::filesystem::path png_page_path(const std::filesystem::path& directory, std::size_t number) {
   char name[32];
   std::snprintf(name, sizeof name, "page-%03zu.png", number);
@@ -173,8 +186,28 @@ SheetLayout sheet_layout(Paper paper) {
   return layout;
 }
 
-RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file, std::string& error) {
-  if (model.pages.empty()) return RenderStatus::nothing_to_print;
+std::optional<std::string> pdf_date(std::optional<std::string_view> source_date_epoch) {
+  if (!source_date_epoch || source_date_epoch->empty()) return std::nullopt;
+  long long seconds = 0;
+  const char* end = source_date_epoch->data() + source_date_epoch->size();
+  auto [stop, failure] = std::from_chars(source_date_epoch->data(), end, seconds);
+  if (failure != std::errc{} || stop != end || seconds < 0) return std::nullopt;
+  std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  char text[32];
+  if (!gmtime_r(&time, &utc) || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) == 0) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file, std::string& error,
+                        const PdfDocumentInfo& info) {
+  std::vector<const Page*> inked;
+  for (const Page& page : model.pages) {
+    if (!page.runs.empty()) inked.push_back(&page);
+  }
+  if (inked.empty()) return RenderStatus::nothing_to_print;
   auto font = load_font(error);
   if (!font) return RenderStatus::failed;
   SheetLayout layout = sheet_layout(paper);
@@ -185,9 +218,10 @@ RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesyst
         cairo_pdf_surface_create_for_stream(OutputFile::write, &out, layout.width, layout.height));
     status = cairo_surface_status(surface.get());
     if (status == CAIRO_STATUS_SUCCESS) {
+      set_document_info(surface.get(), info);
       CairoPtr<cairo_t> context(cairo_create(surface.get()));
-      for (const Page& page : model.pages) {
-        status = draw_page(context.get(), page, font.get(), layout);
+      for (const Page* page : inked) {
+        status = draw_page(context.get(), *page, font.get(), layout);
         if (status != CAIRO_STATUS_SUCCESS) break;
         cairo_show_page(context.get());
       }

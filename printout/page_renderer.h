@@ -43,12 +43,25 @@ SheetLayout sheet_layout(Paper paper);
 
 enum class RenderStatus {
   written,
-  nothing_to_print,  // the model has no pages: no file was made
+  nothing_to_print,  // the model has no pages (for a PDF, none with ink): no file was made
   failed,            // `error` says why
 };
 
-// One PDF page for each page of the model. A failed PDF is removed, never left half-written.
-RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file, std::string& error);
+// What a PDF says about itself beside its pages.
+struct PdfDocumentInfo {
+  std::string title;  // UTF-8, such as "WHOLE NUMBER DIVISION - SHEET # 235"; empty: none
+};
+
+// The creation and modification date of every PDF, as cairo takes it ("2026-12-22T09:38:00Z"),
+// from the value of SOURCE_DATE_EPOCH (seconds since 1970, UTC), so that the same pages give the
+// same file; none for an unset or malformed value, when cairo puts the time of making.
+std::optional<std::string> pdf_date(std::optional<std::string_view> source_date_epoch);
+
+// One PDF page for each page of the model that has ink on it: a sheet the printer would feed
+// blank is not printed for nothing. Its dates follow SOURCE_DATE_EPOCH (pdf_date). A failed PDF is
+// removed, never left half-written.
+RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file, std::string& error,
+                        const PdfDocumentInfo& info = {});
 
 // DIR/page-001.png, DIR/page-002.png, ... at kPreviewDpi, black on white; DIR is made when
 // missing. Pictures of other pages already in DIR are left as they are, and so are the pages

@@ -122,13 +122,13 @@ TEST_F(PdfOutput, EachFormFedPageReadsAsPrinted) {
                        "\f" +
                        "\x1bM\xC9\xCD\xCD\xBB \x1bPNAME\r\n\xC8\xCD\xCD\xBC\r\n\f";
   std::filesystem::path pdf = render(stream);
-  EXPECT_EQ(pdf_page_count(pdf), 4);
+  // The blank sheet the second form feed ejects is not in the PDF.
+  EXPECT_EQ(pdf_page_count(pdf), 3);
   std::vector<std::string> numbered;
   for (int number = 1; number <= 66; ++number) numbered.push_back("L" + std::to_string(number));
   std::vector<std::vector<std::string>> expected{
       {"ADDITION WORKSHEET", "3 + 4 = ___ 12 + 30 = ___"},
       numbered,
-      {},
       {"\u2554\u2550\u2550\u2557 NAME", "\u255A\u2550\u2550\u255D"},
   };
   EXPECT_EQ(page_lines(run_program("pdftotext", {"-layout", pdf.string(), "-"})), expected);
@@ -168,6 +168,58 @@ TEST_F(PdfOutput, NoPagesMakeNoFile) {
   EXPECT_EQ(render_pdf(parse_printer_stream("\r\n\r\n"), Paper::letter, pdf, error),
             RenderStatus::nothing_to_print);
   EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+// A set whose key fills its last page: the pitch codes and line ends after the page's form feed
+// feed a sheet that holds nothing.
+TEST_F(PdfOutput, PagesWithoutInkAreLeftOut) {
+  std::filesystem::path pdf = render(numbered_lines(66) + "\f\r\n\x1bP\r\n\x1bP\r\n\f\r\n");
+  EXPECT_EQ(pdf_page_count(pdf), 1);
+  std::string error;
+  EXPECT_EQ(render_pdf(parse_printer_stream("\f\r\n\f"), Paper::letter, scratch_.path() / "blank.pdf", error),
+            RenderStatus::nothing_to_print);
+  EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "blank.pdf"));
+}
+
+class SourceDateEpoch {
+ public:
+  explicit SourceDateEpoch(const char* value) { setenv("SOURCE_DATE_EPOCH", value, 1); }
+  ~SourceDateEpoch() { unsetenv("SOURCE_DATE_EPOCH"); }
+  SourceDateEpoch(const SourceDateEpoch&) = delete;
+  SourceDateEpoch& operator=(const SourceDateEpoch&) = delete;
+};
+
+TEST_F(PdfOutput, SameSetAndEpochGiveTheSameFileWithItsTitle) {
+  SourceDateEpoch epoch("1766396280");
+  std::string error;
+  PageModel model = parse_printer_stream("12 / 4 = ___\r\n\f");
+  std::vector<std::string> files;
+  for (const char* name : {"first.pdf", "second.pdf"}) {
+    RenderStatus status =
+        render_pdf(model, Paper::letter, scratch_.path() / name, error, {"WHOLE NUMBER DIVISION - SHEET # 235"});
+    ASSERT_EQ(status, RenderStatus::written) << error;
+    files.push_back(read_file(scratch_.path() / name));
+  }
+  EXPECT_EQ(files[0], files[1]);
+  std::string info = run_program("pdfinfo", {"-isodates", (scratch_.path() / "first.pdf").string()});
+  EXPECT_NE(info.find("Title:           WHOLE NUMBER DIVISION - SHEET # 235\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("CreationDate:    2025-12-22T09:38:00Z"), std::string::npos) << info;
+}
+
+TEST(PdfDate, FollowsSourceDateEpochWhenItIsSecondsSince1970) {
+  struct Case {
+    std::optional<std::string_view> epoch;
+    std::optional<std::string> date;
+  } cases[] = {
+      {"0", "1970-01-01T00:00:00Z"},
+      {"1766396280", "2025-12-22T09:38:00Z"},
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {"-5", std::nullopt},
+      {"12x", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pdf_date(c.epoch), c.date) << c.epoch.value_or("unset");
 }
 
 TEST_F(PdfOutput, AnUnwritablePlaceFailsAndSaysWhere) {

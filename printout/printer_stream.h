@@ -68,6 +68,8 @@ class PrinterStreamParser {
   void feed(std::string_view bytes);
   // Ends the stream and gives its pages; the parser then starts afresh, as a printer at power-on.
   PageModel finish();
+  // The pitch in force after the bytes fed so far (pica at power-on).
+  Pitch pitch() const { return pitch_; }
 
  private:
   void take(unsigned char byte);

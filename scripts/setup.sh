@@ -12,6 +12,7 @@ sumforge_packages=(
   libcairo2-dev fonts-dejavu-core poppler-utils
   libbenchmark-dev time
   dpkg-dev file lintian man-db
+  libsqlite3-dev zlib1g-dev libcli11-dev
 )
 
 sumforge_missing_packages() {

@@ -60,8 +60,8 @@ TEST_F(PdfPrinterTest, JobBecomesItsPagesByRenameWhenItEnds) {
 
   printer->end_job();
   EXPECT_EQ(names_in(folder()), std::set<std::string>{"sheets.pdf"});
-  EXPECT_EQ(pdf_page_count(pdf), 3);
-  EXPECT_EQ(page_texts(pdf), (std::vector<std::string>{"WORKSHEET", "KEY", ""}));
+  EXPECT_EQ(pdf_page_count(pdf), 2);
+  EXPECT_EQ(page_texts(pdf), (std::vector<std::string>{"WORKSHEET", "KEY"}));
   EXPECT_EQ(printer->last_printout(), pdf.string());
 
   printer->send("NEXT SET\r\n\f");

@@ -1,0 +1,226 @@
+#include "command/commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "command/owner_file.h"
+#include "journal/journal.h"
+#include "printout/test_support.h"
+
+namespace sumforge {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// The command run in a scratch folder, which is also the current directory, with its own journal.
+class SumforgeCommand : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_folder_ = fs::current_path();
+    fs::current_path(scratch_.path());
+    settings_["SUMFORGE_JOURNAL"] = (scratch_.path() / "journal.sqlite").string();
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void TearDown() override { fs::current_path(previous_folder_); }
+
+  struct Result {
+    int status;
+    std::string out;
+    std::string errors;
+  };
+
+  Result run(std::vector<std::string> arguments) {
+    std::ostringstream out;
+    std::ostringstream errors;
+    CommandContext context{
+        [this](std::string_view name) -> std::optional<std::string> {
+          auto found = settings_.find(std::string(name));
+          return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
+        },
+        [this] {
+          ++suite_starts_;
+          return 0;
+        },
+        out,
+        errors,
+    };
+    int status = run_sumforge(arguments, context);
+    return {status, out.str(), errors.str()};
+  }
+
+  // A division set as a program prints it: elite from its worksheet on, pica again at its end.
+  static PrintedSet division_set(int sheet, std::int64_t time) {
+    PrintedSet set;
+    set.time = time;
+    set.program = "WHOLE";
+    set.operation = "divide";
+    set.first_digits = 4;
+    set.second_digits = 2;
+    set.problems = 3;
+    set.seed = 42;
+    set.sheet = sheet;
+    set.owner = "Hillside";
+    set.destination = "/tmp/class sets/a.pdf";
+    set.printed = "SHEET # " + std::to_string(sheet) + "\r\n\x1bM 12 ) 144\r\n\f";
+    set.key_offset = set.printed.size();
+    set.printed += "ANSWER KEY\r\n 1. 12\r\n\f\r\n\x1bP\r\n\f";
+    return set;
+  }
+
+  std::int64_t record(const PrintedSet& set) { return Journal(settings_["SUMFORGE_JOURNAL"]).add(set); }
+
+  ScratchDirectory scratch_;
+  fs::path previous_folder_;
+  std::map<std::string, std::string> settings_;
+  int suite_starts_ = 0;
+};
+
+TEST_F(SumforgeCommand, NoArgumentsStartTheSuite) {
+  EXPECT_EQ(run({}).status, 0);
+  EXPECT_EQ(suite_starts_, 1);
+}
+
+// Each refusal: its exit status and the one line that says why.
+TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string report;  // the start of the first line on standard error
+  } cases[] = {
+      {{"frobnicate"}, 2, "sumforge: The following argument was not expected: frobnicate"},
+      {{"log", "--last", "0"}, 2, "sumforge: --last: Value 0 not in range"},
+      {{"log", "--last", "many"}, 2, "sumforge: --last"},
+      {{"--", "log"}, 2, "sumforge: a command is needed: log, reprint, print or setup"},
+      {{"log", "--sheet", "-3"}, 2, "sumforge: --sheet: Value -3 not in range"},
+      {{"reprint"}, 2, "sumforge: reprint: an ID or --sheet N is needed"},
+      {{"reprint", "1", "--sheet", "5"}, 2, "sumforge: ID excludes --sheet"},
+      {{"reprint", "1", "--key", "--worksheet"}, 2, "sumforge: --key excludes --worksheet"},
+      {{"reprint", "99"}, 1, "sumforge: no set in the journal has ID 99"},
+      {{"reprint", "--sheet", "99"}, 1, "sumforge: no set in the journal has sheet # 99"},
+      {{"setup"}, 2, "sumforge: NAME is required"},
+      {{"setup", "Hill, Dale"}, 2, "sumforge: NAME: \"Hill, Dale\" refused: a comma would end the name there"},
+      {{"setup", "Hill\nDale"}, 2, "sumforge: NAME: \"Hill\\nDale\" refused: a line break would end the name there"},
+      {{"setup", "   "}, 2, "sumforge: NAME: \"   \" refused: a name is needed"},
+  };
+  for (const Case& c : cases) {
+    Result result = run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments.front() << ": " << result.errors;
+    EXPECT_EQ(result.errors.substr(0, c.report.size()), c.report) << result.errors;
+    EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_FALSE(fs::exists(kOwnerFileName));
+}
+
+TEST_F(SumforgeCommand, HelpAndVersionGoToStandardOutput) {
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"},
+                                             {"log", "--help"},
+                                             {"reprint", "--help"},
+                                             {"setup", "--help"},
+                                             {"print", "--help"}}) {
+    Result result = run(arguments);
+    EXPECT_EQ(result.status, 0) << arguments.front() << result.errors;
+    EXPECT_NE(result.out.find("sumforge"), std::string::npos) << result.out;
+  }
+  EXPECT_EQ(run({"--version"}).out, "sumforge " SUMFORGE_VERSION "\n");
+}
+
+TEST_F(SumforgeCommand, AJournalThatIsOffOrNotAJournalIsAFault) {
+  settings_["SUMFORGE_JOURNAL"] = "off";
+  EXPECT_EQ(run({"log"}).errors, "sumforge: the journal is off (SUMFORGE_JOURNAL=off)\n");
+  write_file(scratch_.path() / "notes.sqlite", "not a database, but some notes that are long enough to be read");
+  settings_["SUMFORGE_JOURNAL"] = (scratch_.path() / "notes.sqlite").string();
+  Result result = run({"reprint", "1"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "sumforge: journal " + settings_["SUMFORGE_JOURNAL"] + ": file is not a database\n");
+}
+
+TEST_F(SumforgeCommand, LogIsATableOfTheJournal) {
+  record(division_set(235, 1766396280));
+  PrintedSet unfinished = division_set(417, 1766396340);
+  unfinished.finished = false;
+  record(unfinished);
+  std::string header =
+      "ID     DATE       TIME     PROGRAM  OPERATION DIGITS PLACES PROBLEMS SHEET  SEED        DESTINATION\n";
+  std::string first =
+      "1      2025-12-22 09:38:00 WHOLE    divide    4,2    0      3        235    42          /tmp/class sets/a.pdf\n";
+  std::string second =
+      "2      2025-12-22 09:39:00 WHOLE    divide    4,2    0      3        417    42          "
+      "/tmp/class sets/a.pdf (unfinished)\n";
+  EXPECT_EQ(run({"log"}).out, header + first + second);
+  EXPECT_EQ(run({"log", "--last", "1"}).out, header + second);
+  EXPECT_EQ(run({"log", "--sheet", "235"}).out, header + first);
+}
+
+TEST_F(SumforgeCommand, ReprintGivesTheStoredBytesOrOnePartInItsPitch) {
+  PrintedSet set = division_set(235, 1766396280);
+  std::int64_t id = record(set);
+  std::string key = set.printed.substr(set.key_offset);
+  struct Case {
+    std::vector<std::string> options;
+    std::string bytes;
+  } cases[] = {
+      {{}, set.printed},
+      {{"--worksheet"}, set.printed.substr(0, set.key_offset)},
+      {{"--key"}, "\x1bM" + key},
+  };
+  for (const Case& c : cases) {
+    for (std::vector<std::string> selector : {std::vector<std::string>{std::to_string(id)}, {"--sheet", "235"}}) {
+      std::vector<std::string> arguments{"reprint"};
+      arguments.insert(arguments.end(), selector.begin(), selector.end());
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      fs::path raw = scratch_.path() / "printer.prn";
+      fs::remove(raw);
+      arguments.insert(arguments.end(), {"-o", raw.string()});
+      Result result = run(arguments);
+      EXPECT_EQ(result.status, 0) << result.errors;
+      EXPECT_EQ(read_file(raw), c.bytes) << arguments.back();
+    }
+  }
+}
+
+TEST_F(SumforgeCommand, ReprintMakesANewPdfHereByDefault) {
+  record(division_set(235, 1766396280));
+  Result first = run({"reprint", "1", "--key"});
+  Result second = run({"reprint", "1", "--key"});
+  ASSERT_EQ(first.status, 0) << first.errors;
+  ASSERT_EQ(second.status, 0) << second.errors;
+  EXPECT_NE(first.out, second.out);
+  for (const Result& result : {first, second}) {
+    fs::path pdf = result.out.substr(0, result.out.size() - 1);
+    EXPECT_NE(pdf.filename().string().find("-reprint"), std::string::npos) << pdf;
+    EXPECT_EQ(pdf_page_count(pdf), 1);
+  }
+}
+
+TEST_F(SumforgeCommand, ReprintBySheetListsSeveralMatches) {
+  record(division_set(235, 1766396280));
+  record(division_set(235, 1766396340));
+  Result result = run({"reprint", "--sheet", "235", "-o", (scratch_.path() / "printer.prn").string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors.substr(0, result.errors.find('\n')),
+            "sumforge: 2 sets have sheet # 235: reprint one by its ID");
+  EXPECT_NE(result.errors.find("\n1      2025-12-22 09:38:00"), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("\n2      2025-12-22 09:39:00"), std::string::npos) << result.errors;
+  EXPECT_FALSE(fs::exists(scratch_.path() / "printer.prn"));
+}
+
+TEST_F(SumforgeCommand, SetupWritesTheOwnerFileOnceUnlessForced) {
+  EXPECT_EQ(run({"setup", "Hillside Primary School"}).status, 0);
+  EXPECT_EQ(read_file(kOwnerFileName), "HILLSIDEHillside Primary School\r\n");
+  Result again = run({"setup", "St. Ann's"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.errors, "sumforge: CDE.DAT is already here; --force replaces it\n");
+  EXPECT_EQ(read_file(kOwnerFileName), "HILLSIDEHillside Primary School\r\n");
+  EXPECT_EQ(run({"setup", "St. Ann's", "--force"}).status, 0);
+  EXPECT_EQ(read_file(kOwnerFileName), "STANNS00St. Ann's\r\n");
+}
+
+}  // namespace
+}  // namespace sumforge

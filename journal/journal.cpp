@@ -1,0 +1,241 @@
+#include "journal/journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+namespace sumforge {
+
+namespace {
+
+// "SFJ1" in the file's header: a Sumforge journal, not some other program's SQLite file.
+constexpr std::int64_t kApplicationId = 0x53464A31;
+constexpr std::int64_t kFormatVersion = 1;
+// How long a writer waits for another one before it gives up.
+constexpr int kBusyMilliseconds = 5000;
+// Far beyond any printed set, so that a damaged size cannot make an enormous buffer.
+constexpr std::size_t kLargestSet = std::size_t{64} << 20;
+
+constexpr std::string_view kSchema = R"sql(
+CREATE TABLE printed_set (
+  id INTEGER PRIMARY KEY,
+  printed_at INTEGER NOT NULL,
+  program TEXT NOT NULL,
+  operation TEXT NOT NULL,
+  first_digits INTEGER NOT NULL,
+  second_digits INTEGER NOT NULL,
+  places INTEGER NOT NULL,
+  problems INTEGER NOT NULL,
+  seed INTEGER NOT NULL,
+  sheet INTEGER NOT NULL,
+  owner BLOB NOT NULL,
+  destination TEXT NOT NULL,
+  printed BLOB NOT NULL,        -- zlib-compressed
+  printed_size INTEGER NOT NULL,
+  key_offset INTEGER NOT NULL,
+  finished INTEGER NOT NULL
+);
+CREATE INDEX printed_set_by_sheet ON printed_set (sheet);
+)sql";
+
+constexpr std::string_view kEntryColumns =
+    "id, printed_at, program, operation, first_digits, second_digits, places, problems, seed, sheet, owner, "
+    "destination, key_offset, finished";
+
+// Each missing folder up to the file's, made for its owner alone.
+void make_folders(const std::filesystem::path& file) {
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) return;
+  std::filesystem::path made;
+  for (const auto& part : folder) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+      journal_failure(file, "cannot make folder " + made.string() + ": " + std::strerror(errno));
+    }
+  }
+}
+
+void make_file(const std::filesystem::path& file) {
+  make_folders(file);
+  int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (descriptor < 0) journal_failure(file, std::strerror(errno));
+  ::close(descriptor);
+}
+
+std::string compress_bytes(const std::string& bytes, const SqliteDatabase& database) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::string packed(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) != Z_OK) {
+    database.fail("cannot compress the printed set");
+  }
+  packed.resize(size);
+  return packed;
+}
+
+std::string expand_bytes(const std::string& packed, std::int64_t size, const SqliteDatabase& database) {
+  if (size < 0 || static_cast<std::uint64_t>(size) > kLargestSet) database.fail("a printed set is damaged");
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  uLongf expanded = static_cast<uLongf>(size);
+  if (uncompress(reinterpret_cast<Bytef*>(bytes.data()), &expanded, reinterpret_cast<const Bytef*>(packed.data()),
+                 static_cast<uLong>(packed.size())) != Z_OK ||
+      expanded != static_cast<uLongf>(size)) {
+    database.fail("a printed set is damaged");
+  }
+  return bytes;
+}
+
+JournalEntry read_entry(const SqliteStatement& row) {
+  JournalEntry entry;
+  entry.id = row.integer(0);
+  PrintedSet& set = entry.set;
+  set.time = row.integer(1);
+  set.program = row.bytes(2);
+  set.operation = row.bytes(3);
+  set.first_digits = static_cast<int>(row.integer(4));
+  set.second_digits = static_cast<int>(row.integer(5));
+  set.places = static_cast<int>(row.integer(6));
+  set.problems = static_cast<int>(row.integer(7));
+  set.seed = row.integer(8);
+  set.sheet = static_cast<int>(row.integer(9));
+  set.owner = row.bytes(10);
+  set.destination = row.bytes(11);
+  set.key_offset = static_cast<std::size_t>(row.integer(12));
+  set.finished = row.integer(13) != 0;
+  return entry;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> journal_path(const std::optional<std::string>& journal_setting,
+                                                  const std::optional<std::string>& state_home,
+                                                  const std::optional<std::string>& home) {
+  if (journal_setting && *journal_setting == "off") return std::nullopt;
+  if (journal_setting && !journal_setting->empty()) return std::filesystem::path(*journal_setting);
+  std::filesystem::path state;
+  if (state_home && std::filesystem::path(*state_home).is_absolute()) {
+    state = *state_home;
+  } else if (home && !home->empty()) {
+    state = std::filesystem::path(*home) / ".local" / "state";
+  } else {
+    throw JournalError("journal: no place for it, as neither XDG_STATE_HOME nor HOME is set");
+  }
+  return state / "sumforge" / "journal.sqlite";
+}
+
+// The file is made, for its owner alone, before SQLite opens it.
+Journal::Journal(const std::filesystem::path& file) : database_((make_file(file), file)) {
+  database_.set_busy_timeout(kBusyMilliseconds);
+  check_format();
+  use_write_ahead_log();
+}
+
+void Journal::check_format() {
+  auto pragma = [this](std::string_view sql) {
+    SqliteStatement statement(database_, sql);
+    return statement.step() ? statement.integer(0) : 0;
+  };
+  auto is_new = [&] {
+    return pragma("PRAGMA application_id") == 0 && pragma("PRAGMA user_version") == 0 &&
+           pragma("SELECT count(*) FROM sqlite_schema") == 0;
+  };
+  if (is_new()) {
+    // Two suites may make the journal at once: the first to take the write lock makes its tables,
+    // the other then finds them.
+    database_.execute("BEGIN IMMEDIATE");
+    if (is_new()) {
+      database_.execute(kSchema);
+      database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
+      database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
+    }
+    database_.execute("COMMIT");
+  }
+  if (pragma("PRAGMA application_id") != kApplicationId) database_.fail("not a Sumforge journal");
+  std::int64_t version = pragma("PRAGMA user_version");
+  if (version > kFormatVersion) {
+    database_.fail("made by a newer Sumforge (format " + std::to_string(version) + ", this one reads " +
+                   std::to_string(kFormatVersion) + ")");
+  }
+}
+
+void Journal::use_write_ahead_log() {
+  auto mode = [this](std::string_view sql) {
+    SqliteStatement statement(database_, sql);
+    return statement.step() ? statement.bytes(0) : std::string();
+  };
+  if (mode("PRAGMA journal_mode") == "wal") return;
+  // The switch needs the file to itself, and SQLite gives up at once, without its busy wait, while
+  // another connection reads it: the switch is tried again for as long as a writer would wait.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMilliseconds);
+  for (;;) {
+    try {
+      mode("PRAGMA journal_mode = WAL");
+      return;
+    } catch (const JournalError&) {
+      if (!database_.busy() || std::chrono::steady_clock::now() > deadline) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::int64_t Journal::add(const PrintedSet& set) {
+  if (set.printed.size() > kLargestSet) database_.fail("the printed set is too large to keep");
+  SqliteStatement insert(database_,
+                         "INSERT INTO printed_set (printed_at, program, operation, first_digits, second_digits, "
+                         "places, problems, seed, sheet, owner, destination, printed, printed_size, key_offset, "
+                         "finished) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+  insert.bind(1, set.time)
+      .bind_text(2, set.program)
+      .bind_text(3, set.operation)
+      .bind(4, set.first_digits)
+      .bind(5, set.second_digits)
+      .bind(6, set.places)
+      .bind(7, set.problems)
+      .bind(8, set.seed)
+      .bind(9, set.sheet)
+      .bind_blob(10, set.owner)
+      .bind_text(11, set.destination)
+      .bind_blob(12, compress_bytes(set.printed, database_))
+      .bind(13, static_cast<std::int64_t>(set.printed.size()))
+      .bind(14, static_cast<std::int64_t>(set.key_offset))
+      .bind(15, set.finished ? 1 : 0);
+  insert.step();
+  return database_.last_row_id();
+}
+
+std::vector<JournalEntry> Journal::list(const JournalFilter& filter) {
+  // The newest K by ID, then turned back to oldest first. -1 binds "no limit" in SQLite.
+  std::string sql = "SELECT * FROM (SELECT " + std::string(kEntryColumns) +
+                    " FROM printed_set WHERE ?1 IS NULL OR sheet = ?1 ORDER BY id DESC LIMIT ?2) ORDER BY id";
+  SqliteStatement select(database_, sql);
+  if (filter.sheet) select.bind(1, *filter.sheet);
+  std::int64_t limit = -1;
+  if (filter.last) {
+    limit = static_cast<std::int64_t>(std::min<std::size_t>(*filter.last, std::numeric_limits<std::int64_t>::max()));
+  }
+  select.bind(2, limit);
+  std::vector<JournalEntry> entries;
+  while (select.step()) entries.push_back(read_entry(select));
+  return entries;
+}
+
+std::optional<JournalEntry> Journal::get(std::int64_t id) {
+  SqliteStatement select(
+      database_, "SELECT " + std::string(kEntryColumns) + ", printed, printed_size FROM printed_set WHERE id = ?1");
+  select.bind(1, id);
+  if (!select.step()) return std::nullopt;
+  JournalEntry entry = read_entry(select);
+  entry.set.printed = expand_bytes(select.bytes(14), select.integer(15), database_);
+  if (entry.set.key_offset > entry.set.printed.size()) database_.fail("a printed set is damaged");
+  return entry;
+}
+
+}  // namespace sumforge

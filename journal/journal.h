@@ -1,0 +1,74 @@
+// The journal: every printed set, kept so that it can be listed and printed again byte for byte.
+// One SQLite file, shared safely by several suites printing at once, readable by its owner only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journal/sqlite_handle.h"
+
+namespace sumforge {
+
+// One printed set: the run's parameters and the bytes the printer got.
+struct PrintedSet {
+  std::int64_t time = 0;  // when its printing ended, in seconds since 1970
+  std::string program;    // "WHOLE", "PTADDSUB", "PTMULDIV" or "make"
+  std::string operation;  // "add", "subtract", "multiply" or "divide"
+  int first_digits = 0;   // D1
+  int second_digits = 0;  // D2
+  int places = 0;         // decimal places; 0 for whole numbers
+  int problems = 0;
+  std::int64_t seed = 0;
+  int sheet = 0;               // the sheet number printed on it
+  std::string owner;           // the owner heading, code page 437
+  std::string destination;     // where it went, as the destination names it
+  std::string printed;         // every byte the printer got
+  std::size_t key_offset = 0;  // where in `printed` the answer key begins; its size when none was printed
+  bool finished = true;        // false when a fault ended the printing
+
+  bool operator==(const PrintedSet&) const = default;
+};
+
+struct JournalEntry {
+  std::int64_t id = 0;
+  PrintedSet set;
+};
+
+struct JournalFilter {
+  std::optional<int> sheet;         // only the sets with this sheet number
+  std::optional<std::size_t> last;  // only the last K of them
+};
+
+// The journal's file by the settings: SUMFORGE_JOURNAL names a file, or "off" for no journal;
+// unset or empty, $XDG_STATE_HOME/sumforge/journal.sqlite, or ~/.local/state/sumforge/ when
+// XDG_STATE_HOME is unset or not an absolute path. Throws JournalError when there is no home.
+std::optional<std::filesystem::path> journal_path(const std::optional<std::string>& journal_setting,
+                                                  const std::optional<std::string>& state_home,
+                                                  const std::optional<std::string>& home);
+
+class Journal {
+ public:
+  // Opens the journal at `file`, making it (mode 0600, its missing folders 0700) when missing.
+  // A file that is not a journal, is corrupt, or was made by a newer version is a JournalError;
+  // so is one that stays locked by another writer for longer than a few seconds.
+  explicit Journal(const std::filesystem::path& file);
+
+  // Records the set; returns its ID.
+  std::int64_t add(const PrintedSet& set);
+  // The entries the filter lets through, oldest first, without their printed bytes.
+  std::vector<JournalEntry> list(const JournalFilter& filter = {});
+  // The entry with its printed bytes; none when no entry has that ID.
+  std::optional<JournalEntry> get(std::int64_t id);
+
+ private:
+  void check_format();
+  void use_write_ahead_log();
+
+  SqliteDatabase database_;
+};
+
+}  // namespace sumforge

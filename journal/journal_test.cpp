@@ -1,0 +1,216 @@
+#include "journal/journal.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "printout/test_support.h"
+
+namespace sumforge {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+PrintedSet division_set(int sheet) {
+  PrintedSet set;
+  set.time = 1766396280 + sheet;
+  set.program = "WHOLE";
+  set.operation = "divide";
+  set.first_digits = 4;
+  set.second_digits = 2;
+  set.problems = 24;
+  set.seed = -7;
+  set.sheet = sheet;
+  set.owner = "Hillside Primary \x82";
+  set.destination = "/tmp/class.pdf";
+  set.printed = "SHEET # " + std::to_string(sheet) + "\r\n\x1bM 12 ) 144\r\n\f\0KEY\x1bP\r\n\f"s;
+  set.key_offset = set.printed.find("KEY");
+  return set;
+}
+
+PrintedSet without_bytes(PrintedSet set) {
+  set.printed.clear();
+  return set;
+}
+
+// Runs one SQL text on a file with SQLite itself, as another program would.
+void run_sql(const fs::path& file, const char* sql) {
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(database);
+  sqlite3_close(database);
+}
+
+class JournalTest : public testing::Test {
+ protected:
+  fs::path file() const { return scratch_.path() / "journal.sqlite"; }
+
+  ScratchDirectory scratch_;
+};
+
+TEST_F(JournalTest, KeepsEverySetByteForByte) {
+  Journal journal(file());
+  std::int64_t first = journal.add(division_set(235));
+  PrintedSet unfinished = division_set(417);
+  unfinished.program = "PTMULDIV";
+  unfinished.places = 2;
+  unfinished.finished = false;
+  std::int64_t second = journal.add(unfinished);
+  EXPECT_NE(first, second);
+
+  Journal reopened(file());
+  std::optional<JournalEntry> entry = reopened.get(second);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->id, second);
+  EXPECT_EQ(entry->set, unfinished);
+  EXPECT_EQ(reopened.get(first)->set, division_set(235));
+  EXPECT_FALSE(reopened.get(second + 1));
+
+  std::vector<JournalEntry> listed = reopened.list();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].set, without_bytes(division_set(235)));
+  EXPECT_EQ(listed[1].set, without_bytes(unfinished));
+}
+
+TEST_F(JournalTest, ListsBySheetAndTheLastFew) {
+  Journal journal(file());
+  for (int sheet : {10, 20, 10, 30, 10}) journal.add(division_set(sheet));
+  struct Case {
+    std::optional<int> sheet;
+    std::optional<std::size_t> last;
+    std::vector<std::int64_t> ids;
+  } cases[] = {
+      {std::nullopt, std::nullopt, {1, 2, 3, 4, 5}},
+      {10, std::nullopt, {1, 3, 5}},
+      {99, std::nullopt, {}},
+      {std::nullopt, 2, {4, 5}},
+      {std::nullopt, 0, {}},
+      {std::nullopt, 9, {1, 2, 3, 4, 5}},
+      {10, 2, {3, 5}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int64_t> ids;
+    for (const JournalEntry& entry : journal.list({c.sheet, c.last})) ids.push_back(entry.id);
+    EXPECT_EQ(ids, c.ids) << c.sheet.value_or(-1) << " " << c.last.value_or(0);
+  }
+}
+
+TEST_F(JournalTest, FileAndTheFoldersItMakesAreTheOwnersAlone) {
+  fs::path nested = scratch_.path() / "state" / "sumforge" / "journal.sqlite";
+  Journal journal(nested);
+  journal.add(division_set(1));
+  auto mode = [](const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 0777;
+  };
+  EXPECT_EQ(mode(nested), 0600u);
+  EXPECT_EQ(mode(nested.parent_path()), 0700u);
+  EXPECT_EQ(mode(nested.parent_path().parent_path()), 0700u);
+  for (const char* companion : {"-wal", "-shm"}) {
+    fs::path path = nested.string() + companion;
+    if (fs::exists(path)) {
+      EXPECT_EQ(mode(path), 0600u) << path;
+    }
+  }
+}
+
+// What is not a journal of this version is a clear report, and is left as it was.
+TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string report;
+  } cases[] = {
+      {"corrupt", [](const fs::path& path) { write_file(path, std::string(8192, 'x')); }, "file is not a database"},
+      {"foreign", [](const fs::path& path) { run_sql(path, "CREATE TABLE marks (pupil TEXT, mark INTEGER)"); },
+       "not a Sumforge journal"},
+      {"newer",
+       [](const fs::path& path) {
+         Journal{path};
+         run_sql(path, "PRAGMA user_version = 2");
+       },
+       "made by a newer Sumforge (format 2, this one reads 1)"},
+  };
+  for (const Case& c : cases) {
+    fs::path path = scratch_.path() / (std::string(c.name) + ".sqlite");
+    c.make(path);
+    std::string before = read_file(path);
+    try {
+      Journal journal(path);
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const JournalError& error) {
+      EXPECT_EQ(std::string(error.what()), "journal " + path.string() + ": " + c.report) << c.name;
+    }
+    EXPECT_EQ(read_file(path), before) << c.name;
+  }
+}
+
+TEST_F(JournalTest, DamagedPrintedBytesAreAReportNotACrash) {
+  std::int64_t id = Journal(file()).add(division_set(5));
+  run_sql(file(), "UPDATE printed_set SET printed = x'0102030405'");
+  Journal journal(file());
+  EXPECT_EQ(journal.list().size(), 1u);
+  EXPECT_THROW(journal.get(id), JournalError);
+}
+
+TEST_F(JournalTest, AFolderThatCannotBeWrittenIsAReport) {
+  write_file(scratch_.path() / "plain", "a file, not a folder");
+  EXPECT_THROW(Journal(scratch_.path() / "plain" / "journal.sqlite"), JournalError);
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into any folder";
+  fs::path locked = scratch_.path() / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_THROW(Journal(locked / "journal.sqlite"), JournalError);
+  fs::permissions(locked, fs::perms::owner_all);
+}
+
+// Several suites print at once: each writer has its own connection, and every set is kept.
+TEST_F(JournalTest, TwoWritersAtOnceKeepEverySet) {
+  constexpr int kSetsEach = 40;
+  auto write = [this](int first_sheet) {
+    try {
+      Journal journal(file());
+      for (int index = 0; index < kSetsEach; ++index) journal.add(division_set(first_sheet + index));
+    } catch (const JournalError& error) {
+      ADD_FAILURE() << error.what();
+    }
+  };
+  std::thread one(write, 1000);
+  std::thread two(write, 2000);
+  one.join();
+  two.join();
+  std::set<int> sheets;
+  for (const JournalEntry& entry : Journal(file()).list()) sheets.insert(entry.set.sheet);
+  EXPECT_EQ(sheets.size(), 2u * kSetsEach);
+}
+
+TEST(JournalPath, FollowsTheSettings) {
+  using Setting = std::optional<std::string>;
+  struct Case {
+    Setting journal, state_home, home;
+    std::optional<fs::path> path;
+  } cases[] = {
+      {"off", "/state", "/home/t", std::nullopt},
+      {"/srv/class.sqlite", "/state", "/home/t", "/srv/class.sqlite"},
+      {"here.sqlite", std::nullopt, std::nullopt, "here.sqlite"},
+      {std::nullopt, "/state", "/home/t", "/state/sumforge/journal.sqlite"},
+      {"", "/state", "/home/t", "/state/sumforge/journal.sqlite"},
+      {std::nullopt, std::nullopt, "/home/t", "/home/t/.local/state/sumforge/journal.sqlite"},
+      {std::nullopt, "relative", "/home/t", "/home/t/.local/state/sumforge/journal.sqlite"},
+      {std::nullopt, "", "/home/t", "/home/t/.local/state/sumforge/journal.sqlite"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(journal_path(c.journal, c.state_home, c.home), c.path) << c.journal.value_or("unset");
+  }
+  EXPECT_THROW(journal_path(std::nullopt, std::nullopt, std::nullopt), JournalError);
+}
+
+}  // namespace
+}  // namespace sumforge
