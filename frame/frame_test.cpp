@@ -6,7 +6,7 @@
 #include <ranges>
 
 #include "runtime/testing/fake_platform.h"
-#include "runtime/testing/printed_sheet.h"
+#include "frame/testing/printed_sheet.h"
 
 namespace sumforge::frame {
 namespace {

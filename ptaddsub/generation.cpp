@@ -5,11 +5,7 @@
 namespace sumforge::ptaddsub {
 namespace {
 
-double power_of_ten(int exponent) {
-  double value = 1;
-  for (int i = 0; i < exponent; ++i) value *= 10;
-  return value;
-}
+double power_of_ten(int exponent) { return static_cast<double>(frame::power_of_ten(exponent)); }
 
 std::size_t draw_slot(const RandomUnit& random) { return static_cast<std::size_t>(std::floor(100 * random())); }
 
@@ -39,17 +35,18 @@ std::vector<Problem> generate_problems(const RandomUnit& random, const Pools& po
       problem.second = pools.second[draw_slot(random)] / scale;
     } while (problem.second <= 0);
     while (problem.second >= problem.first) problem.second *= random();
-    problem.answer = operation == add ? problem.first + problem.second : problem.first - problem.second;
+    problem.answer = operation == Operation::add ? problem.first + problem.second : problem.first - problem.second;
     problems.push_back(problem);
   }
   return problems;
 }
 
-ProblemSet generate(const RandomUnit& random, const Parameters& parameters) {
+ProblemSet generate(const RandomUnit& random, const frame::WorksheetParameters& parameters) {
   const Pools pools = draw_pools(random, parameters.first_digits, parameters.second_digits, parameters.decimal_places);
   ProblemSet set;
-  set.sheet_number = static_cast<int>(std::floor(1000 * random()));
-  set.problems = generate_problems(random, pools, parameters.decimal_places, parameters.operation, parameters.count);
+  set.sheet_number = frame::draw_sheet_number(random);
+  set.problems =
+      generate_problems(random, pools, parameters.decimal_places, parameters.operation, parameters.problem_count);
   return set;
 }
 

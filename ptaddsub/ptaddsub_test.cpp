@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <optional>
-
 #include "runtime/testing/fake_platform.h"
-#include "runtime/testing/printed_sheet.h"
+#include "frame/testing/printed_sheet.h"
+#include "frame/testing/set_check.h"
 
 namespace sumforge::ptaddsub {
 namespace {
@@ -154,16 +152,6 @@ TEST(PtaddsubParameters, AcceptedCountsReachThePrinterPrompt) {
   }
 }
 
-// The printed set's pages, without the empty line after the form feed that closes it; a page
-// after a form feed starts with the form feed's own line end.
-std::vector<std::vector<std::string>> read_pages(const std::string& printed) {
-  testing::PrintedPages split = testing::split_pages(printed);
-  EXPECT_EQ(split.unended, "") << "every line ends with CR LF";
-  EXPECT_EQ(split.pages.back(), std::vector<std::string>{""}) << "the closing form feed ends the stream";
-  split.pages.pop_back();
-  return std::move(split.pages);
-}
-
 struct Printed {
   std::vector<std::vector<std::string>> pages;
   std::vector<long> pauses;
@@ -179,7 +167,7 @@ Printed print_set(int operation, int first_digits, int second_digits, int places
   EXPECT_EQ(run.stopped_at, "MENU");
   EXPECT_EQ(fake.screen.row_text(23), std::string(27, ' ') + "RETURNING TO MAIN MENU..." + std::string(28, ' '));
   EXPECT_EQ(fake.printed.substr(fake.printed.size() - 7), "\x1bP\r\n\x0c\r\n");
-  return {read_pages(fake.printed), fake.pauses};
+  return {testing::read_set_pages(fake.printed), fake.pauses};
 }
 
 const std::string kDateLine = "DATE ___/___/___ PERIOD ____  UNIT______________  NAME ________________________";
@@ -248,14 +236,6 @@ TEST(PtaddsubPrinting, HeadersOfWorksheetAndKeyPages) {
   }
 }
 
-// A printed decimal as a whole number of units of its last place; -1, after a failed check, when
-// the text is not one with `places` decimals.
-std::int64_t units_of(const std::string& text, int places) {
-  std::optional<testing::PrintedNumber> number = testing::read_printed_number(text);
-  EXPECT_TRUE(number && number->places == places) << "'" << text << "'";
-  return number && number->places == places ? number->units : -1;
-}
-
 TEST(PtaddsubPrinting, EveryKeyAnswerSolvesItsPrintedProblemToTheLastPlace) {
   for (int operation = 1; operation <= 2; ++operation) {
     for (int first_digits = 2; first_digits <= 4; ++first_digits) {
@@ -267,20 +247,15 @@ TEST(PtaddsubPrinting, EveryKeyAnswerSolvesItsPrintedProblemToTheLastPlace) {
             auto problems =
                 testing::read_problems(print_set(operation, first_digits, second_digits, places, 99, seed).pages);
             ASSERT_EQ(problems.size(), 99u);
+            testing::check_answers(
+                problems, {*frame::numbered_operation(operation), first_digits, second_digits, places, 99});
             for (const auto& [number, problem] : problems) {
               const int group_column = 28 * ((number - 1) % 3);
-              ASSERT_EQ(problem.sign, operation == 1 ? '+' : '-') << number;
               ASSERT_EQ(problem.sign_column, group_column + 5) << number;
               // The decimal points of the operands at column 12 of their group, of the answer at 14.
               ASSERT_EQ(problem.first_end - places - 1, group_column + 11) << number << ": " << problem.first;
               ASSERT_EQ(problem.second_end - places - 1, group_column + 11) << number << ": " << problem.second;
               ASSERT_EQ(problem.answer_end - places - 1, group_column + 13) << number << ": " << problem.answer;
-              const std::int64_t first = units_of(problem.first, places);
-              const std::int64_t second = units_of(problem.second, places);
-              const std::int64_t answer = units_of(problem.answer, places);
-              ASSERT_GE(second, 0) << number;
-              ASSERT_LE(second, first) << number << ": shrunk below its first, at most rounded up to it";
-              ASSERT_EQ(answer, operation == 1 ? first + second : first - second) << number;
             }
           }
         }

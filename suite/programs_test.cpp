@@ -12,7 +12,7 @@
 
 #include "runtime/cp437.h"
 #include "runtime/testing/fake_platform.h"
-#include "runtime/testing/printed_sheet.h"
+#include "frame/testing/printed_sheet.h"
 
 namespace sumforge {
 namespace {
