@@ -11,6 +11,7 @@ sumforge_packages=(
   tmux
   libcairo2-dev fonts-dejavu-core poppler-utils
   libbenchmark-dev time
+  libcli11-dev
 )
 
 sumforge_missing_packages() {
