@@ -21,7 +21,7 @@ int& parameter(WorksheetParameters& parameters, Parameter which) {
 PrintedSet printed_set(Runtime& runtime, const WorksheetProgram& program, const WorksheetParameters& parameters,
                        const GeneratedSet& set, const std::string& owner_heading) {
   return {owner_heading,
-          std::string(program.caption(parameters.operation)),
+          std::string(text_for(program.captions, parameters.operation)),
           set.sheet_number,
           parameters.problem_count,
           [&runtime, &set, shapes = program.row_shapes(parameters)](int first) {
@@ -59,8 +59,12 @@ class PrinterOnly : public Platform {
 }  // namespace
 
 ParameterQuestion first_digits_question(int row, std::string prompt) {
-  return {Parameter::first_digits, row, [prompt = std::move(prompt)](const WorksheetParameters&) { return prompt; },
-          "# = ", InputKind::integer, [](double value, const WorksheetParameters&) {
+  return {Parameter::first_digits,
+          row,
+          [prompt = std::move(prompt)](const WorksheetParameters&) { return prompt; },
+          "# = ",
+          InputKind::integer,
+          [](double value, const WorksheetParameters&) {
             return judge(value, kFirstDigits.holds(value), {Verdict::read_again});
           }};
 }
@@ -69,11 +73,14 @@ ParameterQuestion second_digits_question(int row, const ParameterRules& rules) {
   auto range = [second_digits = rules.second_digits](const WorksheetParameters& parameters) {
     return second_digits(parameters.first_digits, parameters.operation);
   };
-  return {Parameter::second_digits, row,
+  return {Parameter::second_digits,
+          row,
           [range](const WorksheetParameters& parameters) {
             return "Digits of the second number: (1 - " + whole_text(range(parameters).high) + ")";
           },
-          "# = ", InputKind::integer, [range](double value, const WorksheetParameters& parameters) {
+          "# = ",
+          InputKind::integer,
+          [range](double value, const WorksheetParameters& parameters) {
             return judge(value, range(parameters).holds(value), {Verdict::read_again});
           }};
 }
@@ -82,25 +89,33 @@ ParameterQuestion decimal_places_question(int row, std::string label, const Para
   auto range = [decimal_places = rules.decimal_places](const WorksheetParameters& parameters) {
     return decimal_places(parameters.first_digits, parameters.operation);
   };
-  return {Parameter::decimal_places, row,
+  return {Parameter::decimal_places,
+          row,
           [range, label = std::move(label)](const WorksheetParameters& parameters) {
             return label + "(1 - " + whole_text(range(parameters).high) + ")";
           },
-          "# = ", InputKind::integer, [range, refusal](double value, const WorksheetParameters& parameters) {
+          "# = ",
+          InputKind::integer,
+          [range, refusal](double value, const WorksheetParameters& parameters) {
             return judge(value, range(parameters).holds(value), refusal);
           }};
 }
 
 ParameterQuestion problem_count_question(int row, std::string prompt, std::function<Verdict(double)> refusal) {
-  return {Parameter::problem_count, row, [prompt = std::move(prompt)](const WorksheetParameters&) { return prompt; },
-          "N = ", InputKind::real, [refusal = std::move(refusal)](double value, const WorksheetParameters&) {
+  return {Parameter::problem_count,
+          row,
+          [prompt = std::move(prompt)](const WorksheetParameters&) { return prompt; },
+          "N = ",
+          InputKind::real,
+          [refusal = std::move(refusal)](double value, const WorksheetParameters&) {
             return judge(value, is_problem_count(value), refusal(value));
           }};
 }
 
 bool accepts(const ParameterRules& rules, const WorksheetParameters& parameters) {
   const int first = parameters.first_digits;
-  return kFirstDigits.holds(first) && rules.second_digits(first, parameters.operation).holds(parameters.second_digits) &&
+  return kFirstDigits.holds(first) &&
+         rules.second_digits(first, parameters.operation).holds(parameters.second_digits) &&
          rules.decimal_places(first, parameters.operation).holds(parameters.decimal_places) &&
          is_problem_count(parameters.problem_count);
 }
@@ -110,9 +125,8 @@ void ask_and_print(Runtime& runtime, const WorksheetProgram& program, const std:
   WorksheetParameters parameters;
   parameters.operation = operation;
   for (const ParameterQuestion& question : program.questions) {
-    const double value =
-        ask(runtime, {question.row, question.prompt(parameters), question.input_prompt, question.kind},
-            [&](double typed) { return question.judge(typed, parameters); });
+    const double value = ask(runtime, {question.row, question.prompt(parameters), question.input_prompt, question.kind},
+                             [&](double typed) { return question.judge(typed, parameters); });
     parameter(parameters, question.sets) = static_cast<int>(value);
   }
   const SheetStyle style = program.style(operation);

@@ -49,14 +49,14 @@ ParameterQuestion problem_count_question(int row, std::string prompt, std::funct
 struct WorksheetProgram {
   std::string_view name;          // as the suite starts it
   std::string_view screen_title;  // empty: no title and no option bar
-  OperationLines operation_lines;
+  OperationTexts operation_lines;
   std::vector<Operation> operations;  // the ones it prints itself
-  std::function<std::string_view(Operation)> caption;  // after "MATH WORKSHEET" and "ANSWER KEY"
+  OperationTexts captions;            // after "MATH WORKSHEET" and "ANSWER KEY"
   ParameterRules rules;
   std::vector<ParameterQuestion> questions;  // in the order asked
   std::function<SheetStyle(Operation)> style;
   // The set in the program's own order of draws.
-  std::function<GeneratedSet(const WorksheetParameters&, const RandomUnit&)> generate;
+  Generation generate;
   std::function<RowShapes(const WorksheetParameters&)> row_shapes;
 };
 

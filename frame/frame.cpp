@@ -102,17 +102,17 @@ void show_operation_line(Runtime& runtime, std::string_view text) {
   set_colours(runtime, ColourRole::normal);
 }
 
-std::string_view line_of(const OperationLines& lines, Operation operation) {
+std::string_view text_for(const OperationTexts& lines, Operation operation) {
   return lines[static_cast<std::size_t>(operation)];
 }
 
-Operation choose_operation(Runtime& runtime, const OperationLines& lines) {
+Operation choose_operation(Runtime& runtime, const OperationTexts& lines) {
   for (;;) {
     const double value = text_value(runtime.key_poll());
     const std::optional<Operation> operation =
         value == static_cast<int>(value) ? numbered_operation(static_cast<int>(value)) : std::nullopt;
     runtime.screen_locate(1, 1);
-    if (operation && !line_of(lines, *operation).empty()) show_operation_line(runtime, line_of(lines, *operation));
+    if (operation && !text_for(lines, *operation).empty()) show_operation_line(runtime, text_for(lines, *operation));
     set_colours(runtime, ColourRole::normal);
     if (operation) return *operation;
   }

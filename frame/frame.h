@@ -36,14 +36,15 @@ void show_first_screen(Runtime& runtime, std::string_view screen_title);
 // Row 1 in the highlight colours: 6 blanks, the text, blanks to 80 columns.
 void show_operation_line(Runtime& runtime, std::string_view text);
 
-// The line each operation shows once chosen, by operation; an empty one shows none.
-using OperationLines = std::array<std::string_view, 4>;
-std::string_view line_of(const OperationLines& lines, Operation operation);
+// One text for each operation, add to divide: the line an operation shows once chosen (an empty
+// one shows none), or its caption on the printed sheets.
+using OperationTexts = std::array<std::string_view, 4>;
+std::string_view text_for(const OperationTexts& lines, Operation operation);
 
 // Polls the keyboard until "1" to "4" (add to divide) is pressed and returns it. At every pass
 // the cursor goes to row 1, column 1 and the line for the operation read, when there is one, is
 // shown.
-Operation choose_operation(Runtime& runtime, const OperationLines& lines);
+Operation choose_operation(Runtime& runtime, const OperationTexts& lines);
 
 // A parameter question: its prompt at column 5 of `row`, an 8-blank input field at columns 59-66
 // and the value read at column 60 behind the input prompt.
@@ -77,7 +78,7 @@ struct SheetStyle {
   int blank_lines_after_key_continuation = 2;
   long worksheet_pause_per_problem = 1000;
   long key_pause_per_problem = 200;
-  long pause_before_drawing = 0;   // steps after the work box is shown
+  long pause_before_drawing = 0;  // steps after the work box is shown
   long printer_prompt_pause = 0;  // steps before the prompt replaces " WORKING... "
   int work_box_width = 38;        // also the bar the printer prompt clears
   bool elite_pitch = false;       // rows at 12 characters per inch (division)

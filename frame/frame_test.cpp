@@ -34,8 +34,7 @@ void run_body(FakePlatform& fake, Body body) {
   testing::run_program(fake, table, "TEST");
 }
 
-const std::string kOptionBar =
-    "             1. Add     2. Subtract     3. Multiply     4. Divide               ";
+const std::string kOptionBar = "             1. Add     2. Subtract     3. Multiply     4. Divide               ";
 
 TEST(FirstScreen, TitleOnRowOneAndTheOptionBarBelowIt) {
   FakePlatform fake;
@@ -62,7 +61,7 @@ TEST(FirstScreen, WithoutATitleOnlyClears) {
 }
 
 TEST(ChooseOperation, OnlyTheKeysOneToFourChooseAndShowTheirLine) {
-  const OperationLines lines = {"1. Add", "2. Subtract", "", "4. Divide"};
+  const OperationTexts lines = {"1. Add", "2. Subtract", "", "4. Divide"};
   struct Case {
     const char* keys;
     Operation chosen;
@@ -93,7 +92,8 @@ TEST(ChooseOperation, KeepsPollingPastOtherKeys) {
   fake.press(testing::kF5);
   fake.no_key();
   auto run = testing::run_program(fake,
-                                  std::vector<ProgramEntry>{{"TEST", [](Runtime& runtime) {
+                                  std::vector<ProgramEntry>{{"TEST",
+                                                             [](Runtime& runtime) {
                                                                choose_operation(runtime, {"1", "2", "3", "4"});
                                                              }}},
                                   "TEST");
@@ -102,8 +102,8 @@ TEST(ChooseOperation, KeepsPollingPastOtherKeys) {
 
 // One row's lines by shape, with short stand-in texts.
 TEST(RowShapes, ProblemAndKeyRowsByShape) {
-  const std::vector<ProblemTexts> problems = {{"11", "22", "33", "R1 "}, {"44", "55", "66", "R2 "},
-                                              {"77", "88", "99", "R3 "}};
+  const std::vector<ProblemTexts> problems = {
+      {"11", "22", "33", "R1 "}, {"44", "55", "66", "R2 "}, {"77", "88", "99", "R3 "}};
   RowShapes stacked;
   stacked.sign = "+";
   stacked.rule = "___";
@@ -119,19 +119,29 @@ TEST(RowShapes, ProblemAndKeyRowsByShape) {
     std::vector<std::string> lines;  // the rest are empty
     std::size_t line_count;
   } cases[] = {
-      {"stacked", stacked, testing::Row::worksheet,
+      {"stacked",
+       stacked,
+       testing::Row::worksheet,
        {"1.    11" + std::string(20, ' ') + "2.    44" + std::string(20, ' ') + "3.    77",
         "     +22" + std::string(25, ' ') + "+55" + std::string(25, ' ') + "+88",
         "     ___" + std::string(25, ' ') + "___" + std::string(25, ' ') + "___"},
        11},
-      {"division brackets", brackets, testing::Row::worksheet,
+      {"division brackets",
+       brackets,
+       testing::Row::worksheet,
        {" 1.           ___" + std::string(12, ' ') + "2.           ___" + std::string(12, ' ') + "3.           ___",
         "           22 )11" + std::string(22, ' ') + "55 )44" + std::string(22, ' ') + "88 )77"},
        12},
-      {"answer line", stacked, testing::Row::key,
-       {"1.    33" + std::string(20, ' ') + "2.    66" + std::string(20, ' ') + "3.    99"}, 3},
-      {"quotient and remainder", quotients, testing::Row::key,
-       {" 1 .  33; R =R1" + std::string(13, ' ') + " 2 .  66; R =R2" + std::string(13, ' ') + " 3 .  99; R =R3 "}, 3},
+      {"answer line",
+       stacked,
+       testing::Row::key,
+       {"1.    33" + std::string(20, ' ') + "2.    66" + std::string(20, ' ') + "3.    99"},
+       3},
+      {"quotient and remainder",
+       quotients,
+       testing::Row::key,
+       {" 1 .  33; R =R1" + std::string(13, ' ') + " 2 .  66; R =R2" + std::string(13, ' ') + " 3 .  99; R =R3 "},
+       3},
   };
   for (const Case& c : cases) {
     testing::PrintedLines printed = testing::row_printed(c.shapes, problems, 1, c.row);
@@ -173,8 +183,9 @@ TEST(Ask, AskAgainWipesInNormalColoursAndShowsTheQuestionAgain) {
   FakePlatform fake;
   fake.type("123456789\r7\r");
   run_body(fake, [](Runtime& runtime) {
-    ask(runtime, kRealQuestion,
-        [](double value) { return value == 7 ? Verdict{Verdict::accept} : Verdict{Verdict::ask_again, 65}; });
+    ask(runtime, kRealQuestion, [](double value) {
+      return value == 7 ? Verdict{Verdict::accept} : Verdict{Verdict::ask_again, 65};
+    });
   });
   EXPECT_EQ(field_text(fake, 7), " N = 7        ");
   EXPECT_EQ(fake.screen.cell(7, 66).background, 4);  // the field, drawn again
@@ -196,10 +207,14 @@ StandInPrintout print_with_stand_in_rows(int count, const SheetStyle& style, int
   FakePlatform fake;
   fake.type(" ");
   const std::vector<ProgramEntry> table = {{"TEST", [&](Runtime& runtime) {
-                                              PrintedSet set{"OWNER", " - CAPTION", 42, count,
+                                              PrintedSet set{"OWNER",
+                                                             " - CAPTION",
+                                                             42,
+                                                             count,
                                                              [&](int first) {
                                                                runtime.printer_write("W" + std::to_string(first));
-                                                               for (int l = 1; l < worksheet_lines; ++l) runtime.printer_write("");
+                                                               for (int l = 1; l < worksheet_lines; ++l)
+                                                                 runtime.printer_write("");
                                                              },
                                                              [&](int first) {
                                                                runtime.printer_write("K" + std::to_string(first));
@@ -296,7 +311,9 @@ TEST(PrintSet, OnlyTheSpaceBarStartsPrinting) {
     FakePlatform fake;
     fake.type(keys);
     const std::vector<ProgramEntry> table = {
-        {"TEST", [&](Runtime& runtime) { print_set(runtime, SheetStyle{}, {"", "", 0, 3, [](int) {}, [](int) {}}); }}};
+        {"TEST", [&](Runtime& runtime) {
+           print_set(runtime, SheetStyle{}, {"", "", 0, 3, [](int) {}, [](int) {}});
+         }}};
     auto run = testing::run_program(fake, table, "TEST");
     EXPECT_EQ(run.errors, "TEST: End of keyboard input\n") << keys;
     EXPECT_EQ(fake.printed, "") << keys;
@@ -307,8 +324,9 @@ TEST(PrintSet, OnlyTheSpaceBarStartsPrinting) {
 TEST(PrintSet, SpaceTypedEarlyStartsPrintingOtherKeysAreDropped) {
   FakePlatform fake;
   fake.type("ab ");
-  const std::vector<ProgramEntry> table = {
-      {"TEST", [&](Runtime& runtime) { print_set(runtime, SheetStyle{}, {"", "", 0, 3, [](int) {}, [](int) {}}); }}};
+  const std::vector<ProgramEntry> table = {{"TEST", [&](Runtime& runtime) {
+                                              print_set(runtime, SheetStyle{}, {"", "", 0, 3, [](int) {}, [](int) {}});
+                                            }}};
   auto run = testing::run_program(fake, table, "TEST");
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_FALSE(fake.printed.empty());

@@ -11,6 +11,11 @@ std::optional<Operation> numbered_operation(int number) {
   return static_cast<Operation>(number - 1);
 }
 
+std::string_view operation_sign(Operation operation) {
+  constexpr std::string_view kSigns[] = {"+", "-", "x", ")"};
+  return kSigns[static_cast<std::size_t>(operation)];
+}
+
 bool is_problem_count(double count) { return std::floor(count / 3) * 3 == count && count >= 3 && count <= 99; }
 
 int draw_sheet_number(const RandomUnit& random) { return static_cast<int>(std::floor(1000 * random())); }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sumforge::frame {
@@ -16,6 +17,9 @@ enum class Operation { add, subtract, multiply, divide };
 // The operation's number, 1 (add) to 4 (divide), as the option bar and the shared block give it.
 int operation_number(Operation operation);
 std::optional<Operation> numbered_operation(int number);
+
+// The sign a problem of the operation is printed with; ")" is the division bracket.
+std::string_view operation_sign(Operation operation);
 
 struct WorksheetParameters {
   Operation operation = Operation::add;
@@ -59,13 +63,20 @@ struct GeneratedSet {
   std::vector<ProblemTexts> problems;
 };
 
-// The texts of every problem of a program's own set type (sheet_number and problems).
-template <typename ProblemSet, typename TextsOf>
-GeneratedSet printed_texts(const ProblemSet& set, TextsOf texts_of) {
-  GeneratedSet printed{set.sheet_number, {}};
-  printed.problems.reserve(set.problems.size());
-  for (const auto& problem : set.problems) printed.problems.push_back(texts_of(problem));
-  return printed;
+using Generation = std::function<GeneratedSet(const WorksheetParameters&, const RandomUnit&)>;
+
+// A program's generation from its own: `generate` draws its set (sheet_number and problems of its
+// own problem type) and `texts_of` lays out each problem.
+template <typename ProblemSet, typename Problem>
+Generation generation(ProblemSet (*generate)(const RandomUnit&, const WorksheetParameters&),
+                      ProblemTexts (*texts_of)(const Problem&, const WorksheetParameters&)) {
+  return [generate, texts_of](const WorksheetParameters& parameters, const RandomUnit& random) {
+    const ProblemSet set = generate(random, parameters);
+    GeneratedSet printed{set.sheet_number, {}};
+    printed.problems.reserve(set.problems.size());
+    for (const Problem& problem : set.problems) printed.problems.push_back(texts_of(problem, parameters));
+    return printed;
+  };
 }
 
 }  // namespace sumforge::frame

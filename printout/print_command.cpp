@@ -1,13 +1,12 @@
 #include "printout/print_command.h"
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "printout/page_renderer.h"
 #include "printout/printer_stream.h"

@@ -7,12 +7,13 @@
 #include <memory>
 #include <random>
 
-#include "runtime/number_format.h"
 #include "frame/testing/scripted_random.h"
+#include "runtime/number_format.h"
 
 namespace sumforge::ptaddsub {
 namespace {
 
+using testing::pool_draws;
 using testing::ScriptedRandom;
 using testing::slot;
 
@@ -28,15 +29,13 @@ TEST(Generation, PoolsAreDrawnInTurnBelowTheirLimits) {
     int first_digits, second_digits, places;
     double first_largest, second_half;
   } cases[] = {
-      {2, 1, 1, 999, 50}, {2, 2, 3, 99999, 50000}, {3, 1, 2, 99999, 500}, {4, 4, 2, 999999, 500000},
+      {2, 1, 1, 999, 50},
+      {2, 2, 3, 99999, 50000},
+      {3, 1, 2, 99999, 500},
+      {4, 4, 2, 999999, 500000},
   };
   for (const Case& c : cases) {
-    std::deque<double> values;
-    for (int k = 0; k < 100; ++k) {
-      values.push_back(0.9999999);  // first pool entry k
-      values.push_back(0.5);        // second pool entry k
-    }
-    ScriptedRandom random(values);
+    ScriptedRandom random(pool_draws(0.9999999, 0.5));
     Pools pools = draw_pools(random, c.first_digits, c.second_digits, c.places);
     EXPECT_EQ(pools.first[0], c.first_largest) << c.first_digits << "/" << c.second_digits << "/" << c.places;
     EXPECT_EQ(pools.first[99], c.first_largest);
@@ -47,11 +46,8 @@ TEST(Generation, PoolsAreDrawnInTurnBelowTheirLimits) {
 }
 
 TEST(Generation, SheetNumberIsDrawnAfterThePoolsAndBeforeTheProblems) {
-  std::deque<double> values;
-  for (int k = 0; k < 100; ++k) {
-    values.push_back(0.5);   // first pool: 500, 50.0 with one place
-    values.push_back(0.25);  // second pool: 25, 2.5
-  }
+  // First pool: 500, 50.0 with one place; second pool: 25, 2.5.
+  std::deque<double> values = pool_draws(0.5, 0.25);
   values.push_back(0.1235);  // sheet number
   values.push_back(slot(7));
   values.push_back(slot(8));
@@ -71,8 +67,8 @@ TEST(Generation, FirstOperandsOfTenOrLessAreLiftedByOne) {
     int places;
     double first;
   } cases[] = {
-      {0, 1, 1.0},     {99, 1, 10.9},     {100, 1, 11.0},     {101, 1, 10.1},
-      {999, 2, 10.99}, {1000, 2, 11.0},   {10000, 3, 11.0},   {10001, 3, 10.001},
+      {0, 1, 1.0},     {99, 1, 10.9},   {100, 1, 11.0},   {101, 1, 10.1},
+      {999, 2, 10.99}, {1000, 2, 11.0}, {10000, 3, 11.0}, {10001, 3, 10.001},
   };
   for (const Case& c : cases) {
     // A second operand of one unit is below every first operand: no shrinking draws.

@@ -18,7 +18,7 @@ frame::ProblemTexts problem_texts(const Problem& problem, const frame::Worksheet
 
 frame::RowShapes row_shapes(const frame::WorksheetParameters& parameters) {
   frame::RowShapes shapes;
-  shapes.sign = parameters.operation == Operation::add ? "+" : "-";
+  shapes.sign = frame::operation_sign(parameters.operation);
   shapes.rule = patterns_for(parameters.decimal_places).answer_rule;
   return shapes;
 }

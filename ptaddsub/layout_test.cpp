@@ -8,8 +8,8 @@ namespace sumforge::ptaddsub {
 namespace {
 
 // The printed lines of one row, CR LF removed.
-std::vector<std::string> printed_lines(const std::vector<Problem>& problems, Operation operation, int places,
-                                       bool key, int first) {
+std::vector<std::string> printed_lines(const std::vector<Problem>& problems, Operation operation, int places, bool key,
+                                       int first) {
   const frame::WorksheetParameters parameters{operation, 4, 4, places, static_cast<int>(problems.size())};
   testing::PrintedLines printed = testing::row_printed(problems, parameters, problem_texts, row_shapes, first,
                                                        key ? testing::Row::key : testing::Row::worksheet);
@@ -74,8 +74,7 @@ TEST(Layout, RowsAlignTheirDecimalPoints) {
     std::vector<std::string> expected = c.worksheet;
     expected.resize(11);
     EXPECT_EQ(printed_lines(problems, c.operation, c.places, false, c.first), expected) << c.what;
-    EXPECT_EQ(printed_lines(problems, c.operation, c.places, true, c.first),
-              (std::vector<std::string>{c.key, "", ""}))
+    EXPECT_EQ(printed_lines(problems, c.operation, c.places, true, c.first), (std::vector<std::string>{c.key, "", ""}))
         << c.what;
   }
 }

@@ -29,9 +29,7 @@ frame::WorksheetProgram make_description() {
   // Multiplication and division show no line here: PTMULDIV draws its own.
   program.operation_lines = {"1. Add Decimals", "2. Subtract Decimals", "", ""};
   program.operations = {Operation::add, Operation::subtract};
-  program.caption = [](Operation operation) -> std::string_view {
-    return operation == Operation::add ? " - ADDITION OF DECIMALS" : " - SUBTRACTION OF DECIMALS";
-  };
+  program.captions = {" - ADDITION OF DECIMALS", " - SUBTRACTION OF DECIMALS", "", ""};
   program.rules.second_digits = [](int first_digits, Operation) { return frame::Range{1, first_digits}; };
   program.rules.decimal_places = [](int first_digits, Operation) { return frame::Range{1, first_digits >= 3 ? 2 : 3}; };
   const frame::Verdict clear_field{frame::Verdict::clear_field};
@@ -43,10 +41,7 @@ frame::WorksheetProgram make_description() {
                                     [clear_field](double) { return clear_field; }),
   };
   program.style = sheet_style;
-  program.generate = [](const frame::WorksheetParameters& parameters, const RandomUnit& random) {
-    return frame::printed_texts(generate(random, parameters),
-                                [&](const Problem& problem) { return problem_texts(problem, parameters); });
-  };
+  program.generate = frame::generation(generate, problem_texts);
   program.row_shapes = row_shapes;
   return program;
 }

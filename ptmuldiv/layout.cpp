@@ -38,7 +38,7 @@ frame::RowShapes row_shapes(const frame::WorksheetParameters& parameters) {
   if (parameters.operation == Operation::divide) {
     shapes.problems = frame::RowShapes::Problems::division_brackets;
   } else {
-    shapes.sign = "x";
+    shapes.sign = frame::operation_sign(parameters.operation);
   }
   return shapes;
 }

@@ -23,9 +23,9 @@ void expect_empty_from(const std::vector<std::string>& lines, std::size_t first)
 
 // Operands in units of one decimal place, answers in units of two.
 const std::vector<Problem> kOnePlaceProducts = {
-    {125, 34, 4'250},          // 12.5 x 3.4
-    {99'999, 11, 1'099'989},   // 9,999.9 x 1.1
-    {5, 7, 35},                // 0.5 x 0.7
+    {125, 34, 4'250},         // 12.5 x 3.4
+    {99'999, 11, 1'099'989},  // 9,999.9 x 1.1
+    {5, 7, 35},               // 0.5 x 0.7
 };
 
 TEST(Layout, MultiplicationRowWithOnePlace) {
@@ -63,9 +63,9 @@ TEST(Layout, MultiplicationWithThreePlaces) {
 
 TEST(Layout, DivisionBracketsWithTwoPlaces) {
   const std::vector<Problem> problems = {
-      {1'250, 25, 500'000},          // 12.50 / 0.25
-      {999'999, 110, 90'909'000},    // 9,999.99 / 1.10
-      {50, 7, 71'429},               // 0.50 / 0.07
+      {1'250, 25, 500'000},        // 12.50 / 0.25
+      {999'999, 110, 90'909'000},  // 9,999.99 / 1.10
+      {50, 7, 71'429},             // 0.50 / 0.07
   };
   auto worksheet = printed_lines(problems, Operation::divide, 2, false);
   ASSERT_EQ(worksheet.size(), 12u);

@@ -40,9 +40,7 @@ frame::WorksheetProgram make_description() {
   program.name = "PTMULDIV";
   program.operation_lines = {"", "", "3. Multiply Decimals", "4. Divide Decimals"};
   program.operations = {Operation::multiply, Operation::divide};
-  program.caption = [](Operation operation) -> std::string_view {
-    return operation == Operation::multiply ? " - MULTIPLICATION OF DECIMALS" : " - DIVISION OF DECIMALS";
-  };
+  program.captions = {"", "", " - MULTIPLICATION OF DECIMALS", " - DIVISION OF DECIMALS"};
   program.rules.second_digits = [](int first_digits, Operation) { return frame::Range{1, first_digits - 1}; };
   program.rules.decimal_places = [](int, Operation operation) {
     return frame::Range{1, operation == Operation::divide ? 2 : 3};
@@ -54,10 +52,7 @@ frame::WorksheetProgram make_description() {
       frame::decimal_places_question(10, "Decimal places  ", program.rules, {frame::Verdict::ask_again, 60}),
   };
   program.style = style_for;
-  program.generate = [](const frame::WorksheetParameters& parameters, const RandomUnit& random) {
-    return frame::printed_texts(generate(random, parameters),
-                                [&](const Problem& problem) { return problem_texts(problem, parameters); });
-  };
+  program.generate = frame::generation(generate, problem_texts);
   program.row_shapes = row_shapes;
   return program;
 }
@@ -77,7 +72,7 @@ void run_ptmuldiv(Runtime& runtime) {
   }
   const std::string owner_heading = frame::owner_heading(read_owner_line(runtime));
   frame::show_first_screen(runtime, program.screen_title);
-  frame::show_operation_line(runtime, frame::line_of(program.operation_lines, *handed_over));
+  frame::show_operation_line(runtime, frame::text_for(program.operation_lines, *handed_over));
   frame::ask_and_print(runtime, program, owner_heading, *handed_over);
 }
 

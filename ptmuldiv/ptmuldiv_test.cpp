@@ -4,10 +4,10 @@
 
 #include <regex>
 
-#include "ptmuldiv/generation.h"
-#include "runtime/testing/fake_platform.h"
 #include "frame/testing/printed_sheet.h"
 #include "frame/testing/set_check.h"
+#include "ptmuldiv/generation.h"
+#include "runtime/testing/fake_platform.h"
 
 namespace sumforge::ptmuldiv {
 namespace {
@@ -285,8 +285,8 @@ TEST(PtmuldivPrint, EveryKeyAnswerBelongsToItsPrintedProblemAndNeighboursDiffer)
 
     const auto problems = testing::read_problems(printed_pages(fake.printed));
     ASSERT_EQ(problems.size(), static_cast<std::size_t>(count));
-    testing::check_answers(
-        problems, {*frame::numbered_operation(operation), first_digits, second_digits, decimal_places, count});
+    testing::check_answers(problems,
+                           {*frame::numbered_operation(operation), first_digits, second_digits, decimal_places, count});
     const std::int64_t lifted = 11 * frame::power_of_ten(decimal_places) / 10;
     const testing::PrintedProblem* previous = nullptr;
     for (const auto& [number, p] : problems) {

@@ -16,9 +16,6 @@
 #include "runtime/cp437.h"
 #include "runtime/testing/fake_platform.h"
 #include "whole/whole.h"
-#include "ptaddsub/ptaddsub.h"
-#include "ptmuldiv/ptmuldiv.h"
-#include "whole/whole.h"
 
 namespace sumforge {
 namespace {
@@ -176,11 +173,16 @@ TEST(HeadlessPrinting, PrintsTheBytesOfTheInteractiveRunWithTheSameSeedAndAnswer
       {"whole multiply", "WHOLE", "32\r1\r3\r ", whole::description, {Operation::multiply, 2, 1, 0, 3}},
       {"whole divide", "WHOLE", "44\r2\r99\r ", whole::description, {Operation::divide, 4, 2, 0, 99}},
       {"decimal add", "PTADDSUB", "12\r2\r3\r48\r ", ptaddsub::description, {Operation::add, 2, 2, 3, 48}},
-      {"decimal subtract", "PTADDSUB", "24\r1\r2\r12\r ", ptaddsub::description,
-       {Operation::subtract, 4, 1, 2, 12}},
-      {"decimal multiply, handed over", "PTADDSUB", "34\r3\r27\r3\r ", ptmuldiv::description,
+      {"decimal subtract", "PTADDSUB", "24\r1\r2\r12\r ", ptaddsub::description, {Operation::subtract, 4, 1, 2, 12}},
+      {"decimal multiply, handed over",
+       "PTADDSUB",
+       "34\r3\r27\r3\r ",
+       ptmuldiv::description,
        {Operation::multiply, 4, 3, 3, 27}},
-      {"decimal divide, handed over", "PTADDSUB", "43\r2\r99\r2\r ", ptmuldiv::description,
+      {"decimal divide, handed over",
+       "PTADDSUB",
+       "43\r2\r99\r2\r ",
+       ptmuldiv::description,
        {Operation::divide, 3, 2, 2, 99}},
   };
   for (const SamePrintedSet& c : cases) {
@@ -223,8 +225,10 @@ TEST(ParameterRules, AcceptExactlyWhatTheQuestionsAccept) {
       {"decimals, 3 places with 2 digits", ptaddsub::description, {Operation::add, 2, 2, 3, 3}, true},
       {"decimals, 3 places with 3 digits", ptaddsub::description, {Operation::subtract, 3, 1, 3, 3}, false},
       {"decimals, no places", ptaddsub::description, {Operation::add, 2, 2, 0, 3}, false},
-      {"decimal product, second digits as many as the first", ptmuldiv::description,
-       {Operation::multiply, 3, 3, 1, 3}, false},
+      {"decimal product, second digits as many as the first",
+       ptmuldiv::description,
+       {Operation::multiply, 3, 3, 1, 3},
+       false},
       {"decimal product, 3 places", ptmuldiv::description, {Operation::multiply, 4, 3, 3, 99}, true},
       {"decimal quotient, 3 places", ptmuldiv::description, {Operation::divide, 4, 3, 3, 99}, false},
       {"decimal quotient, 2 places", ptmuldiv::description, {Operation::divide, 2, 1, 2, 3}, true},

@@ -10,6 +10,7 @@
 namespace sumforge::whole {
 namespace {
 
+using testing::pool_draws;
 using testing::ScriptedRandom;
 using testing::slot;
 
@@ -21,12 +22,7 @@ Pools filled_pools(int first, int second) {
 }
 
 TEST(Generation, PoolsAreDrawnInTurnFromTheirRanges) {
-  std::deque<double> values;
-  for (int k = 0; k < 100; ++k) {
-    values.push_back(0.999);
-    values.push_back(0.0);
-  }
-  ScriptedRandom random(values);
+  ScriptedRandom random(pool_draws(0.999, 0.0));
   Pools pools = draw_pools(random, 3, 2);
   EXPECT_EQ(pools.first[0], 999);
   EXPECT_EQ(pools.second[99], 0);
@@ -34,11 +30,9 @@ TEST(Generation, PoolsAreDrawnInTurnFromTheirRanges) {
 }
 
 TEST(Generation, SheetNumberIsDrawnBeforeThePoolsAndTheProblems) {
-  std::deque<double> values = {0.4567};  // sheet number
-  for (int k = 0; k < 100; ++k) {
-    values.push_back(0.5);  // first pool: 50
-    values.push_back(0.3);  // second pool: 3
-  }
+  // The sheet number; first pool: 50; second pool: 3.
+  std::deque<double> values = pool_draws(0.5, 0.3);
+  values.push_front(0.4567);
   values.push_back(slot(0));
   values.push_back(slot(0));
   ScriptedRandom random(values);
@@ -78,11 +72,10 @@ TEST(Generation, PoolsThatCannotServeAreDrawnAgain) {
 
 TEST(Generation, OnlyThePreviousFirstOperandLeftRedrawsThePools) {
   // Pools whose only usable first operand is 7: the second problem cannot repeat it.
-  std::deque<double> values = {slot(0), slot(0)};
-  for (int k = 0; k < 100; ++k) {
-    values.push_back(0.42);  // first pool: 42
-    values.push_back(0.3);   // second pool: 3
-  }
+  // The first problem's slots, then new pools (first pool: 42; second pool: 3).
+  std::deque<double> values = pool_draws(0.42, 0.3);
+  values.push_front(slot(0));
+  values.push_front(slot(0));
   values.push_back(slot(0));
   values.push_back(slot(0));
   ScriptedRandom random(values);

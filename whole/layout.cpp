@@ -5,20 +5,6 @@
 namespace sumforge::whole {
 namespace {
 
-std::string_view sign_of(Operation operation) {
-  switch (operation) {
-    case Operation::add:
-      return "+";
-    case Operation::subtract:
-      return "-";
-    case Operation::multiply:
-      return "x";
-    case Operation::divide:
-      break;
-  }
-  return ")";
-}
-
 std::string plain_number(int value) { return number_text(value) + " "; }
 
 }  // namespace
@@ -56,7 +42,7 @@ frame::RowShapes row_shapes(const frame::WorksheetParameters& parameters) {
     shapes.answers = frame::RowShapes::Answers::quotient_and_remainder;
     return shapes;
   }
-  shapes.sign = sign_of(parameters.operation);
+  shapes.sign = frame::operation_sign(parameters.operation);
   shapes.rule = "     " + std::string(width + 2, '_');
   shapes.rule_column = 1;
   shapes.number_columns = {1, 28, 56};

@@ -9,20 +9,6 @@ namespace {
 constexpr std::string_view kDateLine =
     "DATE ___/___/___  PERIOD ____  UNIT_____________  NAME _________________________";
 
-std::string_view caption(Operation operation) {
-  switch (operation) {
-    case Operation::add:
-      return " - WHOLE NUMBER ADDITION";
-    case Operation::subtract:
-      return " - WHOLE NUMBER SUBTRACTION";
-    case Operation::multiply:
-      return " - WHOLE NUMBER MULTIPLICATION";
-    case Operation::divide:
-      break;
-  }
-  return " - WHOLE NUMBER DIVISION";
-}
-
 frame::SheetStyle style_for(Operation operation) {
   frame::SheetStyle style;
   style.date_line = kDateLine;
@@ -42,7 +28,8 @@ frame::WorksheetProgram make_description() {
   program.operation_lines = {"1. Add Whole Numbers", "2. Subtract Whole Numbers", "3. Multiply Whole Numbers",
                              "4. Divide Whole Numbers"};
   program.operations = {Operation::add, Operation::subtract, Operation::multiply, Operation::divide};
-  program.caption = caption;
+  program.captions = {" - WHOLE NUMBER ADDITION", " - WHOLE NUMBER SUBTRACTION", " - WHOLE NUMBER MULTIPLICATION",
+                      " - WHOLE NUMBER DIVISION"};
   program.rules.second_digits = [](int first_digits, Operation) { return frame::Range{1, first_digits}; };
   program.rules.decimal_places = [](int, Operation) { return frame::Range{0, 0}; };
   program.questions = {
@@ -52,10 +39,7 @@ frame::WorksheetProgram make_description() {
                                     [](double) { return frame::Verdict{frame::Verdict::clear_field}; }),
   };
   program.style = style_for;
-  program.generate = [](const frame::WorksheetParameters& parameters, const RandomUnit& random) {
-    return frame::printed_texts(generate(random, parameters),
-                                [&](const Problem& problem) { return problem_texts(problem, parameters); });
-  };
+  program.generate = frame::generation(generate, problem_texts);
   program.row_shapes = row_shapes;
   return program;
 }

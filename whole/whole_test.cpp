@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/testing/fake_platform.h"
 #include "frame/testing/printed_sheet.h"
 #include "frame/testing/set_check.h"
+#include "runtime/testing/fake_platform.h"
 
 namespace sumforge::whole {
 namespace {
@@ -66,7 +66,7 @@ TEST(WholeParameters, FieldsAskAgainInPlace) {
       {"1\r5\r", 5, " # = 5        "},         // refused, read again over the old entry
       {"444\r3\r", 5, " # = 344      "},       // what was typed further right stays
       {"2\r3\r0\r-1\r", 7, " # = -1       "},  // above the first digit count, 0, negative
-      {"3\r3\r10000\r", 9, " N =    00    "},     // a refused count clears the 8-column field
+      {"3\r3\r10000\r", 9, " N =    00    "},  // a refused count clears the 8-column field
       {"3\r3\r10000\r3\r", 9, " N = 3  00    "},
       {"3\r3\r00000\r3\r", 9, " N = 30000    "},  // 0 is read again without clearing
       {"3\r3\r4.5\r", 9, " N =          "},
@@ -205,7 +205,8 @@ TEST(WholePrinting, EveryKeyAnswerSolvesItsPrintedProblem) {
         auto problems =
             testing::read_problems(read_set_pages(print_whole(operation, first_digits, second_digits, count, seed)));
         ASSERT_EQ(static_cast<int>(problems.size()), count);
-        testing::check_answers(problems, {*frame::numbered_operation(operation), first_digits, second_digits, 0, count});
+        testing::check_answers(problems,
+                               {*frame::numbered_operation(operation), first_digits, second_digits, 0, count});
         std::string previous_first;
         for (const auto& [number, problem] : problems) {
           // The sign at column 6 of its group, the bracket at 15.

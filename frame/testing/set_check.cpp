@@ -18,20 +18,6 @@ PrintedNumber number_of(const std::string& text, int places) {
   return *number;
 }
 
-char sign_of(Operation operation) {
-  switch (operation) {
-    case Operation::add:
-      return '+';
-    case Operation::subtract:
-      return '-';
-    case Operation::multiply:
-      return 'x';
-    case Operation::divide:
-      break;
-  }
-  return ')';
-}
-
 }  // namespace
 
 std::vector<std::vector<std::string>> read_set_pages(std::string_view printed) {
@@ -53,7 +39,7 @@ void check_answers(const std::map<int, PrintedProblem>& problems, const frame::W
   for (const auto& [number, problem] : problems) {
     SCOPED_TRACE(::testing::Message() << "problem " << number << ": " << problem.first << " " << problem.sign << " "
                                       << problem.second << " = " << problem.answer << " R " << problem.remainder);
-    ASSERT_EQ(problem.sign, sign_of(operation));
+    ASSERT_EQ(std::string(1, problem.sign), frame::operation_sign(operation));
     const std::int64_t first = number_of(problem.first, places).units;
     const std::int64_t second = number_of(problem.second, places).units;
     const std::int64_t answer = number_of(problem.answer, decimal_product_or_quotient ? 2 * places : places).units;

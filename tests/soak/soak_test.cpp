@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/testing/fake_platform.h"
 #include "frame/testing/printed_sheet.h"
 #include "frame/testing/set_check.h"
+#include "runtime/testing/fake_platform.h"
 #include "suite/programs.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -72,9 +72,12 @@ struct Layout {
 Layout layout_of(Family family, int operation) {
   const bool division = operation == 4;
   switch (family) {
-    case Family::whole: return {division ? 13 : 12, division ? 12 : 11, 2, division ? 2 : 1};
-    case Family::add_subtract: return {10, 11, 3, 1};
-    case Family::multiply_divide: return {division ? 13 : 12, division ? 12 : 11, 3, division ? 2 : 1};
+    case Family::whole:
+      return {division ? 13 : 12, division ? 12 : 11, 2, division ? 2 : 1};
+    case Family::add_subtract:
+      return {10, 11, 3, 1};
+    case Family::multiply_divide:
+      return {division ? 13 : 12, division ? 12 : 11, 3, division ? 2 : 1};
   }
   return {};
 }
@@ -141,14 +144,19 @@ class Typist {
 
   void answer(const std::string& value, bool real) {
     switch (pick(0, 5)) {
-      case 0: return type("  " + value + " \r");
-      case 1: return type("9" + testing::kBackspace + value + "\r");
-      case 2: return type(value + "7" + testing::kBackspace + "\r");
-      case 3: return type("55" + testing::kEscape + value + "\r");
+      case 0:
+        return type("  " + value + " \r");
+      case 1:
+        return type("9" + testing::kBackspace + value + "\r");
+      case 2:
+        return type(value + "7" + testing::kBackspace + "\r");
+      case 3:
+        return type("55" + testing::kEscape + value + "\r");
       case 4:
         if (real) return type(value + ".0\r");
         [[fallthrough]];
-      default: return type(value + "\r");
+      default:
+        return type(value + "\r");
     }
   }
 
@@ -261,8 +269,8 @@ void soak_run(Family family, std::mt19937& random) {
   const std::map<int, PrintedProblem> problems = testing::read_problems(printed.pages);
   check_placement(problems, p);
   if (::testing::Test::HasFatalFailure()) return;
-  testing::check_answers(problems, {*frame::numbered_operation(p.operation), p.first_digits, p.second_digits,
-                                    p.decimal_places, p.count});
+  testing::check_answers(
+      problems, {*frame::numbered_operation(p.operation), p.first_digits, p.second_digits, p.decimal_places, p.count});
 }
 
 void soak(Family family, unsigned master_seed) {
