@@ -5,7 +5,8 @@
 namespace sumforge::ptaddsub {
 namespace {
 
-double power_of_ten(int exponent) { return static_cast<double>(frame::power_of_ten(exponent)); }
+// Values are kept in doubles; every power of ten used here is exact in one.
+double scale_of(int exponent) { return static_cast<double>(frame::power_of_ten(exponent)); }
 
 std::size_t draw_slot(const RandomUnit& random) { return static_cast<std::size_t>(std::floor(100 * random())); }
 
@@ -13,8 +14,8 @@ std::size_t draw_slot(const RandomUnit& random) { return static_cast<std::size_t
 
 Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits, int decimal_places) {
   Pools pools;
-  const double first_range = power_of_ten(decimal_places + first_digits);
-  const double second_range = power_of_ten(decimal_places + second_digits);
+  const double first_range = scale_of(decimal_places + first_digits);
+  const double second_range = scale_of(decimal_places + second_digits);
   for (std::size_t k = 0; k < pools.first.size(); ++k) {
     pools.first[k] = std::floor(random() * first_range);
     pools.second[k] = std::floor(random() * second_range);
@@ -24,7 +25,7 @@ Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits, 
 
 std::vector<Problem> generate_problems(const RandomUnit& random, const Pools& pools, int decimal_places,
                                        Operation operation, int count) {
-  const double scale = power_of_ten(decimal_places);
+  const double scale = scale_of(decimal_places);
   std::vector<Problem> problems;
   problems.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
