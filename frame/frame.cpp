@@ -7,11 +7,16 @@
 namespace sumforge::frame {
 namespace {
 
-constexpr int kBorder = 1;
 constexpr int kFieldColumn = 59;
 constexpr int kFieldWidth = 8;
 constexpr int kInputColumn = 60;
 constexpr int kPromptColumn = 5;
+constexpr int kWorkingColumn = 34;
+constexpr int kPrinterOnRow = 14;
+constexpr int kPrinterOnColumn = 23;
+constexpr int kSpaceBarRow = 15;
+constexpr int kSpaceBarColumn = 28;
+constexpr int kBlankLinesAfterContinuedWorksheetHeader = 5;
 
 constexpr std::string_view kOptionBar =
     "             1. Add     2. Subtract     3. Multiply     4. Divide               ";
@@ -19,6 +24,7 @@ constexpr std::string_view kWorking = " WORKING... ";
 constexpr std::string_view kFormFeed = "\x0c";
 constexpr std::string_view kElitePitch = "\x1bM";
 constexpr std::string_view kPicaPitch = "\x1bP";
+constexpr std::string_view kSheetLabel = "SHEET # ";
 
 std::string padded(std::string_view text, std::size_t width) {
   std::string line(text);
@@ -27,7 +33,7 @@ std::string padded(std::string_view text, std::size_t width) {
 }
 
 void show_status_line(Runtime& runtime, ColourRole role, std::string_view text) {
-  runtime.screen_locate(23, 2, false);
+  runtime.screen_locate(kStatusRow, 2, false);
   set_colours(runtime, role);
   runtime.screen_write(text);
   set_colours(runtime, ColourRole::normal);
@@ -51,30 +57,25 @@ std::string sheet_line(std::string_view label, int sheet_number) {
   return std::string(label) + number_text(sheet_number);
 }
 
-}  // namespace
-
-void set_colours(Runtime& runtime, ColourRole role) {
-  switch (role) {
-    case ColourRole::normal:
-      return runtime.screen_colours(14, 1, kBorder);
-    case ColourRole::title:
-      return runtime.screen_colours(4, 7, kBorder);
-    case ColourRole::option_bar:
-      return runtime.screen_colours(0, 3);
-    case ColourRole::highlight:
-      return runtime.screen_colours(15, 4, kBorder);
-    case ColourRole::box:
-      return runtime.screen_colours(14, 4, kBorder);
-    case ColourRole::working:
-      return runtime.screen_colours(30, 4, kBorder);
-    case ColourRole::worksheet_status:
-      return runtime.screen_colours(30, 5, kBorder);
-    case ColourRole::key_status:
-      return runtime.screen_colours(31, 2, kBorder);
-    case ColourRole::return_status:
-      return runtime.screen_colours(14, 4, kBorder);
+// Rows of three problems, `per_page` problems a page: a full page ends with a form feed, and a page
+// that follows it starts with the heading at the first zone and the sheet line at the next, then
+// what `continued_page` adds.
+void print_paged_rows(Runtime& runtime, const PrintedSet& set, int per_page, const std::function<void(int)>& row,
+                      std::string_view heading, const std::function<void()>& continued_page) {
+  for (int first = 1; first <= set.problem_count - 2; first += kProblemsPerRow) {
+    row(first);
+    const int last = first + kProblemsPerRow - 1;
+    if (last % per_page != 0) continue;
+    runtime.printer_write(kFormFeed);
+    if (last < set.problem_count) {
+      runtime.printer_write(heading, LineEnd::zone);
+      runtime.printer_write(sheet_line(kSheetLabel, set.sheet_number));
+      continued_page();
+    }
   }
 }
+
+}  // namespace
 
 std::string owner_heading(std::string_view owner_line) {
   return owner_line.size() > 8 ? std::string(owner_line.substr(8)) : std::string();
@@ -101,16 +102,19 @@ void show_operation_line(Runtime& runtime, std::string_view text) {
   set_colours(runtime, ColourRole::normal);
 }
 
-int choose_operation(Runtime& runtime, const OperationLines& lines) {
+std::string_view text_for(const OperationTexts& lines, Operation operation) {
+  return lines[static_cast<std::size_t>(operation)];
+}
+
+Operation choose_operation(Runtime& runtime, const OperationTexts& lines) {
   for (;;) {
-    double value = text_value(runtime.key_poll());
-    int operation = value >= 1 && value <= 4 && value == static_cast<int>(value) ? static_cast<int>(value) : 0;
+    const double value = text_value(runtime.key_poll());
+    const std::optional<Operation> operation =
+        value == static_cast<int>(value) ? numbered_operation(static_cast<int>(value)) : std::nullopt;
     runtime.screen_locate(1, 1);
-    if (operation != 0 && !lines[static_cast<std::size_t>(operation)].empty()) {
-      show_operation_line(runtime, lines[static_cast<std::size_t>(operation)]);
-    }
+    if (operation && !text_for(lines, *operation).empty()) show_operation_line(runtime, text_for(lines, *operation));
     set_colours(runtime, ColourRole::normal);
-    if (operation != 0) return operation;
+    if (operation) return *operation;
   }
 }
 
@@ -150,91 +154,86 @@ double ask(Runtime& runtime, const Question& question, const std::function<Verdi
   }
 }
 
+Verdict judge(double value, bool accepted, Verdict refusal) {
+  if (accepted) return {Verdict::accept};
+  if (value == 0) return {Verdict::read_again};
+  return refusal;
+}
+
 void show_work_box(Runtime& runtime, int width) {
   set_colours(runtime, ColourRole::box);
-  for (int row = 12; row <= 16; ++row) {
-    runtime.screen_locate(row, 20);
+  for (int row = kWorkBoxTop; row <= kWorkBoxBottom; ++row) {
+    runtime.screen_locate(row, kWorkBoxColumn);
     runtime.screen_write(std::string(static_cast<std::size_t>(width), ' '));
   }
   set_colours(runtime, ColourRole::working);
-  runtime.screen_locate(12, 34);
+  runtime.screen_locate(kWorkBoxTop, kWorkingColumn);
   runtime.screen_write(kWorking);
   set_colours(runtime, ColourRole::normal);
 }
 
-void print_set(Runtime& runtime, const SheetStyle& style, const PrintedSet& set) {
-  const int count = set.problem_count;
-  const std::string worksheet_heading = "MATH WORKSHEET" + set.operation_caption;
-  const std::string key_heading = "ANSWER KEY" + set.operation_caption;
-  const std::string continuation_sheet_line = sheet_line("SHEET # ", set.sheet_number);
-
-  // Printer prompt.
+void show_printer_prompt(Runtime& runtime, const SheetStyle& style) {
   set_colours(runtime, ColourRole::box);
   runtime.pause_steps(style.printer_prompt_pause);
-  runtime.screen_locate(12, 20);
-  runtime.screen_write(std::string(static_cast<std::size_t>(style.prompt_bar_width), ' '));
-  runtime.screen_locate(14, 23);
+  runtime.screen_locate(kWorkBoxTop, kWorkBoxColumn);
+  runtime.screen_write(std::string(static_cast<std::size_t>(style.work_box_width), ' '));
+  runtime.screen_locate(kPrinterOnRow, kPrinterOnColumn);
   runtime.screen_write(" Make sure your printer is on... ");
-  runtime.screen_locate(15, 28);
+  runtime.screen_locate(kSpaceBarRow, kSpaceBarColumn);
   runtime.screen_write(" then press SPACE BAR ");
   while (runtime.key_poll() != " ") {
   }
+}
 
-  // Worksheet.
+void print_worksheet_pages(Runtime& runtime, const SheetStyle& style, const PrintedSet& set) {
+  const std::string heading = "MATH WORKSHEET" + set.operation_caption;
   show_status_line(runtime, ColourRole::worksheet_status,
                    "     Printing out worksheet...                                                 ");
   runtime.printer_write("");
   print_centred(runtime, set.owner_heading);
-  print_centred(runtime, worksheet_heading);
+  print_centred(runtime, heading);
   runtime.printer_write("");
   runtime.printer_write(style.date_line);
   runtime.printer_write("");
-  runtime.printer_write(sheet_line("SHEET # ", set.sheet_number));
+  runtime.printer_write(sheet_line(kSheetLabel, set.sheet_number));
   print_blank_lines(runtime, style.blank_lines_after_sheet_line);
   if (style.elite_pitch) runtime.printer_write(kElitePitch);
-  for (int first = 1; first <= count - 2; first += 3) {
-    set.worksheet_row(first);
-    if ((first + 2) % 12 == 0) {
-      runtime.printer_write(kFormFeed);
-      if (first + 3 <= count) {
-        runtime.printer_write(worksheet_heading, LineEnd::zone);
-        runtime.printer_write(continuation_sheet_line);
-        runtime.printer_write("");
-        runtime.printer_write(style.date_line);
-        print_blank_lines(runtime, 5);
-      }
-    }
-  }
-  if (count % 12 != 0) runtime.printer_write(kFormFeed);
-  runtime.pause_steps(count * style.worksheet_pause_per_problem);
+  print_paged_rows(runtime, set, kProblemsPerWorksheetPage, set.worksheet_row, heading, [&] {
+    runtime.printer_write("");
+    runtime.printer_write(style.date_line);
+    print_blank_lines(runtime, kBlankLinesAfterContinuedWorksheetHeader);
+  });
+  if (set.problem_count % kProblemsPerWorksheetPage != 0) runtime.printer_write(kFormFeed);
+  runtime.pause_steps(set.problem_count * style.worksheet_pause_per_problem);
+}
 
-  // Answer key.
+void print_key_pages(Runtime& runtime, const SheetStyle& style, const PrintedSet& set) {
+  const std::string heading = "ANSWER KEY" + set.operation_caption;
   show_status_line(runtime, ColourRole::key_status,
                    "     Printing out answer key...                                                ");
   runtime.printer_write("");
-  print_centred(runtime, key_heading);
+  print_centred(runtime, heading);
   runtime.printer_write("");
   runtime.printer_write(sheet_line(style.key_sheet_label, set.sheet_number));
   runtime.printer_write("");
-  for (int first = 1; first <= count - 2; first += 3) {
-    set.key_row(first);
-    if ((first + 2) % 48 == 0) {
-      runtime.printer_write(kFormFeed);
-      if (first + 3 <= count) {
-        runtime.printer_write(key_heading, LineEnd::zone);
-        runtime.printer_write(continuation_sheet_line);
-        print_blank_lines(runtime, style.blank_lines_after_key_continuation);
-      }
-    }
-  }
-  runtime.pause_steps(count * style.key_pause_per_problem);
+  print_paged_rows(runtime, set, kProblemsPerKeyPage, set.key_row, heading,
+                   [&] { print_blank_lines(runtime, style.blank_lines_after_key_continuation); });
+  runtime.pause_steps(set.problem_count * style.key_pause_per_problem);
+}
 
-  // End of the run.
+void end_printing_run(Runtime& runtime, const SheetStyle& style) {
   for (int code = 0; code < style.pica_codes_before_return_line; ++code) runtime.printer_write(kPicaPitch);
   show_status_line(runtime, ColourRole::return_status,
                    "                          RETURNING TO MAIN MENU...                            ");
   for (int code = 0; code < style.pica_codes_after_return_line; ++code) runtime.printer_write(kPicaPitch);
   runtime.printer_write(kFormFeed);
+}
+
+void print_set(Runtime& runtime, const SheetStyle& style, const PrintedSet& set) {
+  show_printer_prompt(runtime, style);
+  print_worksheet_pages(runtime, style, set);
+  print_key_pages(runtime, style, set);
+  end_printing_run(runtime, style);
 }
 
 void return_to_menu(Runtime& runtime) { runtime.chain_program("MENU"); }

@@ -1,7 +1,7 @@
-// The worksheet frame shared by the three worksheet programs: start-up and owner heading, the
-// screen, operation choice, parameter questions, work box, printer prompt, the printed sheet frame
-// and the printing run. What a program changes in it comes in as data (SheetStyle, the operation
-// lines, the questions) or as its own row printers, built from the shared row shapes of rows.h.
+// The worksheet frame's pieces shared by the three worksheet programs: start-up and owner heading,
+// the screen, operation choice, parameter questions, work box, printer prompt, and the printing
+// run in its steps. What a program changes in them comes in as data (SheetStyle, the operation
+// lines, the questions) and as rows (PrintedSet).
 #pragma once
 
 #include <array>
@@ -9,22 +9,22 @@
 #include <string>
 #include <string_view>
 
+#include "frame/worksheet.h"
 #include "runtime/runtime.h"
+#include "runtime/screen_colours.h"
 
 namespace sumforge::frame {
 
-enum class ColourRole {
-  normal,            // 14 on 1: clearing, prompts
-  title,             // 4 on 7: the screen title
-  option_bar,        // 0 on 3: leaves the border as it is
-  highlight,         // 15 on 4: the operation line, input fields
-  box,               // 14 on 4: the work box and printer prompt
-  working,           // blinking 14 on 4: " WORKING... "
-  worksheet_status,  // blinking 14 on 5
-  key_status,        // blinking 15 on 2
-  return_status,     // 14 on 4
-};
-void set_colours(Runtime& runtime, ColourRole role);
+// Screen places.
+inline constexpr int kStatusRow = 23;
+inline constexpr int kWorkBoxTop = 12;
+inline constexpr int kWorkBoxBottom = 16;
+inline constexpr int kWorkBoxColumn = 20;
+
+// Page sizes, in problems; rows hold three problems each.
+inline constexpr int kProblemsPerRow = 3;
+inline constexpr int kProblemsPerWorksheetPage = 12;
+inline constexpr int kProblemsPerKeyPage = 48;
 
 // The owner line (read_owner_line) from its 9th character on.
 std::string owner_heading(std::string_view owner_line);
@@ -36,11 +36,15 @@ void show_first_screen(Runtime& runtime, std::string_view screen_title);
 // Row 1 in the highlight colours: 6 blanks, the text, blanks to 80 columns.
 void show_operation_line(Runtime& runtime, std::string_view text);
 
-// Polls the keyboard until "1" to "4" is pressed and returns it. At every pass the cursor goes to
-// row 1, column 1 and the line for the value read, when there is one (index 1-4; empty: none), is
+// One text for each operation, add to divide: the line an operation shows once chosen (an empty
+// one shows none), or its caption on the printed sheets.
+using OperationTexts = std::array<std::string_view, 4>;
+std::string_view text_for(const OperationTexts& lines, Operation operation);
+
+// Polls the keyboard until "1" to "4" (add to divide) is pressed and returns it. At every pass
+// the cursor goes to row 1, column 1 and the line for the operation read, when there is one, is
 // shown.
-using OperationLines = std::array<std::string_view, 5>;
-int choose_operation(Runtime& runtime, const OperationLines& lines);
+Operation choose_operation(Runtime& runtime, const OperationTexts& lines);
 
 // A parameter question: its prompt at column 5 of `row`, an 8-blank input field at columns 59-66
 // and the value read at column 60 behind the input prompt.
@@ -60,6 +64,9 @@ struct Verdict {
 };
 double ask(Runtime& runtime, const Question& question, const std::function<Verdict(double)>& judge);
 
+// The verdict on a value: accepted, else read again at once for 0, else `refusal`.
+Verdict judge(double value, bool accepted, Verdict refusal);
+
 // The work box (rows 12-16 from column 20, `width` blanks) with " WORKING... ".
 void show_work_box(Runtime& runtime, int width);
 
@@ -71,9 +78,10 @@ struct SheetStyle {
   int blank_lines_after_key_continuation = 2;
   long worksheet_pause_per_problem = 1000;
   long key_pause_per_problem = 200;
+  long pause_before_drawing = 0;  // steps after the work box is shown
   long printer_prompt_pause = 0;  // steps before the prompt replaces " WORKING... "
-  int prompt_bar_width = 38;
-  bool elite_pitch = false;  // rows at 12 characters per inch (division)
+  int work_box_width = 38;        // also the bar the printer prompt clears
+  bool elite_pitch = false;       // rows at 12 characters per inch (division)
   int pica_codes_before_return_line = 0;
   int pica_codes_after_return_line = 1;
 };
@@ -89,8 +97,15 @@ struct PrintedSet {
   std::function<void(int)> key_row;
 };
 
-// The printer prompt and its wait for the space bar, then the whole printing run, ending with the
-// return status line, the printer reset and the last form feed.
+// The printing run's steps, in order.
+// The printer prompt in the work box, then the wait for the space bar; other keys are dropped.
+void show_printer_prompt(Runtime& runtime, const SheetStyle& style);
+void print_worksheet_pages(Runtime& runtime, const SheetStyle& style, const PrintedSet& set);
+void print_key_pages(Runtime& runtime, const SheetStyle& style, const PrintedSet& set);
+// The return status line, the printer reset and the last form feed.
+void end_printing_run(Runtime& runtime, const SheetStyle& style);
+
+// All four steps.
 void print_set(Runtime& runtime, const SheetStyle& style, const PrintedSet& set);
 
 // Ends the run: starts the main menu.

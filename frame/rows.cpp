@@ -62,4 +62,32 @@ void print_answer_line(Runtime& runtime, int first_number, const std::array<std:
   print_blank_lines(runtime, 2);
 }
 
+void print_quotient_line(Runtime& runtime, int first_number, std::span<const ProblemTexts, 3> problems) {
+  for (int k = 0; k < 3; ++k) {
+    const int number = first_number + k;
+    const ProblemTexts& texts = problems[static_cast<std::size_t>(k)];
+    const std::string gap = number < 10 ? "  " : "   ";
+    runtime.printer_write(number_text(number) + " ." + gap + texts.answer + "; R =" + texts.remainder, LineEnd::zone);
+  }
+  print_blank_lines(runtime, 2);
+}
+
+void print_problem_row(Runtime& runtime, const RowShapes& shapes, std::span<const ProblemTexts> problems, int first) {
+  const auto row = problems.subspan(static_cast<std::size_t>(first - 1)).first<3>();
+  RowOperands operands;
+  for (std::size_t k = 0; k < 3; ++k) operands[k] = {row[k].first, row[k].second};
+  if (shapes.problems == RowShapes::Problems::division_brackets) {
+    print_division_brackets(runtime, first, operands, shapes.rule);
+  } else {
+    print_stacked_problems(runtime, first, operands, shapes.sign, shapes.rule, shapes.rule_column);
+  }
+}
+
+void print_key_row(Runtime& runtime, const RowShapes& shapes, std::span<const ProblemTexts> problems, int first) {
+  const auto row = problems.subspan(static_cast<std::size_t>(first - 1)).first<3>();
+  if (shapes.answers == RowShapes::Answers::quotient_and_remainder) return print_quotient_line(runtime, first, row);
+  print_answer_line(runtime, first, {row[0].answer, row[1].answer, row[2].answer}, shapes.number_columns,
+                    shapes.answer_column);
+}
+
 }  // namespace sumforge::frame

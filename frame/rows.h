@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "frame/worksheet.h"
 #include "runtime/runtime.h"
 
 namespace sumforge::frame {
@@ -36,7 +38,28 @@ void print_division_brackets(Runtime& runtime, int first_number, const RowOperan
 void print_answer_line(Runtime& runtime, int first_number, const std::array<std::string, 3>& answers,
                        const std::array<int, 3>& number_columns, int answer_column);
 
+// Whole-number division's key line (3 lines): per problem, at the next zone, "N .", the quotient
+// and "; R =" with the remainder; then two empty lines. Quotient and remainder texts carry their
+// own blanks.
+void print_quotient_line(Runtime& runtime, int first_number, std::span<const ProblemTexts, 3> problems);
+
 void print_blank_lines(Runtime& runtime, int count);
+
+// The row shapes of one set, as its program lays them out.
+struct RowShapes {
+  enum class Problems { stacked, division_brackets } problems = Problems::stacked;
+  std::string sign;     // stacked: stands before the second operand
+  std::string rule;     // the answer rule under stacked problems, the bar over division brackets
+  int rule_column = 6;  // stacked
+  enum class Answers { answer_line, quotient_and_remainder } answers = Answers::answer_line;
+  std::array<int, 3> number_columns{1, 29, 57};  // answer line
+  int answer_column = 7;                         // answer line
+};
+
+// Problems `first` to `first` + 2 of `problems` (problem 1 at index 0) in the shapes: the
+// worksheet row, and the key row.
+void print_problem_row(Runtime& runtime, const RowShapes& shapes, std::span<const ProblemTexts> problems, int first);
+void print_key_row(Runtime& runtime, const RowShapes& shapes, std::span<const ProblemTexts> problems, int first);
 
 // A problem's number as the rows show it: the digits and a point, "7.".
 std::string problem_number(int number);

@@ -1,6 +1,7 @@
 #include "menu/menu.h"
 
 #include "runtime/cp437.h"
+#include "runtime/screen_colours.h"
 
 namespace sumforge::menu {
 namespace {
@@ -8,9 +9,6 @@ namespace {
 constexpr std::string_view kTitle = " MAIN MENU ";
 constexpr std::string_view kOptionBar =
     "         1. Whole Numbers     2. Decimals     3. Title Page     Q. Quit         ";
-
-// The colours of the worksheet programs' screens, so that the suite looks like one program.
-void normal_colours(Runtime& runtime) { runtime.screen_colours(14, 1, 1); }
 
 // Row 23, where the worksheet programs show their status lines, says where their printout went.
 void show_last_printout(Runtime& runtime) {
@@ -34,15 +32,15 @@ void show_last_printout(Runtime& runtime) {
 }  // namespace
 
 void run_menu(Runtime& runtime) {
-  normal_colours(runtime);
+  set_colours(runtime, ColourRole::normal);
   runtime.screen_clear();
-  runtime.screen_colours(4, 7, 1);
+  set_colours(runtime, ColourRole::title);
   runtime.screen_locate(1, 1, false);
   runtime.screen_write(kTitle);
-  runtime.screen_colours(0, 3);
+  set_colours(runtime, ColourRole::option_bar);
   runtime.screen_locate(2, 1);
   runtime.screen_write(kOptionBar);
-  normal_colours(runtime);
+  set_colours(runtime, ColourRole::normal);
   show_last_printout(runtime);
   for (;;) {
     const std::string key = runtime.key_poll();

@@ -1,5 +1,6 @@
 #include "printout/print_command.h"
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -40,39 +41,70 @@ struct Request {
   Paper paper = Paper::letter;
 };
 
-// Fills `request`, or says what is wrong with the arguments.
-std::optional<std::string> read_arguments(std::span<const std::string> arguments,
-                                          std::optional<std::string_view> paper_setting, Request& request) {
-  if (paper_setting && !paper_setting->empty()) {
-    auto paper = paper_from_name(*paper_setting);
-    if (!paper) return "SUMFORGE_PAPER is \"" + std::string(*paper_setting) + "\": not letter or a4";
+// The paper SUMFORGE_PAPER names, or what is wrong with it.
+std::optional<std::string> read_paper_setting(std::optional<std::string_view> paper_setting, Request& request) {
+  if (!paper_setting || paper_setting->empty()) return std::nullopt;
+  auto paper = paper_from_name(*paper_setting);
+  if (!paper) return "SUMFORGE_PAPER is \"" + std::string(*paper_setting) + "\": not letter or a4";
+  request.paper = *paper;
+  return std::nullopt;
+}
+
+// The options as CLI11 reads them. Its own help text and messages give way to the command's.
+struct Options {
+  CLI::App app{"", std::string(kProgram)};
+  std::optional<std::string> paper;
+  std::optional<std::string> png_directory;
+  std::vector<std::string> files;
+
+  Options() {
+    app.set_help_flag("--help");
+    app.allow_extras();
+    app.add_option("--paper", paper)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--png", png_directory)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("files", files);
+  }
+};
+
+// Fills `request` from options already read, or says what is wrong with them.
+std::optional<std::string> read_options(const Options& options, Request& request) {
+  for (const std::string& extra : options.app.remaining()) {
+    if (extra.size() > 1 && extra.starts_with('-')) return "unknown option " + extra;
+  }
+  if (options.paper) {
+    auto paper = paper_from_name(*options.paper);
+    if (!paper) return "unknown paper \"" + *options.paper + "\": letter or a4";
     request.paper = *paper;
   }
-  std::vector<std::string> files;
-  for (std::size_t index = 0; index < arguments.size(); ++index) {
-    const std::string& argument = arguments[index];
-    if (argument == "--paper" || argument == "--png") {
-      if (index + 1 == arguments.size()) return argument + " needs a value";
-      const std::string& value = arguments[++index];
-      if (argument == "--png") {
-        request.png_directory = value;
-      } else if (auto paper = paper_from_name(value)) {
-        request.paper = *paper;
-      } else {
-        return "unknown paper \"" + value + "\": letter or a4";
-      }
-    } else if (argument.size() > 1 && argument.starts_with('-')) {
-      return "unknown option " + argument;
-    } else {
-      files.push_back(argument);
-    }
-  }
+  if (options.png_directory) request.png_directory = *options.png_directory;
+  const std::vector<std::string>& files = options.files;
   if (files.empty()) return "no input file";
   if (files.size() > 2) return "too many files: one input and one PDF";
   request.input = files[0];
   if (files.size() == 2) request.pdf = files[1];
   if (!request.pdf && !request.png_directory) return "no output: give OUT.pdf or --png DIR";
   return std::nullopt;
+}
+
+// Fills `request`, or says what is wrong with the arguments; nullopt in `request` for --help.
+std::optional<std::string> read_arguments(std::span<const std::string> arguments,
+                                          std::optional<std::string_view> paper_setting,
+                                          std::optional<Request>& request) {
+  Options options;
+  // CLI11 reads the arguments from the last to the first.
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  try {
+    options.app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    request.reset();
+    return std::nullopt;
+  } catch (const CLI::ParseError& error) {
+    // A value missing: CLI11 names the option first ("--paper: 1 required TEXT missing").
+    const std::string message = error.what();
+    return message.starts_with("--") ? message.substr(0, message.find(':')) + " needs a value" : message;
+  }
+  if (auto wrong = read_paper_setting(paper_setting, *request)) return wrong;
+  return read_options(options, *request);
 }
 
 // The pages of the printer stream in `file`, or what kept it from being read.
@@ -95,18 +127,17 @@ std::optional<PageModel> read_pages(const std::filesystem::path& file, std::stri
 
 int run_print_command(std::span<const std::string> arguments, std::optional<std::string_view> paper_setting,
                       std::ostream& out, std::ostream& errors) {
-  for (const std::string& argument : arguments) {
-    if (argument == "--help") {
-      out << kUsage;
-      return kExitWritten;
-    }
-  }
-  Request request;
-  if (auto wrong = read_arguments(arguments, paper_setting, request)) {
+  std::optional<Request> arguments_read = Request{};
+  if (auto wrong = read_arguments(arguments, paper_setting, arguments_read)) {
     errors << kProgram << ": " << *wrong << "\n"
            << "Try 'sumforge-print --help'.\n";
     return kExitBadArguments;
   }
+  if (!arguments_read) {
+    out << kUsage;
+    return kExitWritten;
+  }
+  const Request& request = *arguments_read;
   std::string error;
   auto model = read_pages(request.input, error);
   if (!model) {

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <vector>
+
+#include "frame/worksheet.h"
 
 namespace sumforge::ptaddsub {
 
-enum Operation { add = 1, subtract = 2 };
+using frame::Operation;
+using frame::RandomUnit;
 
 struct Problem {
   double first = 0;
@@ -21,17 +23,6 @@ struct Problem {
 struct Pools {
   std::array<double, 100> first{};
   std::array<double, 100> second{};
-};
-
-// A fresh uniform number in [0, 1) at every call.
-using RandomUnit = std::function<double()>;
-
-struct Parameters {
-  int first_digits = 2;
-  int second_digits = 1;
-  int decimal_places = 1;
-  Operation operation = add;
-  int count = 3;
 };
 
 struct ProblemSet {
@@ -49,6 +40,6 @@ std::vector<Problem> generate_problems(const RandomUnit& random, const Pools& po
                                        Operation operation, int count);
 
 // The whole set in its order of draws: the pools, the sheet number, then the problems.
-ProblemSet generate(const RandomUnit& random, const Parameters& parameters);
+ProblemSet generate(const RandomUnit& random, const frame::WorksheetParameters& parameters);
 
 }  // namespace sumforge::ptaddsub

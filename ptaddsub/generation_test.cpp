@@ -7,12 +7,13 @@
 #include <memory>
 #include <random>
 
+#include "frame/testing/scripted_random.h"
 #include "runtime/number_format.h"
-#include "runtime/testing/scripted_random.h"
 
 namespace sumforge::ptaddsub {
 namespace {
 
+using testing::pool_draws;
 using testing::ScriptedRandom;
 using testing::slot;
 
@@ -28,15 +29,13 @@ TEST(Generation, PoolsAreDrawnInTurnBelowTheirLimits) {
     int first_digits, second_digits, places;
     double first_largest, second_half;
   } cases[] = {
-      {2, 1, 1, 999, 50}, {2, 2, 3, 99999, 50000}, {3, 1, 2, 99999, 500}, {4, 4, 2, 999999, 500000},
+      {2, 1, 1, 999, 50},
+      {2, 2, 3, 99999, 50000},
+      {3, 1, 2, 99999, 500},
+      {4, 4, 2, 999999, 500000},
   };
   for (const Case& c : cases) {
-    std::deque<double> values;
-    for (int k = 0; k < 100; ++k) {
-      values.push_back(0.9999999);  // first pool entry k
-      values.push_back(0.5);        // second pool entry k
-    }
-    ScriptedRandom random(values);
+    ScriptedRandom random(pool_draws(0.9999999, 0.5));
     Pools pools = draw_pools(random, c.first_digits, c.second_digits, c.places);
     EXPECT_EQ(pools.first[0], c.first_largest) << c.first_digits << "/" << c.second_digits << "/" << c.places;
     EXPECT_EQ(pools.first[99], c.first_largest);
@@ -47,16 +46,13 @@ TEST(Generation, PoolsAreDrawnInTurnBelowTheirLimits) {
 }
 
 TEST(Generation, SheetNumberIsDrawnAfterThePoolsAndBeforeTheProblems) {
-  std::deque<double> values;
-  for (int k = 0; k < 100; ++k) {
-    values.push_back(0.5);   // first pool: 500, 50.0 with one place
-    values.push_back(0.25);  // second pool: 25, 2.5
-  }
+  // First pool: 500, 50.0 with one place; second pool: 25, 2.5.
+  std::deque<double> values = pool_draws(0.5, 0.25);
   values.push_back(0.1235);  // sheet number
   values.push_back(slot(7));
   values.push_back(slot(8));
   ScriptedRandom random(values);
-  ProblemSet set = generate(random, {2, 1, 1, subtract, 1});
+  ProblemSet set = generate(random, {Operation::subtract, 2, 1, 1, 1});
   EXPECT_EQ(set.sheet_number, 123);
   ASSERT_EQ(set.problems.size(), 1u);
   EXPECT_EQ(set.problems[0].first, 50.0);
@@ -71,13 +67,13 @@ TEST(Generation, FirstOperandsOfTenOrLessAreLiftedByOne) {
     int places;
     double first;
   } cases[] = {
-      {0, 1, 1.0},     {99, 1, 10.9},     {100, 1, 11.0},     {101, 1, 10.1},
-      {999, 2, 10.99}, {1000, 2, 11.0},   {10000, 3, 11.0},   {10001, 3, 10.001},
+      {0, 1, 1.0},     {99, 1, 10.9},   {100, 1, 11.0},   {101, 1, 10.1},
+      {999, 2, 10.99}, {1000, 2, 11.0}, {10000, 3, 11.0}, {10001, 3, 10.001},
   };
   for (const Case& c : cases) {
     // A second operand of one unit is below every first operand: no shrinking draws.
     ScriptedRandom random({slot(0), slot(0)});
-    auto problems = generate_problems(random, filled_pools(c.pool_value, 1), c.places, add, 1);
+    auto problems = generate_problems(random, filled_pools(c.pool_value, 1), c.places, Operation::add, 1);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_DOUBLE_EQ(problems[0].first, c.first) << c.pool_value << " with " << c.places << " places";
     EXPECT_EQ(random.left(), 0u);
@@ -88,7 +84,7 @@ TEST(Generation, SecondOperandOfZeroIsDrawnAgain) {
   Pools pools = filled_pools(500, 0);
   pools.second[3] = 25;
   ScriptedRandom random({slot(9), slot(0), slot(1), slot(3)});
-  auto problems = generate_problems(random, pools, 1, add, 1);
+  auto problems = generate_problems(random, pools, 1, Operation::add, 1);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].second, 2.5);
   EXPECT_EQ(problems[0].answer, 52.5);
@@ -105,11 +101,11 @@ TEST(Generation, SecondOperandShrinksBelowItsFirstUnrounded) {
     Operation operation;
     double second, answer;
   } cases[] = {
-      {"twice", 500, 800, {0.9, 0.5}, add, 80.0 * 0.9 * 0.5, 50.0 + 80.0 * 0.9 * 0.5},
-      {"equal operands", 500, 500, {0.999}, subtract, 50.0 * 0.999, 50.0 - 50.0 * 0.999},
-      {"to zero", 500, 500, {0.0}, subtract, 0.0, 50.0},
-      {"against the lifted first", 100, 105, {}, subtract, 10.5, 11.0 - 10.5},
-      {"lifted first of 1", 0, 10, {0.25}, add, 0.25, 1.25},
+      {"twice", 500, 800, {0.9, 0.5}, Operation::add, 80.0 * 0.9 * 0.5, 50.0 + 80.0 * 0.9 * 0.5},
+      {"equal operands", 500, 500, {0.999}, Operation::subtract, 50.0 * 0.999, 50.0 - 50.0 * 0.999},
+      {"to zero", 500, 500, {0.0}, Operation::subtract, 0.0, 50.0},
+      {"against the lifted first", 100, 105, {}, Operation::subtract, 10.5, 11.0 - 10.5},
+      {"lifted first of 1", 0, 10, {0.25}, Operation::add, 0.25, 1.25},
   };
   for (const Case& c : cases) {
     std::deque<double> values = {slot(0), slot(0)};
@@ -127,7 +123,7 @@ TEST(Generation, SecondOperandShrinksBelowItsFirstUnrounded) {
 // as 1485.1650390625 and the key showed 1485.17.
 TEST(Generation, AnswerAgreesWithTheOperandsAsPrinted) {
   ScriptedRandom random({slot(0), slot(0), 0.0383});
-  auto problems = generate_problems(random, filled_pools(123456, 654321), 2, add, 1);
+  auto problems = generate_problems(random, filled_pools(123456, 654321), 2, Operation::add, 1);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(format_number("####,.##", problems[0].first), "1,234.56");
   EXPECT_EQ(format_number("####,.##", problems[0].second), "  250.60");
@@ -145,7 +141,7 @@ TEST(Generation, EveryProblemKeepsItsRanges) {
         SCOPED_TRACE(::testing::Message() << first_digits << "/" << second_digits << "/" << places);
         const double unit_value = std::pow(10.0, -places);
         for (int run = 0; run < 10; ++run) {
-          ProblemSet set = generate(random, {first_digits, second_digits, places, subtract, 99});
+          ProblemSet set = generate(random, {Operation::subtract, first_digits, second_digits, places, 99});
           ASSERT_EQ(set.problems.size(), 99u);
           ASSERT_GE(set.sheet_number, 0);
           ASSERT_LE(set.sheet_number, 999);

@@ -1,7 +1,5 @@
 #include "ptaddsub/layout.h"
 
-#include "frame/rows.h"
-
 namespace sumforge::ptaddsub {
 
 Patterns patterns_for(int decimal_places) {
@@ -12,24 +10,17 @@ Patterns patterns_for(int decimal_places) {
   return patterns;
 }
 
-RowPrinter::RowPrinter(Runtime& runtime, const std::vector<Problem>& problems, Operation operation, int decimal_places)
-    : runtime_(runtime), problems_(problems), operation_(operation), patterns_(patterns_for(decimal_places)) {}
-
-void RowPrinter::worksheet_row(int first) const {
-  frame::RowOperands operands;
-  for (int k = 0; k < 3; ++k) {
-    const Problem& p = problem(first + k);
-    operands[static_cast<std::size_t>(k)] = {format_number(patterns_.operand, p.first),
-                                             format_number(patterns_.operand, p.second)};
-  }
-  frame::print_stacked_problems(runtime_, first, operands, operation_ == add ? "+" : "-", patterns_.answer_rule, 6);
+frame::ProblemTexts problem_texts(const Problem& problem, const frame::WorksheetParameters& parameters) {
+  const Patterns patterns = patterns_for(parameters.decimal_places);
+  return {format_number(patterns.operand, problem.first), format_number(patterns.operand, problem.second),
+          format_number(patterns.answer, problem.answer), ""};
 }
 
-void RowPrinter::key_row(int first) const {
-  std::array<std::string, 3> answers;
-  for (int k = 0; k < 3; ++k)
-    answers[static_cast<std::size_t>(k)] = format_number(patterns_.answer, problem(first + k).answer);
-  frame::print_answer_line(runtime_, first, answers, {1, 29, 57}, 7);
+frame::RowShapes row_shapes(const frame::WorksheetParameters& parameters) {
+  frame::RowShapes shapes;
+  shapes.sign = frame::operation_sign(parameters.operation);
+  shapes.rule = patterns_for(parameters.decimal_places).answer_rule;
+  return shapes;
 }
 
 }  // namespace sumforge::ptaddsub

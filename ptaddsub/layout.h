@@ -2,10 +2,9 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "frame/rows.h"
 #include "ptaddsub/generation.h"
-#include "runtime/runtime.h"
 
 namespace sumforge::ptaddsub {
 
@@ -17,21 +16,9 @@ struct Patterns {
 };
 Patterns patterns_for(int decimal_places);
 
-class RowPrinter {
- public:
-  // `problems` holds problem 1 at index 0.
-  RowPrinter(Runtime& runtime, const std::vector<Problem>& problems, Operation operation, int decimal_places);
-  // Problems first, first + 1 and first + 2 with the empty lines that follow them.
-  void worksheet_row(int first) const;
-  void key_row(int first) const;
+// A problem's texts, laid out for its decimal places.
+frame::ProblemTexts problem_texts(const Problem& problem, const frame::WorksheetParameters& parameters);
 
- private:
-  const Problem& problem(int number) const { return problems_[static_cast<std::size_t>(number - 1)]; }
-
-  Runtime& runtime_;
-  const std::vector<Problem>& problems_;
-  Operation operation_;
-  Patterns patterns_;
-};
+frame::RowShapes row_shapes(const frame::WorksheetParameters& parameters);
 
 }  // namespace sumforge::ptaddsub

@@ -2,18 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/testing/printed_sheet.h"
+#include "frame/testing/printed_sheet.h"
 
 namespace sumforge::ptaddsub {
 namespace {
 
 // The printed lines of one row, CR LF removed.
-std::vector<std::string> printed_lines(const std::vector<Problem>& problems, Operation operation, int places,
-                                       bool key, int first) {
-  testing::PrintedLines printed = testing::lines_printed_by("PTADDSUB", [&](Runtime& runtime) {
-    RowPrinter rows(runtime, problems, operation, places);
-    key ? rows.key_row(first) : rows.worksheet_row(first);
-  });
+std::vector<std::string> printed_lines(const std::vector<Problem>& problems, Operation operation, int places, bool key,
+                                       int first) {
+  const frame::WorksheetParameters parameters{operation, 4, 4, places, static_cast<int>(problems.size())};
+  testing::PrintedLines printed = testing::row_printed(problems, parameters, problem_texts, row_shapes, first,
+                                                       key ? testing::Row::key : testing::Row::worksheet);
   EXPECT_EQ(printed.unended, "") << "every line ends with CR LF";
   return printed.lines;
 }
@@ -50,7 +49,7 @@ TEST(Layout, RowsAlignTheirDecimalPoints) {
     std::string key;                     // line 1; two empty lines follow
   } cases[] = {
       {"one place: a full field, 0.5, and a second shrunk below half a unit",
-       add,
+       Operation::add,
        1,
        1,
        {{1234.5, 0.5, 1235.0}, {11.0, 0.04, 11.04}, {99.9, 12.34, 112.24}},
@@ -59,7 +58,7 @@ TEST(Layout, RowsAlignTheirDecimalPoints) {
         "     ________" + blanks(20) + "________" + blanks(20) + "________"},
        "1.      1,235.0" + blanks(13) + "2.         11.0" + blanks(13) + "3.        112.2"},
       {"three places reach columns 15 and 17; problem numbers 97 to 99",
-       subtract,
+       Operation::subtract,
        3,
        97,
        {{9999.999, 9999.998, 0.001}, {12.5, 0.0004, 12.4996}, {1.001, 0.5, 0.501}},
@@ -75,8 +74,7 @@ TEST(Layout, RowsAlignTheirDecimalPoints) {
     std::vector<std::string> expected = c.worksheet;
     expected.resize(11);
     EXPECT_EQ(printed_lines(problems, c.operation, c.places, false, c.first), expected) << c.what;
-    EXPECT_EQ(printed_lines(problems, c.operation, c.places, true, c.first),
-              (std::vector<std::string>{c.key, "", ""}))
+    EXPECT_EQ(printed_lines(problems, c.operation, c.places, true, c.first), (std::vector<std::string>{c.key, "", ""}))
         << c.what;
   }
 }

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <optional>
-
+#include "frame/testing/printed_sheet.h"
+#include "frame/testing/set_check.h"
 #include "runtime/testing/fake_platform.h"
-#include "runtime/testing/printed_sheet.h"
 
 namespace sumforge::ptaddsub {
 namespace {
@@ -17,8 +15,7 @@ testing::SuiteRun run_with(FakePlatform& fake, std::string_view keys) {
   return testing::run_typed(fake, {"PTADDSUB", run_ptaddsub}, keys);
 }
 
-const std::string kOptionBar =
-    "             1. Add     2. Subtract     3. Multiply     4. Divide               ";
+const std::string kOptionBar = "             1. Add     2. Subtract     3. Multiply     4. Divide               ";
 
 bool same_cells(const ScreenModel& a, const ScreenModel& b) {
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -101,13 +98,13 @@ TEST(PtaddsubParameters, RefusedValuesAreReadAgainOrRedrawTheField) {
     int row;
     const char* field;  // columns 59-72
   } cases[] = {
-      {"1\r5\r", 4, " # = 5        "},       // read again over the old entry
-      {"444\r", 4, " # = 444      "},        // the field is not redrawn
-      {"2\r333\r", 6, " # = 333      "},     // above the first digit count
+      {"1\r5\r", 4, " # = 5        "},    // read again over the old entry
+      {"444\r", 4, " # = 444      "},     // the field is not redrawn
+      {"2\r333\r", 6, " # = 333      "},  // above the first digit count
       {"2\r0\r-1\r", 6, " # = -1       "},
-      {"2\r2\r000\r", 8, " # = 000      "},  // 0: read again at once
+      {"2\r2\r000\r", 8, " # = 000      "},   // 0: read again at once
       {"2\r2\r-111\r", 8, " # =    1     "},  // other refused places: the 8-column field is blanked
-      {"3\r3\r333\r", 8, " # =          "},    // 3 places are too many for 3 digits
+      {"3\r3\r333\r", 8, " # =          "},   // 3 places are too many for 3 digits
       {"4\r1\r3\r", 8, " # =          "},
       {"2\r2\r3\r0000\r", 10, " N = 0000     "},  // a count of 0 is read again at once
       {"2\r2\r3\r1.00\r", 10, " N =    0     "},
@@ -154,16 +151,6 @@ TEST(PtaddsubParameters, AcceptedCountsReachThePrinterPrompt) {
   }
 }
 
-// The printed set's pages, without the empty line after the form feed that closes it; a page
-// after a form feed starts with the form feed's own line end.
-std::vector<std::vector<std::string>> read_pages(const std::string& printed) {
-  testing::PrintedPages split = testing::split_pages(printed);
-  EXPECT_EQ(split.unended, "") << "every line ends with CR LF";
-  EXPECT_EQ(split.pages.back(), std::vector<std::string>{""}) << "the closing form feed ends the stream";
-  split.pages.pop_back();
-  return std::move(split.pages);
-}
-
 struct Printed {
   std::vector<std::vector<std::string>> pages;
   std::vector<long> pauses;
@@ -172,14 +159,14 @@ struct Printed {
 Printed print_set(int operation, int first_digits, int second_digits, int places, int count, int seed) {
   FakePlatform fake;
   fake.settings["SUMFORGE_SEED"] = std::to_string(seed);
-  auto run = run_with(fake, std::to_string(operation) + std::to_string(first_digits) + "\r" +
-                                std::to_string(second_digits) + "\r" + std::to_string(places) + "\r" +
-                                std::to_string(count) + "\r ");
+  auto run =
+      run_with(fake, std::to_string(operation) + std::to_string(first_digits) + "\r" + std::to_string(second_digits) +
+                         "\r" + std::to_string(places) + "\r" + std::to_string(count) + "\r ");
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.stopped_at, "MENU");
   EXPECT_EQ(fake.screen.row_text(23), std::string(27, ' ') + "RETURNING TO MAIN MENU..." + std::string(28, ' '));
   EXPECT_EQ(fake.printed.substr(fake.printed.size() - 7), "\x1bP\r\n\x0c\r\n");
-  return {read_pages(fake.printed), fake.pauses};
+  return {testing::read_set_pages(fake.printed), fake.pauses};
 }
 
 const std::string kDateLine = "DATE ___/___/___ PERIOD ____  UNIT______________  NAME ________________________";
@@ -226,14 +213,14 @@ TEST(PtaddsubPrinting, HeadersOfWorksheetAndKeyPages) {
     const std::string sheet_number = sheet_line.substr(8);
     EXPECT_EQ(sheet_number.front(), ' ');
     EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + 11),
-              (std::vector<std::string>{"", std::string(34, ' ') + "TEST SCHOOL", c.worksheet_heading, "",
-                                        kDateLine, "", sheet_line, "", "", "", first[10]}));
+              (std::vector<std::string>{"", std::string(34, ' ') + "TEST SCHOOL", c.worksheet_heading, "", kDateLine,
+                                        "", sheet_line, "", "", "", first[10]}));
     EXPECT_EQ(first[10].substr(0, 2), "1.");
 
     const auto& continued = printed.pages[1];
-    EXPECT_EQ(std::vector<std::string>(continued.begin(), continued.begin() + 9),
-              (std::vector<std::string>{"", c.worksheet_continuation + sheet_number, "", kDateLine, "", "", "", "",
-                                        ""}));
+    EXPECT_EQ(
+        std::vector<std::string>(continued.begin(), continued.begin() + 9),
+        (std::vector<std::string>{"", c.worksheet_continuation + sheet_number, "", kDateLine, "", "", "", "", ""}));
     EXPECT_EQ(continued[9].substr(0, 3), "13.");
 
     const auto& key = printed.pages[5];
@@ -248,14 +235,6 @@ TEST(PtaddsubPrinting, HeadersOfWorksheetAndKeyPages) {
   }
 }
 
-// A printed decimal as a whole number of units of its last place; -1, after a failed check, when
-// the text is not one with `places` decimals.
-std::int64_t units_of(const std::string& text, int places) {
-  std::optional<testing::PrintedNumber> number = testing::read_printed_number(text);
-  EXPECT_TRUE(number && number->places == places) << "'" << text << "'";
-  return number && number->places == places ? number->units : -1;
-}
-
 TEST(PtaddsubPrinting, EveryKeyAnswerSolvesItsPrintedProblemToTheLastPlace) {
   for (int operation = 1; operation <= 2; ++operation) {
     for (int first_digits = 2; first_digits <= 4; ++first_digits) {
@@ -267,20 +246,15 @@ TEST(PtaddsubPrinting, EveryKeyAnswerSolvesItsPrintedProblemToTheLastPlace) {
             auto problems =
                 testing::read_problems(print_set(operation, first_digits, second_digits, places, 99, seed).pages);
             ASSERT_EQ(problems.size(), 99u);
+            testing::check_answers(problems,
+                                   {*frame::numbered_operation(operation), first_digits, second_digits, places, 99});
             for (const auto& [number, problem] : problems) {
               const int group_column = 28 * ((number - 1) % 3);
-              ASSERT_EQ(problem.sign, operation == 1 ? '+' : '-') << number;
               ASSERT_EQ(problem.sign_column, group_column + 5) << number;
               // The decimal points of the operands at column 12 of their group, of the answer at 14.
               ASSERT_EQ(problem.first_end - places - 1, group_column + 11) << number << ": " << problem.first;
               ASSERT_EQ(problem.second_end - places - 1, group_column + 11) << number << ": " << problem.second;
               ASSERT_EQ(problem.answer_end - places - 1, group_column + 13) << number << ": " << problem.answer;
-              const std::int64_t first = units_of(problem.first, places);
-              const std::int64_t second = units_of(problem.second, places);
-              const std::int64_t answer = units_of(problem.answer, places);
-              ASSERT_GE(second, 0) << number;
-              ASSERT_LE(second, first) << number << ": shrunk below its first, at most rounded up to it";
-              ASSERT_EQ(answer, operation == 1 ? first + second : first - second) << number;
             }
           }
         }

@@ -1,9 +1,12 @@
 #include "ptmuldiv/generation.h"
 
 #include <cmath>
+#include <functional>
 
 namespace sumforge::ptmuldiv {
 namespace {
+
+using frame::power_of_ten;
 
 using Pool = std::array<std::int64_t, 100>;
 
@@ -22,19 +25,13 @@ std::int64_t draw_operand(const RandomUnit& random, const Pool& pool, std::int64
 }
 
 std::int64_t solve(std::int64_t first, std::int64_t second, std::int64_t scale, Operation operation) {
-  if (operation == multiply) return first * second;
+  if (operation == Operation::multiply) return first * second;
   // first / second at twice the places is first * scale^2 / second; adding half a unit before
   // cutting rounds halves up.
   return (2 * first * scale * scale + second) / (2 * second);
 }
 
 }  // namespace
-
-std::int64_t power_of_ten(int exponent) {
-  std::int64_t value = 1;
-  for (int i = 0; i < exponent; ++i) value *= 10;
-  return value;
-}
 
 Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits, int decimal_places) {
   const std::int64_t first_limit = power_of_ten(decimal_places + first_digits);
@@ -71,6 +68,15 @@ std::vector<Problem> generate_problems(const RandomUnit& random, const Pools& po
     problems.push_back({first, second, solve(first, second, scale, operation)});
   }
   return problems;
+}
+
+ProblemSet generate(const RandomUnit& random, const frame::WorksheetParameters& parameters) {
+  ProblemSet set;
+  set.sheet_number = frame::draw_sheet_number(random);
+  const Pools pools = draw_pools(random, parameters.first_digits, parameters.second_digits, parameters.decimal_places);
+  set.problems =
+      generate_problems(random, pools, parameters.decimal_places, parameters.operation, parameters.problem_count);
+  return set;
 }
 
 }  // namespace sumforge::ptmuldiv

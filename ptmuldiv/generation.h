@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
+
+#include "frame/worksheet.h"
 
 namespace sumforge::ptmuldiv {
 
-enum Operation { multiply = 3, divide = 4 };
+using frame::Operation;
+using frame::RandomUnit;
 
 struct Problem {
   std::int64_t first = 0;   // the dividend for division
@@ -23,11 +25,6 @@ struct Pools {
   std::array<std::int64_t, 100> second{};
 };
 
-// A fresh uniform number in [0, 1) at every call.
-using RandomUnit = std::function<double()>;
-
-std::int64_t power_of_ten(int exponent);
-
 // Both pools, drawn in turn: first pool entry k below 10^(places + first digits), then second pool
 // entry k below 10^(places + second digits).
 Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits, int decimal_places);
@@ -37,5 +34,13 @@ Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits, 
 // operand repeats the one of the problem before.
 std::vector<Problem> generate_problems(const RandomUnit& random, const Pools& pools, int decimal_places,
                                        Operation operation, int count);
+
+struct ProblemSet {
+  int sheet_number = 0;
+  std::vector<Problem> problems;  // problem 1 at index 0
+};
+
+// The whole set in its order of draws: the sheet number, the pools, then the problems.
+ProblemSet generate(const RandomUnit& random, const frame::WorksheetParameters& parameters);
 
 }  // namespace sumforge::ptmuldiv

@@ -5,11 +5,12 @@
 #include <deque>
 #include <memory>
 
-#include "runtime/testing/scripted_random.h"
+#include "frame/testing/scripted_random.h"
 
 namespace sumforge::ptmuldiv {
 namespace {
 
+using testing::pool_draws;
 using testing::ScriptedRandom;
 using testing::slot;
 
@@ -39,12 +40,7 @@ TEST(Generation, PoolsAreDrawnInTurnBelowTheirLimits) {
       {3, 2, 2, 0.123456, 0.99995, 12'345, 9'999},
   };
   for (const Case& c : cases) {
-    std::deque<double> values;
-    for (int k = 0; k < 100; ++k) {
-      values.push_back(c.first_draw);
-      values.push_back(c.second_draw);
-    }
-    ScriptedRandom draws(values);
+    ScriptedRandom draws(pool_draws(c.first_draw, c.second_draw));
     Pools pools = draw_pools(draws, c.first_digits, c.second_digits, c.decimal_places);
     EXPECT_EQ(pools.first[0], c.first) << c.first_digits << c.second_digits << c.decimal_places;
     EXPECT_EQ(pools.first[99], c.first);
@@ -54,21 +50,35 @@ TEST(Generation, PoolsAreDrawnInTurnBelowTheirLimits) {
   }
 }
 
+TEST(Generation, SheetNumberThenPoolsThenFillersThenProblems) {
+  // The sheet number; first pool: 500.00 with two places, three digits; second pool: 25.00.
+  std::deque<double> values = pool_draws(0.5, 0.25);
+  values.push_front(0.2024);
+  values.insert(values.end(), {0.0, 0.0, slot(0), slot(0)});  // fillers, then the problem's slots
+  ScriptedRandom draws(values);
+  ProblemSet set = generate(draws, {Operation::multiply, 3, 2, 2, 1});
+  EXPECT_EQ(set.sheet_number, 202);
+  ASSERT_EQ(set.problems.size(), 1u);
+  EXPECT_EQ(set.problems[0].first, 50'000);
+  EXPECT_EQ(set.problems[0].second, 2'500);
+  EXPECT_EQ(draws.left(), 0u);
+}
+
 TEST(Generation, SmallOperandsAreLiftedByExactlyOnePointOne) {
   struct Case {
     int decimal_places;
     std::int64_t first_pool, first;
     std::int64_t second_pool, second;
   } cases[] = {
-      {1, 100, 111, 0, 11},        // 10.0 becomes 11.1; 0 becomes 1.1
-      {1, 101, 101, 1, 1},         // 10.1 and 0.1 are kept
-      {1, 0, 11, 0, 11},           // 0 becomes 1.1 on both sides
-      {2, 1000, 1110, 0, 110},     // 10.00 becomes 11.10; 0 becomes 1.10
-      {3, 5123, 6223, 0, 1100},    // 5.123 becomes 6.223; 0 becomes 1.100
+      {1, 100, 111, 0, 11},      // 10.0 becomes 11.1; 0 becomes 1.1
+      {1, 101, 101, 1, 1},       // 10.1 and 0.1 are kept
+      {1, 0, 11, 0, 11},         // 0 becomes 1.1 on both sides
+      {2, 1000, 1110, 0, 110},   // 10.00 becomes 11.10; 0 becomes 1.10
+      {3, 5123, 6223, 0, 1100},  // 5.123 becomes 6.223; 0 becomes 1.100
       {3, 10001, 10001, 987654, 987654},
   };
   for (const Case& c : cases) {
-    auto problems = one_problem(filled_pools(c.first_pool, c.second_pool), c.decimal_places, multiply);
+    auto problems = one_problem(filled_pools(c.first_pool, c.second_pool), c.decimal_places, Operation::multiply);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].first, c.first) << c.first_pool;
     EXPECT_EQ(problems[0].second, c.second) << c.second_pool;
@@ -81,19 +91,19 @@ TEST(Generation, AnswersAreExactProductsAndQuotientsRoundedHalfUp) {
     int decimal_places;
     std::int64_t first_pool, second_pool, answer;
   } cases[] = {
-      {multiply, 1, 125, 34, 4'250},                     // 12.5 x 3.4 = 42.50
-      {multiply, 3, 5123, 987654, 6'146'170'842},        // lifted 6.223 x 987.654 = 6,146.170842
-      {multiply, 3, 9'999'999, 999'999, 9'999'989'000'001},
-      {divide, 1, 123, 8, 1'538},                        // 15.375 rounds up to 15.38
-      {divide, 1, 111, 3, 3'700},                        // 37.00
-      {divide, 1, 0, 88, 13},                            // lifted 1.1 / 8.8 = 0.125 rounds up to 0.13
+      {Operation::multiply, 1, 125, 34, 4'250},               // 12.5 x 3.4 = 42.50
+      {Operation::multiply, 3, 5123, 987654, 6'146'170'842},  // lifted 6.223 x 987.654 = 6,146.170842
+      {Operation::multiply, 3, 9'999'999, 999'999, 9'999'989'000'001},
+      {Operation::divide, 1, 123, 8, 1'538},  // 15.375 rounds up to 15.38
+      {Operation::divide, 1, 111, 3, 3'700},  // 37.00
+      {Operation::divide, 1, 0, 88, 13},      // lifted 1.1 / 8.8 = 0.125 rounds up to 0.13
       // True halves that the quotient computed in binary floating point rounds down.
-      {divide, 1, 169, 8, 2'113},                        // 16.9 / 0.8 = 21.125
-      {divide, 2, 1029, 32, 321'563},                    // 10.29 / 0.32 = 32.15625
-      {divide, 2, 1250, 25, 500'000},                    // 50.0000
-      {divide, 2, 1300, 300, 43'333},                    // 4.33333... rounds down
-      {divide, 2, 1100, 300, 36'667},                    // 3.66666... rounds up
-      {divide, 2, 999'999, 1, 9'999'990'000},            // 9,999.99 / 0.01 = 999,999.0000
+      {Operation::divide, 1, 169, 8, 2'113},              // 16.9 / 0.8 = 21.125
+      {Operation::divide, 2, 1029, 32, 321'563},          // 10.29 / 0.32 = 32.15625
+      {Operation::divide, 2, 1250, 25, 500'000},          // 50.0000
+      {Operation::divide, 2, 1300, 300, 43'333},          // 4.33333... rounds down
+      {Operation::divide, 2, 1100, 300, 36'667},          // 3.66666... rounds up
+      {Operation::divide, 2, 999'999, 1, 9'999'990'000},  // 9,999.99 / 0.01 = 999,999.0000
   };
   for (const Case& c : cases) {
     auto problems = one_problem(filled_pools(c.first_pool, c.second_pool), c.decimal_places, c.operation);
@@ -112,11 +122,11 @@ TEST(Generation, NeighboursNeverShareAnOperandButLaterProblemsMay) {
   pools.second[0] = 0;
   pools.second[1] = 11;
   pools.second[2] = 7;
-  ScriptedRandom draws({0.0, 0.0,                       // fillers
-                             slot(0), slot(0),               // problem 1: 11.1 x 1.1
-                             slot(1), slot(2), slot(1), slot(2),  // problem 2: each repeat drawn again
-                             slot(0), slot(0)});             // problem 3 may repeat problem 1
-  auto problems = generate_problems(draws, pools, 1, multiply, 3);
+  ScriptedRandom draws({0.0, 0.0,                            // fillers
+                        slot(0), slot(0),                    // problem 1: 11.1 x 1.1
+                        slot(1), slot(2), slot(1), slot(2),  // problem 2: each repeat drawn again
+                        slot(0), slot(0)});                  // problem 3 may repeat problem 1
+  auto problems = generate_problems(draws, pools, 1, Operation::multiply, 3);
   ASSERT_EQ(problems.size(), 3u);
   EXPECT_EQ(problems[0].first, 111);
   EXPECT_EQ(problems[0].second, 11);
@@ -135,7 +145,7 @@ TEST(Generation, TheFirstProblemDiffersFromTheFillersByValue) {
   pools.second[0] = 500;
   pools.second[1] = 3;
   ScriptedRandom draws({0.625, 0.5, slot(0), slot(1), slot(0), slot(1)});
-  auto problems = generate_problems(draws, pools, 2, divide, 1);
+  auto problems = generate_problems(draws, pools, 2, Operation::divide, 1);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].first, 810);
   EXPECT_EQ(problems[0].second, 3);

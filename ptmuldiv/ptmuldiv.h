@@ -2,9 +2,12 @@
 // operation (3 or 4) in the shared block.
 #pragma once
 
+#include "frame/engine.h"
 #include "runtime/runtime.h"
 
 namespace sumforge::ptmuldiv {
+
+const frame::WorksheetProgram& description();
 
 // One run: the parameters, the printed set, then the main menu. Without 3 or 4 in the shared
 // block it draws nothing and fails.

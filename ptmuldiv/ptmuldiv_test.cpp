@@ -2,19 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdint>
-#include <optional>
 #include <regex>
 
+#include "frame/testing/printed_sheet.h"
+#include "frame/testing/set_check.h"
 #include "ptmuldiv/generation.h"
 #include "runtime/testing/fake_platform.h"
-#include "runtime/testing/printed_sheet.h"
 
 namespace sumforge::ptmuldiv {
 namespace {
 
 using testing::FakePlatform;
+
+// The operations as PTADDSUB hands them over in the shared block.
+constexpr int kMultiply = 3;
+constexpr int kDivide = 4;
 
 // PTMULDIV as PTADDSUB starts it: by name, with the operation in the shared block.
 testing::SuiteRun run(FakePlatform& fake, int shared_block) {
@@ -154,7 +156,7 @@ TEST(PtmuldivScreen, WipedColumnsAreInTheNormalColours) {
   for (const Case& c : cases) {
     FakePlatform fake;
     fake.type(c.keys);
-    run(fake, divide);
+    run(fake, kDivide);
     for (int column = c.first_wiped; column <= c.last_wiped; ++column) {
       EXPECT_EQ(fake.screen.cell(c.row, column).background, 1) << c.keys << " column " << column;
       EXPECT_EQ(fake.screen.cell(c.row, column).foreground, 14);
@@ -165,7 +167,7 @@ TEST(PtmuldivScreen, WipedColumnsAreInTheNormalColours) {
 TEST(PtmuldivScreen, WorkBoxAndPrinterPromptAreThirtyNineColumnsWide) {
   FakePlatform fake;
   fake.type("3\r2\r12\r2\r");
-  run(fake, multiply);
+  run(fake, kMultiply);
   for (int row = 12; row <= 16; ++row) {
     EXPECT_EQ(fake.screen.cell(row, 19).background, 1) << row;
     EXPECT_EQ(fake.screen.cell(row, 20).background, 4) << row;
@@ -182,11 +184,11 @@ TEST(PtmuldivPrint, PagesPausesAndPitchCodes) {
     int operation, count;
     std::vector<std::size_t> page_lines;  // line ends between form feeds
   } cases[] = {
-      {multiply, 12, {56, 19, 1}},
-      {multiply, 15, {56, 20, 22, 1}},
-      {divide, 15, {61, 21, 23, 1}},
-      {divide, 48, {61, 57, 57, 57, 54, 3, 1}},
-      {multiply, 99, {56, 53, 53, 53, 53, 53, 53, 53, 20, 54, 53, 9, 1}},
+      {kMultiply, 12, {56, 19, 1}},
+      {kMultiply, 15, {56, 20, 22, 1}},
+      {kDivide, 15, {61, 21, 23, 1}},
+      {kDivide, 48, {61, 57, 57, 57, 54, 3, 1}},
+      {kMultiply, 99, {56, 53, 53, 53, 53, 53, 53, 53, 20, 54, 53, 9, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "operation " << c.operation << ", " << c.count << " problems");
@@ -201,7 +203,7 @@ TEST(PtmuldivPrint, PagesPausesAndPitchCodes) {
     EXPECT_EQ(page_lines, c.page_lines);
     EXPECT_EQ(fake.pauses, (std::vector<long>{700, c.count * 1800L, c.count * 350L}));
 
-    const bool division = c.operation == divide;
+    const bool division = c.operation == kDivide;
     std::vector<std::string> pitch_codes;
     for (const auto& page : pages) {
       for (const auto& line : page) {
@@ -227,8 +229,8 @@ TEST(PtmuldivPrint, HeadersOfWorksheetAndKeyPages) {
     std::string heading;
     int heading_column, key_heading_column, continuation_sheet_column;
     std::string first_row_start;
-  } cases[] = {{multiply, "MULTIPLICATION OF DECIMALS", 19, 21, 57, "1. "},
-               {divide, "DIVISION OF DECIMALS", 22, 24, 43, "\x1bM"}};
+  } cases[] = {{kMultiply, "MULTIPLICATION OF DECIMALS", 19, 21, 57, "1. "},
+               {kDivide, "DIVISION OF DECIMALS", 22, 24, 43, "\x1bM"}};
   for (const Case& c : cases) {
     FakePlatform fake;
     fake.settings["SUMFORGE_SEED"] = "41";
@@ -265,21 +267,13 @@ TEST(PtmuldivPrint, HeadersOfWorksheetAndKeyPages) {
   }
 }
 
-// A printed decimal in units of its last place; it must carry exactly `places` decimals (-1, after a
-// failed check, when it does not).
-std::int64_t units_of(const std::string& text, int places) {
-  std::optional<testing::PrintedNumber> number = testing::read_printed_number(text);
-  EXPECT_TRUE(number && number->places == places) << "'" << text << "'";
-  return number && number->places == places ? number->units : -1;
-}
-
 TEST(PtmuldivPrint, EveryKeyAnswerBelongsToItsPrintedProblemAndNeighboursDiffer) {
   int runs = 0;
   for (int seed = 1; runs < 60; ++seed) {
-    const int operation = seed % 2 == 0 ? multiply : divide;
+    const int operation = seed % 2 == 0 ? kMultiply : kDivide;
     const int first_digits = 2 + seed % 3;
     const int second_digits = 1 + (seed / 3) % (first_digits - 1);
-    const int decimal_places = 1 + (seed / 2) % (operation == divide ? 2 : 3);
+    const int decimal_places = 1 + (seed / 2) % (operation == kDivide ? 2 : 3);
     const int count = 99 - 3 * (seed % 5);
     ++runs;
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
@@ -291,9 +285,9 @@ TEST(PtmuldivPrint, EveryKeyAnswerBelongsToItsPrintedProblemAndNeighboursDiffer)
 
     const auto problems = testing::read_problems(printed_pages(fake.printed));
     ASSERT_EQ(problems.size(), static_cast<std::size_t>(count));
-    const std::int64_t scale = static_cast<std::int64_t>(std::pow(10, decimal_places));
-    const std::int64_t first_limit = static_cast<std::int64_t>(std::pow(10, first_digits)) * scale;
-    const std::int64_t second_limit = static_cast<std::int64_t>(std::pow(10, second_digits)) * scale;
+    testing::check_answers(problems,
+                           {*frame::numbered_operation(operation), first_digits, second_digits, decimal_places, count});
+    const std::int64_t lifted = 11 * frame::power_of_ten(decimal_places) / 10;
     const testing::PrintedProblem* previous = nullptr;
     for (const auto& [number, p] : problems) {
       // Each problem once, in the order of the numbers, on the worksheet and in the key.
@@ -301,24 +295,9 @@ TEST(PtmuldivPrint, EveryKeyAnswerBelongsToItsPrintedProblemAndNeighboursDiffer)
       ASSERT_EQ(p.key_rows, 1) << "problem " << number;
       ASSERT_EQ(p.worksheet_order, number - 1) << "problem " << number;
       ASSERT_EQ(p.key_order, number - 1) << "problem " << number;
-      ASSERT_EQ(p.sign, operation == divide ? ')' : 'x') << "problem " << number;
       // The sign at column 6 of its group, the bracket at 15.
-      ASSERT_EQ(p.sign_column, 28 * ((number - 1) % 3) + (operation == divide ? 14 : 5)) << "problem " << number;
-      const std::int64_t first = units_of(p.first, decimal_places);
-      const std::int64_t second = units_of(p.second, decimal_places);
-      const std::int64_t answer = units_of(p.answer, 2 * decimal_places);
-      ASSERT_GE(first, 11 * scale / 10) << p.first;
-      ASSERT_LT(first, first_limit) << p.first;
-      ASSERT_GE(second, 1) << p.second;
-      ASSERT_LT(second, second_limit) << p.second;
-      if (operation == multiply) {
-        ASSERT_EQ(answer, first * second) << p.first << " x " << p.second << " = " << p.answer;
-      } else {
-        // answer - 1/2 <= first / second < answer + 1/2, at twice the places.
-        const std::int64_t dividend = 2 * first * scale * scale;
-        ASSERT_LE((2 * answer - 1) * second, dividend) << p.first << " / " << p.second << " = " << p.answer;
-        ASSERT_LT(dividend, (2 * answer + 1) * second) << p.first << " / " << p.second << " = " << p.answer;
-      }
+      ASSERT_EQ(p.sign_column, 28 * ((number - 1) % 3) + (operation == kDivide ? 14 : 5)) << "problem " << number;
+      ASSERT_GE(testing::read_printed_number(p.first)->units, lifted) << p.first;
       if (previous != nullptr) {
         ASSERT_NE(p.first, previous->first) << "problem " << number;
         ASSERT_NE(p.second, previous->second) << "problem " << number;
@@ -326,40 +305,6 @@ TEST(PtmuldivPrint, EveryKeyAnswerBelongsToItsPrintedProblemAndNeighboursDiffer)
       previous = &p;
     }
   }
-}
-
-// The draws come in the order sheet number, pools, fillers, problems.
-TEST(PtmuldivPrint, SheetNumberThenPoolsThenFillersThenProblems) {
-  const std::string seed = "2024";
-  FakePlatform reference_fake;
-  reference_fake.settings["SUMFORGE_SEED"] = seed;
-  Runtime reference(reference_fake, "REFERENCE");
-  reference.random_seed_from_clock();
-  auto r = [&] { return reference.random_unit(); };
-  // Two decimal places, three first digits, two second digits.
-  const int sheet_number = static_cast<int>(1000 * r());
-  std::vector<std::int64_t> first_pool, second_pool;
-  for (int j = 0; j < 100; ++j) {
-    first_pool.push_back(static_cast<std::int64_t>(r() * 100'000));
-    second_pool.push_back(static_cast<std::int64_t>(r() * 10'000));
-  }
-  r();
-  r();
-  std::int64_t first = first_pool[static_cast<std::size_t>(r() * 100)];
-  if (first <= 1000) first += 110;
-  std::int64_t second = second_pool[static_cast<std::size_t>(r() * 100)];
-  if (second == 0) second = 110;
-
-  FakePlatform fake;
-  fake.settings["SUMFORGE_SEED"] = seed;
-  fake.type("3\r2\r3\r2\r ");
-  run(fake, multiply);
-  auto pages = printed_pages(fake.printed);
-  EXPECT_EQ(pages[0][6], "SHEET #  " + std::to_string(sheet_number));
-  const auto problems = testing::read_problems(pages);
-  ASSERT_EQ(problems.size(), 3u);
-  EXPECT_EQ(units_of(problems.at(1).first, 2), first);
-  EXPECT_EQ(units_of(problems.at(1).second, 2), second);
 }
 
 }  // namespace

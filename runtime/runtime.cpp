@@ -157,8 +157,10 @@ void Runtime::random_seed_from_clock() {
     }
     seed = static_cast<std::uint64_t>(value);
   }
-  random_.seed(seed);
+  random_seed(static_cast<std::int64_t>(seed));
 }
+
+void Runtime::random_seed(std::int64_t seed) { random_.seed(static_cast<std::uint64_t>(seed)); }
 
 double Runtime::random_unit() {
   // The top 53 bits make a double of [0, 1) with every value equally likely.

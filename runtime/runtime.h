@@ -81,6 +81,8 @@ class Runtime {
 
   // Random numbers: seeded from seconds since midnight, or from the setting SUMFORGE_SEED.
   void random_seed_from_clock();
+  // Seeded as SUMFORGE_SEED=seed seeds them.
+  void random_seed(std::int64_t seed);
   // Uniform, at least 0 and below 1.
   double random_unit();
 

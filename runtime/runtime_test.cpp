@@ -268,6 +268,19 @@ TEST(RandomUnit, SameSeedGivesTheSameRun) {
   EXPECT_NE(draws(first, 100), draws(other_seed, 100));
 }
 
+TEST(RandomUnit, AGivenSeedSeedsAsTheSettingDoes) {
+  for (std::int64_t seed : {std::int64_t{0}, std::int64_t{-7}, std::int64_t{9'000'000'000}}) {
+    FakePlatform setting;
+    setting.settings["SUMFORGE_SEED"] = std::to_string(seed);
+    FakePlatform unused;
+    Runtime runtime(unused, "WHOLE");
+    runtime.random_seed(seed);
+    std::vector<double> values;
+    for (int i = 0; i < 100; ++i) values.push_back(runtime.random_unit());
+    EXPECT_EQ(values, draws(setting, 100)) << seed;
+  }
+}
+
 TEST(RandomUnit, IsSeededFromTheClockWithoutTheSetting) {
   FakePlatform first;
   FakePlatform same_second;

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "frame/testing/printed_sheet.h"
+#include "ptaddsub/ptaddsub.h"
+#include "ptmuldiv/ptmuldiv.h"
 #include "runtime/cp437.h"
 #include "runtime/testing/fake_platform.h"
-#include "runtime/testing/printed_sheet.h"
+#include "whole/whole.h"
 
 namespace sumforge {
 namespace {
@@ -149,6 +152,88 @@ TEST(PrinterInjection, NoByteOfTheOwnerLineReachesThePrinterAsAControl) {
       }
     }
   }
+}
+
+using frame::Operation;
+
+// A set printed headless and the same set printed interactively: the program started, its keys
+// from the operation choice to the space bar, the description and the parameters.
+struct SamePrintedSet {
+  const char* what;
+  const char* started;
+  const char* keys;
+  const frame::WorksheetProgram& (*description)();
+  frame::WorksheetParameters parameters;
+};
+
+TEST(HeadlessPrinting, PrintsTheBytesOfTheInteractiveRunWithTheSameSeedAndAnswers) {
+  const SamePrintedSet cases[] = {
+      {"whole add", "WHOLE", "13\r2\r15\r ", whole::description, {Operation::add, 3, 2, 0, 15}},
+      {"whole subtract", "WHOLE", "24\r4\r51\r ", whole::description, {Operation::subtract, 4, 4, 0, 51}},
+      {"whole multiply", "WHOLE", "32\r1\r3\r ", whole::description, {Operation::multiply, 2, 1, 0, 3}},
+      {"whole divide", "WHOLE", "44\r2\r99\r ", whole::description, {Operation::divide, 4, 2, 0, 99}},
+      {"decimal add", "PTADDSUB", "12\r2\r3\r48\r ", ptaddsub::description, {Operation::add, 2, 2, 3, 48}},
+      {"decimal subtract", "PTADDSUB", "24\r1\r2\r12\r ", ptaddsub::description, {Operation::subtract, 4, 1, 2, 12}},
+      {"decimal multiply, handed over",
+       "PTADDSUB",
+       "34\r3\r27\r3\r ",
+       ptmuldiv::description,
+       {Operation::multiply, 4, 3, 3, 27}},
+      {"decimal divide, handed over",
+       "PTADDSUB",
+       "43\r2\r99\r2\r ",
+       ptmuldiv::description,
+       {Operation::divide, 3, 2, 2, 99}},
+  };
+  for (const SamePrintedSet& c : cases) {
+    for (std::int64_t seed : {std::int64_t{0}, std::int64_t{417}, std::int64_t{-1'000'000'007}}) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", seed " << seed);
+      FakePlatform fake;
+      fake.settings["SUMFORGE_SEED"] = std::to_string(seed);
+      fake.type(c.keys);
+      ASSERT_EQ(testing::run_program(fake, suite_programs(), c.started).stopped_at, "MENU");
+      ASSERT_TRUE(frame::accepts(c.description().rules, c.parameters));
+
+      const frame::HeadlessSet set = frame::print_headless(c.description(), c.parameters, "TEST SCHOOL", seed);
+      EXPECT_EQ(set.bytes, fake.printed);
+      const std::string_view bytes = set.bytes;
+      EXPECT_TRUE(bytes.substr(0, set.key_offset).ends_with("\x0c\r\n")) << "the worksheet's last form feed";
+      const testing::PrintedLines key = testing::split_lines(bytes.substr(set.key_offset));
+      ASSERT_GE(key.lines.size(), 4u);
+      EXPECT_EQ(key.lines[0], "");
+      EXPECT_NE(key.lines[1].find("ANSWER KEY - "), std::string::npos);
+      EXPECT_EQ(testing::read_printed_number(key.lines[3].substr(7))->units, set.sheet_number);
+    }
+  }
+}
+
+// What the questions accept is what the rules accept, for anything else that takes parameters.
+TEST(ParameterRules, AcceptExactlyWhatTheQuestionsAccept) {
+  struct Case {
+    const char* what;
+    const frame::WorksheetProgram& (*description)();
+    frame::WorksheetParameters parameters;
+    bool accepted;
+  } cases[] = {
+      {"whole, the largest", whole::description, {Operation::divide, 4, 4, 0, 99}, true},
+      {"whole, decimal places", whole::description, {Operation::add, 3, 2, 1, 12}, false},
+      {"whole, second digits above the first", whole::description, {Operation::add, 2, 3, 0, 12}, false},
+      {"whole, one first digit", whole::description, {Operation::add, 1, 1, 0, 12}, false},
+      {"whole, five first digits", whole::description, {Operation::add, 5, 1, 0, 12}, false},
+      {"whole, a count not a multiple of 3", whole::description, {Operation::add, 3, 2, 0, 13}, false},
+      {"whole, 102 problems", whole::description, {Operation::add, 3, 2, 0, 102}, false},
+      {"decimals, 3 places with 2 digits", ptaddsub::description, {Operation::add, 2, 2, 3, 3}, true},
+      {"decimals, 3 places with 3 digits", ptaddsub::description, {Operation::subtract, 3, 1, 3, 3}, false},
+      {"decimals, no places", ptaddsub::description, {Operation::add, 2, 2, 0, 3}, false},
+      {"decimal product, second digits as many as the first",
+       ptmuldiv::description,
+       {Operation::multiply, 3, 3, 1, 3},
+       false},
+      {"decimal product, 3 places", ptmuldiv::description, {Operation::multiply, 4, 3, 3, 99}, true},
+      {"decimal quotient, 3 places", ptmuldiv::description, {Operation::divide, 4, 3, 3, 99}, false},
+      {"decimal quotient, 2 places", ptmuldiv::description, {Operation::divide, 2, 1, 2, 3}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frame::accepts(c.description().rules, c.parameters), c.accepted) << c.what;
 }
 
 }  // namespace

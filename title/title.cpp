@@ -5,16 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/screen_colours.h"
+
 namespace sumforge::title {
 namespace {
 
-constexpr int kBorder = 1;
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kBlack = 0;
-constexpr int kWhite = 7;
-constexpr int kYellow = 14;
-constexpr int kBrightWhite = 15;
+using colour::kBlack;
+using colour::kBlue;
+using colour::kBorder;
+using colour::kBrightWhite;
+using colour::kRed;
+using colour::kWhite;
+using colour::kYellow;
 
 constexpr std::string_view kProductTitle = "SUMFORGE 2.1";
 constexpr std::string_view kCreditLine = "Programmed by the Sumforge Development Team";

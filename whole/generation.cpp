@@ -7,12 +7,6 @@
 namespace sumforge::whole {
 namespace {
 
-int power_of_ten(int exponent) {
-  int value = 1;
-  for (int i = 0; i < exponent; ++i) value *= 10;
-  return value;
-}
-
 int draw_index(const RandomUnit& random) { return static_cast<int>(std::floor(100 * random())); }
 
 // The smallest second-pool value that can be a second operand at all; a first operand must be
@@ -33,16 +27,16 @@ bool can_serve(const Pools& pools, int previous_first, int smallest_second) {
 Problem solve(int first, int second, Operation operation) {
   Problem problem{first, second, 0, 0};
   switch (operation) {
-    case add:
+    case Operation::add:
       problem.answer = first + second;
       break;
-    case subtract:
+    case Operation::subtract:
       problem.answer = first - second;
       break;
-    case multiply:
+    case Operation::multiply:
       problem.answer = first * second;
       break;
-    case divide:
+    case Operation::divide:
       problem.answer = first / second;
       problem.remainder = first - problem.answer * second;
       break;
@@ -54,8 +48,8 @@ Problem solve(int first, int second, Operation operation) {
 
 Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits) {
   Pools pools;
-  const double first_range = power_of_ten(first_digits);
-  const double second_range = power_of_ten(second_digits);
+  const auto first_range = static_cast<double>(frame::power_of_ten(first_digits));
+  const auto second_range = static_cast<double>(frame::power_of_ten(second_digits));
   for (std::size_t k = 0; k < pools.first.size(); ++k) {
     pools.first[k] = static_cast<int>(std::floor(random() * first_range));
     pools.second[k] = static_cast<int>(std::floor(random() * second_range));
@@ -85,6 +79,15 @@ std::vector<Problem> generate_problems(const RandomUnit& random, Pools pools, in
     problems.push_back(solve(first, second, operation));
   }
   return problems;
+}
+
+ProblemSet generate(const RandomUnit& random, const frame::WorksheetParameters& parameters) {
+  ProblemSet set;
+  set.sheet_number = frame::draw_sheet_number(random);
+  const Pools pools = draw_pools(random, parameters.first_digits, parameters.second_digits);
+  set.problems = generate_problems(random, pools, parameters.first_digits, parameters.second_digits,
+                                   parameters.operation, parameters.problem_count);
+  return set;
 }
 
 }  // namespace sumforge::whole

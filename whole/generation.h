@@ -2,12 +2,14 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <vector>
+
+#include "frame/worksheet.h"
 
 namespace sumforge::whole {
 
-enum Operation { add = 1, subtract = 2, multiply = 3, divide = 4 };
+using frame::Operation;
+using frame::RandomUnit;
 
 struct Problem {
   int first = 0;   // the dividend for division
@@ -21,9 +23,6 @@ struct Pools {
   std::array<int, 100> second{};
 };
 
-// A fresh uniform number in [0, 1) at every call.
-using RandomUnit = std::function<double()>;
-
 // Both pools, drawn in turn: first pool entry k, then second pool entry k.
 Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits);
 
@@ -33,5 +32,13 @@ Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits);
 // at all, new pools are drawn, so generation always ends.
 std::vector<Problem> generate_problems(const RandomUnit& random, Pools pools, int first_digits, int second_digits,
                                        Operation operation, int count);
+
+struct ProblemSet {
+  int sheet_number = 0;
+  std::vector<Problem> problems;  // problem 1 at index 0
+};
+
+// The whole set in its order of draws: the sheet number, the pools, then the problems.
+ProblemSet generate(const RandomUnit& random, const frame::WorksheetParameters& parameters);
 
 }  // namespace sumforge::whole

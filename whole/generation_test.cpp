@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-
-#include "runtime/testing/scripted_random.h"
 #include <random>
+
+#include "frame/testing/scripted_random.h"
 
 namespace sumforge::whole {
 namespace {
 
+using testing::pool_draws;
 using testing::ScriptedRandom;
 using testing::slot;
 
@@ -21,15 +22,24 @@ Pools filled_pools(int first, int second) {
 }
 
 TEST(Generation, PoolsAreDrawnInTurnFromTheirRanges) {
-  std::deque<double> values;
-  for (int k = 0; k < 100; ++k) {
-    values.push_back(0.999);
-    values.push_back(0.0);
-  }
-  ScriptedRandom random(values);
+  ScriptedRandom random(pool_draws(0.999, 0.0));
   Pools pools = draw_pools(random, 3, 2);
   EXPECT_EQ(pools.first[0], 999);
   EXPECT_EQ(pools.second[99], 0);
+  EXPECT_EQ(random.left(), 0u);
+}
+
+TEST(Generation, SheetNumberIsDrawnBeforeThePoolsAndTheProblems) {
+  // The sheet number; first pool: 50; second pool: 3.
+  std::deque<double> values = pool_draws(0.5, 0.3);
+  values.push_front(0.4567);
+  values.push_back(slot(0));
+  values.push_back(slot(0));
+  ScriptedRandom random(values);
+  ProblemSet set = generate(random, {Operation::multiply, 2, 1, 0, 1});
+  EXPECT_EQ(set.sheet_number, 456);
+  ASSERT_EQ(set.problems.size(), 1u);
+  EXPECT_EQ(set.problems[0].answer, 150);
   EXPECT_EQ(random.left(), 0u);
 }
 
@@ -38,7 +48,7 @@ TEST(Generation, FirstOperandWithoutASecondIsDrawnAgain) {
   Pools pools = filled_pools(2, 3);
   pools.first[1] = 9;
   ScriptedRandom random(std::deque<double>{slot(0), slot(1), slot(5)});
-  auto problems = generate_problems(random, pools, 2, 1, add, 1);
+  auto problems = generate_problems(random, pools, 2, 1, Operation::add, 1);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].first, 9);
   EXPECT_EQ(problems[0].second, 3);
@@ -52,7 +62,7 @@ TEST(Generation, PoolsThatCannotServeAreDrawnAgain) {
   values.push_back(slot(0));
   values.push_back(slot(0));
   ScriptedRandom random(values);
-  auto problems = generate_problems(random, filled_pools(2, 5), 2, 1, subtract, 1);
+  auto problems = generate_problems(random, filled_pools(2, 5), 2, 1, Operation::subtract, 1);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].first, 50);
   EXPECT_EQ(problems[0].second, 5);
@@ -62,15 +72,14 @@ TEST(Generation, PoolsThatCannotServeAreDrawnAgain) {
 
 TEST(Generation, OnlyThePreviousFirstOperandLeftRedrawsThePools) {
   // Pools whose only usable first operand is 7: the second problem cannot repeat it.
-  std::deque<double> values = {slot(0), slot(0)};
-  for (int k = 0; k < 100; ++k) {
-    values.push_back(0.42);  // first pool: 42
-    values.push_back(0.3);   // second pool: 3
-  }
+  // The first problem's slots, then new pools (first pool: 42; second pool: 3).
+  std::deque<double> values = pool_draws(0.42, 0.3);
+  values.push_front(slot(0));
+  values.push_front(slot(0));
   values.push_back(slot(0));
   values.push_back(slot(0));
   ScriptedRandom random(values);
-  auto problems = generate_problems(random, filled_pools(7, 3), 2, 1, multiply, 2);
+  auto problems = generate_problems(random, filled_pools(7, 3), 2, 1, Operation::multiply, 2);
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_EQ(problems[0].answer, 21);
   EXPECT_EQ(problems[1].first, 42);
@@ -82,16 +91,16 @@ TEST(Generation, AnswersByOperation) {
   struct Case {
     Operation operation;
     int first, second, answer, remainder;
-  } cases[] = {{add, 45, 9, 54, 0},
-               {subtract, 45, 9, 36, 0},
-               {multiply, 9999, 9998, 99970002, 0},
-               {divide, 9999, 1000, 9, 999}};
+  } cases[] = {{Operation::add, 45, 9, 54, 0},
+               {Operation::subtract, 45, 9, 36, 0},
+               {Operation::multiply, 9999, 9998, 99970002, 0},
+               {Operation::divide, 9999, 1000, 9, 999}};
   for (const Case& c : cases) {
     Pools pools = filled_pools(c.first, c.second);
     ScriptedRandom random(std::deque<double>{slot(3), slot(4)});
     auto problems = generate_problems(random, pools, 4, 4, c.operation, 1);
-    EXPECT_EQ(problems[0].answer, c.answer) << c.operation;
-    EXPECT_EQ(problems[0].remainder, c.remainder) << c.operation;
+    EXPECT_EQ(problems[0].answer, c.answer) << c.first << " by " << c.second;
+    EXPECT_EQ(problems[0].remainder, c.remainder) << c.first << " by " << c.second;
   }
 }
 
@@ -102,7 +111,7 @@ TEST(Generation, EveryProblemKeepsItsRangeAndRules) {
   for (int run = 0; run < 200; ++run) {
     const int first_digits = 2 + run % 3;
     const int second_digits = 1 + (run / 3) % first_digits;
-    const auto operation = static_cast<Operation>(1 + run % 4);
+    const auto operation = static_cast<Operation>(run % 4);
     const int limit_first = first_digits == 2 ? 100 : first_digits == 3 ? 1000 : 10000;
     const int limit_second = second_digits == 1 ? 10 : second_digits == 2 ? 100 : second_digits == 3 ? 1000 : 10000;
     auto problems = generate_problems(random, draw_pools(random, first_digits, second_digits), first_digits,
@@ -116,7 +125,7 @@ TEST(Generation, EveryProblemKeepsItsRangeAndRules) {
       if (i > 0) {
         ASSERT_NE(p.first, problems[i - 1].first);
       }
-      if (operation == divide) {
+      if (operation == Operation::divide) {
         ASSERT_EQ(p.answer * p.second + p.remainder, p.first);
         ASSERT_LT(p.remainder, p.second);
       }

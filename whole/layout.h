@@ -3,9 +3,8 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
-#include "runtime/runtime.h"
+#include "frame/rows.h"
 #include "whole/generation.h"
 
 namespace sumforge::whole {
@@ -16,21 +15,9 @@ struct Patterns {
 };
 Patterns patterns_for(int first_digits);
 
-class RowPrinter {
- public:
-  // `problems` holds problem 1 at index 0.
-  RowPrinter(Runtime& runtime, const std::vector<Problem>& problems, Operation operation, int first_digits);
-  // Problems first, first + 1 and first + 2 with the empty lines that follow them.
-  void worksheet_row(int first) const;
-  void key_row(int first) const;
+// A problem's texts, laid out for its first digit count and operation.
+frame::ProblemTexts problem_texts(const Problem& problem, const frame::WorksheetParameters& parameters);
 
- private:
-  const Problem& problem(int number) const { return problems_[static_cast<std::size_t>(number - 1)]; }
-
-  Runtime& runtime_;
-  const std::vector<Problem>& problems_;
-  Operation operation_;
-  Patterns patterns_;
-};
+frame::RowShapes row_shapes(const frame::WorksheetParameters& parameters);
 
 }  // namespace sumforge::whole

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <optional>
-
+#include "frame/testing/printed_sheet.h"
+#include "frame/testing/set_check.h"
 #include "runtime/testing/fake_platform.h"
-#include "runtime/testing/printed_sheet.h"
 
 namespace sumforge::whole {
 namespace {
@@ -68,7 +66,7 @@ TEST(WholeParameters, FieldsAskAgainInPlace) {
       {"1\r5\r", 5, " # = 5        "},         // refused, read again over the old entry
       {"444\r3\r", 5, " # = 344      "},       // what was typed further right stays
       {"2\r3\r0\r-1\r", 7, " # = -1       "},  // above the first digit count, 0, negative
-      {"3\r3\r10000\r", 9, " N =    00    "},     // a refused count clears the 8-column field
+      {"3\r3\r10000\r", 9, " N =    00    "},  // a refused count clears the 8-column field
       {"3\r3\r10000\r3\r", 9, " N = 3  00    "},
       {"3\r3\r00000\r3\r", 9, " N = 30000    "},  // 0 is read again without clearing
       {"3\r3\r4.5\r", 9, " N =          "},
@@ -104,15 +102,7 @@ TEST(WholeParameters, AcceptedValuesReachTheWorkBox) {
 }
 
 using Pages = std::vector<std::vector<std::string>>;
-
-// The printed set's pages, without the empty line after the form feed that closes it.
-Pages read_pages(const std::string& printed) {
-  testing::PrintedPages split = testing::split_pages(printed);
-  EXPECT_EQ(split.unended, "") << "every line ends with CR LF";
-  EXPECT_EQ(split.pages.back(), std::vector<std::string>{""}) << "the closing form feed ends the stream";
-  split.pages.pop_back();
-  return std::move(split.pages);
-}
+using testing::read_set_pages;
 
 std::string print_whole(int operation, int first_digits, int second_digits, int count, int seed) {
   FakePlatform fake;
@@ -142,7 +132,7 @@ TEST(WholePrinting, PagesByProblemCount) {
       {4, 99, {61, 57, 57, 57, 57, 57, 57, 57, 1 + 8 + 12, 1 + 5 + 48, 1 + 3 + 48, 1 + 3 + 3}},
   };
   for (const Case& c : cases) {
-    Pages pages = read_pages(print_whole(c.operation, 3, 2, c.count, 99));
+    Pages pages = read_set_pages(print_whole(c.operation, 3, 2, c.count, 99));
     std::vector<int> lines;
     for (const auto& page : pages) lines.push_back(static_cast<int>(page.size()));
     // The last page also holds the pitch codes of the end of the run.
@@ -162,7 +152,7 @@ TEST(WholePrinting, ContinuationHeadersPutTheSheetLineAtTheNextZone) {
        "ANSWER KEY - WHOLE NUMBER MULTIPLICATION  SHEET #  "},
   };
   for (const Case& c : cases) {
-    Pages pages = read_pages(print_whole(c.operation, 2, 1, 51, 5));
+    Pages pages = read_set_pages(print_whole(c.operation, 2, 1, 51, 5));
     EXPECT_EQ(pages[1][1].substr(0, c.worksheet.size()), c.worksheet);
     EXPECT_EQ(pages[1][3], "DATE ___/___/___  PERIOD ____  UNIT_____________  NAME _________________________");
     EXPECT_EQ(pages[6][1].substr(0, c.key.size()), c.key);
@@ -170,7 +160,7 @@ TEST(WholePrinting, ContinuationHeadersPutTheSheetLineAtTheNextZone) {
 }
 
 TEST(WholePrinting, FirstPagesCarryTheOwnerHeadingAndOneSheetNumber) {
-  Pages pages = read_pages(print_whole(4, 2, 1, 3, 1));
+  Pages pages = read_set_pages(print_whole(4, 2, 1, 3, 1));
   const auto& sheet = pages[0];
   EXPECT_EQ(sheet[1], std::string(34, ' ') + "TEST SCHOOL");
   EXPECT_EQ(sheet[2], std::string(20, ' ') + "MATH WORKSHEET - WHOLE NUMBER DIVISION");
@@ -204,13 +194,6 @@ TEST(WholePrinting, PrinterFaultIsAnErrorReportKeepingWhatWasPrinted) {
   EXPECT_TRUE(run.stopped_at.empty());
 }
 
-// A printed whole number's value; -1, after a failed check, when the text is not one.
-std::int64_t value_of(const std::string& text) {
-  std::optional<testing::PrintedNumber> number = testing::read_printed_number(text);
-  EXPECT_TRUE(number && number->places == 0) << "'" << text << "'";
-  return number && number->places == 0 ? number->units : -1;
-}
-
 TEST(WholePrinting, EveryKeyAnswerSolvesItsPrintedProblem) {
   for (int seed = 1; seed <= 12; ++seed) {
     for (int operation = 1; operation <= 4; ++operation) {
@@ -220,31 +203,16 @@ TEST(WholePrinting, EveryKeyAnswerSolvesItsPrintedProblem) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed << ", operation " << operation << ", digits "
                                           << first_digits << "/" << second_digits << ", " << count << " problems");
         auto problems =
-            testing::read_problems(read_pages(print_whole(operation, first_digits, second_digits, count, seed)));
+            testing::read_problems(read_set_pages(print_whole(operation, first_digits, second_digits, count, seed)));
         ASSERT_EQ(static_cast<int>(problems.size()), count);
-        std::int64_t previous_first = -1;
-        const std::int64_t limit = first_digits == 2 ? 100 : first_digits == 3 ? 1000 : 10000;
+        testing::check_answers(problems,
+                               {*frame::numbered_operation(operation), first_digits, second_digits, 0, count});
+        std::string previous_first;
         for (const auto& [number, problem] : problems) {
-          ASSERT_EQ(problem.sign, "+-x)"[operation - 1]) << number;
           // The sign at column 6 of its group, the bracket at 15.
           ASSERT_EQ(problem.sign_column, (operation == 4 ? 14 : 5) + 28 * ((number - 1) % 3)) << number;
-          const std::int64_t first = value_of(problem.first);
-          const std::int64_t second = value_of(problem.second);
-          const std::int64_t answer = value_of(problem.answer);
-          ASSERT_GE(second, 2) << number;
-          ASSERT_LT(second, first) << number;
-          ASSERT_LT(first, limit) << number;
-          ASSERT_NE(first, previous_first) << number;
-          previous_first = first;
-          switch (operation) {
-            case 1: ASSERT_EQ(answer, first + second) << number; break;
-            case 2: ASSERT_EQ(answer, first - second) << number; break;
-            case 3: ASSERT_EQ(answer, first * second) << number; break;
-            case 4:
-              ASSERT_EQ(answer, first / second) << number;
-              ASSERT_EQ(value_of(problem.remainder), first % second) << number;
-              break;
-          }
+          ASSERT_NE(problem.first, previous_first) << number;
+          previous_first = problem.first;
         }
       }
     }

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/testing/printed_sheet.h"
+#include "frame/testing/set_check.h"
 #include "runtime/testing/fake_platform.h"
-#include "runtime/testing/printed_sheet.h"
 #include "suite/programs.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -29,7 +30,6 @@ namespace sumforge {
 namespace {
 
 using testing::FakePlatform;
-using testing::PrintedNumber;
 using testing::PrintedProblem;
 
 // The setting SUMFORGE_SOAK_RUNS runs a longer (or shorter) soak by hand.
@@ -47,12 +47,6 @@ std::size_t heap_in_use() {
   struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
 #endif
-}
-
-std::int64_t power_of_ten(int exponent) {
-  std::int64_t power = 1;
-  for (int i = 0; i < exponent; ++i) power *= 10;
-  return power;
 }
 
 enum class Family { whole, add_subtract, multiply_divide };
@@ -78,9 +72,12 @@ struct Layout {
 Layout layout_of(Family family, int operation) {
   const bool division = operation == 4;
   switch (family) {
-    case Family::whole: return {division ? 13 : 12, division ? 12 : 11, 2, division ? 2 : 1};
-    case Family::add_subtract: return {10, 11, 3, 1};
-    case Family::multiply_divide: return {division ? 13 : 12, division ? 12 : 11, 3, division ? 2 : 1};
+    case Family::whole:
+      return {division ? 13 : 12, division ? 12 : 11, 2, division ? 2 : 1};
+    case Family::add_subtract:
+      return {10, 11, 3, 1};
+    case Family::multiply_divide:
+      return {division ? 13 : 12, division ? 12 : 11, 3, division ? 2 : 1};
   }
   return {};
 }
@@ -147,14 +144,19 @@ class Typist {
 
   void answer(const std::string& value, bool real) {
     switch (pick(0, 5)) {
-      case 0: return type("  " + value + " \r");
-      case 1: return type("9" + testing::kBackspace + value + "\r");
-      case 2: return type(value + "7" + testing::kBackspace + "\r");
-      case 3: return type("55" + testing::kEscape + value + "\r");
+      case 0:
+        return type("  " + value + " \r");
+      case 1:
+        return type("9" + testing::kBackspace + value + "\r");
+      case 2:
+        return type(value + "7" + testing::kBackspace + "\r");
+      case 3:
+        return type("55" + testing::kEscape + value + "\r");
       case 4:
         if (real) return type(value + ".0\r");
         [[fallthrough]];
-      default: return type(value + "\r");
+      default:
+        return type(value + "\r");
     }
   }
 
@@ -220,64 +222,6 @@ void check_placement(const std::map<int, PrintedProblem>& problems, const Parame
   }
 }
 
-PrintedNumber number_of(const std::string& text, int places) {
-  std::optional<PrintedNumber> number = testing::read_printed_number(text);
-  EXPECT_TRUE(number) << "'" << text << "'";
-  if (!number) return {};
-  EXPECT_EQ(number->places, places) << "'" << text << "'";
-  return *number;
-}
-
-// Every answer is right for the problem as printed, and the operands are of the digits asked for.
-void check_answers(const std::map<int, PrintedProblem>& problems, Family family, const Parameters& p) {
-  const int places = p.decimal_places;
-  const std::int64_t first_limit = power_of_ten(p.first_digits + places);
-  const std::int64_t second_limit = power_of_ten(p.second_digits + places);
-  for (const auto& [number, problem] : problems) {
-    SCOPED_TRACE(::testing::Message() << "problem " << number << ": " << problem.first << " " << problem.sign << " "
-                                      << problem.second << " = " << problem.answer << " R " << problem.remainder);
-    ASSERT_EQ(problem.sign, "+-x)"[p.operation - 1]);
-    const std::int64_t first = number_of(problem.first, places).units;
-    const std::int64_t second = number_of(problem.second, places).units;
-    const int answer_places = family == Family::multiply_divide ? 2 * places : places;
-    const std::int64_t answer = number_of(problem.answer, answer_places).units;
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    ASSERT_LT(first, first_limit);
-    ASSERT_LT(second, second_limit);
-    ASSERT_EQ(problem.remainder.empty(), !(family == Family::whole && p.operation == 4));
-    switch (family) {
-      case Family::whole:
-        ASSERT_GE(second, 2);
-        ASSERT_LT(second, first);
-        switch (p.operation) {
-          case 1: ASSERT_EQ(answer, first + second); break;
-          case 2: ASSERT_EQ(answer, first - second); break;
-          case 3: ASSERT_EQ(answer, first * second); break;
-          default: {
-            ASSERT_EQ(answer, first / second);
-            ASSERT_EQ(number_of(problem.remainder, 0).units, first % second);
-          }
-        }
-        break;
-      case Family::add_subtract:
-        ASSERT_LE(second, first);
-        ASSERT_EQ(answer, p.operation == 1 ? first + second : first - second);
-        break;
-      case Family::multiply_divide:
-        ASSERT_GE(second, 1);
-        if (p.operation == 3) {
-          ASSERT_EQ(answer, first * second);
-        } else {
-          // The quotient rounded to twice the places: answer - 1/2 <= first / second < answer + 1/2.
-          const std::int64_t dividend = 2 * first * power_of_ten(2 * places);
-          ASSERT_LE((2 * answer - 1) * second, dividend);
-          ASSERT_LT(dividend, (2 * answer + 1) * second);
-        }
-        break;
-    }
-  }
-}
-
 // One complete run from the operation choice to the return to MENU.
 void soak_run(Family family, std::mt19937& random) {
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -325,7 +269,8 @@ void soak_run(Family family, std::mt19937& random) {
   const std::map<int, PrintedProblem> problems = testing::read_problems(printed.pages);
   check_placement(problems, p);
   if (::testing::Test::HasFatalFailure()) return;
-  check_answers(problems, family, p);
+  testing::check_answers(
+      problems, {*frame::numbered_operation(p.operation), p.first_digits, p.second_digits, p.decimal_places, p.count});
 }
 
 void soak(Family family, unsigned master_seed) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/rows.h"
+
 namespace sumforge {
 class Runtime;
 }
@@ -27,6 +29,21 @@ PrintedLines split_lines(std::string_view printed);
 // What `print` sends to the printer when it runs as `program` on a fresh FakePlatform, as lines:
 // one row printer's output, for its layout to be checked byte for byte.
 PrintedLines lines_printed_by(std::string_view program, const std::function<void(Runtime&)>& print);
+
+// One row of problems `first` to `first` + 2 of `problems` (problem 1 at index 0) in `shapes`, as
+// lines: the worksheet row or the key row.
+enum class Row { worksheet, key };
+PrintedLines row_printed(const frame::RowShapes& shapes, std::span<const frame::ProblemTexts> problems, int first,
+                         Row row);
+// The same for a program's own problems, through its texts and row shapes.
+template <typename Problem>
+PrintedLines row_printed(const std::vector<Problem>& problems, const frame::WorksheetParameters& parameters,
+                         frame::ProblemTexts (*texts_of)(const Problem&, const frame::WorksheetParameters&),
+                         frame::RowShapes (*shapes_of)(const frame::WorksheetParameters&), int first, Row row) {
+  std::vector<frame::ProblemTexts> texts;
+  for (const Problem& problem : problems) texts.push_back(texts_of(problem, parameters));
+  return row_printed(shapes_of(parameters), texts, first, row);
+}
 
 // A printed stream split into pages at the lines that hold only a form feed. The page after a form
 // feed starts with the empty line its line end makes; the last page is what follows the last form

@@ -29,6 +29,17 @@ class ScriptedRandom {
   std::shared_ptr<std::deque<double>> values_;
 };
 
+// The 200 draws of two 100-entry pools drawn in turn: `first` for each first-pool entry, `second`
+// for each second-pool entry.
+inline std::deque<double> pool_draws(double first, double second) {
+  std::deque<double> values;
+  for (int k = 0; k < 100; ++k) {
+    values.push_back(first);
+    values.push_back(second);
+  }
+  return values;
+}
+
 // The draw that picks pool slot `slot_index` (0-99) of a 100-slot pool.
 inline double slot(int slot_index) { return (slot_index + 0.5) / 100.0; }
 

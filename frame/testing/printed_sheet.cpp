@@ -1,4 +1,4 @@
-#include "runtime/testing/printed_sheet.h"
+#include "frame/testing/printed_sheet.h"
 
 #include <algorithm>
 #include <cctype>
@@ -162,6 +162,17 @@ PrintedLines lines_printed_by(std::string_view program, const std::function<void
   Runtime runtime(fake, std::string(program));
   print(runtime);
   return split_lines(fake.printed);
+}
+
+PrintedLines row_printed(const frame::RowShapes& shapes, std::span<const frame::ProblemTexts> problems, int first,
+                         Row row) {
+  return lines_printed_by("TEST", [&](Runtime& runtime) {
+    if (row == Row::key) {
+      frame::print_key_row(runtime, shapes, problems, first);
+    } else {
+      frame::print_problem_row(runtime, shapes, problems, first);
+    }
+  });
 }
 
 PrintedPages split_pages(std::string_view printed) {

@@ -1,0 +1,156 @@
+#include "frame/engine.h"
+
+namespace sumforge::frame {
+namespace {
+
+int& parameter(WorksheetParameters& parameters, Parameter which) {
+  switch (which) {
+    case Parameter::first_digits:
+      return parameters.first_digits;
+    case Parameter::second_digits:
+      return parameters.second_digits;
+    case Parameter::decimal_places:
+      return parameters.decimal_places;
+    case Parameter::problem_count:
+      break;
+  }
+  return parameters.problem_count;
+}
+
+// The rows of a generated set, printed in the program's shapes.
+PrintedSet printed_set(Runtime& runtime, const WorksheetProgram& program, const WorksheetParameters& parameters,
+                       const GeneratedSet& set, const std::string& owner_heading) {
+  return {owner_heading,
+          std::string(text_for(program.captions, parameters.operation)),
+          set.sheet_number,
+          parameters.problem_count,
+          [&runtime, &set, shapes = program.row_shapes(parameters)](int first) {
+            print_problem_row(runtime, shapes, set.problems, first);
+          },
+          [&runtime, &set, shapes = program.row_shapes(parameters)](int first) {
+            print_key_row(runtime, shapes, set.problems, first);
+          }};
+}
+
+RandomUnit random_of(Runtime& runtime) {
+  return [&runtime] { return runtime.random_unit(); };
+}
+
+// A machine with nothing behind it but a printer that keeps its bytes.
+class PrinterOnly : public Platform {
+ public:
+  void show(const ScreenModel&) override {}
+  std::optional<std::string> read_key() override { throw RuntimeFault("No keyboard"); }
+  void pause(long) override {}
+  void program_started(std::string_view) override {}
+  void printer_send(std::string_view bytes) override { printed.append(bytes); }
+  void printer_end_job() override {}
+  std::string last_printout() const override { return {}; }
+  std::unique_ptr<ByteSource> open_file(std::string_view name) override {
+    throw RuntimeFault("File not found: " + std::string(name));
+  }
+  int seconds_since_midnight() override { return 0; }
+  std::optional<std::string> setting(std::string_view) override { return std::nullopt; }
+  void restore_terminal() override {}
+
+  std::string printed;
+};
+
+}  // namespace
+
+ParameterQuestion first_digits_question(int row, std::string prompt) {
+  return {Parameter::first_digits,
+          row,
+          [prompt = std::move(prompt)](const WorksheetParameters&) { return prompt; },
+          "# = ",
+          InputKind::integer,
+          [](double value, const WorksheetParameters&) {
+            return judge(value, kFirstDigits.holds(value), {Verdict::read_again});
+          }};
+}
+
+ParameterQuestion second_digits_question(int row, const ParameterRules& rules) {
+  auto range = [second_digits = rules.second_digits](const WorksheetParameters& parameters) {
+    return second_digits(parameters.first_digits, parameters.operation);
+  };
+  return {Parameter::second_digits,
+          row,
+          [range](const WorksheetParameters& parameters) {
+            return "Digits of the second number: (1 - " + whole_text(range(parameters).high) + ")";
+          },
+          "# = ",
+          InputKind::integer,
+          [range](double value, const WorksheetParameters& parameters) {
+            return judge(value, range(parameters).holds(value), {Verdict::read_again});
+          }};
+}
+
+ParameterQuestion decimal_places_question(int row, std::string label, const ParameterRules& rules, Verdict refusal) {
+  auto range = [decimal_places = rules.decimal_places](const WorksheetParameters& parameters) {
+    return decimal_places(parameters.first_digits, parameters.operation);
+  };
+  return {Parameter::decimal_places,
+          row,
+          [range, label = std::move(label)](const WorksheetParameters& parameters) {
+            return label + "(1 - " + whole_text(range(parameters).high) + ")";
+          },
+          "# = ",
+          InputKind::integer,
+          [range, refusal](double value, const WorksheetParameters& parameters) {
+            return judge(value, range(parameters).holds(value), refusal);
+          }};
+}
+
+ParameterQuestion problem_count_question(int row, std::string prompt, std::function<Verdict(double)> refusal) {
+  return {Parameter::problem_count,
+          row,
+          [prompt = std::move(prompt)](const WorksheetParameters&) { return prompt; },
+          "N = ",
+          InputKind::real,
+          [refusal = std::move(refusal)](double value, const WorksheetParameters&) {
+            return judge(value, is_problem_count(value), refusal(value));
+          }};
+}
+
+bool accepts(const ParameterRules& rules, const WorksheetParameters& parameters) {
+  const int first = parameters.first_digits;
+  return kFirstDigits.holds(first) &&
+         rules.second_digits(first, parameters.operation).holds(parameters.second_digits) &&
+         rules.decimal_places(first, parameters.operation).holds(parameters.decimal_places) &&
+         is_problem_count(parameters.problem_count);
+}
+
+void ask_and_print(Runtime& runtime, const WorksheetProgram& program, const std::string& owner_heading,
+                   Operation operation) {
+  WorksheetParameters parameters;
+  parameters.operation = operation;
+  for (const ParameterQuestion& question : program.questions) {
+    const double value = ask(runtime, {question.row, question.prompt(parameters), question.input_prompt, question.kind},
+                             [&](double typed) { return question.judge(typed, parameters); });
+    parameter(parameters, question.sets) = static_cast<int>(value);
+  }
+  const SheetStyle style = program.style(operation);
+  show_work_box(runtime, style.work_box_width);
+  if (style.pause_before_drawing > 0) runtime.pause_steps(style.pause_before_drawing);
+  runtime.random_seed_from_clock();
+  const GeneratedSet set = program.generate(parameters, random_of(runtime));
+  print_set(runtime, style, printed_set(runtime, program, parameters, set, owner_heading));
+  return_to_menu(runtime);
+}
+
+HeadlessSet print_headless(const WorksheetProgram& program, const WorksheetParameters& parameters,
+                           std::string_view owner_heading, std::int64_t seed) {
+  PrinterOnly printer;
+  Runtime runtime(printer, std::string(program.name));
+  runtime.random_seed(seed);
+  const GeneratedSet set = program.generate(parameters, random_of(runtime));
+  const SheetStyle style = program.style(parameters.operation);
+  const PrintedSet printed = printed_set(runtime, program, parameters, set, std::string(owner_heading));
+  print_worksheet_pages(runtime, style, printed);
+  const std::size_t key_offset = printer.printed.size();
+  print_key_pages(runtime, style, printed);
+  end_printing_run(runtime, style);
+  return {std::move(printer.printed), key_offset, set.sheet_number};
+}
+
+}  // namespace sumforge::frame

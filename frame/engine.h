@@ -1,0 +1,78 @@
+// The worksheet engine: each worksheet program is one description, and the frame runs it, either
+// interactively (questions, work box, printer prompt, printing run, main menu) or headless (one
+// set printed from given parameters and a seed, with no screen and no pauses).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/frame.h"
+#include "frame/rows.h"
+#include "frame/worksheet.h"
+
+namespace sumforge::frame {
+
+enum class Parameter { first_digits, second_digits, decimal_places, problem_count };
+
+// One parameter question of a program: which parameter it sets, where it stands, and its prompt
+// and verdict from the answers before it.
+struct ParameterQuestion {
+  Parameter sets;
+  int row;
+  std::function<std::string(const WorksheetParameters&)> prompt;
+  std::string_view input_prompt;  // "# = " or "N = "
+  InputKind kind = InputKind::integer;
+  std::function<Verdict(double, const WorksheetParameters&)> judge;
+};
+
+// The values a program's questions accept, for anything else that takes parameters too: the first
+// digits are kFirstDigits and the counts is_problem_count for every program.
+struct ParameterRules {
+  std::function<Range(int first_digits, Operation)> second_digits;
+  std::function<Range(int first_digits, Operation)> decimal_places;  // {0, 0}: none asked
+};
+
+// Whether the rules accept every value of `parameters`.
+bool accepts(const ParameterRules& rules, const WorksheetParameters& parameters);
+
+// The questions the programs share, built on their rules. A digit question reads a refused value
+// again at once; the others take a refusal (0 is always read again at once).
+ParameterQuestion first_digits_question(int row, std::string prompt);
+ParameterQuestion second_digits_question(int row, const ParameterRules& rules);
+// The prompt is `label` and "(1 - N)" with the highest number of places.
+ParameterQuestion decimal_places_question(int row, std::string label, const ParameterRules& rules, Verdict refusal);
+ParameterQuestion problem_count_question(int row, std::string prompt, std::function<Verdict(double)> refusal);
+
+struct WorksheetProgram {
+  std::string_view name;          // as the suite starts it
+  std::string_view screen_title;  // empty: no title and no option bar
+  OperationTexts operation_lines;
+  std::vector<Operation> operations;  // the ones it prints itself
+  OperationTexts captions;            // after "MATH WORKSHEET" and "ANSWER KEY"
+  ParameterRules rules;
+  std::vector<ParameterQuestion> questions;  // in the order asked
+  std::function<SheetStyle(Operation)> style;
+  // The set in the program's own order of draws.
+  Generation generate;
+  std::function<RowShapes(const WorksheetParameters&)> row_shapes;
+};
+
+// The interactive run from the parameter questions on: the questions, the work box, the set drawn
+// (seeded as random_seed_from_clock seeds) and printed, then the main menu.
+[[noreturn]] void ask_and_print(Runtime& runtime, const WorksheetProgram& program, const std::string& owner_heading,
+                                Operation operation);
+
+// One set printed with no screen and no pauses; its bytes are those that the interactive run
+// prints with SUMFORGE_SEED=seed and the same answers.
+struct HeadlessSet {
+  std::string bytes;
+  std::size_t key_offset = 0;  // where the answer key begins in `bytes`
+  int sheet_number = 0;
+};
+HeadlessSet print_headless(const WorksheetProgram& program, const WorksheetParameters& parameters,
+                           std::string_view owner_heading, std::int64_t seed);
+
+}  // namespace sumforge::frame

@@ -1,0 +1,82 @@
+// What a worksheet set is made of, for every worksheet program: its operation and parameters, the
+// values the parameter questions accept, the random source of its draws, and its problems as
+// printed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sumforge::frame {
+
+enum class Operation { add, subtract, multiply, divide };
+
+// The operation's number, 1 (add) to 4 (divide), as the option bar and the shared block give it.
+int operation_number(Operation operation);
+std::optional<Operation> numbered_operation(int number);
+
+// The sign a problem of the operation is printed with; ")" is the division bracket.
+std::string_view operation_sign(Operation operation);
+
+struct WorksheetParameters {
+  Operation operation = Operation::add;
+  int first_digits = 2;
+  int second_digits = 1;
+  int decimal_places = 0;  // 0 for whole numbers
+  int problem_count = 3;
+};
+
+// Whole values from `low` to `high`; a range with `high` below `low` holds none.
+struct Range {
+  int low = 0;
+  int high = 0;
+  bool holds(double value) const { return value >= low && value <= high; }
+};
+
+inline constexpr Range kFirstDigits{2, 4};
+// The problem counts every program accepts: the multiples of 3 from 3 to 99.
+bool is_problem_count(double count);
+
+// A fresh uniform number in [0, 1) at every call.
+using RandomUnit = std::function<double()>;
+
+// The sheet number, 0 to 999, from one draw.
+int draw_sheet_number(const RandomUnit& random);
+
+std::int64_t power_of_ten(int exponent);
+
+// One problem as its rows print it: the operand texts laid out by the program's patterns, and the
+// answer (with the remainder, where the key shows one).
+struct ProblemTexts {
+  std::string first;   // the dividend in a division
+  std::string second;  // the divisor in a division
+  std::string answer;
+  std::string remainder;
+};
+
+// A generated set: its sheet number and its problems, problem 1 at index 0.
+struct GeneratedSet {
+  int sheet_number = 0;
+  std::vector<ProblemTexts> problems;
+};
+
+using Generation = std::function<GeneratedSet(const WorksheetParameters&, const RandomUnit&)>;
+
+// A program's generation from its own: `generate` draws its set (sheet_number and problems of its
+// own problem type) and `texts_of` lays out each problem.
+template <typename ProblemSet, typename Problem>
+Generation generation(ProblemSet (*generate)(const RandomUnit&, const WorksheetParameters&),
+                      ProblemTexts (*texts_of)(const Problem&, const WorksheetParameters&)) {
+  return [generate, texts_of](const WorksheetParameters& parameters, const RandomUnit& random) {
+    const ProblemSet set = generate(random, parameters);
+    GeneratedSet printed{set.sheet_number, {}};
+    printed.problems.reserve(set.problems.size());
+    for (const Problem& problem : set.problems) printed.problems.push_back(texts_of(problem, parameters));
+    return printed;
+  };
+}
+
+}  // namespace sumforge::frame
