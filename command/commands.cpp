@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "command/command_support.h"
+#include "command/make_command.h"
 #include "command/owner_file.h"
 #include "command/printed_part.h"
 #include "journal/journal.h"
@@ -23,26 +25,14 @@
 
 namespace sumforge {
 
-namespace {
-
-// A fault that ends a command: its one-line report follows "sumforge: ".
-class CommandFault : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A refused argument that only shows once the command runs: exit status 2.
-struct UsageRefusal {
-  std::string report;
-  std::string listing;  // what follows the report, such as the sets it could have meant
-};
-
 Journal open_journal(const CommandContext& context) {
   std::optional<std::filesystem::path> file =
       journal_path(context.setting("SUMFORGE_JOURNAL"), context.setting("XDG_STATE_HOME"), context.setting("HOME"));
   if (!file) throw CommandFault("the journal is off (SUMFORGE_JOURNAL=off)");
   return Journal(*file);
 }
+
+namespace {
 
 std::string local_date_time(std::int64_t seconds) {
   auto time = static_cast<std::time_t>(seconds);
@@ -187,7 +177,9 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   app.require_subcommand(0, 1);
   std::function<int()> chosen;
 
-  // The command table. The worksheet engine's `make` and the browser's `serve` join it here.
+  // The command table. The browser's `serve` joins it here.
+  add_make_command(app, context, chosen);
+
   LogOptions log;
   CLI::App* log_app = app.add_subcommand("log", "The journal of printed sets, one a line, oldest first");
   log_app->add_option("--sheet", log.sheet, "only the sets with this sheet number")->check(sheet_numbers);
@@ -242,7 +234,7 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
     return kExitUsage;
   }
   if (!chosen) {
-    context.errors << "sumforge: a command is needed: log, reprint, print or setup (see --help)\n";
+    context.errors << "sumforge: a command is needed: make, log, reprint, print or setup (see --help)\n";
     return kExitUsage;
   }
   try {

@@ -1,0 +1,166 @@
+#include "command/class_set.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "command/printed_part.h"
+#include "frame/testing/printed_sheet.h"
+#include "frame/testing/set_check.h"
+
+namespace sumforge {
+namespace {
+
+using frame::Operation;
+
+ClassSetOrder order(bool decimals, Operation operation, int first, int second, int places, int problems, int copies,
+                    std::int64_t seed = 417) {
+  ClassSetOrder made;
+  made.decimals = decimals;
+  made.parameters = {operation, first, second, places, problems};
+  made.copies = copies;
+  made.seed = seed;
+  made.owner_heading = "Hillside Primary School";
+  return made;
+}
+
+int count_of(std::string_view text, std::string_view part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(ClassSet, SheetsDifferAndEachIsTheSetItsSeedPrints) {
+  const ClassSetOrder asked = order(false, Operation::divide, 4, 2, 0, 24, 30);
+  const std::vector<ClassSetSheet> sheets = make_class_set(asked);
+  ASSERT_EQ(sheets.size(), 30U);
+  std::set<int> numbers;
+  std::int64_t previous_seed = asked.seed - 1;
+  for (const ClassSetSheet& sheet : sheets) {
+    numbers.insert(sheet.set.sheet_number);
+    EXPECT_GT(sheet.seed, previous_seed);
+    previous_seed = sheet.seed;
+    const frame::HeadlessSet alone =
+        frame::print_headless(program_for(asked), asked.parameters, asked.owner_heading, sheet.seed);
+    ASSERT_EQ(sheet.set.bytes, alone.bytes) << "seed " << sheet.seed;
+    testing::check_answers(testing::read_problems(testing::read_set_pages(sheet.set.bytes)), asked.parameters);
+  }
+  EXPECT_EQ(numbers.size(), 30U);
+  EXPECT_EQ(sheets.front().seed, asked.seed);
+}
+
+// Skipped seeds are those whose sheet number an earlier set has.
+TEST(ClassSet, NextSeedSkipsOnlyRepeatedSheetNumbers) {
+  const ClassSetOrder asked = order(false, Operation::add, 2, 1, 0, 3, 60, 1);
+  const std::vector<ClassSetSheet> sheets = make_class_set(asked);
+  std::set<int> seen;
+  std::int64_t seed = asked.seed;
+  for (const ClassSetSheet& sheet : sheets) {
+    for (; seed < sheet.seed; ++seed) {
+      const int skipped = frame::print_headless(program_for(asked), asked.parameters, "", seed).sheet_number;
+      EXPECT_TRUE(seen.contains(skipped)) << "seed " << seed << " was skipped for a new sheet number";
+    }
+    seen.insert(sheet.set.sheet_number);
+    ++seed;
+  }
+}
+
+struct StreamCase {
+  const char* name;
+  ClassSetOrder order;
+};
+
+class ClassSetStreamsTest : public ::testing::TestWithParam<StreamCase> {};
+
+// One set with its key behind it is the interactive run's printout, byte for byte.
+TEST_P(ClassSetStreamsTest, OneSetIsTheInteractivePrintout) {
+  ClassSetOrder asked = GetParam().order;
+  asked.copies = 1;
+  const std::vector<ClassSetSheet> sheets = make_class_set(asked);
+  EXPECT_EQ(class_set_streams(sheets, false).worksheets, sheets.front().set.bytes);
+}
+
+TEST_P(ClassSetStreamsTest, PartsKeepTheirOrderAndPitch) {
+  const ClassSetOrder& asked = GetParam().order;
+  const std::vector<ClassSetSheet> sheets = make_class_set(asked);
+  const ClassSetStreams together = class_set_streams(sheets, false);
+  const ClassSetStreams apart = class_set_streams(sheets, true);
+  EXPECT_EQ(together.keys, "");
+  EXPECT_EQ(count_of(apart.worksheets, "ANSWER KEY"), 0) << "the pupils' stream holds no key";
+  EXPECT_EQ(count_of(apart.keys, "MATH WORKSHEET"), 0);
+  EXPECT_EQ(count_of(apart.keys, "ANSWER KEY - "), count_of(together.worksheets, "ANSWER KEY - "));
+  // Sets 1 to K, then keys 1 to K, each part starting in its own set's pitch.
+  std::string expected;
+  Pitch pitch = Pitch::pica;
+  for (SetPart part : {SetPart::worksheet, SetPart::key}) {
+    for (const ClassSetSheet& sheet : sheets) {
+      const std::string bytes = printed_part(sheet.set.bytes, sheet.set.key_offset, part, pitch);
+      pitch = pitch_after(bytes, pitch);
+      expected += bytes;
+    }
+  }
+  EXPECT_EQ(together.worksheets, expected);
+  for (const std::string* stream : {&together.worksheets, &apart.worksheets, &apart.keys}) {
+    EXPECT_EQ(pitch_after(*stream, Pitch::pica), Pitch::pica) << "a stream leaves the printer at 10 per inch";
+    EXPECT_EQ(testing::split_lines(*stream).unended, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ClassSetStreamsTest,
+                         ::testing::Values(StreamCase{"whole_add", order(false, Operation::add, 3, 2, 0, 12, 3)},
+                                           StreamCase{"whole_divide", order(false, Operation::divide, 4, 2, 0, 48, 3)},
+                                           StreamCase{"decimal_subtract", order(true, Operation::subtract, 4, 3, 2, 15, 2)},
+                                           StreamCase{"decimal_divide", order(true, Operation::divide, 3, 2, 2, 99, 2)}),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+
+TEST(ClassSet, RefusesWhatTheQuestionsRefuse) {
+  struct Case {
+    ClassSetOrder order;
+    std::optional<OrderField> field;
+    std::string allowed;
+  };
+  const Case cases[] = {
+      {order(false, Operation::add, 4, 4, 0, 99, 500), std::nullopt, ""},
+      {order(false, Operation::add, 5, 1, 0, 3, 1), OrderField::first_digits, "2 to 4"},
+      {order(false, Operation::add, 1, 1, 0, 3, 1), OrderField::first_digits, "2 to 4"},
+      {order(false, Operation::add, 3, 4, 0, 3, 1), OrderField::second_digits, "1 to 3"},
+      {order(false, Operation::add, 3, 0, 0, 3, 1), OrderField::second_digits, "1 to 3"},
+      {order(true, Operation::multiply, 3, 3, 1, 3, 1), OrderField::second_digits, "1 to 2"},
+      {order(true, Operation::divide, 2, 1, 3, 3, 1), OrderField::decimal_places, "1 to 2"},
+      {order(true, Operation::multiply, 4, 3, 3, 3, 1), std::nullopt, ""},
+      {order(true, Operation::add, 3, 1, 3, 3, 1), OrderField::decimal_places, "1 to 2"},
+      {order(true, Operation::add, 2, 1, 3, 3, 1), std::nullopt, ""},
+      {order(true, Operation::add, 2, 1, 0, 3, 1), OrderField::decimal_places, "1 to 3"},
+      {order(false, Operation::add, 2, 1, 1, 3, 1), OrderField::decimal_places, "0"},
+      {order(false, Operation::add, 2, 1, 0, 100, 1), OrderField::problem_count, "a multiple of 3 from 3 to 99"},
+      {order(false, Operation::add, 2, 1, 0, 4, 1), OrderField::problem_count, "a multiple of 3 from 3 to 99"},
+      {order(false, Operation::add, 2, 1, 0, 0, 1), OrderField::problem_count, "a multiple of 3 from 3 to 99"},
+      {order(false, Operation::add, 2, 1, 0, 3, 0), OrderField::copies, "1 to 500"},
+      {order(false, Operation::add, 2, 1, 0, 3, 501), OrderField::copies, "1 to 500"},
+  };
+  for (const Case& refused : cases) {
+    const ClassSetOrder& asked = refused.order;
+    SCOPED_TRACE(::testing::Message() << (asked.decimals ? "decimals " : "whole ")
+                                      << frame::operation_number(asked.parameters.operation) << " D1 "
+                                      << asked.parameters.first_digits << " D2 " << asked.parameters.second_digits
+                                      << " P " << asked.parameters.decimal_places << " N "
+                                      << asked.parameters.problem_count << " K " << asked.copies);
+    const std::optional<OrderRefusal> found = refusal(asked);
+    ASSERT_EQ(found.has_value(), refused.field.has_value());
+    if (!found) continue;
+    EXPECT_EQ(found->field, *refused.field);
+    EXPECT_EQ(found->allowed, refused.allowed);
+  }
+}
+
+TEST(ClassSet, TitleNamesTheExerciseAndItsSheets) {
+  const ClassSetOrder asked = order(false, Operation::divide, 4, 2, 0, 24, 2);
+  std::vector<ClassSetSheet> sheets(2);
+  sheets[0].set.sheet_number = 235;
+  sheets[1].set.sheet_number = 7;
+  EXPECT_EQ(class_set_title(asked, {sheets[0]}), "WHOLE NUMBER DIVISION - SHEET # 235");
+  EXPECT_EQ(class_set_title(asked, sheets, "ANSWER KEY"), "ANSWER KEY - WHOLE NUMBER DIVISION - SHEETS # 235, 7");
+}
+
+}  // namespace
+}  // namespace sumforge

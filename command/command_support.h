@@ -1,0 +1,28 @@
+// What the commands share: how they end, and the journal they read and write.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "command/commands.h"
+#include "journal/journal.h"
+
+namespace sumforge {
+
+// A fault that ends a command: its one-line report follows "sumforge: ".
+class CommandFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A refused argument that only shows once the command runs: exit status 2.
+struct UsageRefusal {
+  std::string report;
+  std::string listing;  // what follows the report, such as the sets it could have meant
+};
+
+// The journal the settings name. Throws CommandFault when it is off, JournalError when it cannot be
+// opened.
+Journal open_journal(const CommandContext& context);
+
+}  // namespace sumforge

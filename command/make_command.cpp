@@ -1,0 +1,238 @@
+#include "command/make_command.h"
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+
+#include "command/class_set.h"
+#include "command/command_support.h"
+#include "runtime/cp437.h"
+#include "runtime/real/file_source.h"
+#include "runtime/real/real_platform.h"
+#include "runtime/runtime.h"
+
+namespace sumforge {
+namespace {
+
+using frame::Operation;
+
+const std::map<std::string, Operation> kOperations = {
+    {"add", Operation::add},
+    {"subtract", Operation::subtract},
+    {"multiply", Operation::multiply},
+    {"divide", Operation::divide},
+};
+
+std::string operation_name(Operation operation) {
+  for (const auto& [name, named] : kOperations) {
+    if (named == operation) return name;
+  }
+  return {};
+}
+
+struct MakeOptions {
+  std::string program;
+  std::string operation;
+  std::vector<int> digits;
+  int problems = 0;
+  std::optional<int> places;
+  int copies = 1;
+  std::optional<std::int64_t> seed;
+  std::optional<std::string> owner;
+  std::string destination;
+  std::string keys_destination;
+  std::optional<std::string> paper;
+};
+
+// As the programs seed from the clock when SUMFORGE_SEED is unset.
+std::int64_t seconds_since_midnight() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+// The heading the programs would print here: CDE.DAT's last item from its 9th character on, or
+// none when there is no CDE.DAT.
+std::string owner_heading_here() {
+  std::unique_ptr<ByteSource> source;
+  try {
+    source = open_file_ignoring_case(".", "CDE.DAT");
+  } catch (const RuntimeFault& fault) {
+    if (std::string_view(fault.what()).starts_with("File not found")) return {};
+    throw;
+  }
+  ItemReader reader(std::move(source));
+  std::string owner_line;
+  while (!reader.at_end()) owner_line = reader.read_item();
+  return frame::owner_heading(owner_line);
+}
+
+std::string digits_text(const frame::WorksheetParameters& parameters) {
+  return std::to_string(parameters.first_digits) + "," + std::to_string(parameters.second_digits);
+}
+
+// One line: the option, the value given and what is allowed.
+std::string refusal_report(const OrderRefusal& refused, const ClassSetOrder& order, const MakeOptions& options) {
+  const frame::WorksheetParameters& parameters = order.parameters;
+  const std::string exercise = options.program + " " + options.operation;
+  switch (refused.field) {
+    case OrderField::first_digits:
+      return "--digits " + digits_text(parameters) + ": the first number takes " + refused.allowed + " digits";
+    case OrderField::second_digits:
+      return "--digits " + digits_text(parameters) + ": with a first number of " +
+             std::to_string(parameters.first_digits) + " digits, " + exercise + " takes " + refused.allowed +
+             " digits for the second";
+    case OrderField::decimal_places:
+      if (!order.decimals) return "--places " + std::to_string(parameters.decimal_places) + ": whole numbers take no places";
+      return "--places " + std::to_string(parameters.decimal_places) + ": " + exercise + " with --digits " +
+             digits_text(parameters) + " takes " + refused.allowed;
+    case OrderField::problem_count:
+      return "--problems " + std::to_string(parameters.problem_count) + ": " + refused.allowed;
+    case OrderField::copies:
+      return "--copies " + std::to_string(order.copies) + ": " + refused.allowed;
+  }
+  return {};
+}
+
+ClassSetOrder order_of(const MakeOptions& options) {
+  ClassSetOrder order;
+  order.decimals = options.program == "decimals";
+  order.parameters.operation = kOperations.at(options.operation);
+  order.parameters.first_digits = options.digits.at(0);
+  order.parameters.second_digits = options.digits.at(1);
+  order.parameters.problem_count = options.problems;
+  order.copies = options.copies;
+  if (order.decimals && !options.places) {
+    const frame::Range places =
+        program_for(order).rules.decimal_places(order.parameters.first_digits, order.parameters.operation);
+    throw UsageRefusal{"--places is needed for decimals (" + std::to_string(places.low) + " to " +
+                           std::to_string(places.high) + " here)",
+                       ""};
+  }
+  order.parameters.decimal_places = options.places.value_or(0);
+  if (std::optional<OrderRefusal> refused = refusal(order)) {
+    throw UsageRefusal{refusal_report(*refused, order, options), ""};
+  }
+  order.seed = options.seed ? *options.seed : seconds_since_midnight();
+  order.owner_heading = options.owner ? text_to_cp437(*options.owner) : owner_heading_here();
+  return order;
+}
+
+// A destination as SUMFORGE_PRINTER names one; empty, a new PDF here.
+std::unique_ptr<PrinterDestination> open_destination(const std::string& name, const std::optional<std::string>& paper) {
+  std::optional<std::string> printer;
+  if (!name.empty()) printer = name;
+  std::unique_ptr<PrinterDestination> destination = choose_printer(printer, paper);
+  destination->program_started("make");
+  return destination;
+}
+
+std::string print_stream(const std::string& name, const std::optional<std::string>& paper, const std::string& bytes) {
+  std::unique_ptr<PrinterDestination> destination = open_destination(name, paper);
+  destination->send(bytes);
+  destination->end_job();
+  return destination->last_printout();
+}
+
+void journal_sets(const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets, const std::string& destination,
+                  CommandContext& context) {
+  try {
+    if (!journal_path(context.setting("SUMFORGE_JOURNAL"), context.setting("XDG_STATE_HOME"), context.setting("HOME"))) {
+      return;
+    }
+    Journal journal = open_journal(context);
+    const frame::WorksheetProgram& program = program_for(order);
+    for (const ClassSetSheet& sheet : sheets) {
+      PrintedSet set;
+      set.time = std::time(nullptr);
+      set.program = std::string(program.name);
+      set.operation = operation_name(order.parameters.operation);
+      set.first_digits = order.parameters.first_digits;
+      set.second_digits = order.parameters.second_digits;
+      set.places = order.parameters.decimal_places;
+      set.problems = order.parameters.problem_count;
+      set.seed = sheet.seed;
+      set.sheet = sheet.set.sheet_number;
+      set.owner = order.owner_heading;
+      set.destination = destination;
+      set.printed = sheet.set.bytes;
+      set.key_offset = sheet.set.key_offset;
+      journal.add(set);
+    }
+  } catch (const JournalError& fault) {
+    // The printout is made; the journal's fault is told, not the command's.
+    context.errors << "sumforge: the sets are printed but not in the journal: " << fault.what() << "\n";
+  }
+}
+
+std::string sheet_table(const std::vector<ClassSetSheet>& sheets) {
+  std::string table = "SET    SHEET  SEED\n";
+  for (std::size_t index = 0; index < sheets.size(); ++index) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%-6zu %-6d %lld\n", index + 1, sheets[index].set.sheet_number,
+                  static_cast<long long>(sheets[index].seed));
+    table += line;
+  }
+  return table;
+}
+
+int make_command(const MakeOptions& options, CommandContext& context) {
+  const ClassSetOrder order = order_of(options);
+  const std::optional<std::string> paper = options.paper ? options.paper : context.setting("SUMFORGE_PAPER");
+  const std::vector<ClassSetSheet> sheets = make_class_set(order);
+  const bool keys_apart = !options.keys_destination.empty();
+  const ClassSetStreams streams = class_set_streams(sheets, keys_apart);
+  context.out << sheet_table(sheets);
+  std::string destination = print_stream(options.destination, paper, streams.worksheets);
+  context.out << "Worksheets: " << destination << "\n";
+  if (keys_apart) {
+    const std::string keys = print_stream(options.keys_destination, paper, streams.keys);
+    context.out << "Answer keys: " << keys << "\n";
+    destination += " (keys: " + keys + ")";
+  }
+  journal_sets(order, sheets, destination, context);
+  return kExitDone;
+}
+
+}  // namespace
+
+void add_make_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
+  auto options = std::make_shared<MakeOptions>();
+  CLI::App* make = app.add_subcommand("make", "Class sets: K different sheets of one exercise, then their keys");
+  std::vector<std::string> operations;
+  for (const auto& [name, operation] : kOperations) operations.push_back(name);
+  make->add_option("PROGRAM", options->program, "whole or decimals")
+      ->required()
+      ->check(CLI::IsMember({"whole", "decimals"}));
+  make->add_option("OPERATION", options->operation, "add, subtract, multiply or divide")
+      ->required()
+      ->check(CLI::IsMember(operations));
+  make->add_option("--digits", options->digits, "digits of the first and the second number, as D1,D2")
+      ->required()
+      ->delimiter(',')
+      ->expected(2)
+      ->type_name("D1,D2");
+  make->add_option("--problems", options->problems, "problems a sheet: a multiple of 3 from 3 to 99")
+      ->required()
+      ->type_name("N");
+  make->add_option("--places", options->places, "decimal places, for decimals only")->type_name("P");
+  make->add_option("--copies", options->copies, "how many different sheets, 1 to 500 (default 1)")->type_name("K");
+  make->add_option("--seed", options->seed, "the seed of set 1, as SUMFORGE_SEED takes it (default: the clock)")
+      ->type_name("S");
+  make->add_option("--owner", options->owner, "the heading the sheets print (default: from CDE.DAT here)")
+      ->type_name("TEXT");
+  make->add_option("-o", options->destination,
+                   "where the sheets go, as SUMFORGE_PRINTER takes it: FILE.pdf, |COMMAND, a raw file or device "
+                   "(default: a new sumforge-DATE-TIME-make.pdf here)")
+      ->type_name("DEST");
+  make->add_option("--keys", options->keys_destination, "where the answer keys go, apart from the sheets")
+      ->type_name("DEST");
+  make->add_option("--paper", options->paper, "the paper of PDF pages (default: SUMFORGE_PAPER, else letter)")
+      ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case))
+      ->type_name("letter|a4");
+  make->callback([&chosen, &context, options] { chosen = [&context, options] { return make_command(*options, context); }; });
+}
+
+}  // namespace sumforge
