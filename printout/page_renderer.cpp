@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -142,6 +143,46 @@ class OutputFile {
   int error_;
 };
 
+// Output straight through a descriptor, which is written whole or keeps the first failure.
+struct DescriptorOutput {
+  int fd;
+  int error = 0;
+
+  // A cairo_write_func_t; `closure` is the DescriptorOutput.
+  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<DescriptorOutput*>(closure);
+    while (out->error == 0 && length > 0) {
+      ssize_t written = ::write(out->fd, data, length);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        out->error = written < 0 ? errno : ENOSPC;
+        break;
+      }
+      data += written;
+      length -= static_cast<unsigned int>(written);
+    }
+    return out->error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  }
+};
+
+// Every page of the model as a PDF, written through `write`.
+cairo_status_t draw_pdf(const PageModel& model, Paper paper, cairo_font_face_t* font, cairo_write_func_t write,
+                        void* closure) {
+  SheetLayout layout = sheet_layout(paper);
+  CairoPtr<cairo_surface_t> surface(cairo_pdf_surface_create_for_stream(write, closure, layout.width, layout.height));
+  cairo_status_t status = cairo_surface_status(surface.get());
+  if (status == CAIRO_STATUS_SUCCESS) {
+    CairoPtr<cairo_t> context(cairo_create(surface.get()));
+    for (const Page& page : model.pages) {
+      status = draw_page(context.get(), page, font, layout);
+      if (status != CAIRO_STATUS_SUCCESS) break;
+      cairo_show_page(context.get());
+    }
+  }
+  cairo_surface_finish(surface.get());
+  return status == CAIRO_STATUS_SUCCESS ? cairo_surface_status(surface.get()) : status;
+}
+
 std::filesystem::path png_page_path(const std::filesystem::path& directory, std::size_t number) {
   char name[32];
   std::snprintf(name, sizeof name, "page-%03zu.png", number);
@@ -177,25 +218,21 @@ RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesyst
   if (model.pages.empty()) return RenderStatus::nothing_to_print;
   auto font = load_font(error);
   if (!font) return RenderStatus::failed;
-  SheetLayout layout = sheet_layout(paper);
   OutputFile out(file);
-  cairo_status_t status = CAIRO_STATUS_WRITE_ERROR;
-  if (out.opened()) {
-    CairoPtr<cairo_surface_t> surface(
-        cairo_pdf_surface_create_for_stream(OutputFile::write, &out, layout.width, layout.height));
-    status = cairo_surface_status(surface.get());
-    if (status == CAIRO_STATUS_SUCCESS) {
-      CairoPtr<cairo_t> context(cairo_create(surface.get()));
-      for (const Page& page : model.pages) {
-        status = draw_page(context.get(), page, font.get(), layout);
-        if (status != CAIRO_STATUS_SUCCESS) break;
-        cairo_show_page(context.get());
-      }
-    }
-    cairo_surface_finish(surface.get());
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
-  }
+  cairo_status_t status = out.opened() ? draw_pdf(model, paper, font.get(), OutputFile::write, &out)
+                                       : CAIRO_STATUS_WRITE_ERROR;
   return out.close(status, error) ? RenderStatus::written : RenderStatus::failed;
+}
+
+RenderStatus render_pdf(const PageModel& model, Paper paper, int fd, std::string& error) {
+  if (model.pages.empty()) return RenderStatus::nothing_to_print;
+  auto font = load_font(error);
+  if (!font) return RenderStatus::failed;
+  DescriptorOutput out{fd};
+  cairo_status_t status = draw_pdf(model, paper, font.get(), DescriptorOutput::write, &out);
+  if (status == CAIRO_STATUS_SUCCESS) return RenderStatus::written;
+  error = out.error != 0 ? std::strerror(out.error) : status_text(status);
+  return RenderStatus::failed;
 }
 
 RenderStatus render_png_pages(const PageModel& model, Paper paper, const std::filesystem::path& directory,

@@ -49,6 +49,9 @@ enum class RenderStatus {
 
 // One PDF page for each page of the model. A failed PDF is removed, never left half-written.
 RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file, std::string& error);
+// The same PDF written through `fd`, at its offset; a failure leaves what was written, and `error`
+// says why.
+RenderStatus render_pdf(const PageModel& model, Paper paper, int fd, std::string& error);
 
 // DIR/page-001.png, DIR/page-002.png, ... at kPreviewDpi, black on white; DIR is made when
 // missing. Pictures of other pages already in DIR are left as they are, and so are the pages

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "printout/test_support.h"
+#include "runtime/testing/scratch_files.h"
 #include "runtime/real/signals.h"
 #include "runtime/runtime.h"
 
@@ -86,7 +86,7 @@ TEST_F(PipePrinterTest, CommandThatFailsIsAPrinterFaultNamingItAndItsStatus) {
 }
 
 // A command that neither reads nor ends, and shrugs off Ctrl-C: the break still ends the printing
-// run, and the command goes with it. In a child process, because a break signal stays for good.
+// run, and the command goes with it, as the suite's own doing rather than a printer fault. In a child process, because a break signal stays for good.
 TEST_F(PipePrinterTest, BreakEndsAWriteToACommandThatNeverReads) {
   EXPECT_EXIT(
       {
@@ -103,13 +103,13 @@ TEST_F(PipePrinterTest, BreakEndsAWriteToACommandThatNeverReads) {
           interrupted = broken_off.signal_number == SIGINT;
         }
         breaker.join();
-        bool faulted = false;
+        bool ended_by_break = false;
         try {
           printer.end_job();
-        } catch (const RuntimeFault&) {
-          faulted = true;
+        } catch (const Interrupted& broken_off) {
+          ended_by_break = broken_off.signal_number == SIGINT;
         }
-        std::exit(interrupted && faulted ? 0 : 1);
+        std::exit(interrupted && ended_by_break ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

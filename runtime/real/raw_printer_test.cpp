@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "printout/test_support.h"
+#include "runtime/testing/scratch_files.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {

@@ -1,4 +1,4 @@
-#include "runtime/real/pdf_printer.h"
+#include "printout/pdf_printer.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -54,9 +54,9 @@ TEST_F(PdfPrinterTest, JobBecomesItsPagesByRenameWhenItEnds) {
   auto printer = PdfPrinter::replacing(pdf, std::nullopt);
   printer->send("WORKSHEET\r\n\f");
   printer->send("KEY\r\n\f\f");
-  // Until the job ends the old file stays whole, and the new one is drawn beside it.
+  // Until the job ends the old file stays whole, and the new one, drawn beside it, has no name.
   EXPECT_EQ(read_file(pdf), "the last set");
-  EXPECT_EQ(names_in(folder()).size(), 2u);
+  EXPECT_EQ(names_in(folder()), std::set<std::string>{"sheets.pdf"});
 
   printer->end_job();
   EXPECT_EQ(names_in(folder()), std::set<std::string>{"sheets.pdf"});
@@ -148,10 +148,9 @@ TEST_F(PdfPrinterTest, PaperComesFromTheSetting) {
   }
 }
 
-TEST_F(PdfPrinterTest, UnknownPaperIsAPrinterFaultAtTheFirstByte) {
-  auto printer = PdfPrinter::replacing(folder() / "paper.pdf", "legal");
+TEST_F(PdfPrinterTest, UnknownPaperIsAPrinterFaultBeforeAnyPrinting) {
   try {
-    printer->send("A");
+    PdfPrinter::replacing(folder() / "paper.pdf", "legal");
     ADD_FAILURE() << "legal paper was taken";
   } catch (const RuntimeFault& fault) {
     EXPECT_STREQ(fault.what(), "Printer fault: SUMFORGE_PAPER must be letter or a4, not \"legal\"");
@@ -227,15 +226,17 @@ TEST_F(NumberedPdfTest, EachSetGetsANewFileNamedByTimeAndProgram) {
   EXPECT_EQ(suite->last_printout(), (folder() / "sumforge-20261222-093901-PTADDSUB.pdf").string());
 }
 
-TEST_F(NumberedPdfTest, NameIsHeldFromTheFirstByteSoTwoSuitesNeverShareIt) {
+TEST_F(NumberedPdfTest, TwoSuitesPrintingAtOnceNeverShareAName) {
   auto one = printer();
   auto other = printer();
   one->send("ONE");
   other->send("OTHER");
+  // Until a set is whole it shows no name at all, not even an empty file.
+  EXPECT_TRUE(names_in(folder()).empty());
   print_set(*other, "");
   print_set(*one, "");
-  EXPECT_EQ(one->last_printout(), (folder() / "sumforge-20261222-093800-WHOLE.pdf").string());
-  EXPECT_EQ(other->last_printout(), (folder() / "sumforge-20261222-093800-WHOLE-2.pdf").string());
+  EXPECT_EQ(other->last_printout(), (folder() / "sumforge-20261222-093800-WHOLE.pdf").string());
+  EXPECT_EQ(one->last_printout(), (folder() / "sumforge-20261222-093800-WHOLE-2.pdf").string());
   EXPECT_EQ(page_texts(one->last_printout()), std::vector<std::string>{"ONE"});
   EXPECT_EQ(page_texts(other->last_printout()), std::vector<std::string>{"OTHER"});
 }

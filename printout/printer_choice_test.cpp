@@ -1,4 +1,4 @@
-#include "runtime/real/real_platform.h"
+#include "printout/printer_choice.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
