@@ -186,6 +186,68 @@ TEST_F(PdfPrinterTest, FolderThatCannotBeWrittenIsAPrinterFaultAtTheFirstByte) {
   EXPECT_EQ(names_in(folder()), std::set<std::string>{"a-file"});
 }
 
+// Anyone who may write in the folder may put links there, at any moment: none is written through,
+// and none becomes the PDF. The worst moment is just before the set ends.
+TEST_F(PdfPrinterTest, LinksPutInItsWayAreNeitherWrittenThroughNorPublished) {
+  fs::path victim = folder() / "victim";
+  write_file(victim, "the teacher's marks");
+  fs::path pdf = folder() / "sheets.pdf";
+  fs::create_symlink(victim, pdf);
+  auto printer = PdfPrinter::replacing(pdf, std::nullopt);
+  printer->send("SHEET\r\n\f");
+  for (const std::string& name : names_in(folder())) {
+    if (name.front() != '.') continue;
+    fs::create_symlink(victim, folder() / "swap");
+    fs::rename(folder() / "swap", folder() / name);
+  }
+  // Every hidden name a short PDF name allows, taken by a link.
+  for (int attempt = 1; attempt <= 9; ++attempt) {
+    fs::create_symlink(victim, folder() / (".sheets.~" + std::to_string(attempt)));
+  }
+  printer->end_job();
+  EXPECT_EQ(read_file(victim), "the teacher's marks");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pdf)));
+  EXPECT_EQ(page_texts(pdf), std::vector<std::string>{"SHEET"});
+}
+
+TEST_F(PdfPrinterTest, NameAtTheFileNameLimitWorks) {
+  fs::path pdf = folder() / (std::string(251, 'n') + ".pdf");
+  auto printer = PdfPrinter::replacing(pdf, std::nullopt);
+  for (int job = 0; job < 2; ++job) {
+    printer->send("LONG NAME\r\n\f");
+    printer->end_job();
+  }
+  EXPECT_EQ(names_in(folder()), std::set<std::string>{pdf.filename().string()});
+  EXPECT_EQ(page_texts(pdf), std::vector<std::string>{"LONG NAME"});
+}
+
+// As cp would refuse it; a PDF that nobody may write stays even for the superuser.
+TEST_F(PdfPrinterTest, ReadOnlyPdfIsAPrinterFaultAndStaysAsItIs) {
+  fs::path pdf = folder() / "locked.pdf";
+  write_file(pdf, "last week's set");
+  const std::string fault = "Printer fault: " + pdf.string() + ": Permission denied";
+  fs::permissions(pdf, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  try {
+    PdfPrinter::replacing(pdf, std::nullopt);
+    ADD_FAILURE() << "a read-only PDF was taken";
+  } catch (const RuntimeFault& refused) {
+    EXPECT_EQ(refused.what(), fault);
+  }
+  // Made read-only while the suite runs: refused at the next set's first byte.
+  fs::permissions(pdf, fs::perms::owner_write, fs::perm_options::add);
+  auto printer = PdfPrinter::replacing(pdf, std::nullopt);
+  fs::permissions(pdf, fs::perms::owner_write, fs::perm_options::remove);
+  try {
+    printer->send("A\f");
+    ADD_FAILURE() << "a read-only PDF was taken";
+  } catch (const RuntimeFault& refused) {
+    EXPECT_EQ(refused.what(), fault);
+  }
+  printer->end_job();
+  EXPECT_EQ(read_file(pdf), "last week's set");
+  EXPECT_EQ(names_in(folder()), std::set<std::string>{"locked.pdf"});
+}
+
 class NumberedPdfTest : public PdfPrinterTest {
  protected:
   void SetUp() override {

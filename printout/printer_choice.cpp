@@ -24,10 +24,12 @@ bool ends_with_pdf(std::string_view path) {
                     [](char wanted, char given) { return wanted == std::tolower(static_cast<unsigned char>(given)); });
 }
 
-void require_folder_of(const std::string& path) {
+// A file path whose folder is there, and that is no folder itself.
+void require_file_place(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) printer_fault(path, std::strerror(EISDIR));
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (folder.empty()) return;
-  struct stat status {};
   int error = stat(folder.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
   if (error != 0) printer_fault(path, std::string("cannot write in its folder: ") + std::strerror(error));
 }
@@ -41,7 +43,7 @@ std::unique_ptr<PrinterDestination> choose_printer(std::optional<std::string> pr
   }
   paper_from_setting(paper);
   if (printer->front() == '|') return std::make_unique<PipePrinter>(printer->substr(1));
-  require_folder_of(*printer);
+  require_file_place(*printer);
   if (ends_with_pdf(*printer)) return PdfPrinter::replacing(*printer, std::move(paper));
   return std::make_unique<RawPrinter>(*printer);
 }

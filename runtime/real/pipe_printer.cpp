@@ -1,6 +1,7 @@
 #include "runtime/real/pipe_printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -35,7 +36,8 @@ std::string last_line_of(std::string tail) {
   return tail.substr(tail.find_last_of('\n') + 1).substr(0, kLongestReportedLine);
 }
 
-// How often finish looks whether the command has taken the rest of the printout, or has ended.
+// How often finish looks whether the command has taken the rest of the printout, or has ended,
+// when it writes nothing meanwhile.
 constexpr auto kDrainCheck = std::chrono::milliseconds(2);
 // How long a write waits for room in a full pipe before it takes the command's output and looks
 // for a break signal again.
@@ -113,9 +115,11 @@ void PipePrinter::start() {
 
 void PipePrinter::take_output() {
   std::array<char, 65536> buffer;
-  for (std::size_t taken = 0; taken < kOutputPerLook;) {
+  for (std::size_t taken = 0; output_ && taken < kOutputPerLook;) {
     ssize_t got = read(output_.get(), buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
+    // At the end of the output its pipe is done with; the tail stays.
+    if (got == 0 || (got < 0 && errno != EAGAIN)) output_.close();
     if (got <= 0) return;
     output_tail_.append(buffer.data(), static_cast<std::size_t>(got));
     if (output_tail_.size() > kOutputTail) output_tail_.erase(0, output_tail_.size() - kOutputTail);
@@ -150,8 +154,14 @@ PipePrinter::Ending PipePrinter::finish() {
   int status = 0;
   bool ended = false;
   bool stopped = false;
+  // Waits a little, or until the command writes, which it may not be able to stop doing.
   auto look_for_end = [&] {
-    take_output();
+    pollfd output{output_.get(), POLLIN, 0};
+    if (output_ && poll(&output, 1, static_cast<int>(kDrainCheck.count())) > 0) {
+      take_output();
+    } else if (!output_) {
+      std::this_thread::sleep_for(kDrainCheck);
+    }
     pid_t result = waitpid(child_, &status, WNOHANG);
     ended = result == child_ || (result < 0 && errno != EINTR);
   };
@@ -162,14 +172,12 @@ PipePrinter::Ending PipePrinter::finish() {
   while (!ended && unread_bytes(input_.get()) > 0) {
     stop_if_broken_off();
     look_for_end();
-    if (!ended) std::this_thread::sleep_for(kDrainCheck);
   }
   const bool took_everything = unread_bytes(input_.get()) == 0;
   input_.close();
   while (!ended) {
     stop_if_broken_off();
     look_for_end();
-    if (!ended) std::this_thread::sleep_for(kDrainCheck);
   }
   take_output();
   Ending ending{WIFEXITED(status) && WEXITSTATUS(status) == 0, stopped, took_everything, describe_status(status)};
@@ -183,6 +191,7 @@ PipePrinter::Ending PipePrinter::finish() {
 void PipePrinter::end_job() {
   if (child_ < 0) return;
   Ending ending = finish();
+  if (ending.stopped_by_break) check_break();
   if (!ending.took_everything) fail(ending, "ended before it took the whole printout, " + ending.description);
   if (!ending.succeeded) fail(ending, ending.description);
   last_printout_ = "|" + command_;
