@@ -219,8 +219,8 @@ RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesyst
   auto font = load_font(error);
   if (!font) return RenderStatus::failed;
   OutputFile out(file);
-  cairo_status_t status = out.opened() ? draw_pdf(model, paper, font.get(), OutputFile::write, &out)
-                                       : CAIRO_STATUS_WRITE_ERROR;
+  cairo_status_t status =
+      out.opened() ? draw_pdf(model, paper, font.get(), OutputFile::write, &out) : CAIRO_STATUS_WRITE_ERROR;
   return out.close(status, error) ? RenderStatus::written : RenderStatus::failed;
 }
 

@@ -33,8 +33,8 @@ void refuse_unwritable(const fs::path& pdf) {
   if (lstat(pdf.c_str(), &status) != 0) return;
   if (S_ISDIR(status.st_mode)) printer_fault(pdf.string(), std::strerror(EISDIR));
   if (!S_ISREG(status.st_mode)) return;
-  bool writable = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-                  faccessat(AT_FDCWD, pdf.c_str(), W_OK, AT_EACCESS) == 0;
+  bool writable =
+      (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && faccessat(AT_FDCWD, pdf.c_str(), W_OK, AT_EACCESS) == 0;
   if (!writable) printer_fault(pdf.string(), std::strerror(EACCES));
 }
 

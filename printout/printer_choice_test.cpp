@@ -5,15 +5,13 @@
 
 #include <regex>
 
-#include "runtime/runtime.h"
-
 #include "printout/test_support.h"
+#include "runtime/runtime.h"
 
 namespace sumforge {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 // Each case in a fresh current directory, as the suite prints where it was started.
 class ChoosePrinterTest : public ::testing::Test {
@@ -76,7 +74,8 @@ TEST_F(ChoosePrinterTest, SettingThatCannotWorkIsAFaultAtOnce) {
   };
   const std::string legal = "Printer fault: SUMFORGE_PAPER must be letter or a4, not \"legal\"";
   const std::vector<Case> cases = {
-      {"missing/out.prn", std::nullopt, "Printer fault: missing/out.prn: cannot write in its folder: No such file or directory"},
+      {"missing/out.prn", std::nullopt,
+       "Printer fault: missing/out.prn: cannot write in its folder: No such file or directory"},
       {"a-file/out.pdf", std::nullopt, "Printer fault: a-file/out.pdf: cannot write in its folder: Not a directory"},
       {".", std::nullopt, "Printer fault: .: Is a directory"},
       {std::nullopt, "legal", legal},

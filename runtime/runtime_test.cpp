@@ -50,7 +50,9 @@ TEST_F(RuntimeTest, BackspaceRemovesTypedCharactersButNotThePrompt) {
 
 TEST_F(RuntimeTest, KeysThatAreNotCharactersAreNotTyped) {
   platform.press(kF5);
-  platform.type("\x01" "5\r");
+  platform.type(
+      "\x01"
+      "5\r");
   EXPECT_EQ(runtime.line_input("# = ", InputKind::integer).number, 5);
   EXPECT_EQ(text_at(1, 1, 6), "# = 5 ");
 }
@@ -79,12 +81,10 @@ struct AcceptedCase {
 
 TEST_F(RuntimeTest, NumbersThatConvertAreAccepted) {
   const AcceptedCase kCases[] = {
-      {InputKind::integer, "3", 3},          {InputKind::integer, "  3 ", 3},
-      {InputKind::integer, "-32768", -32768}, {InputKind::integer, "32767", 32767},
-      {InputKind::integer, "", 0},           {InputKind::integer, "   ", 0},
-      {InputKind::real, "4.5", 4.5},         {InputKind::real, "-3", -3},
-      {InputKind::real, ".5", 0.5},          {InputKind::real, " 99 ", 99},
-      {InputKind::real, "", 0},
+      {InputKind::integer, "3", 3},         {InputKind::integer, "  3 ", 3}, {InputKind::integer, "-32768", -32768},
+      {InputKind::integer, "32767", 32767}, {InputKind::integer, "", 0},     {InputKind::integer, "   ", 0},
+      {InputKind::real, "4.5", 4.5},        {InputKind::real, "-3", -3},     {InputKind::real, ".5", 0.5},
+      {InputKind::real, " 99 ", 99},        {InputKind::real, "", 0},
   };
   for (const auto& c : kCases) {
     platform.type(c.typed + "\r");
@@ -101,10 +101,10 @@ struct RefusedCase {
 // The refused text goes, the prompt comes back where it stood, and the next answer is read there.
 TEST_F(RuntimeTest, NumbersThatDoNotConvertAreWipedAndAskedAgainInPlace) {
   const RefusedCase kCases[] = {
-      {InputKind::integer, "4.5"},   {InputKind::integer, "abc"}, {InputKind::integer, "40000"},
+      {InputKind::integer, "4.5"},    {InputKind::integer, "abc"}, {InputKind::integer, "40000"},
       {InputKind::integer, "-32769"}, {InputKind::integer, "+"},   {InputKind::integer, "1 2"},
-      {InputKind::integer, ".5"},    {InputKind::real, "1.2.3"},  {InputKind::real, "inf"},
-      {InputKind::real, "nan"},      {InputKind::real, "-"},      {InputKind::real, "1e999"},
+      {InputKind::integer, ".5"},     {InputKind::real, "1.2.3"},  {InputKind::real, "inf"},
+      {InputKind::real, "nan"},       {InputKind::real, "-"},      {InputKind::real, "1e999"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE('"' + c.typed + '"');

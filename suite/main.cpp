@@ -4,6 +4,6 @@
 #include "suite/programs.h"
 
 int main(int argc, char** argv) {
-  return sumforge::run_real_suite(sumforge::suite_programs(), SUMFORGE_FIRST_PROGRAM, sumforge::choose_printer,
-                                  argc, argv);
+  return sumforge::run_real_suite(sumforge::suite_programs(), SUMFORGE_FIRST_PROGRAM, sumforge::choose_printer, argc,
+                                  argv);
 }

@@ -68,7 +68,7 @@ TEST(WholeParameters, FieldsAskAgainInPlace) {
       {"1\r5\r", 5, " # = 5        "},         // refused, read again over the old entry
       {"444\r3\r", 5, " # = 344      "},       // what was typed further right stays
       {"2\r3\r0\r-1\r", 7, " # = -1       "},  // above the first digit count, 0, negative
-      {"3\r3\r10000\r", 9, " N =    00    "},     // a refused count clears the 8-column field
+      {"3\r3\r10000\r", 9, " N =    00    "},  // a refused count clears the 8-column field
       {"3\r3\r10000\r3\r", 9, " N = 3  00    "},
       {"3\r3\r00000\r3\r", 9, " N = 30000    "},  // 0 is read again without clearing
       {"3\r3\r4.5\r", 9, " N =          "},
@@ -237,9 +237,15 @@ TEST(WholePrinting, EveryKeyAnswerSolvesItsPrintedProblem) {
           ASSERT_NE(first, previous_first) << number;
           previous_first = first;
           switch (operation) {
-            case 1: ASSERT_EQ(answer, first + second) << number; break;
-            case 2: ASSERT_EQ(answer, first - second) << number; break;
-            case 3: ASSERT_EQ(answer, first * second) << number; break;
+            case 1:
+              ASSERT_EQ(answer, first + second) << number;
+              break;
+            case 2:
+              ASSERT_EQ(answer, first - second) << number;
+              break;
+            case 3:
+              ASSERT_EQ(answer, first * second) << number;
+              break;
             case 4:
               ASSERT_EQ(answer, first / second) << number;
               ASSERT_EQ(value_of(problem.remainder), first % second) << number;

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/testing/scratch_files.h"
 #include "runtime/runtime.h"
+#include "runtime/testing/scratch_files.h"
 
 namespace sumforge {
 namespace {
@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 class FileSourceTest : public ::testing::Test {
  protected:
-
   void write(const std::string& name, const std::string& text) {
     std::ofstream(directory_ / name, std::ios::binary) << text;
   }

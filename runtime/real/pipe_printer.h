@@ -12,13 +12,13 @@
 
 namespace sumforge {
 
-// Each job starts `command` through /bin/sh -c at its first byte and ends by closing its input
-// and waiting for it. The command's own output is kept off the screen, and only its last few
-// kilobytes are kept, however much it writes: its last line goes into the fault it causes. A command that cannot start, that ends before it has taken every byte, or
-// that ends with a status other than 0 is a printer fault naming it and the status. The command runs
-// in a process group of its own; after a break signal the suite stops it rather than wait for it,
-// and the job ends with Interrupted, not a fault.
-// Expects SIGPIPE to be ignored (install_signal_handlers does it).
+// Each job starts `command` through /bin/sh -c at its first byte and ends by closing its input and
+// waiting for it. The command's own output is kept off the screen, and only its last few kilobytes
+// are kept, however much it writes: its last line goes into the fault it causes. A command that
+// cannot start, that ends before it has taken every byte, or that ends with a status other than 0
+// is a printer fault naming it and the status. The command runs in a process group of its own;
+// after a break signal the suite stops it rather than wait for it, and the job ends with
+// Interrupted, not a fault. Expects SIGPIPE to be ignored (install_signal_handlers does it).
 class PipePrinter : public PrinterDestination {
  public:
   // `command` as the user set it, without the leading "|".

@@ -86,7 +86,8 @@ TEST_F(PipePrinterTest, CommandThatFailsIsAPrinterFaultNamingItAndItsStatus) {
 }
 
 // A command that neither reads nor ends, and shrugs off Ctrl-C: the break still ends the printing
-// run, and the command goes with it, as the suite's own doing rather than a printer fault. In a child process, because a break signal stays for good.
+// run, and the command goes with it, as the suite's own doing rather than a printer fault. In a
+// child process, because a break signal stays for good.
 TEST_F(PipePrinterTest, BreakEndsAWriteToACommandThatNeverReads) {
   EXPECT_EXIT(
       {

@@ -12,14 +12,7 @@ start_session env -u SUMFORGE_PRINTER -u SUMFORGE_PAPER SUMFORGE_SEED=7 LANG=C.U
 row_23() { screen_text | sed -n 23p; }
 wait_for " MAIN MENU"
 [ -z "$(row_23)" ] || fail "row 23 names a printout before anything was printed"
-keys 1
-wait_for " WHOLE NUMBERS"
-keys 1
-wait_for "Digits of the first number: (2 - 4)"
-keys 2 Enter 1 Enter 3 Enter
-wait_for "then press SPACE BAR"
-keys Space
-wait_for " MAIN MENU"
+print_from_menu
 wait_for "Last printout: "
 
 mapfile -t pdfs < <(cd "$work" && ls -A | grep -E '^sumforge-.*\.pdf$' || true)

@@ -1,7 +1,7 @@
 # Sourced by the end-to-end scripts: one run of the real executables in a tmux session of its own,
 # 80x25, in a scratch folder that holds a copy of demo/CDE.DAT.
 # After sourcing: start_session COMMAND... (run in the folder, its exit status kept), then screen_text,
-# wait_for TEXT, keys KEY..., wait_for_end, fail MESSAGE. $work is the folder.
+# wait_for TEXT, keys KEY..., print_from_menu, wait_for_end, fail MESSAGE. $work is the folder.
 
 e2e_socket="sumforge-e2e-$$"
 work=$(mktemp -d)
@@ -45,6 +45,17 @@ wait_for() {
   fail "waiting for: $text"
 }
 keys() { tmux -L "$e2e_socket" send-keys -t e2e "$@"; }
+# From MENU: a WHOLE set of 3 additions of 2 and 1 digits, printed, and back at MENU.
+print_from_menu() {
+  keys 1
+  wait_for " WHOLE NUMBERS"
+  keys 1
+  wait_for "Digits of the first number: (2 - 4)"
+  keys 2 Enter 1 Enter 3 Enter
+  wait_for "then press SPACE BAR"
+  keys Space
+  wait_for " MAIN MENU"
+}
 # Waits for the suite to end; fails unless it ended with status 0 and the terminal as it found it.
 wait_for_end() {
   for _ in $(seq 1 100); do [ -f "$work/stty-after" ] && break; sleep 0.05; done

@@ -23,14 +23,7 @@ resident_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$suite_pid/status"; }
 open_descriptors() { ls "/proc/$suite_pid/fd" | wc -l; }
 
 for round in $(seq 1 "$rounds"); do
-  keys 1
-  wait_for " WHOLE NUMBERS"
-  keys 1
-  wait_for "Digits of the first number: (2 - 4)"
-  keys 2 Enter 1 Enter 3 Enter
-  wait_for "then press SPACE BAR"
-  keys Space
-  wait_for " MAIN MENU"
+  print_from_menu
   if [ "$round" = "$warm_up" ]; then
     memory_after_warm_up=$(resident_kb)
     descriptors_after_warm_up=$(open_descriptors)
