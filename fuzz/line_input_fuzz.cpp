@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runtime.screen_write(std::string(kScreenColumns, '#'), sumforge::LineEnd::stay);
   }
   runtime.screen_locate(row, column);
-  // What stood left of the prompt is never edited away (unless the screen scrolled it up).
+  // What stood left of the prompt is never edited away.
   try {
     for (;;) {
       int asked_at = runtime.screen().cursor_row();
@@ -52,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const sumforge::ScreenModel& screen = runtime.screen();
       check(screen.cursor_column() == 1, "an entered line ends the line");
       check(screen.cursor_row() >= 1 && screen.cursor_row() <= kScreenRows, "the cursor stays on the screen");
-      if (asked_at < kScreenRows && asked_from == column && asked_at == row) {
+      // Unless the prompt itself wrapped onto the next row, or ending the line scrolled the screen.
+      bool stays_in_place = asked_at < kScreenRows && column + static_cast<int>(sizeof kPrompt - 1) <= kScreenColumns;
+      if (stays_in_place && asked_from == column && asked_at == row) {
         for (int left = 1; left < column; ++left) {
           check(screen.cell(row, left).character == '#', "editing never reaches left of the prompt");
         }
