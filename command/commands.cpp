@@ -20,7 +20,7 @@
 #include "command/printed_part.h"
 #include "journal/journal.h"
 #include "printout/print_command.h"
-#include "runtime/real/real_platform.h"
+#include "printout/printer_choice.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {

@@ -107,10 +107,10 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
       {{"setup", "Hill, Dale"}, 2, "sumforge: NAME: \"Hill, Dale\" refused: a comma would end the name there"},
       {{"setup", "Hill\nDale"}, 2, "sumforge: NAME: \"Hill\\nDale\" refused: a line break would end the name there"},
       {{"setup", "   "}, 2, "sumforge: NAME: \"   \" refused: a name is needed"},
-      {{"make", "fractions", "add", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: PROGRAM: Check fractions"},
-      {{"make", "whole", "times", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: OPERATION: Check times"},
+      {{"make", "fractions", "add", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: PROGRAM: fractions not in {whole,decimals}"},
+      {{"make", "whole", "times", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: OPERATION: times not in {add,divide,multiply,subtract}"},
       {{"make", "whole", "add", "--problems", "3"}, 2, "sumforge: --digits is required"},
-      {{"make", "whole", "add", "--digits", "2", "--problems", "3"}, 2, "sumforge: --digits: 1 required D1,D2"},
+      {{"make", "whole", "add", "--digits", "2", "--problems", "3"}, 2, "sumforge: --digits: At least 2 required but received 1"},
       {{"make", "whole", "add", "--digits", "2,1"}, 2, "sumforge: --problems is required"},
       {{"make", "whole", "add", "--digits", "5,1", "--problems", "3"}, 2,
        "sumforge: --digits 5,1: the first number takes 2 to 4 digits"},
@@ -129,9 +129,11 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
       {{"make", "whole", "add", "--digits", "3,1", "--problems", "3", "--copies", "501"}, 2,
        "sumforge: --copies 501: 1 to 500"},
       {{"make", "whole", "add", "--digits", "3,1", "--problems", "3", "--paper", "legal"}, 2,
-       "sumforge: --paper: Check legal"},
+       "sumforge: --paper: legal not in {letter,a4}"},
       {{"make", "whole", "add", "--digits", "3,1", "--problems", "3", "--seed", "99999999999999999999"}, 2,
-       "sumforge: --seed"},
+       "sumforge: --seed 99999999999999999999 is out of range (-9223372036854775808 to 9223372036854775807)"},
+      {{"make", "whole", "add", "--digits", "3,1", "--problems", "3", "--seed", "12x"}, 2,
+       "sumforge: --seed 12x is not a whole number"},
   };
   for (const Case& c : cases) {
     Result result = run(c.arguments);

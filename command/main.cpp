@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command/commands.h"
+#include "printout/printer_choice.h"
 #include "runtime/real/real_platform.h"
 #include "suite/programs.h"
 
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
         const char* value = std::getenv(std::string(name).c_str());
         return value ? std::optional<std::string>(value) : std::nullopt;
       },
-      [&] { return sumforge::run_real_suite(sumforge::suite_programs(), "TITLEPG", argc, argv); },
+      [&] { return sumforge::run_real_suite(sumforge::suite_programs(), "TITLEPG", sumforge::choose_printer, argc, argv); },
       std::cout,
       std::cerr,
   };

@@ -9,7 +9,7 @@
 #include "command/command_support.h"
 #include "runtime/cp437.h"
 #include "runtime/real/file_source.h"
-#include "runtime/real/real_platform.h"
+#include "printout/printer_choice.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
@@ -38,7 +38,7 @@ struct MakeOptions {
   int problems = 0;
   std::optional<int> places;
   int copies = 1;
-  std::optional<std::int64_t> seed;
+  std::optional<std::string> seed;
   std::optional<std::string> owner;
   std::string destination;
   std::string keys_destination;
@@ -115,7 +115,12 @@ ClassSetOrder order_of(const MakeOptions& options) {
   if (std::optional<OrderRefusal> refused = refusal(order)) {
     throw UsageRefusal{refusal_report(*refused, order, options), ""};
   }
-  order.seed = options.seed ? *options.seed : seconds_since_midnight();
+  order.seed = seconds_since_midnight();
+  if (options.seed) {
+    const ParsedSeed parsed = parse_seed(*options.seed);
+    if (!parsed.seed) throw UsageRefusal{"--seed " + *options.seed + " " + parsed.problem, ""};
+    order.seed = *parsed.seed;
+  }
   order.owner_heading = options.owner ? text_to_cp437(*options.owner) : owner_heading_here();
   return order;
 }

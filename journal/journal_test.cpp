@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "printout/test_support.h"
+#include "runtime/testing/scratch_files.h"
 
 namespace sumforge {
 namespace {

@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -155,6 +156,56 @@ void set_document_info(cairo_surface_t* pdf, const PdfDocumentInfo& info) {
   }
 }
 
+// Output straight through a descriptor, which is written whole or keeps the first failure.
+struct DescriptorOutput {
+  int fd;
+  int error = 0;
+
+  // A cairo_write_func_t; `closure` is the DescriptorOutput.
+  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<DescriptorOutput*>(closure);
+    while (out->error == 0 && length > 0) {
+      ssize_t written = ::write(out->fd, data, length);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        out->error = written < 0 ? errno : ENOSPC;
+        break;
+      }
+      data += written;
+      length -= static_cast<unsigned int>(written);
+    }
+    return out->error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  }
+};
+
+// The pages a PDF holds: a sheet the printer would feed blank is not printed for nothing.
+std::vector<const Page*> inked_pages(const PageModel& model) {
+  std::vector<const Page*> inked;
+  for (const Page& page : model.pages) {
+    if (!page.runs.empty()) inked.push_back(&page);
+  }
+  return inked;
+}
+
+// The pages with ink as a PDF, written through `write`.
+cairo_status_t draw_pdf(const std::vector<const Page*>& pages, Paper paper, cairo_font_face_t* font,
+                        const PdfDocumentInfo& info, cairo_write_func_t write, void* closure) {
+  SheetLayout layout = sheet_layout(paper);
+  CairoPtr<cairo_surface_t> surface(cairo_pdf_surface_create_for_stream(write, closure, layout.width, layout.height));
+  cairo_status_t status = cairo_surface_status(surface.get());
+  if (status == CAIRO_STATUS_SUCCESS) {
+    set_document_info(surface.get(), info);
+    CairoPtr<cairo_t> context(cairo_create(surface.get()));
+    for (const Page* page : pages) {
+      status = draw_page(context.get(), *page, font, layout);
+      if (status != CAIRO_STATUS_SUCCESS) break;
+      cairo_show_page(context.get());
+    }
+  }
+  cairo_surface_finish(surface.get());
+  return status == CAIRO_STATUS_SUCCESS ? cairo_surface_status(surface.get()) : status;
+}
+
 std::filesystem::path png_page_path(const std::filesystem::path& directory, std::size_t number) {
   char name[32];
   std::snprintf(name, sizeof name, "page-%03zu.png", number);
@@ -203,33 +254,26 @@ std::optional<std::string> pdf_date(std::optional<std::string_view> source_date_
 
 RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file, std::string& error,
                         const PdfDocumentInfo& info) {
-  std::vector<const Page*> inked;
-  for (const Page& page : model.pages) {
-    if (!page.runs.empty()) inked.push_back(&page);
-  }
+  const std::vector<const Page*> inked = inked_pages(model);
   if (inked.empty()) return RenderStatus::nothing_to_print;
   auto font = load_font(error);
   if (!font) return RenderStatus::failed;
-  SheetLayout layout = sheet_layout(paper);
   OutputFile out(file);
-  cairo_status_t status = CAIRO_STATUS_WRITE_ERROR;
-  if (out.opened()) {
-    CairoPtr<cairo_surface_t> surface(
-        cairo_pdf_surface_create_for_stream(OutputFile::write, &out, layout.width, layout.height));
-    status = cairo_surface_status(surface.get());
-    if (status == CAIRO_STATUS_SUCCESS) {
-      set_document_info(surface.get(), info);
-      CairoPtr<cairo_t> context(cairo_create(surface.get()));
-      for (const Page* page : inked) {
-        status = draw_page(context.get(), *page, font.get(), layout);
-        if (status != CAIRO_STATUS_SUCCESS) break;
-        cairo_show_page(context.get());
-      }
-    }
-    cairo_surface_finish(surface.get());
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
-  }
+  cairo_status_t status =
+      out.opened() ? draw_pdf(inked, paper, font.get(), info, OutputFile::write, &out) : CAIRO_STATUS_WRITE_ERROR;
   return out.close(status, error) ? RenderStatus::written : RenderStatus::failed;
+}
+
+RenderStatus render_pdf(const PageModel& model, Paper paper, int fd, std::string& error, const PdfDocumentInfo& info) {
+  const std::vector<const Page*> inked = inked_pages(model);
+  if (inked.empty()) return RenderStatus::nothing_to_print;
+  auto font = load_font(error);
+  if (!font) return RenderStatus::failed;
+  DescriptorOutput out{fd};
+  cairo_status_t status = draw_pdf(inked, paper, font.get(), info, DescriptorOutput::write, &out);
+  if (status == CAIRO_STATUS_SUCCESS) return RenderStatus::written;
+  error = out.error != 0 ? std::strerror(out.error) : status_text(status);
+  return RenderStatus::failed;
 }
 
 RenderStatus render_png_pages(const PageModel& model, Paper paper, const std::filesystem::path& directory,

@@ -62,6 +62,10 @@ std::optional<std::string> pdf_date(std::optional<std::string_view> source_date_
 // removed, never left half-written.
 RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file, std::string& error,
                         const PdfDocumentInfo& info = {});
+// The same PDF written through `fd`, at its offset; a failure leaves what was written, and `error`
+// says why.
+RenderStatus render_pdf(const PageModel& model, Paper paper, int fd, std::string& error,
+                        const PdfDocumentInfo& info = {});
 
 // DIR/page-001.png, DIR/page-002.png, ... at kPreviewDpi, black on white; DIR is made when
 // missing. Pictures of other pages already in DIR are left as they are, and so are the pages

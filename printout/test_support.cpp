@@ -7,44 +7,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <regex>
-#include <stdexcept>
-#include <vector>
 
 namespace sumforge {
-
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::path(testing::TempDir()) / "printout-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-  path_ = name.data();
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 std::string numbered_lines(int count) {
   std::string lines;
   for (int number = 1; number <= count; ++number) lines += "L" + std::to_string(number) + "\r\n";
   return lines;
-}
-
-void write_file(const std::filesystem::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
-}
-
-std::string read_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::optional<std::filesystem::path> find_on_path(std::string_view program) {

@@ -1,4 +1,4 @@
-// Scratch folders, files, and the poppler-utils readers (pdftotext, pdfinfo) for the tests of the
+// Test pages, and the poppler-utils readers (pdftotext, pdfinfo) for the tests of the
 // printout and of the printer destinations.
 #pragma once
 
@@ -8,28 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/testing/scratch_files.h"
+
 namespace sumforge {
-
-// A new empty folder, removed with all it holds when the object goes.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // "L1", "L2", ... each on a line of its own, ended by CR LF as the programs end lines.
 std::string numbered_lines(int count);
-
-void write_file(const std::filesystem::path& file, std::string_view bytes);
-// Every byte of `file`; empty when it cannot be read.
-std::string read_file(const std::filesystem::path& file);
 
 // The program's place on PATH.
 std::optional<std::filesystem::path> find_on_path(std::string_view program);

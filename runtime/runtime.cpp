@@ -7,11 +7,34 @@
 namespace sumforge {
 namespace {
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+
 bool is_typed_character(const std::string& key) {
   return key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 && key[0] != 127;
 }
 
 }  // namespace
+
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (char character : text) {
+    auto byte = static_cast<unsigned char>(character);
+    if (character == '\\') {
+      shown += "\\\\";
+    } else if (character == '\n') {
+      shown += "\\n";
+    } else if (character == '\r') {
+      shown += "\\r";
+    } else if (character == '\t') {
+      shown += "\\t";
+    } else if (byte < 32 || byte == 127) {
+      shown += {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 15]};
+    } else {
+      shown += character;
+    }
+  }
+  return shown;
+}
 
 Runtime::Runtime(Platform& platform, std::string program) : platform_(platform), program_(std::move(program)) {}
 
@@ -146,18 +169,30 @@ std::string Runtime::file_read_item() {
 
 void Runtime::file_close() { file_.reset(); }
 
-void Runtime::random_seed_from_clock() {
-  std::uint64_t seed = static_cast<std::uint64_t>(platform_.seconds_since_midnight());
-  if (auto setting = platform_.setting("SUMFORGE_SEED")) {
-    std::string_view text = trim_blanks(*setting);
-    long long value = 0;
-    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-      throw RuntimeFault("SUMFORGE_SEED is not a whole number: " + *setting);
-    }
-    seed = static_cast<std::uint64_t>(value);
+ParsedSeed parse_seed(std::string_view text) {
+  std::string_view digits = trim_blanks(text);
+  std::int64_t value = 0;
+  auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || result.ptr != digits.data() + digits.size()) return {std::nullopt, "is not a whole number"};
+  if (result.ec == std::errc::result_out_of_range) {
+    return {std::nullopt,
+            "is out of range (" + std::to_string(kLowestSeed) + " to " + std::to_string(kHighestSeed) + ")"};
   }
-  random_seed(static_cast<std::int64_t>(seed));
+  if (result.ec != std::errc()) return {std::nullopt, "is not a whole number"};
+  return {value, {}};
+}
+
+std::optional<std::int64_t> seed_from_setting(const std::optional<std::string>& setting) {
+  if (!setting) return std::nullopt;
+  ParsedSeed parsed = parse_seed(*setting);
+  if (!parsed.seed) throw RuntimeFault("SUMFORGE_SEED " + parsed.problem + ": " + *setting);
+  return parsed.seed;
+}
+
+void Runtime::random_seed_from_clock() {
+  std::int64_t seed = platform_.seconds_since_midnight();
+  if (auto chosen = seed_from_setting(platform_.setting("SUMFORGE_SEED"))) seed = *chosen;
+  random_seed(seed);
 }
 
 void Runtime::random_seed(std::int64_t seed) { random_.seed(static_cast<std::uint64_t>(seed)); }
@@ -180,7 +215,11 @@ void Runtime::chain_program(std::string_view program) {
 
 std::string read_owner_line(Runtime& runtime) {
   std::string owner_line;
-  runtime.file_open_read("CDE.DAT");
+  try {
+    runtime.file_open_read("CDE.DAT");
+  } catch (const FileNotFound& missing) {
+    throw RuntimeFault(missing.what(), "Make one with: sumforge setup \"Your school\"");
+  }
   while (!runtime.file_at_end()) owner_line = runtime.file_read_item();
   runtime.file_close();
   return owner_line;
@@ -206,12 +245,15 @@ int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Pl
     try {
       if (set_open) end_set();
     } catch (const RuntimeFault&) {
+    } catch (const Interrupted&) {
+      // A break while the set ends on the way out: the way out goes on all the same.
     }
   };
-  auto report = [&](std::string_view message) {
+  auto report = [&](std::string_view message, const std::string& hint = {}) {
     end_set_quietly();
     platform.restore_terminal();
-    errors << runtime.program() << ": " << message << std::endl;
+    errors << runtime.program() << ": " << printable(message) << std::endl;
+    if (!hint.empty()) errors << hint << std::endl;
     return 1;
   };
   const ProgramEntry* entry = find(first);
@@ -232,7 +274,7 @@ int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Pl
         runtime.set_program(request.program);
       }
     } catch (const RuntimeFault& fault) {
-      return report(fault.what());
+      return report(fault.what(), fault.hint());
     } catch (const Interrupted& interrupted) {
       end_set_quietly();
       platform.restore_terminal();

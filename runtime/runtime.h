@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -22,11 +23,43 @@
 namespace sumforge {
 
 // A failing service: ends the suite with the terminal restored and one line on standard error,
-// "PROGRAM: message".
+// "PROGRAM: message", and the hint, when there is one, on a line of its own.
 class RuntimeFault : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit RuntimeFault(const std::string& message, std::string hint = {})
+      : std::runtime_error(message), hint_(std::move(hint)) {}
+
+  // What the user can do about it; empty when there is nothing to say.
+  const std::string& hint() const { return hint_; }
+
+ private:
+  std::string hint_;
 };
+
+// Platform::open_file found no such file.
+class FileNotFound : public RuntimeFault {
+ public:
+  explicit FileNotFound(std::string_view name) : RuntimeFault("File not found: " + std::string(name)) {}
+};
+
+// `text` made safe for one line of a terminal: control bytes (below 32, and 127) appear as escapes
+// such as "\n", "\t" and "\x1b", and a backslash as "\\".
+std::string printable(std::string_view text);
+
+// A seed for the random draws as a user writes it: a whole number from kLowestSeed to
+// kHighestSeed, blanks around it allowed. `problem` says what is wrong when there is no seed
+// ("is not a whole number", "is out of range (... to ...)").
+struct ParsedSeed {
+  std::optional<std::int64_t> seed;
+  std::string problem;
+};
+inline constexpr std::int64_t kLowestSeed = std::numeric_limits<std::int64_t>::min();
+inline constexpr std::int64_t kHighestSeed = std::numeric_limits<std::int64_t>::max();
+ParsedSeed parse_seed(std::string_view text);
+
+// The seed the setting SUMFORGE_SEED gives, nullopt when it is unset; a bad value is the
+// RuntimeFault "SUMFORGE_SEED PROBLEM: VALUE".
+std::optional<std::int64_t> seed_from_setting(const std::optional<std::string>& setting);
 
 // The user broke off (Ctrl-C) or the suite was told to stop (SIGTERM, SIGHUP).
 struct Interrupted {

@@ -50,7 +50,9 @@ TEST_F(RuntimeTest, BackspaceRemovesTypedCharactersButNotThePrompt) {
 
 TEST_F(RuntimeTest, KeysThatAreNotCharactersAreNotTyped) {
   platform.press(kF5);
-  platform.type("\x01" "5\r");
+  platform.type(
+      "\x01"
+      "5\r");
   EXPECT_EQ(runtime.line_input("# = ", InputKind::integer).number, 5);
   EXPECT_EQ(text_at(1, 1, 6), "# = 5 ");
 }
@@ -79,12 +81,10 @@ struct AcceptedCase {
 
 TEST_F(RuntimeTest, NumbersThatConvertAreAccepted) {
   const AcceptedCase kCases[] = {
-      {InputKind::integer, "3", 3},          {InputKind::integer, "  3 ", 3},
-      {InputKind::integer, "-32768", -32768}, {InputKind::integer, "32767", 32767},
-      {InputKind::integer, "", 0},           {InputKind::integer, "   ", 0},
-      {InputKind::real, "4.5", 4.5},         {InputKind::real, "-3", -3},
-      {InputKind::real, ".5", 0.5},          {InputKind::real, " 99 ", 99},
-      {InputKind::real, "", 0},
+      {InputKind::integer, "3", 3},         {InputKind::integer, "  3 ", 3}, {InputKind::integer, "-32768", -32768},
+      {InputKind::integer, "32767", 32767}, {InputKind::integer, "", 0},     {InputKind::integer, "   ", 0},
+      {InputKind::real, "4.5", 4.5},        {InputKind::real, "-3", -3},     {InputKind::real, ".5", 0.5},
+      {InputKind::real, " 99 ", 99},        {InputKind::real, "", 0},
   };
   for (const auto& c : kCases) {
     platform.type(c.typed + "\r");
@@ -101,10 +101,10 @@ struct RefusedCase {
 // The refused text goes, the prompt comes back where it stood, and the next answer is read there.
 TEST_F(RuntimeTest, NumbersThatDoNotConvertAreWipedAndAskedAgainInPlace) {
   const RefusedCase kCases[] = {
-      {InputKind::integer, "4.5"},   {InputKind::integer, "abc"}, {InputKind::integer, "40000"},
+      {InputKind::integer, "4.5"},    {InputKind::integer, "abc"}, {InputKind::integer, "40000"},
       {InputKind::integer, "-32769"}, {InputKind::integer, "+"},   {InputKind::integer, "1 2"},
-      {InputKind::integer, ".5"},    {InputKind::real, "1.2.3"},  {InputKind::real, "inf"},
-      {InputKind::real, "nan"},      {InputKind::real, "-"},      {InputKind::real, "1e999"},
+      {InputKind::integer, ".5"},     {InputKind::real, "1.2.3"},  {InputKind::real, "inf"},
+      {InputKind::real, "nan"},       {InputKind::real, "-"},      {InputKind::real, "1e999"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE('"' + c.typed + '"');
@@ -299,6 +299,44 @@ TEST(RandomUnit, SeedSettingThatIsNotAWholeNumberIsAFault) {
   }
 }
 
+TEST(ParseSeed, TakesTheWhole64BitRangeAndSaysWhatIsWrongWithTheRest) {
+  struct Case {
+    std::string text;
+    std::optional<std::int64_t> seed;
+    std::string problem;
+  };
+  const std::string out_of_range = "is out of range (-9223372036854775808 to 9223372036854775807)";
+  const std::vector<Case> cases = {
+      {" 42 ", 42, ""},
+      {"-9223372036854775808", kLowestSeed, ""},
+      {"9223372036854775807", kHighestSeed, ""},
+      {"9223372036854775808", std::nullopt, out_of_range},
+      {"99999999999999999999", std::nullopt, out_of_range},
+      {"-99999999999999999999", std::nullopt, out_of_range},
+      {"99999999999999999999x", std::nullopt, "is not a whole number"},
+      {"", std::nullopt, "is not a whole number"},
+      {"+5", std::nullopt, "is not a whole number"},
+  };
+  for (const Case& one : cases) {
+    ParsedSeed parsed = parse_seed(one.text);
+    EXPECT_EQ(parsed.seed, one.seed) << '"' << one.text << '"';
+    EXPECT_EQ(parsed.problem, one.problem) << '"' << one.text << '"';
+  }
+  try {
+    seed_from_setting("99999999999999999999");
+    ADD_FAILURE() << "a seed out of range was taken";
+  } catch (const RuntimeFault& fault) {
+    EXPECT_EQ(fault.what(), "SUMFORGE_SEED " + out_of_range + ": 99999999999999999999");
+  }
+}
+
+TEST(Printable, ShowsControlBytesAsEscapes) {
+  EXPECT_EQ(printable("plain text, \xc3\xa9t\xc3\xa9"), "plain text, \xc3\xa9t\xc3\xa9");
+  EXPECT_EQ(printable("two\nlines\r\ttab"), "two\\nlines\\r\\ttab");
+  EXPECT_EQ(printable("\x1b]0;title\x07\x7f"), "\\x1b]0;title\\x07\\x7f");
+  EXPECT_EQ(printable(std::string("a\0b\\c", 5)), "a\\x00b\\\\c");
+}
+
 // The suite's driver.
 
 class RunSuiteTest : public ::testing::Test {
@@ -405,6 +443,19 @@ TEST_F(RunSuiteTest, MissingFileIsReported) {
   programs = {{"WHOLE", [](Runtime& runtime) { runtime.file_open_read("CDE.DAT"); }}};
   EXPECT_EQ(run("WHOLE"), 1);
   EXPECT_EQ(errors.str(), "WHOLE: File not found: CDE.DAT\n");
+}
+
+TEST_F(RunSuiteTest, MissingOwnerFileSaysHowToMakeOne) {
+  platform.files.clear();
+  programs = {{"TITLEPG", [](Runtime& runtime) { read_owner_line(runtime); }}};
+  EXPECT_EQ(run("TITLEPG"), 1);
+  EXPECT_EQ(errors.str(), "TITLEPG: File not found: CDE.DAT\nMake one with: sumforge setup \"Your school\"\n");
+}
+
+TEST_F(RunSuiteTest, ReportIsOneLineWithControlBytesEscaped) {
+  programs = {{"WHOLE", [](Runtime&) { throw RuntimeFault("Printer fault: /tmp/a\nb\x1b[2J\x07: No such file"); }}};
+  EXPECT_EQ(run("WHOLE"), 1);
+  EXPECT_EQ(errors.str(), "WHOLE: Printer fault: /tmp/a\\nb\\x1b[2J\\x07: No such file\n");
 }
 
 TEST_F(RunSuiteTest, InterruptionEndsWith128AndTheSignal) {

@@ -46,7 +46,7 @@ TEST(ChainProgram, StartsNoProgramOutsideTheSuite) {
     FakePlatform fake;
     SuiteWithStarter suite([&](Runtime& runtime) { runtime.chain_program(name); });
     EXPECT_EQ(suite.run(fake), 1) << name;
-    EXPECT_EQ(suite.errors, "STARTER: Program not found: " + name + "\n");
+    EXPECT_EQ(suite.errors, "STARTER: Program not found: " + printable(name) + "\n");
     EXPECT_EQ(fake.programs_started, std::vector<std::string>{"STARTER"}) << name;
     EXPECT_EQ(fake.restores, 1) << name;
   }

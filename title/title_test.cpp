@@ -131,7 +131,7 @@ TEST(TitleScreen, MissingOwnerFileEndsBeforeAnythingIsDrawn) {
   fake.files.clear();
   auto run = run_title_with(fake, "\r");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "TITLEPG: File not found: CDE.DAT\n");
+  EXPECT_EQ(run.errors, "TITLEPG: File not found: CDE.DAT\nMake one with: sumforge setup \"Your school\"\n");
   EXPECT_EQ(fake.shows, 0);
   EXPECT_EQ(fake.restores, 1);
   EXPECT_TRUE(run.stopped_at.empty());

@@ -51,7 +51,7 @@ TEST(WholeScreen, MissingOwnerFileEndsBeforeAnythingIsDrawn) {
   fake.files.clear();
   auto run = run_whole_with(fake, "1");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "WHOLE: File not found: CDE.DAT\n");
+  EXPECT_EQ(run.errors, "WHOLE: File not found: CDE.DAT\nMake one with: sumforge setup \"Your school\"\n");
   EXPECT_EQ(fake.shows, 0);
   EXPECT_EQ(fake.restores, 1);
 }

@@ -13,6 +13,7 @@
 
 #include "runtime/real/signals.h"
 #include "runtime/runtime.h"
+#include "runtime/unique_fd.h"
 
 namespace sumforge {
 namespace {
@@ -25,21 +26,18 @@ constexpr auto kReadWait = std::chrono::milliseconds(100);
 
 class FileSource : public ByteSource {
  public:
-  FileSource(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-  ~FileSource() override { close(fd_); }
+  FileSource(UniqueFd fd, std::string name) : fd_(std::move(fd)), name_(std::move(name)) {}
 
   std::size_t read(char* buffer, std::size_t size) override {
     // A file that never ends (a link to /dev/zero) is read in bounded memory; the break signals
     // must still end it.
     check_break();
     for (;;) {
-      ssize_t count = ::read(fd_, buffer, size);
+      ssize_t count = ::read(fd_.get(), buffer, size);
       if (count >= 0) return static_cast<std::size_t>(count);
       // A FIFO whose writer is slow: wait where Ctrl-C and the other break signals still end it.
       if (errno == EAGAIN) {
-        wait_for_input(fd_, kReadWait);
+        wait_for_input(fd_.get(), kReadWait);
       } else if (errno != EINTR) {
         cannot_read(name_, errno);
       }
@@ -47,7 +45,7 @@ class FileSource : public ByteSource {
   }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::string name_;
 };
 
@@ -62,19 +60,16 @@ bool same_ignoring_case(std::string_view left, std::string_view right) {
 std::unique_ptr<ByteSource> open_existing(const std::filesystem::path& path, const std::string& name) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer, maybe for ever and deaf to Ctrl-C; with
   // it, a FIFO that nobody writes reads as an empty file.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd) {
     if (errno == ENOENT) return nullptr;
     cannot_read(name, errno);
   }
   // A directory opens like a file; reading it would fail later with a less clear message.
   struct stat status {};
-  int error = fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
-  if (error != 0) {
-    close(fd);
-    cannot_read(name, error);
-  }
-  return std::make_unique<FileSource>(fd, name);
+  int error = fstat(fd.get(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+  if (error != 0) cannot_read(name, error);
+  return std::make_unique<FileSource>(std::move(fd), name);
 }
 
 }  // namespace
@@ -82,18 +77,25 @@ std::unique_ptr<ByteSource> open_existing(const std::filesystem::path& path, con
 std::unique_ptr<ByteSource> open_file_ignoring_case(const std::filesystem::path& directory, std::string_view name) {
   std::string wanted(name);
   if (auto source = open_existing(directory / wanted, wanted)) return source;
+  // Only files (or links to them) stand in for the exact name, and only one of them: which of
+  // several the user meant cannot be known.
   std::vector<std::string> matches;
   std::error_code error;
   for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
        entry.increment(error)) {
     std::string candidate = entry->path().filename().string();
-    if (same_ignoring_case(candidate, wanted)) matches.push_back(std::move(candidate));
+    std::error_code unknown;
+    if (same_ignoring_case(candidate, wanted) && entry->is_regular_file(unknown)) matches.push_back(candidate);
   }
+  if (matches.empty()) throw FileNotFound(wanted);
   std::sort(matches.begin(), matches.end());
-  for (const std::string& match : matches) {
-    if (auto source = open_existing(directory / match, match)) return source;
+  if (matches.size() > 1) {
+    std::string names;
+    for (const std::string& match : matches) names += (names.empty() ? "" : ", ") + match;
+    throw RuntimeFault("Several files match " + wanted + ": " + names);
   }
-  throw RuntimeFault("File not found: " + wanted);
+  if (auto source = open_existing(directory / matches.front(), matches.front())) return source;
+  throw FileNotFound(wanted);
 }
 
 }  // namespace sumforge

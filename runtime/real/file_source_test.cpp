@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "printout/test_support.h"
 #include "runtime/runtime.h"
+#include "runtime/testing/scratch_files.h"
 
 namespace sumforge {
 namespace {
@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 class FileSourceTest : public ::testing::Test {
  protected:
-
   void write(const std::string& name, const std::string& text) {
     std::ofstream(directory_ / name, std::ios::binary) << text;
   }
@@ -55,11 +54,23 @@ TEST_F(FileSourceTest, FindsANameInAnotherCase) {
   EXPECT_EQ(read_all("cde.dat"), "owner");
 }
 
-TEST_F(FileSourceTest, AMissingFileOrADirectoryIsAFault) {
+TEST_F(FileSourceTest, OnlyAFileOrALinkToOneStandsInForTheExactName) {
+  fs::create_directory(directory_ / "Cde.dat");
+  write("target", "linked owner");
+  fs::create_symlink("target", directory_ / "cDE.daT");
+  EXPECT_EQ(read_all("CDE.DAT"), "linked owner");
+}
+
+TEST_F(FileSourceTest, AMissingFileADirectoryOrSeveralMatchesIsAFault) {
   write("CDE.DA", "shorter name");
   EXPECT_EQ(fault_of("CDE.DAT"), "File not found: CDE.DAT");
   fs::create_directory(directory_ / "cde.dat");
-  EXPECT_EQ(fault_of("CDE.DAT"), "Cannot read cde.dat: Is a directory");
+  EXPECT_EQ(fault_of("CDE.DAT"), "File not found: CDE.DAT");
+  write("Cde.Dat", "one");
+  write("cDe.dAt", "other");
+  EXPECT_EQ(fault_of("CDE.DAT"), "Several files match CDE.DAT: Cde.Dat, cDe.dAt");
+  fs::create_directory(directory_ / "CDE.DAT");
+  EXPECT_EQ(fault_of("CDE.DAT"), "Cannot read CDE.DAT: Is a directory");
 }
 
 TEST_F(FileSourceTest, AFifoThatNobodyWritesReadsAsEmptyAtOnce) {

@@ -1,21 +1,21 @@
 #include "runtime/real/pipe_printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
 #include "runtime/real/signals.h"
-#include "runtime/runtime.h"
 
 extern char** environ;
 
@@ -25,28 +25,23 @@ namespace {
 // Enough of the command's output to hold its last line, its error message as a rule.
 constexpr std::size_t kOutputTail = 4096;
 constexpr std::size_t kLongestReportedLine = 200;
+// At most this much is read at one look, so that a command that writes without end cannot hold
+// the suite in the reading.
+constexpr std::size_t kOutputPerLook = 1 << 20;
 
-std::string last_line_of(int fd) {
-  off_t size = lseek(fd, 0, SEEK_END);
-  if (size <= 0) return {};
-  off_t start = std::max<off_t>(0, size - static_cast<off_t>(kOutputTail));
-  std::string tail(static_cast<std::size_t>(size - start), '\0');
-  ssize_t got = pread(fd, tail.data(), tail.size(), start);
-  tail.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+std::string last_line_of(std::string tail) {
   std::size_t end = tail.find_last_not_of(" \t\r\n");
   if (end == std::string::npos) return {};
   tail.resize(end + 1);
-  std::string line = tail.substr(tail.find_last_of('\n') + 1);
-  // The line goes into an error report on the terminal: no control byte of it may act there.
-  std::replace_if(
-      line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }, ' ');
-  return line.substr(0, kLongestReportedLine);
+  return tail.substr(tail.find_last_of('\n') + 1).substr(0, kLongestReportedLine);
 }
 
-// How often finish looks whether the command has taken the rest of the printout, or has ended.
+// How often finish looks whether the command has taken the rest of the printout, or has ended,
+// when it writes nothing meanwhile.
 constexpr auto kDrainCheck = std::chrono::milliseconds(2);
-// How long a write waits for room in a full pipe before it looks for a break signal again.
-constexpr auto kFullPipeWait = std::chrono::milliseconds(100);
+// How long a write waits for room in a full pipe before it takes the command's output and looks
+// for a break signal again.
+constexpr auto kFullPipeWait = std::chrono::milliseconds(10);
 
 int unread_bytes(int pipe_input) {
   int count = 0;
@@ -68,27 +63,28 @@ PipePrinter::~PipePrinter() {
   if (child_ >= 0) finish();
 }
 
-void PipePrinter::fail(std::string_view reason) const {
-  throw RuntimeFault("Printer fault: |" + command_ + ": " + std::string(reason));
+void PipePrinter::fail(const Ending& ending, std::string_view reason) const {
+  if (ending.stopped_by_break) check_break();
+  printer_fault("|" + command_, reason);
 }
 
 void PipePrinter::start() {
-  if (command_.find_first_not_of(" \t") == std::string::npos) fail("no command after the \"|\"");
-  int pipe_ends[2];
-  if (pipe2(pipe_ends, O_CLOEXEC) != 0) fail(std::strerror(errno));
-  int output = memfd_create("printer command output", MFD_CLOEXEC);
-  if (output < 0) {
-    int error = errno;
-    close(pipe_ends[0]);
-    close(pipe_ends[1]);
-    fail(std::strerror(error));
-  }
+  const std::string destination = "|" + command_;
+  if (command_.find_first_not_of(" \t") == std::string::npos) printer_fault(destination, "no command after the \"|\"");
+  int input_ends[2];
+  if (pipe2(input_ends, O_CLOEXEC) != 0) printer_fault(destination, std::strerror(errno));
+  UniqueFd command_input(input_ends[0]);
+  UniqueFd input(input_ends[1]);
+  int output_ends[2];
+  if (pipe2(output_ends, O_CLOEXEC) != 0) printer_fault(destination, std::strerror(errno));
+  UniqueFd output(output_ends[0]);
+  UniqueFd command_output(output_ends[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, command_input.get(), STDIN_FILENO);
   // The command's messages would land on the suite's screen.
-  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, command_output.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, command_output.get(), STDERR_FILENO);
   // The suite ignores SIGPIPE for itself; the command gets the usual behaviour.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -107,34 +103,46 @@ void PipePrinter::start() {
   int error = posix_spawn(&child, "/bin/sh", &actions, &attributes, const_cast<char* const*>(arguments), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[0]);
-  if (error != 0) {
-    close(pipe_ends[1]);
-    close(output);
-    fail(std::string("cannot start /bin/sh: ") + std::strerror(error));
-  }
-  // Written without blocking, so that a command that stops reading cannot hold off Ctrl-C.
-  fcntl(pipe_ends[1], F_SETFL, fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
+  if (error != 0) printer_fault(destination, std::string("cannot start /bin/sh: ") + std::strerror(error));
+  // Neither end waits: a command that stops reading, or that writes without end, cannot hold off
+  // Ctrl-C.
+  for (int fd : {input.get(), output.get()}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   child_ = child;
-  input_ = pipe_ends[1];
-  output_ = output;
+  input_ = std::move(input);
+  output_ = std::move(output);
+  output_tail_.clear();
+}
+
+void PipePrinter::take_output() {
+  std::array<char, 65536> buffer;
+  for (std::size_t taken = 0; output_ && taken < kOutputPerLook;) {
+    ssize_t got = read(output_.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    // At the end of the output its pipe is done with; the tail stays.
+    if (got == 0 || (got < 0 && errno != EAGAIN)) output_.close();
+    if (got <= 0) return;
+    output_tail_.append(buffer.data(), static_cast<std::size_t>(got));
+    if (output_tail_.size() > kOutputTail) output_tail_.erase(0, output_tail_.size() - kOutputTail);
+    taken += static_cast<std::size_t>(got);
+  }
 }
 
 void PipePrinter::send(std::string_view bytes) {
   if (bytes.empty()) return;
   if (child_ < 0) start();
   while (!bytes.empty()) {
-    ssize_t written = write(input_, bytes.data(), bytes.size());
+    ssize_t written = write(input_.get(), bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno == EAGAIN) {
-      wait_for_output(input_, kFullPipeWait);
+      take_output();
+      wait_for_output(input_.get(), kFullPipeWait);
       continue;
     }
     if (written < 0) {
       int error = errno;
       Ending ending = finish();
-      if (error == EPIPE) fail("ended before it took the whole printout, " + ending.description);
-      fail(std::strerror(error));
+      if (error == EPIPE) fail(ending, "ended before it took the whole printout, " + ending.description);
+      fail(ending, std::strerror(error));
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -145,40 +153,47 @@ PipePrinter::Ending PipePrinter::finish() {
   // them; only the pipe still knows, so it is asked before it goes.
   int status = 0;
   bool ended = false;
+  bool stopped = false;
+  // Waits a little, or until the command writes, which it may not be able to stop doing.
   auto look_for_end = [&] {
+    pollfd output{output_.get(), POLLIN, 0};
+    if (output_ && poll(&output, 1, static_cast<int>(kDrainCheck.count())) > 0) {
+      take_output();
+    } else if (!output_) {
+      std::this_thread::sleep_for(kDrainCheck);
+    }
     pid_t result = waitpid(child_, &status, WNOHANG);
     ended = result == child_ || (result < 0 && errno != EINTR);
   };
   // When the user has broken off, the printing job goes with the suite rather than keeping it.
   auto stop_if_broken_off = [&] {
-    if (!ended && break_requested()) kill(-child_, SIGKILL);
+    if (!ended && !stopped && break_requested()) stopped = kill(-child_, SIGKILL) == 0;
   };
-  while (!ended && unread_bytes(input_) > 0) {
+  while (!ended && unread_bytes(input_.get()) > 0) {
     stop_if_broken_off();
     look_for_end();
-    if (!ended) std::this_thread::sleep_for(kDrainCheck);
   }
-  const bool took_everything = unread_bytes(input_) == 0;
-  close(input_);
+  const bool took_everything = unread_bytes(input_.get()) == 0;
+  input_.close();
   while (!ended) {
     stop_if_broken_off();
     look_for_end();
-    if (!ended) std::this_thread::sleep_for(kDrainCheck);
   }
-  Ending ending{WIFEXITED(status) && WEXITSTATUS(status) == 0, took_everything, describe_status(status)};
-  if (std::string line = last_line_of(output_); !line.empty()) ending.description += ": " + line;
-  close(output_);
+  take_output();
+  Ending ending{WIFEXITED(status) && WEXITSTATUS(status) == 0, stopped, took_everything, describe_status(status)};
+  if (std::string line = last_line_of(std::move(output_tail_)); !line.empty()) ending.description += ": " + line;
+  output_tail_.clear();
+  output_.close();
   child_ = -1;
-  input_ = -1;
-  output_ = -1;
   return ending;
 }
 
 void PipePrinter::end_job() {
   if (child_ < 0) return;
   Ending ending = finish();
-  if (!ending.took_everything) fail("ended before it took the whole printout, " + ending.description);
-  if (!ending.succeeded) fail(ending.description);
+  if (ending.stopped_by_break) check_break();
+  if (!ending.took_everything) fail(ending, "ended before it took the whole printout, " + ending.description);
+  if (!ending.succeeded) fail(ending, ending.description);
   last_printout_ = "|" + command_;
 }
 

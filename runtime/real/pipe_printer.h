@@ -7,16 +7,18 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/real/printer_destination.h"
+#include "runtime/printer_destination.h"
+#include "runtime/unique_fd.h"
 
 namespace sumforge {
 
-// Each job starts `command` through /bin/sh -c at its first byte and ends by closing its input
-// and waiting for it. The command's own output is kept off the screen and its last line goes into
-// the fault it causes. A command that cannot start, that ends before it has taken every byte, or
-// that ends with a status other than 0 is a printer fault naming it and the status. The command runs
-// in a process group of its own; after a break signal the suite stops it rather than wait for it.
-// Expects SIGPIPE to be ignored (install_signal_handlers does it).
+// Each job starts `command` through /bin/sh -c at its first byte and ends by closing its input and
+// waiting for it. The command's own output is kept off the screen, and only its last few kilobytes
+// are kept, however much it writes: its last line goes into the fault it causes. A command that
+// cannot start, that ends before it has taken every byte, or that ends with a status other than 0
+// is a printer fault naming it and the status. The command runs in a process group of its own;
+// after a break signal the suite stops it rather than wait for it, and the job ends with
+// Interrupted, not a fault. Expects SIGPIPE to be ignored (install_signal_handlers does it).
 class PipePrinter : public PrinterDestination {
  public:
   // `command` as the user set it, without the leading "|".
@@ -33,6 +35,7 @@ class PipePrinter : public PrinterDestination {
  private:
   struct Ending {
     bool succeeded = false;
+    bool stopped_by_break = false;
     bool took_everything = true;  // no byte was left in the pipe when the command ended
     std::string description;      // "exit status 1: lp: ...", with the command's last line of output
   };
@@ -40,12 +43,16 @@ class PipePrinter : public PrinterDestination {
   void start();
   // Closes the command's input, waits for it to end and lets it go.
   Ending finish();
-  [[noreturn]] void fail(std::string_view reason) const;
+  // Takes what the command has written so far into the kept tail, without waiting.
+  void take_output();
+  // The fault for an ending that is not a success; Interrupted when the suite stopped the command.
+  [[noreturn]] void fail(const Ending& ending, std::string_view reason) const;
 
   std::string command_;
   pid_t child_ = -1;
-  int input_ = -1;   // the command's standard input
-  int output_ = -1;  // its standard output and error, an in-memory file
+  UniqueFd input_;   // the command's standard input
+  UniqueFd output_;  // its standard output and error
+  std::string output_tail_;
   std::string last_printout_;
 };
 

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
-#include "printout/test_support.h"
 #include "runtime/real/signals.h"
 #include "runtime/runtime.h"
+#include "runtime/testing/scratch_files.h"
 
 namespace sumforge {
 namespace {
@@ -86,7 +86,8 @@ TEST_F(PipePrinterTest, CommandThatFailsIsAPrinterFaultNamingItAndItsStatus) {
 }
 
 // A command that neither reads nor ends, and shrugs off Ctrl-C: the break still ends the printing
-// run, and the command goes with it. In a child process, because a break signal stays for good.
+// run, and the command goes with it, as the suite's own doing rather than a printer fault. In a
+// child process, because a break signal stays for good.
 TEST_F(PipePrinterTest, BreakEndsAWriteToACommandThatNeverReads) {
   EXPECT_EXIT(
       {
@@ -103,13 +104,52 @@ TEST_F(PipePrinterTest, BreakEndsAWriteToACommandThatNeverReads) {
           interrupted = broken_off.signal_number == SIGINT;
         }
         breaker.join();
-        bool faulted = false;
+        bool ended_by_break = false;
         try {
           printer.end_job();
-        } catch (const RuntimeFault&) {
-          faulted = true;
+        } catch (const Interrupted& broken_off) {
+          ended_by_break = broken_off.signal_number == SIGINT;
         }
-        std::exit(interrupted && faulted ? 0 : 1);
+        std::exit(interrupted && ended_by_break ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Output without end costs no memory past a small tail, and the last line still names the trouble.
+TEST_F(PipePrinterTest, OnlyTheTailOfTheCommandsOutputIsKept) {
+  PipePrinter printer("cat > /dev/null; head -c 100000000 /dev/zero; printf '\\nout of paper\\n'; exit 2");
+  printer.send("SHEET");
+  try {
+    printer.end_job();
+    ADD_FAILURE() << "no fault";
+  } catch (const RuntimeFault& fault) {
+    EXPECT_STREQ(fault.what(),
+                 "Printer fault: |cat > /dev/null; head -c 100000000 /dev/zero; printf '\\nout of paper\\n'; exit 2: "
+                 "exit status 2: out of paper");
+  }
+}
+
+// The wait for a command that takes everything and then does not end: SIGTERM ends it at once, as
+// the signal and not as a fault about the kill.
+TEST_F(PipePrinterTest, BreakEndsTheWaitForTheCommandsEnd) {
+  EXPECT_EXIT(
+      {
+        install_signal_handlers();
+        PipePrinter printer("cat > /dev/null; sleep 30");
+        printer.send("SHEET\f");
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          kill(getpid(), SIGTERM);
+        }).detach();
+        auto started = std::chrono::steady_clock::now();
+        int broken_by = 0;
+        try {
+          printer.end_job();
+        } catch (const Interrupted& broken_off) {
+          broken_by = broken_off.signal_number;
+        }
+        auto waited = std::chrono::steady_clock::now() - started;
+        std::exit(broken_by == SIGTERM && waited < std::chrono::milliseconds(300) ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -4,28 +4,28 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/real/printer_destination.h"
+#include "runtime/printer_destination.h"
+#include "runtime/unique_fd.h"
 
 namespace sumforge {
 
 // Appends each job to `path`, which is opened at a job's first byte, so that a program that
-// prints nothing creates nothing.
+// prints nothing creates nothing. Nothing waits deaf to the break signals: a FIFO that nobody
+// reads yet is opened once a reader comes, and a reader that stops taking bytes (a stalled FIFO,
+// an offline printer) is waited for, and either wait ends with Interrupted at a break signal.
 class RawPrinter : public PrinterDestination {
  public:
   explicit RawPrinter(std::string path);
-  RawPrinter(const RawPrinter&) = delete;
-  RawPrinter& operator=(const RawPrinter&) = delete;
-  ~RawPrinter() override;
 
   void send(std::string_view bytes) override;
   void end_job() override;
   std::string last_printout() const override { return last_printout_; }
 
  private:
-  [[noreturn]] void fail(int error) const;
+  void open_destination();
 
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string last_printout_;
 };
 

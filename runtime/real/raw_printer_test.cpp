@@ -1,12 +1,20 @@
 #include "runtime/real/raw_printer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
-#include "printout/test_support.h"
+#include "runtime/real/signals.h"
 #include "runtime/runtime.h"
+#include "runtime/testing/scratch_files.h"
 
 namespace sumforge {
 namespace {
@@ -16,8 +24,6 @@ using namespace std::string_literals;
 
 class RawPrinterTest : public ::testing::Test {
  protected:
-
-
   ScratchDirectory scratch_;
   const fs::path& directory_ = scratch_.path();
 };
@@ -68,6 +74,61 @@ TEST_F(RawPrinterTest, ADestinationThatTakesNothingIsAPrinterFault) {
       EXPECT_EQ(fault.what(), "Printer fault: " + one.destination + ": " + one.reason);
     }
     EXPECT_EQ(printer.last_printout(), "");
+  }
+}
+
+// A FIFO that nobody reads yet, and one whose reader took a little and stopped: each break signal
+// ends the wait at once, as Interrupted. In a child process, because a break signal stays for good.
+TEST_F(RawPrinterTest, BreakEndsTheWaitForAReader) {
+  struct Case {
+    std::string name;
+    int signal_number;
+    std::function<void(const std::string& fifo)> reader;  // run beside the printing
+  };
+  const std::vector<Case> cases = {
+      {"no reader", SIGINT, [](const std::string&) {}},
+      {"stalled reader", SIGTERM,
+       [](const std::string& fifo) {
+         int fd = open(fifo.c_str(), O_RDONLY);
+         // The smallest pipe, so that the printout cannot all wait in it.
+         fcntl(fd, F_SETPIPE_SZ, 4096);
+         char taken[100];
+         [[maybe_unused]] ssize_t got = read(fd, taken, sizeof taken);
+         std::this_thread::sleep_for(std::chrono::seconds(30));
+       }},
+      {"stalled reader, hang-up", SIGHUP,
+       [](const std::string& fifo) {
+         int fd = open(fifo.c_str(), O_RDONLY);
+         fcntl(fd, F_SETPIPE_SZ, 4096);
+         std::this_thread::sleep_for(std::chrono::seconds(30));
+       }},
+  };
+  for (const Case& one : cases) {
+    std::string fifo = (directory_ / "lp.fifo").string();
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+          install_signal_handlers();
+          std::thread(one.reader, fifo).detach();
+          std::thread([&one] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            kill(getpid(), one.signal_number);
+          }).detach();
+          RawPrinter printer(fifo);
+          auto started = std::chrono::steady_clock::now();
+          int broken_by = 0;
+          try {
+            printer.send(std::string(1 << 20, 'x'));
+          } catch (const Interrupted& broken_off) {
+            broken_by = broken_off.signal_number;
+          }
+          auto waited = std::chrono::steady_clock::now() - started;
+          printer.end_job();
+          std::exit(broken_by == one.signal_number && waited < std::chrono::milliseconds(400) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << one.name;
   }
 }
 

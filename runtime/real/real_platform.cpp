@@ -11,9 +11,6 @@
 #include <iostream>
 
 #include "runtime/real/file_source.h"
-#include "runtime/real/pdf_printer.h"
-#include "runtime/real/pipe_printer.h"
-#include "runtime/real/raw_printer.h"
 #include "runtime/real/signals.h"
 
 namespace sumforge {
@@ -38,26 +35,21 @@ bool keyboard_input_ended(short events) {
   return (events & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
-bool ends_with_pdf(std::string_view path) {
-  constexpr std::string_view kExtension = ".pdf";
-  if (path.size() < kExtension.size()) return false;
-  return std::equal(kExtension.begin(), kExtension.end(), path.end() - kExtension.size(),
-                    [](char wanted, char given) { return wanted == std::tolower(static_cast<unsigned char>(given)); });
+std::optional<std::string> environment_setting(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// The destination the settings name, once every setting has been checked.
+std::unique_ptr<PrinterDestination> printer_from_settings(const PrinterChooser& choose_printer) {
+  seed_from_setting(environment_setting("SUMFORGE_SEED"));
+  return choose_printer(environment_setting("SUMFORGE_PRINTER"), environment_setting("SUMFORGE_PAPER"));
 }
 
 }  // namespace
 
-std::unique_ptr<PrinterDestination> choose_printer(std::optional<std::string> printer,
-                                                   std::optional<std::string> paper) {
-  if (!printer || printer->empty()) {
-    return PdfPrinter::numbered("", std::move(paper), [] { return std::time(nullptr); });
-  }
-  if (printer->front() == '|') return std::make_unique<PipePrinter>(printer->substr(1));
-  if (ends_with_pdf(*printer)) return PdfPrinter::replacing(*printer, std::move(paper));
-  return std::make_unique<RawPrinter>(*printer);
-}
-
-RealPlatform::RealPlatform() : printer_(choose_printer(setting("SUMFORGE_PRINTER"), setting("SUMFORGE_PAPER"))) {}
+RealPlatform::RealPlatform(std::unique_ptr<PrinterDestination> printer) : printer_(std::move(printer)) {}
 
 void RealPlatform::show(const ScreenModel& screen) {
   terminal_.start();
@@ -119,24 +111,27 @@ int RealPlatform::seconds_since_midnight() {
   return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
-std::optional<std::string> RealPlatform::setting(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
+std::optional<std::string> RealPlatform::setting(std::string_view name) { return environment_setting(name); }
 
 void RealPlatform::restore_terminal() { terminal_.stop(); }
 
-int run_real_suite(std::span<const ProgramEntry> programs, std::string_view first_program, int /*argc*/,
-                   char** /*argv*/) {
+int run_real_suite(std::span<const ProgramEntry> programs, std::string_view first_program,
+                   const PrinterChooser& choose_printer, int /*argc*/, char** /*argv*/) {
   if (!isatty(STDIN_FILENO)) {
     std::cerr << first_program << ": Standard input is not a terminal" << std::endl;
     return 1;
   }
   install_signal_handlers();
+  std::unique_ptr<PrinterDestination> printer;
+  try {
+    printer = printer_from_settings(choose_printer);
+  } catch (const RuntimeFault& fault) {
+    std::cerr << first_program << ": " << printable(fault.what()) << std::endl;
+    return 1;
+  }
   int status = 0;
   {
-    RealPlatform platform;
+    RealPlatform platform(std::move(printer));
     status = run_suite(programs, first_program, platform, std::cerr);
   }
   constexpr int kSignalStatusBase = 128;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -10,9 +11,9 @@
 #include <string_view>
 
 #include "runtime/platform.h"
+#include "runtime/printer_destination.h"
 #include "runtime/real/curses_terminal.h"
 #include "runtime/real/key_decoder.h"
-#include "runtime/real/printer_destination.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
@@ -21,7 +22,7 @@ namespace sumforge {
 // drawing leaves it untouched. Expects install_signal_handlers (run_real_suite does it).
 class RealPlatform : public Platform {
  public:
-  RealPlatform();
+  explicit RealPlatform(std::unique_ptr<PrinterDestination> printer);
 
   void show(const ScreenModel& screen) override;
   std::optional<std::string> read_key() override;
@@ -48,16 +49,16 @@ class RealPlatform : public Platform {
   std::unique_ptr<PrinterDestination> printer_;
 };
 
-// The printer destination the setting SUMFORGE_PRINTER names: a path ending in ".pdf" (any case)
-// takes each printed set as a PDF that replaces the one before; "|COMMAND" pipes the raw bytes to
-// the command; any other path has the raw bytes appended. Unset or empty, each printed set becomes
-// a new PDF in the current directory. `paper` is the setting SUMFORGE_PAPER, for the PDFs.
-std::unique_ptr<PrinterDestination> choose_printer(std::optional<std::string> printer,
-                                                   std::optional<std::string> paper);
+// The printer destination for the settings SUMFORGE_PRINTER and SUMFORGE_PAPER; throws the
+// RuntimeFault of a setting that cannot work.
+using PrinterChooser = std::function<std::unique_ptr<PrinterDestination>(std::optional<std::string> printer,
+                                                                         std::optional<std::string> paper)>;
 
 // The main of every executable: runs the suite from `first_program` on the real machine and returns
-// its exit status. Standard input must be a terminal. When a signal ended the suite, the process
-// ends by that signal, so that the parent sees it. `argv` is not used yet.
-int run_real_suite(std::span<const ProgramEntry> programs, std::string_view first_program, int argc, char** argv);
+// its exit status. Standard input must be a terminal. Every setting is checked before the screen
+// is drawn; a bad one is a one-line report. When a signal ended the suite, the process ends by
+// that signal, so that the parent sees it. `argv` is not used yet.
+int run_real_suite(std::span<const ProgramEntry> programs, std::string_view first_program,
+                   const PrinterChooser& choose_printer, int argc, char** argv);
 
 }  // namespace sumforge

@@ -65,7 +65,7 @@ void FakePlatform::printer_end_job() {
 
 std::unique_ptr<ByteSource> FakePlatform::open_file(std::string_view name) {
   auto found = files.find(name);
-  if (found == files.end()) throw RuntimeFault("File not found: " + std::string(name));
+  if (found == files.end()) throw FileNotFound(name);
   return std::make_unique<StringSource>(found->second);
 }
 

@@ -46,6 +46,7 @@ wait_for() {
   fail "waiting for: $text"
 }
 keys() { tmux -L "$e2e_socket" send-keys -t e2e "$@"; }
+# From MENU: a WHOLE set of 3 additions of 2 and 1 digits, printed, and back at MENU.
 # Waits for the suite to end; fails unless it ended with status 0 and the terminal as it found it.
 wait_for_end() {
   for _ in $(seq 1 100); do [ -f "$work/stty-after" ] && break; sleep 0.05; done

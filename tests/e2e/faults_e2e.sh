@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real executables under faults, bad input and signals, each case in a tmux session of its own
-# (80x25): printer destinations that fail, CDE.DAT of every bad kind, standard input that is no
-# terminal, a resized terminal, Ctrl-C, SIGTERM and SIGHUP at every phase, and escape sequences in
-# CDE.DAT. After each: the one-line error report (or none), the exit status, the terminal settings
+# (80x25): settings that cannot work, printer destinations that fail or keep the suite waiting,
+# CDE.DAT of every bad kind, standard input that is no terminal, a resized terminal, Ctrl-Z, Ctrl-C,
+# SIGTERM and SIGHUP at every phase, and escape sequences in CDE.DAT. After each: the one-line error report (or none), the exit status, the terminal settings
 # as they were before (stty -a), the terminal out of the alternate screen with its cursor shown,
 # and what was printed.
 # Usage: faults_e2e.sh BIN_DIR SOURCE_DIR
@@ -47,17 +47,27 @@ new_case() {
 # session's shell survives Ctrl-C (a trap, not an ignored signal, so the suite gets the default)
 # to record the terminal settings after the suite. `before_start`, when set, is run in the
 # session's shell right before the command; the command waits for the file "go", so that
-# pipe-pane can be attached first.
+# pipe-pane can be attached first. With `job_control` set the shell runs the command as a job of
+# its own, as an interactive shell does, so that Ctrl-Z stops it; the file "resume" is then `fg`.
 start() {
   {
     echo '#!/usr/bin/env bash'
     echo "cd $(printf '%q' "$dir")"
+    if [ -n "${job_control:-}" ]; then echo 'set -m'; fi
     echo "trap ':' INT"
     echo 'while [ ! -e go ]; do sleep 0.01; done'
     echo 'stty -a > stty-before'
     echo "( echo \$BASHPID > pid; ${before_start:-}"
     echo "  exec $(printf '%q ' "$@") 2> stderr )"
-    echo 'echo $? > exit-status'
+    echo 'status=$?'
+    if [ -n "${job_control:-}" ]; then
+      echo 'while [ -n "$(jobs -s)" ]; do'
+      echo '  while [ ! -e resume ]; do sleep 0.01; done'
+      echo '  rm resume; fg > /dev/null; status=$?'
+      echo 'done'
+    fi
+    echo 'echo $status > exit-status'
+    echo 'date +%s%N > ended-at'
     echo 'stty -a > stty-after'
     echo 'sleep 600'
   } > "$dir/session.sh"
@@ -149,13 +159,55 @@ printer_fault() {
   print_whole 3
   expect_end 1 "WHOLE: Printer fault: $printer: $message"
 }
-printer_fault missing_folder "$work/no_such_folder/out.prn" "No such file or directory"
+printer_fault full_disk /dev/full "No space left on device"
+
+# Settings that cannot work: the report comes at once, before anything is drawn.
+setting_fault() {
+  local name=$1 message=$2
+  shift 2
+  new_case "$name"
+  launch env "$@" LANG=C.UTF-8 "$bin/WHOLE"
+  wait_for_exit 1
+  if screen_text | grep -q .; then fail "the screen was drawn before the report"; fi
+  expect_end 1 "WHOLE: $message"
+}
+setting_fault missing_folder \
+  "Printer fault: $work/no_such_folder/out.prn: cannot write in its folder: No such file or directory" \
+  SUMFORGE_PRINTER="$work/no_such_folder/out.prn"
 # Permission bits stop no one running as root (as the tests do in CI); a parent that is a regular
 # file stops everyone.
-printer_fault parent_is_a_file "$work/reference/out.prn/out.prn" "Not a directory"
-printer_fault full_disk /dev/full "No space left on device"
-printer_fault pdf_in_missing_folder "$work/no_such_folder/out.pdf" \
-  "cannot write in its folder: No such file or directory"
+setting_fault parent_is_a_file \
+  "Printer fault: $work/reference/out.prn/out.prn: cannot write in its folder: Not a directory" \
+  SUMFORGE_PRINTER="$work/reference/out.prn/out.prn"
+setting_fault pdf_in_missing_folder \
+  "Printer fault: $work/no_such_folder/out.pdf: cannot write in its folder: No such file or directory" \
+  SUMFORGE_PRINTER="$work/no_such_folder/out.pdf"
+setting_fault paper_legal 'Printer fault: SUMFORGE_PAPER must be letter or a4, not "legal"' SUMFORGE_PAPER=legal
+setting_fault seed_not_a_number "SUMFORGE_SEED is not a whole number: abc" SUMFORGE_SEED=abc
+setting_fault seed_out_of_range \
+  "SUMFORGE_SEED is out of range (-9223372036854775808 to 9223372036854775807): 99999999999999999999" \
+  SUMFORGE_SEED=99999999999999999999
+# Control bytes of a setting are shown escaped, on one line, and never reach the terminal raw.
+setting_fault printer_with_control_bytes \
+  'Printer fault: /no_such\n/x\x1b]0;PWNED\x07.prn: cannot write in its folder: No such file or directory' \
+  SUMFORGE_PRINTER=$'/no_such\n/x\e]0;PWNED\a.prn'
+# A PDF that nobody may write is refused, as cp would refuse it, even by root, and stays.
+new_case read_only_pdf
+printf 'last week' > "$dir/out.pdf"
+chmod 444 "$dir/out.pdf"
+launch env SUMFORGE_PRINTER="$dir/out.pdf" LANG=C.UTF-8 "$bin/WHOLE"
+expect_end 1 "WHOLE: Printer fault: $dir/out.pdf: Permission denied"
+[ "$(cat "$dir/out.pdf")" = "last week" ] || fail "the read-only PDF was changed"
+
+# A PDF name at the file-name limit works: nothing the suite makes beside it has a longer name.
+new_case pdf_longest_name
+long_name="$(printf 'n%.0s' $(seq 1 251)).pdf"
+launch env SUMFORGE_PRINTER="$dir/$long_name" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+print_whole 3
+wait_for " MAIN MENU"
+keys q
+expect_end 0 ""
+pdftotext "$dir/$long_name" - | grep -q "MATH WORKSHEET" || fail "the PDF does not hold the worksheet"
 
 # A read-only folder: a read-only tmpfs in a mount namespace of the suite's own, where that may be
 # made; else, for a user other than root, a folder without write permission.
@@ -188,7 +240,7 @@ new_case pdf_size_limit
 mkdir "$dir/pdf"
 before_start="ulimit -f 4;" launch env SUMFORGE_PRINTER="$dir/pdf/out.pdf" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
 print_whole 99
-expect_end_like 1 "WHOLE: Printer fault: $dir/pdf/out\.pdf: cannot write $dir/pdf/\.out\.pdf\.[0-9]+-1\.tmp: File too large"
+expect_end 1 "WHOLE: Printer fault: $dir/pdf/out.pdf: File too large"
 [ -z "$(ls -A "$dir/pdf")" ] || fail "left in the PDF's folder: $(ls -A "$dir/pdf")"
 
 # Pipes: a command that fails, and commands that end before they have taken the whole printout,
@@ -207,6 +259,100 @@ pipe_fault pipe_ends_after_all_went_in "sleep 0.3; head -c 10 > taken" 3 \
   "ended before it took the whole printout, exit status 0"
 pipe_fault pipe_fails_at_the_end "cat > taken; exit 4" 3 "exit status 4"
 
+# A command that writes without end: the suite keeps a small tail of it, and Ctrl-C ends the wait.
+new_case pipe_endless_output
+launch env SUMFORGE_PRINTER="|cat > taken; cat /dev/zero" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+print_whole 3
+wait_for "Printing out"
+sleep 2
+resident_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$(program_pid)/status")
+[ "$resident_kb" -lt $((64 * 1024)) ] || fail "resident memory $resident_kb kB under endless output"
+keys C-c
+expect_end 130 ""
+
+# Destinations that keep the suite waiting: a FIFO that nobody reads, a reader that takes a little
+# and stops, and a command that takes everything and does not end. Each break signal ends the wait
+# at once, by that signal, with no report and the terminal restored. (A command that stops reading
+# holds the suite in a write only when the printout is larger than a pipe holds, which a set never
+# is: the tests of the pipe printer have that case.)
+# The reader opens the FIFO first and makes its pipe the smallest there is, so that the printout
+# cannot all wait in it.
+stalled_reader='import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
+fcntl.fcntl(fd, 1031, 4096)  # F_SETPIPE_SZ
+while True:
+    try:
+        if os.read(fd, 100):
+            break
+    except BlockingIOError:
+        pass
+    time.sleep(0.01)
+time.sleep(60)'
+printf '%s\n' "$stalled_reader" > "$work/stalled_reader.py"
+break_while_waiting() {
+  local signal=$1 name=$2 printer=$3 count=$4
+  new_case "${signal}_waiting_for_$name"
+  if [ "$name" = stalled_fifo_reader ]; then
+    mkfifo "$dir/lp.fifo"
+    python3 "$work/stalled_reader.py" "$dir/lp.fifo" &
+    writer=$!
+  elif [ "$name" = fifo_reader ]; then
+    mkfifo "$dir/lp.fifo"
+  fi
+  launch env SUMFORGE_PRINTER="$printer" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+  print_whole "$count"
+  wait_for "Printing out"
+  # Long enough for a 3-problem set to go out whole, and for the wait to have begun.
+  sleep 1
+  local sent_at
+  sent_at=$(date +%s%N)
+  case $signal in
+    INT) keys C-c ;;
+    *) kill -"$signal" "$(program_pid)" ;;
+  esac
+  expect_end $((128 + $(kill -l "$signal"))) ""
+  local waited_ms=$((($(cat "$dir/ended-at") - sent_at) / 1000000))
+  # The suite gives way within 0.1 s; the rest is room for a loaded machine.
+  [ "$waited_ms" -lt 600 ] || fail "the suite took $waited_ms ms to end"
+  if [ -n "$writer" ]; then kill "$writer" 2>/dev/null || true; fi
+  writer=""
+}
+for signal in INT TERM HUP; do
+  break_while_waiting "$signal" fifo_reader "lp.fifo" 3
+  break_while_waiting "$signal" stalled_fifo_reader "lp.fifo" 99
+  break_while_waiting "$signal" command_end "|cat > taken; sleep 30" 3
+done
+[ -s "$work/INT_waiting_for_command_end/taken" ] || fail "the waiting command did not get the printout"
+
+# A break while a PDF is printing keeps the pages printed so far, and leaves nothing else.
+new_case break_while_printing_pdf
+launch env SUMFORGE_PRINTER="$dir/out.pdf" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+print_whole 99
+wait_for "Printing out"
+keys C-c
+expect_end 130 ""
+pdftotext "$dir/out.pdf" - | grep -q "MATH WORKSHEET" || fail "the pages printed before the break were not kept"
+[ -z "$(ls -A "$dir" | grep '^\.')" ] || fail "left beside the PDF: $(ls -A "$dir" | grep '^\.')"
+
+# Killed while a set prints to the default destination: no PDF shows, nor any half-made file;
+# SIGQUIT puts the terminal back as well.
+for signal in KILL QUIT; do
+  new_case "${signal}_while_printing_default_pdf"
+  launch env SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+  print_whole 99
+  wait_for "Printing out"
+  kill -"$signal" "$(program_pid)"
+  if [ "$signal" = QUIT ]; then
+    expect_end 131 ""
+  else
+    wait_for_exit 137
+    tmux -L "$socket" kill-session -t "$case_name"
+  fi
+  leftovers=$(ls -A "$dir" | grep -E '\.pdf$|^\.' || true)
+  [ -z "$leftovers" ] || fail "left behind: $leftovers"
+  echo "ok $case_name"
+done
+
 # --- CDE.DAT ---------------------------------------------------------------------------------------
 
 # TITLEPG shows the owner line on row 17, inside the frame of the title page.
@@ -218,12 +364,19 @@ cde_fault() {
 }
 new_case cde_missing
 rm "$dir/CDE.DAT"
-cde_fault "File not found: CDE.DAT"
+cde_fault $'File not found: CDE.DAT\nMake one with: sumforge setup "Your school"'
 
 new_case cde_directory
 rm "$dir/CDE.DAT"
 mkdir "$dir/CDE.DAT"
 cde_fault "Cannot read CDE.DAT: Is a directory"
+
+# Only files stand in for CDE.DAT in another case, and only when there is one.
+new_case cde_several
+rm "$dir/CDE.DAT"
+: > "$dir/Cde.dat"
+: > "$dir/cde.dat"
+cde_fault "Several files match CDE.DAT: Cde.dat, cde.dat"
 
 # Unreadable for root too: a file whose read fails (address 0 of the reader's own memory).
 new_case cde_unreadable
@@ -253,6 +406,12 @@ new_case cde_empty
 cde_works "$(framed "" 0)"
 
 # A FIFO that nobody writes is an empty file, not a wait for ever.
+new_case cde_directory_beside_a_file
+rm "$dir/CDE.DAT"
+mkdir "$dir/Cde.dat"
+printf '12345678Hillside\r\n' > "$dir/cde.dat"
+cde_works "$(framed "12345678Hillside" 16)"
+
 new_case cde_fifo
 rm "$dir/CDE.DAT"
 mkfifo "$dir/CDE.DAT"
@@ -350,6 +509,60 @@ sleep 0.2
 resize 80 25
 finish_resize_run
 cmp "$dir/out.prn" "$work/never_resized/out.prn" || fail "printed otherwise than a run never resized"
+
+# Resized while printing: the printout is byte for byte the one a run never resized makes.
+new_case resized_while_printing
+launch env SUMFORGE_PRINTER="$dir/out.prn" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+print_whole 99
+wait_for "Printing out"
+resize 40 10
+sleep 0.3
+resize 80 25
+wait_for " MAIN MENU"
+keys q
+expect_end 0 ""
+cmp "$dir/out.prn" "$reference" || fail "printed otherwise than a run never resized"
+
+# Ctrl-Z stops the suite with the terminal given back; fg brings its screen back, and the run ends
+# as one never stopped.
+suspend_and_resume() {
+  local pid state
+  pid=$(program_pid)
+  keys C-z
+  for _ in $(seq 1 100); do
+    state=$(awk '{ print $3 }' "/proc/$pid/stat")
+    [ "$state" = T ] && break
+    sleep 0.02
+  done
+  [ "$state" = T ] || fail "Ctrl-Z did not stop the suite"
+  [ "$(tmux -L "$socket" display -p -t "$case_name" '#{alternate_on}')" = 0 ] ||
+    fail "stopped with the terminal left on the suite's screen"
+  touch "$dir/resume"
+}
+new_case suspended_at_a_question
+job_control=1 launch env SUMFORGE_PRINTER="$dir/out.prn" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+wait_for " WHOLE NUMBERS"
+keys 1
+wait_for "Digits of the first number: (2 - 4)"
+suspend_and_resume
+wait_for "Digits of the first number: (2 - 4)"
+keys 2 Enter 1 Enter 99 Enter
+wait_for "then press SPACE BAR"
+keys Space
+wait_for " MAIN MENU"
+keys q
+expect_end 0 ""
+cmp "$dir/out.prn" "$reference" || fail "printed otherwise than a run never stopped"
+
+new_case suspended_while_printing
+job_control=1 launch env SUMFORGE_PRINTER="$dir/out.prn" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+print_whole 99
+wait_for "Printing out"
+suspend_and_resume
+wait_for " MAIN MENU"
+keys q
+expect_end 0 ""
+cmp "$dir/out.prn" "$reference" || fail "printed otherwise than a run never stopped"
 
 # Ctrl-C, SIGTERM and SIGHUP at every phase: the suite ends by that signal, with no report and the
 # terminal restored; what was printed before stays, the start of the printout.

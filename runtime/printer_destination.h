@@ -1,4 +1,4 @@
-// Where the printer's bytes go. The setting SUMFORGE_PRINTER chooses one (see RealPlatform).
+// Where the printer's bytes go. The setting SUMFORGE_PRINTER chooses one (see choose_printer).
 #pragma once
 
 #include <string>
@@ -11,12 +11,16 @@ class PrinterDestination {
   virtual ~PrinterDestination() = default;
   // The program that prints from now on, for destinations that name their output after it.
   virtual void program_started(std::string_view /*program*/) {}
-  // Throws RuntimeFault("Printer fault: ...") when the bytes cannot go out.
+  // Throws RuntimeFault("Printer fault: ...") when the bytes cannot go out, and Interrupted when a
+  // break signal comes while the destination keeps them waiting.
   virtual void send(std::string_view bytes) = 0;
-  // Makes the job's output final; the next send begins a new job.
+  // Makes the job's output final; the next send begins a new job. Throws as send does.
   virtual void end_job() = 0;
   // Where the last job that printed anything went; empty when none did.
   virtual std::string last_printout() const = 0;
 };
+
+// Throws RuntimeFault("Printer fault: DESTINATION: REASON").
+[[noreturn]] void printer_fault(std::string_view destination, std::string_view reason);
 
 }  // namespace sumforge

@@ -1,4 +1,4 @@
-#include "runtime/real/real_platform.h"
+#include "printout/printer_choice.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -6,12 +6,12 @@
 #include <regex>
 
 #include "printout/test_support.h"
+#include "runtime/runtime.h"
 
 namespace sumforge {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 // Each case in a fresh current directory, as the suite prints where it was started.
 class ChoosePrinterTest : public ::testing::Test {
@@ -59,6 +59,36 @@ TEST_F(ChoosePrinterTest, SettingChoosesTheDestination) {
     EXPECT_TRUE(std::regex_match(made[0], std::regex(one.file))) << label << ": " << made[0];
     EXPECT_EQ(read_file(made[0]).substr(0, one.starts_with.size()), one.starts_with) << label;
     EXPECT_EQ(printer->last_printout(), one.last_printout.empty() ? made[0] : one.last_printout) << label;
+  }
+}
+
+// Each is known before the screen is drawn, not at the first printed byte.
+TEST_F(ChoosePrinterTest, SettingThatCannotWorkIsAFaultAtOnce) {
+  ScratchDirectory scratch;
+  fs::current_path(scratch.path());
+  write_file("a-file", "");
+  struct Case {
+    std::optional<std::string> printer;
+    std::optional<std::string> paper;
+    std::string fault;
+  };
+  const std::string legal = "Printer fault: SUMFORGE_PAPER must be letter or a4, not \"legal\"";
+  const std::vector<Case> cases = {
+      {"missing/out.prn", std::nullopt,
+       "Printer fault: missing/out.prn: cannot write in its folder: No such file or directory"},
+      {"a-file/out.pdf", std::nullopt, "Printer fault: a-file/out.pdf: cannot write in its folder: Not a directory"},
+      {".", std::nullopt, "Printer fault: .: Is a directory"},
+      {std::nullopt, "legal", legal},
+      {"|lp", "legal", legal},
+      {"out.prn", "legal", legal},
+  };
+  for (const Case& one : cases) {
+    try {
+      choose_printer(one.printer, one.paper);
+      ADD_FAILURE() << one.fault;
+    } catch (const RuntimeFault& fault) {
+      EXPECT_EQ(fault.what(), one.fault);
+    }
   }
 }
 

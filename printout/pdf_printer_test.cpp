@@ -1,4 +1,4 @@
-#include "runtime/real/pdf_printer.h"
+#include "printout/pdf_printer.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,7 +14,6 @@ namespace sumforge {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
@@ -54,9 +53,9 @@ TEST_F(PdfPrinterTest, JobBecomesItsPagesByRenameWhenItEnds) {
   auto printer = PdfPrinter::replacing(pdf, std::nullopt);
   printer->send("WORKSHEET\r\n\f");
   printer->send("KEY\r\n\f\f");
-  // Until the job ends the old file stays whole, and the new one is drawn beside it.
+  // Until the job ends the old file stays whole, and the new one, drawn beside it, has no name.
   EXPECT_EQ(read_file(pdf), "the last set");
-  EXPECT_EQ(names_in(folder()).size(), 2u);
+  EXPECT_EQ(names_in(folder()), std::set<std::string>{"sheets.pdf"});
 
   printer->end_job();
   EXPECT_EQ(names_in(folder()), std::set<std::string>{"sheets.pdf"});
@@ -148,10 +147,9 @@ TEST_F(PdfPrinterTest, PaperComesFromTheSetting) {
   }
 }
 
-TEST_F(PdfPrinterTest, UnknownPaperIsAPrinterFaultAtTheFirstByte) {
-  auto printer = PdfPrinter::replacing(folder() / "paper.pdf", "legal");
+TEST_F(PdfPrinterTest, UnknownPaperIsAPrinterFaultBeforeAnyPrinting) {
   try {
-    printer->send("A");
+    PdfPrinter::replacing(folder() / "paper.pdf", "legal");
     ADD_FAILURE() << "legal paper was taken";
   } catch (const RuntimeFault& fault) {
     EXPECT_STREQ(fault.what(), "Printer fault: SUMFORGE_PAPER must be letter or a4, not \"legal\"");
@@ -185,6 +183,68 @@ TEST_F(PdfPrinterTest, FolderThatCannotBeWrittenIsAPrinterFaultAtTheFirstByte) {
     EXPECT_EQ(one.printer->last_printout(), "");
   }
   EXPECT_EQ(names_in(folder()), std::set<std::string>{"a-file"});
+}
+
+// Anyone who may write in the folder may put links there, at any moment: none is written through,
+// and none becomes the PDF. The worst moment is just before the set ends.
+TEST_F(PdfPrinterTest, LinksPutInItsWayAreNeitherWrittenThroughNorPublished) {
+  fs::path victim = folder() / "victim";
+  write_file(victim, "the teacher's marks");
+  fs::path pdf = folder() / "sheets.pdf";
+  fs::create_symlink(victim, pdf);
+  auto printer = PdfPrinter::replacing(pdf, std::nullopt);
+  printer->send("SHEET\r\n\f");
+  for (const std::string& name : names_in(folder())) {
+    if (name.front() != '.') continue;
+    fs::create_symlink(victim, folder() / "swap");
+    fs::rename(folder() / "swap", folder() / name);
+  }
+  // Every hidden name a short PDF name allows, taken by a link.
+  for (int attempt = 1; attempt <= 9; ++attempt) {
+    fs::create_symlink(victim, folder() / (".sheets.~" + std::to_string(attempt)));
+  }
+  printer->end_job();
+  EXPECT_EQ(read_file(victim), "the teacher's marks");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pdf)));
+  EXPECT_EQ(page_texts(pdf), std::vector<std::string>{"SHEET"});
+}
+
+TEST_F(PdfPrinterTest, NameAtTheFileNameLimitWorks) {
+  fs::path pdf = folder() / (std::string(251, 'n') + ".pdf");
+  auto printer = PdfPrinter::replacing(pdf, std::nullopt);
+  for (int job = 0; job < 2; ++job) {
+    printer->send("LONG NAME\r\n\f");
+    printer->end_job();
+  }
+  EXPECT_EQ(names_in(folder()), std::set<std::string>{pdf.filename().string()});
+  EXPECT_EQ(page_texts(pdf), std::vector<std::string>{"LONG NAME"});
+}
+
+// As cp would refuse it; a PDF that nobody may write stays even for the superuser.
+TEST_F(PdfPrinterTest, ReadOnlyPdfIsAPrinterFaultAndStaysAsItIs) {
+  fs::path pdf = folder() / "locked.pdf";
+  write_file(pdf, "last week's set");
+  const std::string fault = "Printer fault: " + pdf.string() + ": Permission denied";
+  fs::permissions(pdf, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  try {
+    PdfPrinter::replacing(pdf, std::nullopt);
+    ADD_FAILURE() << "a read-only PDF was taken";
+  } catch (const RuntimeFault& refused) {
+    EXPECT_EQ(refused.what(), fault);
+  }
+  // Made read-only while the suite runs: refused at the next set's first byte.
+  fs::permissions(pdf, fs::perms::owner_write, fs::perm_options::add);
+  auto printer = PdfPrinter::replacing(pdf, std::nullopt);
+  fs::permissions(pdf, fs::perms::owner_write, fs::perm_options::remove);
+  try {
+    printer->send("A\f");
+    ADD_FAILURE() << "a read-only PDF was taken";
+  } catch (const RuntimeFault& refused) {
+    EXPECT_EQ(refused.what(), fault);
+  }
+  printer->end_job();
+  EXPECT_EQ(read_file(pdf), "last week's set");
+  EXPECT_EQ(names_in(folder()), std::set<std::string>{"locked.pdf"});
 }
 
 class NumberedPdfTest : public PdfPrinterTest {
@@ -227,15 +287,17 @@ TEST_F(NumberedPdfTest, EachSetGetsANewFileNamedByTimeAndProgram) {
   EXPECT_EQ(suite->last_printout(), (folder() / "sumforge-20261222-093901-PTADDSUB.pdf").string());
 }
 
-TEST_F(NumberedPdfTest, NameIsHeldFromTheFirstByteSoTwoSuitesNeverShareIt) {
+TEST_F(NumberedPdfTest, TwoSuitesPrintingAtOnceNeverShareAName) {
   auto one = printer();
   auto other = printer();
   one->send("ONE");
   other->send("OTHER");
+  // Until a set is whole it shows no name at all, not even an empty file.
+  EXPECT_TRUE(names_in(folder()).empty());
   print_set(*other, "");
   print_set(*one, "");
-  EXPECT_EQ(one->last_printout(), (folder() / "sumforge-20261222-093800-WHOLE.pdf").string());
-  EXPECT_EQ(other->last_printout(), (folder() / "sumforge-20261222-093800-WHOLE-2.pdf").string());
+  EXPECT_EQ(other->last_printout(), (folder() / "sumforge-20261222-093800-WHOLE.pdf").string());
+  EXPECT_EQ(one->last_printout(), (folder() / "sumforge-20261222-093800-WHOLE-2.pdf").string());
   EXPECT_EQ(page_texts(one->last_printout()), std::vector<std::string>{"ONE"});
   EXPECT_EQ(page_texts(other->last_printout()), std::vector<std::string>{"OTHER"});
 }

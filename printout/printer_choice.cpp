@@ -1,0 +1,51 @@
+#include "printout/printer_choice.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+
+#include "printout/pdf_printer.h"
+#include "runtime/real/pipe_printer.h"
+#include "runtime/real/raw_printer.h"
+
+namespace sumforge {
+namespace {
+
+bool ends_with_pdf(std::string_view path) {
+  constexpr std::string_view kExtension = ".pdf";
+  if (path.size() < kExtension.size()) return false;
+  return std::equal(kExtension.begin(), kExtension.end(), path.end() - kExtension.size(),
+                    [](char wanted, char given) { return wanted == std::tolower(static_cast<unsigned char>(given)); });
+}
+
+// A file path whose folder is there, and that is no folder itself.
+void require_file_place(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) printer_fault(path, std::strerror(EISDIR));
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) return;
+  int error = stat(folder.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+  if (error != 0) printer_fault(path, std::string("cannot write in its folder: ") + std::strerror(error));
+}
+
+}  // namespace
+
+std::unique_ptr<PrinterDestination> choose_printer(std::optional<std::string> printer,
+                                                   std::optional<std::string> paper) {
+  if (!printer || printer->empty()) {
+    return PdfPrinter::numbered("", std::move(paper), [] { return std::time(nullptr); });
+  }
+  paper_from_setting(paper);
+  if (printer->front() == '|') return std::make_unique<PipePrinter>(printer->substr(1));
+  require_file_place(*printer);
+  if (ends_with_pdf(*printer)) return PdfPrinter::replacing(*printer, std::move(paper));
+  return std::make_unique<RawPrinter>(*printer);
+}
+
+}  // namespace sumforge
