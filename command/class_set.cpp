@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "command/printed_part.h"
 #include "ptaddsub/ptaddsub.h"
@@ -11,6 +12,13 @@
 
 namespace sumforge {
 namespace {
+
+constexpr std::pair<frame::Operation, std::string_view> kOperationNames[] = {
+    {frame::Operation::add, "add"},
+    {frame::Operation::subtract, "subtract"},
+    {frame::Operation::multiply, "multiply"},
+    {frame::Operation::divide, "divide"},
+};
 
 std::string range_text(frame::Range range) {
   return range.low == range.high ? std::to_string(range.low)
@@ -88,16 +96,30 @@ ClassSetStreams class_set_streams(const std::vector<ClassSetSheet>& sheets, bool
 
 std::string class_set_title(const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets,
                             std::string_view label) {
-  std::string caption(frame::text_for(program_for(order).captions, order.parameters.operation));
-  constexpr std::string_view kCaptionLead = " - ";
-  if (caption.starts_with(kCaptionLead)) caption.erase(0, kCaptionLead.size());
-  std::string title = label.empty() ? caption : std::string(label) + " - " + caption;
-  title += sheets.size() == 1 ? " - SHEET # " : " - SHEETS # ";
-  for (std::size_t index = 0; index < sheets.size(); ++index) {
-    if (index > 0) title += ", ";
-    title += std::to_string(sheets[index].set.sheet_number);
+  std::vector<int> numbers;
+  for (const ClassSetSheet& sheet : sheets) numbers.push_back(sheet.set.sheet_number);
+  return frame::document_title(program_for(order), order.parameters.operation, numbers, label);
+}
+
+std::optional<frame::Operation> operation_named(std::string_view name) {
+  for (const auto& [operation, named] : kOperationNames) {
+    if (named == name) return operation;
   }
-  return title;
+  return std::nullopt;
+}
+
+std::string_view operation_name(frame::Operation operation) {
+  for (const auto& [named_operation, name] : kOperationNames) {
+    if (named_operation == operation) return name;
+  }
+  return {};
+}
+
+const frame::WorksheetProgram* worksheet_program_named(std::string_view name) {
+  for (const frame::WorksheetProgram* program : {&whole::description(), &ptaddsub::description(), &ptmuldiv::description()}) {
+    if (program->name == name) return program;
+  }
+  return nullptr;
 }
 
 }  // namespace sumforge

@@ -56,9 +56,14 @@ struct ClassSetStreams {
 };
 ClassSetStreams class_set_streams(const std::vector<ClassSetSheet>& sheets, bool keys_apart);
 
-// The document title of a PDF holding these sets ("WHOLE NUMBER DIVISION - SHEET # 235", or
-// "... - SHEETS # 235, 17, 604"), after `label` when there is one ("ANSWER KEY").
+// The document title of a PDF holding these sets (see frame::document_title).
 std::string class_set_title(const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets,
                             std::string_view label = {});
+
+// The names the command and the journal give the operations: add, subtract, multiply, divide.
+std::optional<frame::Operation> operation_named(std::string_view name);
+std::string_view operation_name(frame::Operation operation);
+// The worksheet program of that name (WHOLE, PTADDSUB, PTMULDIV); none for any other.
+const frame::WorksheetProgram* worksheet_program_named(std::string_view name);
 
 }  // namespace sumforge

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "command/class_set.h"
 #include "command/command_support.h"
 #include "command/make_command.h"
 #include "command/owner_file.h"
@@ -109,6 +110,12 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   if (!options.destination.empty()) destination = options.destination;
   std::unique_ptr<PrinterDestination> printer = choose_printer(destination, context.setting("SUMFORGE_PAPER"));
   printer->program_started("reprint");
+  const frame::WorksheetProgram* program = worksheet_program_named(entry->set.program);
+  const std::optional<frame::Operation> operation = operation_named(entry->set.operation);
+  if (program && operation) {
+    const int sheet[] = {entry->set.sheet};
+    printer->set_title(frame::document_title(*program, *operation, sheet, part == SetPart::key ? "ANSWER KEY" : ""));
+  }
   printer->send(bytes);
   printer->end_job();
   if (!printer->last_printout().empty()) context.out << printer->last_printout() << "\n";

@@ -7,7 +7,9 @@
 #include <map>
 #include <sstream>
 
+#include "command/class_set.h"
 #include "command/owner_file.h"
+#include "command/printed_part.h"
 #include "journal/journal.h"
 #include "printout/test_support.h"
 
@@ -108,7 +110,7 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
       {{"setup", "Hill\nDale"}, 2, "sumforge: NAME: \"Hill\\nDale\" refused: a line break would end the name there"},
       {{"setup", "   "}, 2, "sumforge: NAME: \"   \" refused: a name is needed"},
       {{"make", "fractions", "add", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: PROGRAM: fractions not in {whole,decimals}"},
-      {{"make", "whole", "times", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: OPERATION: times not in {add,divide,multiply,subtract}"},
+      {{"make", "whole", "times", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: OPERATION: times not in {add,subtract,multiply,divide}"},
       {{"make", "whole", "add", "--problems", "3"}, 2, "sumforge: --digits is required"},
       {{"make", "whole", "add", "--digits", "2", "--problems", "3"}, 2, "sumforge: --digits: At least 2 required but received 1"},
       {{"make", "whole", "add", "--digits", "2,1"}, 2, "sumforge: --problems is required"},
@@ -247,6 +249,81 @@ TEST_F(SumforgeCommand, SetupWritesTheOwnerFileOnceUnlessForced) {
   EXPECT_EQ(read_file(kOwnerFileName), "HILLSIDEHillside Primary School\r\n");
   EXPECT_EQ(run({"setup", "St. Ann's", "--force"}).status, 0);
   EXPECT_EQ(read_file(kOwnerFileName), "STANNS00St. Ann's\r\n");
+}
+
+// A class set to raw files, so that every byte can be compared.
+TEST_F(SumforgeCommand, MakePrintsAClassSetAndJournalsEverySet) {
+  write_file(kOwnerFileName, "HILLSIDEHillside Primary School\r\n");
+  fs::path sheets = scratch_.path() / "class.prn";
+  fs::path keys = scratch_.path() / "keys.prn";
+  Result made = run({"make", "whole", "divide", "--digits", "4,2", "--problems", "24", "--copies", "3", "--seed", "417",
+                     "-o", sheets.string(), "--keys", keys.string()});
+  ASSERT_EQ(made.status, 0) << made.errors;
+  EXPECT_EQ(made.errors, "");
+  ClassSetOrder order;
+  order.parameters = {frame::Operation::divide, 4, 2, 0, 24};
+  order.copies = 3;
+  order.seed = 417;
+  order.owner_heading = "Hillside Primary School";
+  const std::vector<ClassSetSheet> expected = make_class_set(order);
+  const ClassSetStreams streams = class_set_streams(expected, true);
+  EXPECT_EQ(read_file(sheets), streams.worksheets);
+  EXPECT_EQ(read_file(keys), streams.keys);
+  std::string table = "SET    SHEET  SEED\n";
+  for (std::size_t index = 0; index < expected.size(); ++index) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%-6zu %-6d %lld\n", index + 1, expected[index].set.sheet_number,
+                  static_cast<long long>(expected[index].seed));
+    table += line;
+  }
+  EXPECT_EQ(made.out.substr(0, table.size()), table);
+
+  // Every set is in the journal, and comes back whole or as its key alone.
+  Journal journal(settings_["SUMFORGE_JOURNAL"]);
+  const std::vector<JournalEntry> entries = journal.list();
+  ASSERT_EQ(entries.size(), 3U);
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const std::optional<JournalEntry> stored = journal.get(entries[index].id);
+    ASSERT_TRUE(stored);
+    const JournalEntry& entry = *stored;
+    EXPECT_EQ(entry.set.program, "WHOLE");
+    EXPECT_EQ(entry.set.operation, "divide");
+    EXPECT_EQ(entry.set.seed, expected[index].seed);
+    EXPECT_EQ(entry.set.sheet, expected[index].set.sheet_number);
+    EXPECT_EQ(entry.set.owner, "Hillside Primary School");
+    EXPECT_EQ(entry.set.printed, expected[index].set.bytes);
+    fs::path key = scratch_.path() / ("key" + std::to_string(index) + ".prn");
+    ASSERT_EQ(run({"reprint", "--sheet", std::to_string(entry.set.sheet), "--key", "-o", key.string()}).status, 0);
+    EXPECT_EQ(read_file(key), printed_part(entry.set.printed, entry.set.key_offset, SetPart::key, Pitch::pica));
+  }
+}
+
+TEST_F(SumforgeCommand, MakeTakesTheOwnerOptionOverCdeDat) {
+  write_file(kOwnerFileName, "HILLSIDEHillside Primary School\r\n");
+  fs::path sheets = scratch_.path() / "class.prn";
+  ASSERT_EQ(run({"make", "whole", "add", "--digits", "2,1", "--problems", "3", "--owner", "Room 4", "-o",
+                 sheets.string()})
+                .status,
+            0);
+  const std::string printed = read_file(sheets);
+  EXPECT_NE(printed.find("Room 4\r\n"), std::string::npos);
+  EXPECT_EQ(printed.find("Hillside"), std::string::npos);
+}
+
+// The journal never costs the printout: the sets print, the fault is told, the status is 0.
+TEST_F(SumforgeCommand, MakePrintsWhenTheJournalCannotBeWritten) {
+  write_file(scratch_.path() / "notes.sqlite", "not a database, but some notes that are long enough to be read");
+  const std::string journals[] = {(scratch_.path() / "notes.sqlite").string(),
+                                  (scratch_.path() / "notes.sqlite" / "journal.sqlite").string()};
+  for (const std::string& journal : journals) {
+    settings_["SUMFORGE_JOURNAL"] = journal;
+    fs::path sheets = scratch_.path() / "class.prn";
+    fs::remove(sheets);
+    Result made = run({"make", "whole", "add", "--digits", "2,1", "--problems", "3", "-o", sheets.string()});
+    EXPECT_EQ(made.status, 0) << journal;
+    EXPECT_EQ(made.errors.substr(0, 55), "sumforge: the sets are printed but not in the journal: ") << made.errors;
+    EXPECT_NE(read_file(sheets).find("ANSWER KEY"), std::string::npos) << journal;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <memory>
 
 #include "command/class_set.h"
@@ -16,20 +15,6 @@ namespace sumforge {
 namespace {
 
 using frame::Operation;
-
-const std::map<std::string, Operation> kOperations = {
-    {"add", Operation::add},
-    {"subtract", Operation::subtract},
-    {"multiply", Operation::multiply},
-    {"divide", Operation::divide},
-};
-
-std::string operation_name(Operation operation) {
-  for (const auto& [name, named] : kOperations) {
-    if (named == operation) return name;
-  }
-  return {};
-}
 
 struct MakeOptions {
   std::string program;
@@ -99,7 +84,7 @@ std::string refusal_report(const OrderRefusal& refused, const ClassSetOrder& ord
 ClassSetOrder order_of(const MakeOptions& options) {
   ClassSetOrder order;
   order.decimals = options.program == "decimals";
-  order.parameters.operation = kOperations.at(options.operation);
+  order.parameters.operation = *operation_named(options.operation);
   order.parameters.first_digits = options.digits.at(0);
   order.parameters.second_digits = options.digits.at(1);
   order.parameters.problem_count = options.problems;
@@ -134,8 +119,10 @@ std::unique_ptr<PrinterDestination> open_destination(const std::string& name, co
   return destination;
 }
 
-std::string print_stream(const std::string& name, const std::optional<std::string>& paper, const std::string& bytes) {
+std::string print_stream(const std::string& name, const std::optional<std::string>& paper, const std::string& title,
+                         const std::string& bytes) {
   std::unique_ptr<PrinterDestination> destination = open_destination(name, paper);
+  destination->set_title(title);
   destination->send(bytes);
   destination->end_job();
   return destination->last_printout();
@@ -153,7 +140,7 @@ void journal_sets(const ClassSetOrder& order, const std::vector<ClassSetSheet>& 
       PrintedSet set;
       set.time = std::time(nullptr);
       set.program = std::string(program.name);
-      set.operation = operation_name(order.parameters.operation);
+      set.operation = std::string(operation_name(order.parameters.operation));
       set.first_digits = order.parameters.first_digits;
       set.second_digits = order.parameters.second_digits;
       set.places = order.parameters.decimal_places;
@@ -190,10 +177,12 @@ int make_command(const MakeOptions& options, CommandContext& context) {
   const bool keys_apart = !options.keys_destination.empty();
   const ClassSetStreams streams = class_set_streams(sheets, keys_apart);
   context.out << sheet_table(sheets);
-  std::string destination = print_stream(options.destination, paper, streams.worksheets);
+  const std::string title = class_set_title(order, sheets);
+  std::string destination = print_stream(options.destination, paper, title, streams.worksheets);
   context.out << "Worksheets: " << destination << "\n";
   if (keys_apart) {
-    const std::string keys = print_stream(options.keys_destination, paper, streams.keys);
+    const std::string keys =
+        print_stream(options.keys_destination, paper, class_set_title(order, sheets, "ANSWER KEY"), streams.keys);
     context.out << "Answer keys: " << keys << "\n";
     destination += " (keys: " + keys + ")";
   }
@@ -207,7 +196,9 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
   auto options = std::make_shared<MakeOptions>();
   CLI::App* make = app.add_subcommand("make", "Class sets: K different sheets of one exercise, then their keys");
   std::vector<std::string> operations;
-  for (const auto& [name, operation] : kOperations) operations.push_back(name);
+  for (Operation operation : {Operation::add, Operation::subtract, Operation::multiply, Operation::divide}) {
+    operations.emplace_back(operation_name(operation));
+  }
   make->add_option("PROGRAM", options->program, "whole or decimals")
       ->required()
       ->check(CLI::IsMember({"whole", "decimals"}));

@@ -138,6 +138,20 @@ void ask_and_print(Runtime& runtime, const WorksheetProgram& program, const std:
   return_to_menu(runtime);
 }
 
+std::string document_title(const WorksheetProgram& program, Operation operation, std::span<const int> sheet_numbers,
+                           std::string_view label) {
+  std::string_view caption = text_for(program.captions, operation);
+  constexpr std::string_view kCaptionLead = " - ";
+  if (caption.starts_with(kCaptionLead)) caption.remove_prefix(kCaptionLead.size());
+  std::string title = label.empty() ? std::string(caption) : std::string(label) + " - " + std::string(caption);
+  title += sheet_numbers.size() == 1 ? " - SHEET # " : " - SHEETS # ";
+  for (std::size_t index = 0; index < sheet_numbers.size(); ++index) {
+    if (index > 0) title += ", ";
+    title += std::to_string(sheet_numbers[index]);
+  }
+  return title;
+}
+
 HeadlessSet print_headless(const WorksheetProgram& program, const WorksheetParameters& parameters,
                            std::string_view owner_heading, std::int64_t seed) {
   PrinterOnly printer;

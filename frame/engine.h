@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,11 @@ struct HeadlessSet {
   std::size_t key_offset = 0;  // where the answer key begins in `bytes`
   int sheet_number = 0;
 };
+// The title of a document holding the sets with these sheet numbers, such as "WHOLE NUMBER
+// DIVISION - SHEET # 235" or "... - SHEETS # 235, 17", after `label` when there is one ("ANSWER KEY").
+std::string document_title(const WorksheetProgram& program, Operation operation, std::span<const int> sheet_numbers,
+                           std::string_view label = {});
+
 HeadlessSet print_headless(const WorksheetProgram& program, const WorksheetParameters& parameters,
                            std::string_view owner_heading, std::int64_t seed);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "runtime/runtime.h"
 
@@ -143,7 +144,7 @@ void PdfPrinter::end_job() {
   if (!in_job_) return;
   in_job_ = false;
   std::string error;
-  RenderStatus status = render_pdf(parser_.finish(), paper_, file_.get(), error);
+  RenderStatus status = render_pdf(parser_.finish(), paper_, file_.get(), error, {std::exchange(title_, {})});
   fs::path printed;
   try {
     if (status == RenderStatus::written && numbered_) printed = publish_numbered();

@@ -45,6 +45,7 @@ class PdfPrinter : public PrinterDestination {
   ~PdfPrinter() override;
 
   void program_started(std::string_view program) override { program_ = program; }
+  void set_title(std::string_view title) override { title_ = title; }
   void send(std::string_view bytes) override;
   void end_job() override;
   std::string last_printout() const override { return last_printout_; }
@@ -65,6 +66,7 @@ class PdfPrinter : public PrinterDestination {
   Paper paper_;
   Clock clock_;
   std::string program_;
+  std::string title_;
 
   bool in_job_ = false;
   PrinterStreamParser parser_;

@@ -11,6 +11,9 @@ class PrinterDestination {
   virtual ~PrinterDestination() = default;
   // The program that prints from now on, for destinations that name their output after it.
   virtual void program_started(std::string_view /*program*/) {}
+  // The title of the job in progress or the next one, for destinations that keep one with the
+  // pages (a PDF's document title); it holds until that job ends.
+  virtual void set_title(std::string_view /*title*/) {}
   // Throws RuntimeFault("Printer fault: ...") when the bytes cannot go out, and Interrupted when a
   // break signal comes while the destination keeps them waiting.
   virtual void send(std::string_view bytes) = 0;
