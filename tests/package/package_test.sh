@@ -59,7 +59,13 @@ done
 keys q
 wait_for_end
 
-# The unpacked `sumforge make` goes here once the command is in the tree: one class set made with
-# "$root/usr/bin/sumforge" make in a folder of its own, its PDF read back with pdftotext.
+# The unpacked `sumforge make`, from a folder of its own: a class set of three sheets and their keys.
+mkdir "$work/class"
+(cd "$work/class" && cp "$root/usr/share/sumforge/CDE.DAT" . &&
+  XDG_STATE_HOME="$work/state" "$root/usr/bin/sumforge" make whole divide --digits 4,2 --problems 24 --copies 3 \
+    -o class.pdf --keys keys.pdf > made.txt) || fail "sumforge make"
+[ "$(pdfinfo "$work/class/class.pdf" | awk '/^Pages:/ {print $2}')" = 6 ] || fail "make: not 6 pupil pages"
+[ "$(pdfinfo "$work/class/keys.pdf" | awk '/^Pages:/ {print $2}')" = 3 ] || fail "make: not 3 key pages"
+[ "$(pdftotext "$work/class/class.pdf" - | grep -c "Sumforge Demo School")" = 3 ] || fail "make: owner headings"
 
 echo "ok"
