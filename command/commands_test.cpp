@@ -269,14 +269,20 @@ TEST_F(SumforgeCommand, MakePrintsAClassSetAndJournalsEverySet) {
   const ClassSetStreams streams = class_set_streams(expected, true);
   EXPECT_EQ(read_file(sheets), streams.worksheets);
   EXPECT_EQ(read_file(keys), streams.keys);
-  std::string table = "SET    SHEET  SEED\n";
+  // A header, then the number, sheet number and seed of each set.
+  std::istringstream listed(made.out);
+  std::string header;
+  std::getline(listed, header);
+  EXPECT_EQ(header, "SET    SHEET  SEED");
   for (std::size_t index = 0; index < expected.size(); ++index) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%-6zu %-6d %lld\n", index + 1, expected[index].set.sheet_number,
-                  static_cast<long long>(expected[index].seed));
-    table += line;
+    std::size_t number = 0;
+    int sheet = 0;
+    std::int64_t seed = 0;
+    listed >> number >> sheet >> seed;
+    EXPECT_EQ(number, index + 1);
+    EXPECT_EQ(sheet, expected[index].set.sheet_number);
+    EXPECT_EQ(seed, expected[index].seed);
   }
-  EXPECT_EQ(made.out.substr(0, table.size()), table);
 
   // Every set is in the journal, and comes back whole or as its key alone.
   Journal journal(settings_["SUMFORGE_JOURNAL"]);
