@@ -11,6 +11,7 @@ sumforge_packages=(
   tmux
   libcairo2-dev fonts-dejavu-core poppler-utils
   libbenchmark-dev time
+  libcpp-httplib-dev chromium chromium-driver python3-selenium
 )
 
 sumforge_missing_packages() {

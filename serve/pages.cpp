@@ -5,7 +5,8 @@ namespace {
 
 constexpr std::string_view kStyleSheet = R"(body { margin: 0; padding: 1rem; font-family: system-ui, sans-serif; line-height: 1.4;
   color: #111; background: #fff; }
-main { max-width: 46rem; margin: 0 auto; }
+main { max-width: 58rem; margin: 0 auto; }
+form { max-width: 46rem; }
 h1 { font-size: 1.6rem; margin: 0 0 .5rem; }
 h2 { font-size: 1.25rem; margin: 2rem 0 .5rem; }
 .fields { display: grid; gap: 0 2rem; }
