@@ -149,6 +149,9 @@ void WorksheetServer::State::add_routes() {
       {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}, {"Cache-Control", "no-store"}});
   http.set_payload_max_length(limits.max_body_bytes);
   http.set_keep_alive_timeout(kKeepAliveSeconds);
+  // httplib writes an answer's head and body apart: with Nagle's algorithm the body would wait for
+  // the client's delayed acknowledgement of the head, some 40 ms.
+  http.set_tcp_nodelay(true);
   http.set_socket_options([this](socket_t socket) {
     httplib::default_socket_options(socket);
     listening_socket = socket;
