@@ -25,8 +25,8 @@ struct FormField {
   std::string_view name;
   std::string_view label;
   FieldKind kind;
-  std::span<const FieldChoice> choices;  // choice fields only
-  int min = 0;                           // number fields: the HTML bounds, the widest the service allows
+  std::span<const FieldChoice> choices = {};  // choice fields only
+  int min = 0;                                // number fields: the HTML bounds, the widest the service allows
   int max = 0;
   int step = 1;
   std::string_view hint;  // what is allowed, as the page shows it beside the field

@@ -3,7 +3,8 @@
 namespace sumforge {
 namespace {
 
-constexpr std::string_view kStyleSheet = R"(body { margin: 0; padding: 1rem; font-family: system-ui, sans-serif; line-height: 1.4;
+constexpr std::string_view kStyleSheet =
+    R"(body { margin: 0; padding: 1rem; font-family: system-ui, sans-serif; line-height: 1.4;
   color: #111; background: #fff; }
 main { max-width: 58rem; margin: 0 auto; }
 form { max-width: 46rem; }

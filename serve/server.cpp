@@ -42,7 +42,7 @@ constexpr std::string_view kMadePattern = "/made/([0-9a-f]{32})";
 constexpr std::string_view kMadePdfPattern = "/made/([0-9a-f]{32})/(pupils|keys)\\.pdf";
 constexpr std::string_view kReprintPattern = "/reprint/([0-9]{1,18})/(key|sheet)";
 constexpr std::array kRoutes = {
-    Route{"GET", "/"},           Route{"GET", "/style\\.css"},     Route{"POST", "/make"},
+    Route{"GET", "/"},          Route{"GET", "/style\\.css"},  Route{"POST", "/make"},
     Route{"GET", kMadePattern}, Route{"GET", kMadePdfPattern}, Route{"GET", kReprintPattern},
 };
 
@@ -143,7 +143,6 @@ struct WorksheetServer::State {
   std::atomic<bool> run_ended{false};
 };
 
-
 void WorksheetServer::State::add_routes() {
   http.set_default_headers(
       {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}, {"Cache-Control", "no-store"}});
@@ -171,8 +170,7 @@ void WorksheetServer::State::add_routes() {
     return httplib::Server::HandlerResponse::Unhandled;
   });
   // httplib's own refusals (no such path, a body too large, a request it cannot read) as pages.
-  http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
-                                                                 httplib::Response& response) {
+  http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
     if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     const std::string message = response.status == 404   ? "There is no page at this address."
                                 : response.status == 413 ? "The request was larger than this server takes."
@@ -206,7 +204,8 @@ void WorksheetServer::State::add_routes() {
 }
 
 void WorksheetServer::State::show_form(const httplib::Request&, httplib::Response& response) {
-  send_html(response, 200, form_page(form_values_of(service.defaults()), std::nullopt, service.recent(limits.recent_sets)));
+  send_html(response, 200,
+            form_page(form_values_of(service.defaults()), std::nullopt, service.recent(limits.recent_sets)));
 }
 
 void WorksheetServer::State::make(const httplib::Request& request, httplib::Response& response) {
@@ -243,8 +242,9 @@ void WorksheetServer::State::show_made(const httplib::Request& request, httplib:
     send_html(response, 200, made_page("/made/" + token, set->sheet_numbers));
   } else {
     send_html(response, 404,
-              message_page("No longer here", "This server no longer holds that set: make it again, or reprint its "
-                                             "sheets from the list of recent sets."));
+              message_page("No longer here",
+                           "This server no longer holds that set: make it again, or reprint its "
+                           "sheets from the list of recent sets."));
   }
 }
 
@@ -252,8 +252,9 @@ void WorksheetServer::State::send_made_pdf(const httplib::Request& request, http
   std::shared_ptr<const MadeSet> set = made.find(request.matches[1].str());
   if (!set) {
     send_html(response, 404,
-              message_page("No longer here", "This server no longer holds that set: make it again, or reprint its "
-                                             "sheets from the list of recent sets."));
+              message_page("No longer here",
+                           "This server no longer holds that set: make it again, or reprint its "
+                           "sheets from the list of recent sets."));
     return;
   }
   const bool keys = request.matches[2] == "keys";

@@ -1,8 +1,8 @@
 #include "serve/server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -110,8 +110,9 @@ TEST_F(ServerTest, TheFormPageOffersEveryChoicePrefilledAndWithItsLimits) {
     EXPECT_TRUE(holds(html, "name=\"" + std::string(field.name) + "\"")) << field.name;
     EXPECT_TRUE(holds(html, std::string(field.hint))) << field.name;
   }
-  EXPECT_TRUE(holds(html, "name=\"problems\" value=\"24\" type=\"number\" inputmode=\"numeric\" min=\"3\" "
-                          "max=\"99\" step=\"3\""));
+  EXPECT_TRUE(holds(html,
+                    "name=\"problems\" value=\"24\" type=\"number\" inputmode=\"numeric\" min=\"3\" "
+                    "max=\"99\" step=\"3\""));
   EXPECT_TRUE(holds(html, "<button type=\"submit\">Make</button>"));
   EXPECT_FALSE(holds(html, "<script"));
   EXPECT_TRUE(holds(html, "None yet"));
@@ -206,10 +207,16 @@ TEST_F(ServerTest, RefusedValuesComeBackInTheFormWithWhatIsAllowed) {
       {{{"second_digits", "0"}}, "Digits of the second number: 1 to 4 for this exercise, not 0"},
       {{{"program", "decimals"}, {"operation", "multiply"}, {"first_digits", "3"}, {"second_digits", "3"}},
        "Digits of the second number: 1 to 2 for this exercise, not 3"},
-      {{{"program", "decimals"}, {"operation", "multiply"}, {"first_digits", "3"}, {"second_digits", "2"},
+      {{{"program", "decimals"},
+        {"operation", "multiply"},
+        {"first_digits", "3"},
+        {"second_digits", "2"},
         {"places", "3"}},
        nullptr},
-      {{{"program", "decimals"}, {"operation", "divide"}, {"first_digits", "3"}, {"second_digits", "2"},
+      {{{"program", "decimals"},
+        {"operation", "divide"},
+        {"first_digits", "3"},
+        {"second_digits", "2"},
         {"places", "3"}},
        "Decimal places: 1 to 2 for this exercise, not 3"},
       {{{"program", "decimals"}, {"operation", "add"}, {"first_digits", "2"}, {"places", "3"}}, nullptr},
@@ -459,9 +466,8 @@ TEST(Serve, SigtermStopsTheServerCleanly) {
   FakeWorksheetService service;
   std::ostringstream out;
   std::ostringstream errors;
-  auto served = std::async(std::launch::async, [&] {
-    return serve(service, "127.0.0.1:" + std::to_string(port), out, errors);
-  });
+  auto served =
+      std::async(std::launch::async, [&] { return serve(service, "127.0.0.1:" + std::to_string(port), out, errors); });
   httplib::Client client("127.0.0.1", port);
   bool answered = false;
   for (int attempt = 0; attempt < 200 && !answered; ++attempt) {
@@ -473,8 +479,8 @@ TEST(Serve, SigtermStopsTheServerCleanly) {
   kill(getpid(), SIGTERM);
   ASSERT_EQ(served.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(served.get(), kServeStopped);
-  EXPECT_EQ(out.str(), "Serving worksheets on http://127.0.0.1:" + std::to_string(port) +
-                           "/ (Ctrl-C stops)\nStopped.\n");
+  EXPECT_EQ(out.str(),
+            "Serving worksheets on http://127.0.0.1:" + std::to_string(port) + "/ (Ctrl-C stops)\nStopped.\n");
   EXPECT_EQ(errors.str(), "");
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }

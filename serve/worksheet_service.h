@@ -32,7 +32,7 @@ struct MakeRequest {
   int decimal_places = 0;  // decimals only; 0 for whole numbers
   int problems = 24;
   int copies = 1;
-  std::string owner_heading;  // UTF-8
+  std::string owner_heading;     // UTF-8
   std::string paper = "letter";  // "letter" or "a4"
 
   bool operator==(const MakeRequest&) const = default;

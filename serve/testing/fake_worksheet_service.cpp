@@ -83,13 +83,15 @@ std::optional<Refusal> FakeWorksheetService::check(const MakeRequest& request) c
   }
   auto outside = [](int value, int low, int high) { return value < low || value > high; };
   if (outside(request.first_digits, 2, 4)) {
-    return Refusal{std::string(kFieldFirstDigits), "Digits of the first number: 2 to 4, not " + std::to_string(request.first_digits)};
+    return Refusal{std::string(kFieldFirstDigits),
+                   "Digits of the first number: 2 to 4, not " + std::to_string(request.first_digits)};
   }
   const bool fewer_second_digits = decimals && (request.operation == "multiply" || request.operation == "divide");
   const int second_most = request.first_digits - (fewer_second_digits ? 1 : 0);
   if (outside(request.second_digits, 1, second_most)) {
     return Refusal{std::string(kFieldSecondDigits), "Digits of the second number: 1 to " + std::to_string(second_most) +
-                                        " for this exercise, not " + std::to_string(request.second_digits)};
+                                                        " for this exercise, not " +
+                                                        std::to_string(request.second_digits)};
   }
   if (decimals) {
     const int most = request.operation == "divide"     ? 2
@@ -97,14 +99,16 @@ std::optional<Refusal> FakeWorksheetService::check(const MakeRequest& request) c
                      : request.first_digits == 2       ? 3
                                                        : 2;
     if (outside(request.decimal_places, 1, most)) {
-      return Refusal{std::string(kFieldPlaces), "Decimal places: 1 to " + std::to_string(most) + " for this exercise, not " +
-                                   std::to_string(request.decimal_places)};
+      return Refusal{std::string(kFieldPlaces), "Decimal places: 1 to " + std::to_string(most) +
+                                                    " for this exercise, not " +
+                                                    std::to_string(request.decimal_places)};
     }
   } else if (request.decimal_places != 0) {
     return Refusal{std::string(kFieldPlaces), "Decimal places: for decimals only"};
   }
   if (outside(request.problems, 3, 99) || request.problems % 3 != 0) {
-    return Refusal{std::string(kFieldProblems), "Problems: a multiple of 3 from 3 to 99, not " + std::to_string(request.problems)};
+    return Refusal{std::string(kFieldProblems),
+                   "Problems: a multiple of 3 from 3 to 99, not " + std::to_string(request.problems)};
   }
   if (outside(request.copies, 1, 500)) {
     return Refusal{std::string(kFieldCopies), "Sheets: 1 to 500, not " + std::to_string(request.copies)};
@@ -138,8 +142,8 @@ MadeSet FakeWorksheetService::make(const MakeRequest& request) {
                    numbers[static_cast<std::size_t>(copy)]};
       set.worksheet_stream = part_stream("MATH WORKSHEET - " + caption(request), set.entry.sheet_number,
                                          request.owner_heading, worksheet_pages);
-      set.key_stream = part_stream("ANSWER KEY - " + caption(request), set.entry.sheet_number, request.owner_heading,
-                                   key_pages);
+      set.key_stream =
+          part_stream("ANSWER KEY - " + caption(request), set.entry.sheet_number, request.owner_heading, key_pages);
       set.paper = request.paper;
       sets.push_back(set);
     }
