@@ -12,7 +12,7 @@ constexpr std::array kOperations = {FieldChoice{"add", "Addition"}, FieldChoice{
                                     FieldChoice{"multiply", "Multiplication"}, FieldChoice{"divide", "Division"}};
 constexpr std::array kPapers = {FieldChoice{"letter", "Letter"}, FieldChoice{"a4", "A4"}};
 
-const std::array kFields = {
+constexpr std::array kFields = {
     FormField{.name = kFieldProgram,
               .label = "Numbers",
               .kind = FieldKind::choice,

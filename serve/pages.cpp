@@ -109,14 +109,16 @@ std::string recent_sets(const std::vector<JournalEntry>& recent) {
   for (const JournalEntry& entry : recent) {
     const std::string id = std::to_string(entry.id);
     const std::string sheet = std::to_string(entry.sheet_number);
-    html += "<tr><td>" + id + "</td><td>" + html_escape(entry.when) + "</td><td>" +
-            html_escape(entry.program_and_operation) + "</td><td>" + std::to_string(entry.first_digits) + ", " +
-            std::to_string(entry.second_digits) + "</td><td>" +
-            (entry.decimal_places > 0 ? std::to_string(entry.decimal_places) : "-") + "</td><td>" +
-            std::to_string(entry.problems) + "</td><td>" + sheet + "</td><td><a" +
-            attribute("href", "/reprint/" + id + "/key") + attribute("aria-label", "reprint key of sheet " + sheet) +
-            ">reprint key</a> <a" + attribute("href", "/reprint/" + id + "/sheet") +
-            attribute("aria-label", "reprint sheet " + sheet) + ">reprint sheet</a></td></tr>\n";
+    html += "<tr><td>" + id + "</td><td>";
+    html += html_escape(entry.when) + "</td><td>";
+    html += html_escape(entry.program_and_operation) + "</td><td>";
+    html += std::to_string(entry.first_digits) + ", " + std::to_string(entry.second_digits) + "</td><td>";
+    html += (entry.decimal_places > 0 ? std::to_string(entry.decimal_places) : "-") + "</td><td>";
+    html += std::to_string(entry.problems) + "</td><td>" + sheet + "</td><td>";
+    html += "<a" + attribute("href", "/reprint/" + id + "/key") +
+            attribute("aria-label", "reprint key of sheet " + sheet) + ">reprint key</a> ";
+    html += "<a" + attribute("href", "/reprint/" + id + "/sheet") + attribute("aria-label", "reprint sheet " + sheet) +
+            ">reprint sheet</a></td></tr>\n";
   }
   return html + "</tbody>\n</table>\n</div>\n</section>\n";
 }

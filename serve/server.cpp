@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <time.h>
 
 #include <array>
 #include <atomic>
@@ -351,14 +352,19 @@ int serve(WorksheetService& service, std::string_view listen, std::ostream& out,
   address->port = *port;
   out << "Serving worksheets on " << address_url(*address) << " (Ctrl-C stops)" << std::endl;
 
+  // The waiter looks up now and then, so that it also ends when run() ends without a signal.
+  std::atomic<bool> run_ended{false};
   std::thread signal_waiter([&] {
-    int signal = 0;
-    sigwait(&breaks, &signal);
-    server.stop();
+    const timespec look_up_every{0, 200'000'000};
+    while (!run_ended) {
+      if (sigtimedwait(&breaks, nullptr, &look_up_every) > 0) {
+        server.stop();
+        return;
+      }
+    }
   });
   const bool served = server.run();
-  // When run() ended without a signal, the waiter is woken with one of its own.
-  pthread_kill(signal_waiter.native_handle(), SIGTERM);
+  run_ended = true;
   signal_waiter.join();
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (!served) {

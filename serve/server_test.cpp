@@ -54,10 +54,10 @@ int free_port() {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  bind(socket_fd, reinterpret_cast<sockaddr*>(&address), length);
-  getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length);
+  const bool bound = bind(socket_fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                     getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   close(socket_fd);
-  return ntohs(address.sin_port);
+  return bound ? ntohs(address.sin_port) : 0;
 }
 
 bool holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -345,6 +345,7 @@ TEST_F(ServerTest, SixteenClientsAtOnceEachGetTheirOwnSet) {
   };
   constexpr int kClients = 16;
   std::vector<std::future<std::pair<std::string, std::string>>> answers;
+  answers.reserve(kClients);
   for (int i = 0; i < kClients; ++i) {
     answers.push_back(std::async(std::launch::async, [this] {
       std::string set_page = make_set(class_set(2));

@@ -40,8 +40,9 @@ std::string part_stream(const std::string& heading, int sheet_number, const std:
   }
   std::string stream;
   for (int page = 1; page <= pages; ++page) {
-    stream += "\r\n" + printable + "\r\n" + heading + "    SHEET # " + std::to_string(sheet_number) + "\r\nPAGE " +
-              std::to_string(page) + " OF " + std::to_string(pages) + "\r\n\f";
+    stream += "\r\n" + printable + "\r\n";
+    stream += heading + "    SHEET # " + std::to_string(sheet_number) + "\r\n";
+    stream += "PAGE " + std::to_string(page) + " OF " + std::to_string(pages) + "\r\n\f";
   }
   return stream;
 }
