@@ -111,6 +111,20 @@ def walk_the_form_by_keyboard(browser):
             fail(f"the field {name} has no label")
 
 
+def read_on_a_phone(browser):
+    """At a phone's width the page fits across: nothing to scroll sideways, the fields one above another."""
+    browser.set_window_size(390, 844)
+    browser.refresh()
+    page_width = browser.execute_script("return document.documentElement.scrollWidth")
+    view_width = browser.execute_script("return window.innerWidth")
+    first = browser.find_element(By.ID, "first_digits").location
+    second = browser.find_element(By.ID, "second_digits").location
+    browser.set_window_size(1000, 1400)
+    browser.refresh()
+    if page_width > view_width or second["y"] <= first["y"]:
+        fail(f"on a phone the page is {page_width} wide in {view_width}, the digit fields at {first} and {second}")
+
+
 def fill_in(browser, choices):
     for name, value in choices.items():
         radios = browser.find_elements(By.CSS_SELECTOR, f"input[type=radio][name='{name}']")
@@ -147,6 +161,7 @@ def main():
             if browser.find_element(By.NAME, "owner").get_attribute("value") != "Sumforge Demo School":
                 fail("the heading is not prefilled from CDE.DAT")
             walk_the_form_by_keyboard(browser)
+            read_on_a_phone(browser)
 
             # A value within the field's bounds that the exercise does not allow comes back refused.
             fill_in(browser, {"program": "decimals", "operation": "divide", "first_digits": "3",
@@ -175,7 +190,7 @@ def main():
             pages, text = fetch_pdf(keys_url, scratch, "keys.pdf")
             if pages != COPIES * KEY_PAGES_PER_SET or sheet_numbers(text) != sheets:
                 fail(f"the keys' PDF has {pages} pages for the sheets {sheet_numbers(text)}, not {sheets}")
-            if "SHEET #" in text and "WORKSHEET" in text:
+            if "MATH WORKSHEET" in text:
                 fail("the keys' PDF holds worksheet pages")
 
             # A key from the list of recent sets, a day later as it were.
