@@ -30,6 +30,10 @@ namespace {
 constexpr char kContentSecurityPolicy[] =
     "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; base-uri 'none'; "
     "frame-ancestors 'none'";
+constexpr std::string_view kSetGone =
+    "This server no longer holds that set: make it again, or reprint its sheets from the list of recent sets.";
+constexpr std::string_view kSetGone =
+    "This server no longer holds that set: make it again, or reprint its sheets from the list of recent sets.";
 // An idle browser connection holds a stop this long at most.
 constexpr time_t kKeepAliveSeconds = 2;
 
@@ -242,20 +246,14 @@ void WorksheetServer::State::show_made(const httplib::Request& request, httplib:
   if (std::shared_ptr<const MadeSet> set = made.find(token)) {
     send_html(response, 200, made_page("/made/" + token, set->sheet_numbers));
   } else {
-    send_html(response, 404,
-              message_page("No longer here",
-                           "This server no longer holds that set: make it again, or reprint its "
-                           "sheets from the list of recent sets."));
+    send_html(response, 404, message_page("No longer here", kSetGone));
   }
 }
 
 void WorksheetServer::State::send_made_pdf(const httplib::Request& request, httplib::Response& response) {
   std::shared_ptr<const MadeSet> set = made.find(request.matches[1].str());
   if (!set) {
-    send_html(response, 404,
-              message_page("No longer here",
-                           "This server no longer holds that set: make it again, or reprint its "
-                           "sheets from the list of recent sets."));
+    send_html(response, 404, message_page("No longer here", kSetGone));
     return;
   }
   const bool keys = request.matches[2] == "keys";
