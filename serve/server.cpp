@@ -32,8 +32,6 @@ constexpr char kContentSecurityPolicy[] =
     "frame-ancestors 'none'";
 constexpr std::string_view kSetGone =
     "This server no longer holds that set: make it again, or reprint its sheets from the list of recent sets.";
-constexpr std::string_view kSetGone =
-    "This server no longer holds that set: make it again, or reprint its sheets from the list of recent sets.";
 // An idle browser connection holds a stop this long at most.
 constexpr time_t kKeepAliveSeconds = 2;
 
