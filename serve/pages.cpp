@@ -1,0 +1,197 @@
+#include "serve/pages.h"
+
+namespace sumforge {
+namespace {
+
+constexpr std::string_view kStyleSheet =
+    R"(body { margin: 0; padding: 1rem; font-family: system-ui, sans-serif; line-height: 1.4;
+  color: #111; background: #fff; }
+main { max-width: 58rem; margin: 0 auto; }
+form { max-width: 46rem; }
+h1 { font-size: 1.6rem; margin: 0 0 .5rem; }
+h2 { font-size: 1.25rem; margin: 2rem 0 .5rem; }
+.fields { display: grid; gap: 0 2rem; }
+@media (min-width: 40rem) { .fields { grid-template-columns: 1fr 1fr; } .wide { grid-column: 1 / -1; } }
+.field { margin: 0 0 1rem; padding: 0; border: 0; min-width: 0; }
+label, legend { display: block; font-weight: 600; margin-bottom: .25rem; padding: 0; }
+.choices label { display: inline-block; font-weight: normal; margin: 0 1.25rem 0 0; padding: .3rem 0; }
+input[type=number], input[type=text] { font: inherit; padding: .4rem .5rem; width: 8rem; max-width: 100%;
+  box-sizing: border-box; }
+input[type=text] { width: 100%; }
+input[type=radio] { width: 1.1rem; height: 1.1rem; vertical-align: -.15rem; }
+.hint { margin: .25rem 0 0; font-size: .9rem; color: #4a4a4a; }
+.refusal { margin: .25rem 0 0; color: #a00000; font-weight: 600; }
+.refusal a { color: inherit; }
+[aria-invalid=true] { outline: 2px solid #a00000; }
+button { font: inherit; font-weight: 600; padding: .6rem 2.5rem; }
+:focus-visible { outline: 3px solid #1a5fb4; outline-offset: 2px; }
+.downloads { font-size: 1.15rem; padding-left: 1.25rem; }
+.downloads li { margin: .5rem 0; }
+.table-scroll { overflow-x: auto; }
+table { border-collapse: collapse; width: 100%; font-size: .95rem; }
+th, td { text-align: left; padding: .35rem .5rem; border-bottom: 1px solid #ccc; white-space: nowrap; }
+td a { margin-right: .75rem; }
+)";
+
+std::string page(std::string_view title, std::string_view body) {
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  html += html_escape(title);
+  html += "</title>\n<link rel=\"stylesheet\" href=\"/style.css\">\n</head>\n<body>\n<main>\n";
+  html += body;
+  html += "</main>\n</body>\n</html>\n";
+  return html;
+}
+
+std::string attribute(std::string_view name, std::string_view value) {
+  return " " + std::string(name) + "=\"" + html_escape(value) + "\"";
+}
+
+// What a field's control says about it: its hint, and the refusal when it is the field refused.
+std::string described_by(const FormField& field, bool refused) {
+  std::string ids = std::string(field.name) + "-hint";
+  if (refused) ids += " " + std::string(field.name) + "-refusal";
+  return attribute("aria-describedby", ids);
+}
+
+std::string hint_and_refusal(const FormField& field, const std::optional<Refusal>& refusal) {
+  std::string html = "<p class=\"hint\"" + attribute("id", std::string(field.name) + "-hint") + ">" +
+                     html_escape(field.hint) + "</p>\n";
+  if (refusal && refusal->field == field.name) {
+    html += "<p class=\"refusal\"" + attribute("id", std::string(field.name) + "-refusal") + ">" +
+            html_escape(refusal->message) + "</p>\n";
+  }
+  return html;
+}
+
+std::string choice_field(const FormField& field, const std::string& value, const std::optional<Refusal>& refusal) {
+  const bool refused = refusal && refusal->field == field.name;
+  std::string html = "<fieldset class=\"field\"" + attribute("id", field.name) + described_by(field, refused) +
+                     ">\n<legend>" + html_escape(field.label) + "</legend>\n<div class=\"choices\">\n";
+  for (const FieldChoice& choice : field.choices) {
+    html += "<label><input type=\"radio\"" + attribute("name", field.name) + attribute("value", choice.value);
+    if (choice.value == value) html += " checked";
+    if (refused && &choice == &field.choices.front()) html += " aria-invalid=\"true\" autofocus";
+    html += "> " + html_escape(choice.label) + "</label>\n";
+  }
+  return html + "</div>\n" + hint_and_refusal(field, refusal) + "</fieldset>\n";
+}
+
+std::string input_field(const FormField& field, const std::string& value, const std::optional<Refusal>& refusal) {
+  const bool refused = refusal && refusal->field == field.name;
+  const bool number = field.kind == FieldKind::number;
+  std::string html = "<div class=\"field";
+  if (!number) html += " wide";
+  html += "\">\n<label" + attribute("for", field.name) + ">" + html_escape(field.label) + "</label>\n<input" +
+          attribute("id", field.name) + attribute("name", field.name) + attribute("value", value);
+  if (number) {
+    html += " type=\"number\" inputmode=\"numeric\"" + attribute("min", std::to_string(field.min)) +
+            attribute("max", std::to_string(field.max)) + attribute("step", std::to_string(field.step));
+    // Whole numbers take no decimal places: the field may be left empty for them.
+    if (field.name != kFieldPlaces) html += " required";
+  } else {
+    html += " type=\"text\" autocomplete=\"off\"";
+  }
+  html += described_by(field, refused);
+  if (refused) html += " aria-invalid=\"true\" autofocus";
+  return html + ">\n" + hint_and_refusal(field, refusal) + "</div>\n";
+}
+
+std::string recent_sets(const std::vector<JournalEntry>& recent) {
+  std::string html = "<section aria-labelledby=\"recent\">\n<h2 id=\"recent\">Recent sets</h2>\n";
+  if (recent.empty()) return html + "<p>None yet: every set made is kept here, to reprint.</p>\n</section>\n";
+  html +=
+      "<div class=\"table-scroll\">\n<table>\n<thead><tr><th scope=\"col\">Set</th><th scope=\"col\">Made</th>"
+      "<th scope=\"col\">Exercise</th><th scope=\"col\">Digits</th><th scope=\"col\">Places</th>"
+      "<th scope=\"col\">Problems</th><th scope=\"col\">Sheet #</th><th scope=\"col\">Reprint</th></tr></thead>\n"
+      "<tbody>\n";
+  for (const JournalEntry& entry : recent) {
+    const std::string id = std::to_string(entry.id);
+    const std::string sheet = std::to_string(entry.sheet_number);
+    html += "<tr><td>" + id + "</td><td>";
+    html += html_escape(entry.when) + "</td><td>";
+    html += html_escape(entry.program_and_operation) + "</td><td>";
+    html += std::to_string(entry.first_digits) + ", " + std::to_string(entry.second_digits) + "</td><td>";
+    html += (entry.decimal_places > 0 ? std::to_string(entry.decimal_places) : "-") + "</td><td>";
+    html += std::to_string(entry.problems) + "</td><td>" + sheet + "</td><td>";
+    html += "<a" + attribute("href", "/reprint/" + id + "/key") +
+            attribute("aria-label", "reprint key of sheet " + sheet) + ">reprint key</a> ";
+    html += "<a" + attribute("href", "/reprint/" + id + "/sheet") + attribute("aria-label", "reprint sheet " + sheet) +
+            ">reprint sheet</a></td></tr>\n";
+  }
+  return html + "</tbody>\n</table>\n</div>\n</section>\n";
+}
+
+}  // namespace
+
+std::string html_escape(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string form_page(const FormValues& values, const std::optional<Refusal>& refusal,
+                      const std::vector<JournalEntry>& recent) {
+  std::string body =
+      "<h1>Arithmetic worksheets</h1>\n<p>A class set: a different sheet for each pupil, so that neighbours "
+      "cannot copy, then the answer keys in the same order.</p>\n";
+  if (refusal) {
+    body += "<p class=\"refusal\" role=\"alert\">Not made: <a" + attribute("href", "#" + refusal->field) + ">" +
+            html_escape(refusal->message) + "</a></p>\n";
+  }
+  body += "<form method=\"post\" action=\"/make\" accept-charset=\"utf-8\">\n<div class=\"fields\">\n";
+  for (const FormField& field : form_fields()) {
+    auto value = values.find(field.name);
+    const std::string& text = value != values.end() ? value->second : std::string();
+    body += field.kind == FieldKind::choice ? choice_field(field, text, refusal) : input_field(field, text, refusal);
+  }
+  body += "</div>\n<button type=\"submit\">Make</button>\n</form>\n" + recent_sets(recent);
+  return page(refusal ? "Not made - Sumforge worksheets" : "Sumforge worksheets", body);
+}
+
+std::string made_page(std::string_view set_path, const std::vector<int>& sheet_numbers) {
+  std::string sheets;
+  for (int number : sheet_numbers) sheets += (sheets.empty() ? "" : ", ") + std::to_string(number);
+  const std::string path(set_path);
+  std::string body = "<h1>Your class set is ready</h1>\n<p>" + std::to_string(sheet_numbers.size()) +
+                     (sheet_numbers.size() == 1 ? " sheet" : " sheets") + ", sheet numbers " + sheets +
+                     ".</p>\n<ul class=\"downloads\">\n<li><a" + attribute("href", path + "/pupils.pdf") +
+                     " type=\"application/pdf\">Pupils' sheets (PDF)</a></li>\n<li><a" +
+                     attribute("href", path + "/keys.pdf") +
+                     " type=\"application/pdf\">Answer keys (PDF)</a></li>\n</ul>\n"
+                     "<p class=\"hint\">Open a PDF and print it from the browser's viewer. These two links hold "
+                     "while the server runs, for the sets made lately; every set stays in the list of recent sets, "
+                     "to reprint.</p>\n<p><a href=\"/\">Make another set</a></p>\n";
+  return page("Class set ready - Sumforge worksheets", body);
+}
+
+std::string message_page(std::string_view heading, std::string_view message) {
+  return page(heading, "<h1>" + html_escape(heading) + "</h1>\n<p>" + html_escape(message) +
+                           "</p>\n<p><a href=\"/\">Back to the worksheets</a></p>\n");
+}
+
+std::string_view style_sheet() { return kStyleSheet; }
+
+}  // namespace sumforge

@@ -1,0 +1,75 @@
+// sumforge serve: the make form in a browser, on the school network if asked. An HTTP server in
+// the process (Debian's cpp-httplib, each request on a thread of its pool) in front of a
+// WorksheetService; it holds nothing of its own but the PDFs of the sets made lately, in memory.
+//
+// Routes:
+//   GET  /                          the form, prefilled from the service, and the recent sets
+//   POST /make                      makes a class set, then sends the browser to its page (303)
+//   GET  /made/TOKEN                the page with the links to the set's two PDFs
+//   GET  /made/TOKEN/pupils.pdf     the pupils' sheets; /made/TOKEN/keys.pdf, their answer keys
+//   GET  /reprint/ID/key            the answer key of journaled set ID; /reprint/ID/sheet, its sheet
+//   GET  /style.css                 the pages' style sheet
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "serve/worksheet_service.h"
+
+namespace sumforge {
+
+inline constexpr std::string_view kDefaultListen = "127.0.0.1:8421";
+
+struct ListenAddress {
+  std::string host;  // a name or an address; an IPv6 address without its brackets
+  int port = 0;      // 0: any free port
+};
+
+// "HOST:PORT" or "[IPV6]:PORT", PORT 0 to 65535.
+std::optional<ListenAddress> parse_listen_address(std::string_view text);
+// "http://HOST:PORT/".
+std::string address_url(const ListenAddress& address);
+
+struct ServerLimits {
+  std::size_t max_body_bytes = 8 * 1024;  // the form takes a few hundred
+  std::size_t kept_sets = 64;             // made sets whose PDFs stay to fetch
+  std::size_t kept_bytes = 256 * 1024 * 1024;
+  int recent_sets = 20;  // the journal's sets listed on the page
+};
+
+class WorksheetServer {
+ public:
+  // Faults of the service are reported on `errors`, one line each, as well as to the browser.
+  WorksheetServer(WorksheetService& service, std::ostream& errors, const ServerLimits& limits = {});
+  ~WorksheetServer();
+  WorksheetServer(const WorksheetServer&) = delete;
+  WorksheetServer& operator=(const WorksheetServer&) = delete;
+
+  // The port bound (the one chosen when the address asks for any), or nullopt with errno set when
+  // the system said why.
+  std::optional<int> bind(const ListenAddress& address);
+  // Serves what was bound until stop(); the requests in flight are answered first. False when the
+  // listening socket failed before a stop.
+  bool run();
+  // From any thread, at any time: run() returns, or does not start.
+  void stop();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+inline constexpr int kServeStopped = 0;
+inline constexpr int kServeFailed = 1;        // the address could not be bound, or failed
+inline constexpr int kServeBadArguments = 2;  // `listen` is not ADDR:PORT
+
+// Serves on `listen` until SIGINT, SIGTERM or SIGHUP, then stops as stop() does. The address it
+// listens on goes to `out` once bound; faults to `errors`.
+int serve(WorksheetService& service, std::string_view listen, std::ostream& out, std::ostream& errors,
+          const ServerLimits& limits = {});
+
+}  // namespace sumforge

@@ -1,0 +1,57 @@
+// A worksheet service for the server's tests, the browser test and the load check: the engine's
+// limits, real PDF pages (one heading line with the exercise and the sheet number for each page
+// of a set), an in-memory journal, and switches for the faults and waits a test needs.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "serve/worksheet_service.h"
+
+namespace sumforge::testing {
+
+inline constexpr char kFakeOwnerHeading[] = "Sumforge Demo School";
+
+class FakeWorksheetService : public WorksheetService {
+ public:
+  FakeWorksheetService();
+  ~FakeWorksheetService() override;
+
+  MakeRequest defaults() override;
+  std::optional<Refusal> check(const MakeRequest& request) const override;
+  MadeSet make(const MakeRequest& request) override;
+  std::vector<JournalEntry> recent(int count) override;
+  std::optional<std::string> reprint_pdf(long id, bool key) override;
+
+  // Set before serving. Called in every make(), on the request's thread: a test holds a make here.
+  std::function<void()> while_making;
+  // Set before serving: make() throws std::runtime_error with this message.
+  std::optional<std::string> make_fault;
+
+  int makes() const { return makes_; }
+
+ private:
+  struct JournaledSet {
+    JournalEntry entry;
+    std::string worksheet_stream;  // printer bytes
+    std::string key_stream;
+    std::string paper;
+  };
+
+  std::string render(const std::string& stream, const std::string& paper);
+
+  std::filesystem::path scratch_;
+  std::atomic<int> makes_{0};
+  std::atomic<long> renders_{0};
+  std::mutex journal_mutex_;
+  std::mt19937 random_;
+  std::vector<JournaledSet> journal_;
+};
+
+}  // namespace sumforge::testing

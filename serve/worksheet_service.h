@@ -1,0 +1,84 @@
+// The worksheet engine as the web server sees it: what a class set may be, making one, the journal
+// of the sets made, and reprints from it. The server holds nothing of the engine but this seam.
+//
+// The server calls a service from many request threads at once, so an implementation must be safe
+// for that. Faults are exceptions (std::exception) whose what() is one line for the teacher.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sumforge {
+
+// The form's field names; a Refusal names the field at fault with one of them.
+inline constexpr std::string_view kFieldProgram = "program";
+inline constexpr std::string_view kFieldOperation = "operation";
+inline constexpr std::string_view kFieldFirstDigits = "first_digits";
+inline constexpr std::string_view kFieldSecondDigits = "second_digits";
+inline constexpr std::string_view kFieldPlaces = "places";
+inline constexpr std::string_view kFieldProblems = "problems";
+inline constexpr std::string_view kFieldCopies = "copies";
+inline constexpr std::string_view kFieldOwner = "owner";
+inline constexpr std::string_view kFieldPaper = "paper";
+
+// A class set: `copies` sets of `problems` problems, each under its own sheet number.
+struct MakeRequest {
+  std::string program = "whole";  // "whole" or "decimals"
+  std::string operation = "add";  // "add", "subtract", "multiply" or "divide"
+  int first_digits = 2;
+  int second_digits = 1;
+  int decimal_places = 0;  // decimals only; 0 for whole numbers
+  int problems = 24;
+  int copies = 1;
+  std::string owner_heading;     // UTF-8
+  std::string paper = "letter";  // "letter" or "a4"
+
+  bool operator==(const MakeRequest&) const = default;
+};
+
+// Why a request cannot be made: the field at fault and one line that says what it allows.
+struct Refusal {
+  std::string field;
+  std::string message;
+
+  bool operator==(const Refusal&) const = default;
+};
+
+struct MadeSet {
+  std::string pupils_pdf;          // the worksheet pages of sets 1 to K
+  std::string keys_pdf;            // their answer keys, in the same order
+  std::vector<int> sheet_numbers;  // of sets 1 to K, all different
+};
+
+// One set in the journal.
+struct JournalEntry {
+  long id = 0;
+  std::string when;                   // date and time, as the journal shows them
+  std::string program_and_operation;  // for example "whole divide"
+  int first_digits = 0;
+  int second_digits = 0;
+  int decimal_places = 0;  // 0 for whole numbers
+  int problems = 0;
+  int sheet_number = 0;
+};
+
+class WorksheetService {
+ public:
+  virtual ~WorksheetService() = default;
+
+  // The form's first values: the owner heading from CDE.DAT, the paper from the settings.
+  virtual MakeRequest defaults() = 0;
+  // The engine's own limits; nullopt when the request can be made.
+  virtual std::optional<Refusal> check(const MakeRequest& request) const = 0;
+  // Makes a request that check() accepted, and journals every set of it.
+  virtual MadeSet make(const MakeRequest& request) = 0;
+  // The last `count` sets journaled, newest first.
+  virtual std::vector<JournalEntry> recent(int count) = 0;
+  // One part of a journaled set as a PDF: its answer key, or its worksheet pages; nullopt when the
+  // journal has no set `id`.
+  virtual std::optional<std::string> reprint_pdf(long id, bool key) = 0;
+};
+
+}  // namespace sumforge
