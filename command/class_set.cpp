@@ -1,12 +1,15 @@
 #include "command/class_set.h"
 
+#include <ctime>
 #include <limits>
+#include <memory>
 #include <set>
 #include <utility>
 
 #include "command/printed_part.h"
 #include "ptaddsub/ptaddsub.h"
 #include "ptmuldiv/ptmuldiv.h"
+#include "runtime/real/file_source.h"
 #include "runtime/runtime.h"
 #include "whole/whole.h"
 
@@ -99,6 +102,48 @@ std::string class_set_title(const ClassSetOrder& order, const std::vector<ClassS
   std::vector<int> numbers;
   for (const ClassSetSheet& sheet : sheets) numbers.push_back(sheet.set.sheet_number);
   return frame::document_title(program_for(order), order.parameters.operation, numbers, label);
+}
+
+std::int64_t clock_seed() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+std::string owner_heading_here() {
+  std::unique_ptr<ByteSource> source;
+  try {
+    source = open_file_ignoring_case(".", "CDE.DAT");
+  } catch (const FileNotFound&) {
+    return {};
+  }
+  ItemReader reader(std::move(source));
+  std::string owner_line;
+  while (!reader.at_end()) owner_line = reader.read_item();
+  return frame::owner_heading(owner_line);
+}
+
+void journal_class_set(Journal& journal, const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets,
+                       const std::string& destination) {
+  const frame::WorksheetProgram& program = program_for(order);
+  for (const ClassSetSheet& sheet : sheets) {
+    PrintedSet set;
+    set.time = std::time(nullptr);
+    set.program = std::string(program.name);
+    set.operation = std::string(operation_name(order.parameters.operation));
+    set.first_digits = order.parameters.first_digits;
+    set.second_digits = order.parameters.second_digits;
+    set.places = order.parameters.decimal_places;
+    set.problems = order.parameters.problem_count;
+    set.seed = sheet.seed;
+    set.sheet = sheet.set.sheet_number;
+    set.owner = order.owner_heading;
+    set.destination = destination;
+    set.printed = sheet.set.bytes;
+    set.key_offset = sheet.set.key_offset;
+    journal.add(set);
+  }
 }
 
 std::optional<frame::Operation> operation_named(std::string_view name) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/engine.h"
+#include "journal/journal.h"
 
 namespace sumforge {
 
@@ -59,6 +60,19 @@ ClassSetStreams class_set_streams(const std::vector<ClassSetSheet>& sheets, bool
 // The document title of a PDF holding these sets (see frame::document_title).
 std::string class_set_title(const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets,
                             std::string_view label = {});
+
+// The seed of set 1 when none is given: the clock's seconds since midnight, as the programs take
+// it when SUMFORGE_SEED is unset.
+std::int64_t clock_seed();
+
+// The owner heading the programs would print in the current folder: CDE.DAT's owner line from its
+// 9th character on, or empty when there is no CDE.DAT. Throws RuntimeFault when it cannot be read.
+std::string owner_heading_here();
+
+// Records every set of the class set in `journal`, each as the program that prints it, sent to
+// `destination`. Throws JournalError.
+void journal_class_set(Journal& journal, const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets,
+                       const std::string& destination);
 
 // The names the command and the journal give the operations: add, subtract, multiply, divide.
 std::optional<frame::Operation> operation_named(std::string_view name);

@@ -1,6 +1,8 @@
 // What the commands share: how they end, and the journal they read and write.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +23,9 @@ struct UsageRefusal {
   std::string listing;  // what follows the report, such as the sets it could have meant
 };
 
+// The journal's file as the settings name it; none when they turn the journal off. Throws
+// JournalError when there is no home folder to keep it in.
+std::optional<std::filesystem::path> journal_file(const CommandContext& context);
 // The journal the settings name. Throws CommandFault when it is off, JournalError when it cannot be
 // opened.
 Journal open_journal(const CommandContext& context);

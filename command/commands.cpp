@@ -16,19 +16,24 @@
 
 #include "command/class_set.h"
 #include "command/command_support.h"
+#include "command/engine_service.h"
 #include "command/make_command.h"
 #include "command/owner_file.h"
 #include "command/printed_part.h"
 #include "journal/journal.h"
 #include "printout/print_command.h"
+#include "serve/server.h"
 #include "printout/printer_choice.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
 
+std::optional<std::filesystem::path> journal_file(const CommandContext& context) {
+  return journal_path(context.setting("SUMFORGE_JOURNAL"), context.setting("XDG_STATE_HOME"), context.setting("HOME"));
+}
+
 Journal open_journal(const CommandContext& context) {
-  std::optional<std::filesystem::path> file =
-      journal_path(context.setting("SUMFORGE_JOURNAL"), context.setting("XDG_STATE_HOME"), context.setting("HOME"));
+  std::optional<std::filesystem::path> file = journal_file(context);
   if (!file) throw CommandFault("the journal is off (SUMFORGE_JOURNAL=off)");
   return Journal(*file);
 }
@@ -184,8 +189,21 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   app.require_subcommand(0, 1);
   std::function<int()> chosen;
 
-  // The command table. The browser's `serve` joins it here.
   add_make_command(app, context, chosen);
+
+  std::string listen(kDefaultListen);
+  CLI::App* serve_app = app.add_subcommand("serve", "The make form and the journal's recent sets in a browser");
+  serve_app
+      ->add_option("--listen", listen,
+                   "where to listen (default " + std::string(kDefaultListen) +
+                       ", this computer only; 0.0.0.0:PORT serves the school network)")
+      ->type_name("ADDR:PORT");
+  serve_app->callback([&] {
+    chosen = [&] {
+      EngineWorksheetService service(context);
+      return serve(service, listen, context.out, context.errors);
+    };
+  });
 
   LogOptions log;
   CLI::App* log_app = app.add_subcommand("log", "The journal of printed sets, one a line, oldest first");
@@ -241,7 +259,7 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
     return kExitUsage;
   }
   if (!chosen) {
-    context.errors << "sumforge: a command is needed: make, log, reprint, print or setup (see --help)\n";
+    context.errors << "sumforge: a command is needed: make, serve, log, reprint, print or setup (see --help)\n";
     return kExitUsage;
   }
   try {

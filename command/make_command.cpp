@@ -1,13 +1,11 @@
 #include "command/make_command.h"
 
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 #include "command/class_set.h"
 #include "command/command_support.h"
 #include "runtime/cp437.h"
-#include "runtime/real/file_source.h"
 #include "printout/printer_choice.h"
 #include "runtime/runtime.h"
 
@@ -29,30 +27,6 @@ struct MakeOptions {
   std::string keys_destination;
   std::optional<std::string> paper;
 };
-
-// As the programs seed from the clock when SUMFORGE_SEED is unset.
-std::int64_t seconds_since_midnight() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-}
-
-// The heading the programs would print here: CDE.DAT's last item from its 9th character on, or
-// none when there is no CDE.DAT.
-std::string owner_heading_here() {
-  std::unique_ptr<ByteSource> source;
-  try {
-    source = open_file_ignoring_case(".", "CDE.DAT");
-  } catch (const RuntimeFault& fault) {
-    if (std::string_view(fault.what()).starts_with("File not found")) return {};
-    throw;
-  }
-  ItemReader reader(std::move(source));
-  std::string owner_line;
-  while (!reader.at_end()) owner_line = reader.read_item();
-  return frame::owner_heading(owner_line);
-}
 
 std::string digits_text(const frame::WorksheetParameters& parameters) {
   return std::to_string(parameters.first_digits) + "," + std::to_string(parameters.second_digits);
@@ -100,7 +74,7 @@ ClassSetOrder order_of(const MakeOptions& options) {
   if (std::optional<OrderRefusal> refused = refusal(order)) {
     throw UsageRefusal{refusal_report(*refused, order, options), ""};
   }
-  order.seed = seconds_since_midnight();
+  order.seed = clock_seed();
   if (options.seed) {
     const ParsedSeed parsed = parse_seed(*options.seed);
     if (!parsed.seed) throw UsageRefusal{"--seed " + *options.seed + " " + parsed.problem, ""};
@@ -126,37 +100,6 @@ std::string print_stream(const std::string& name, const std::optional<std::strin
   destination->send(bytes);
   destination->end_job();
   return destination->last_printout();
-}
-
-void journal_sets(const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets, const std::string& destination,
-                  CommandContext& context) {
-  try {
-    if (!journal_path(context.setting("SUMFORGE_JOURNAL"), context.setting("XDG_STATE_HOME"), context.setting("HOME"))) {
-      return;
-    }
-    Journal journal = open_journal(context);
-    const frame::WorksheetProgram& program = program_for(order);
-    for (const ClassSetSheet& sheet : sheets) {
-      PrintedSet set;
-      set.time = std::time(nullptr);
-      set.program = std::string(program.name);
-      set.operation = std::string(operation_name(order.parameters.operation));
-      set.first_digits = order.parameters.first_digits;
-      set.second_digits = order.parameters.second_digits;
-      set.places = order.parameters.decimal_places;
-      set.problems = order.parameters.problem_count;
-      set.seed = sheet.seed;
-      set.sheet = sheet.set.sheet_number;
-      set.owner = order.owner_heading;
-      set.destination = destination;
-      set.printed = sheet.set.bytes;
-      set.key_offset = sheet.set.key_offset;
-      journal.add(set);
-    }
-  } catch (const JournalError& fault) {
-    // The printout is made; the journal's fault is told, not the command's.
-    context.errors << "sumforge: the sets are printed but not in the journal: " << fault.what() << "\n";
-  }
 }
 
 std::string sheet_table(const std::vector<ClassSetSheet>& sheets) {
@@ -186,7 +129,15 @@ int make_command(const MakeOptions& options, CommandContext& context) {
     context.out << "Answer keys: " << keys << "\n";
     destination += " (keys: " + keys + ")";
   }
-  journal_sets(order, sheets, destination, context);
+  try {
+    if (std::optional<std::filesystem::path> file = journal_file(context)) {
+      Journal journal(*file);
+      journal_class_set(journal, order, sheets, destination);
+    }
+  } catch (const JournalError& fault) {
+    // The printout is made; the journal's fault is told, not the command's.
+    context.errors << "sumforge: the sets are printed but not in the journal: " << fault.what() << "\n";
+  }
   return kExitDone;
 }
 

@@ -264,6 +264,23 @@ RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesyst
   return out.close(status, error) ? RenderStatus::written : RenderStatus::failed;
 }
 
+RenderStatus render_pdf_to_memory(const PageModel& model, Paper paper, std::string& pdf, std::string& error,
+                                  const PdfDocumentInfo& info) {
+  const std::vector<const Page*> inked = inked_pages(model);
+  if (inked.empty()) return RenderStatus::nothing_to_print;
+  auto font = load_font(error);
+  if (!font) return RenderStatus::failed;
+  pdf.clear();
+  auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  cairo_status_t status = draw_pdf(inked, paper, font.get(), info, append, &pdf);
+  if (status == CAIRO_STATUS_SUCCESS) return RenderStatus::written;
+  error = status_text(status);
+  return RenderStatus::failed;
+}
+
 RenderStatus render_pdf(const PageModel& model, Paper paper, int fd, std::string& error, const PdfDocumentInfo& info) {
   const std::vector<const Page*> inked = inked_pages(model);
   if (inked.empty()) return RenderStatus::nothing_to_print;

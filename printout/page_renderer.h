@@ -62,6 +62,9 @@ std::optional<std::string> pdf_date(std::optional<std::string_view> source_date_
 // removed, never left half-written.
 RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file, std::string& error,
                         const PdfDocumentInfo& info = {});
+// The same PDF as bytes in `pdf`.
+RenderStatus render_pdf_to_memory(const PageModel& model, Paper paper, std::string& pdf, std::string& error,
+                                  const PdfDocumentInfo& info = {});
 // The same PDF written through `fd`, at its offset; a failure leaves what was written, and `error`
 // says why.
 RenderStatus render_pdf(const PageModel& model, Paper paper, int fd, std::string& error,

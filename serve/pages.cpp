@@ -98,7 +98,7 @@ std::string input_field(const FormField& field, const std::string& value, const 
   return html + ">\n" + hint_and_refusal(field, refusal) + "</div>\n";
 }
 
-std::string recent_sets(const std::vector<JournalEntry>& recent) {
+std::string recent_sets(const std::vector<RecentSet>& recent) {
   std::string html = "<section aria-labelledby=\"recent\">\n<h2 id=\"recent\">Recent sets</h2>\n";
   if (recent.empty()) return html + "<p>None yet: every set made is kept here, to reprint.</p>\n</section>\n";
   html +=
@@ -106,7 +106,7 @@ std::string recent_sets(const std::vector<JournalEntry>& recent) {
       "<th scope=\"col\">Exercise</th><th scope=\"col\">Digits</th><th scope=\"col\">Places</th>"
       "<th scope=\"col\">Problems</th><th scope=\"col\">Sheet #</th><th scope=\"col\">Reprint</th></tr></thead>\n"
       "<tbody>\n";
-  for (const JournalEntry& entry : recent) {
+  for (const RecentSet& entry : recent) {
     const std::string id = std::to_string(entry.id);
     const std::string sheet = std::to_string(entry.sheet_number);
     html += "<tr><td>" + id + "</td><td>";
@@ -153,7 +153,7 @@ std::string html_escape(std::string_view text) {
 }
 
 std::string form_page(const FormValues& values, const std::optional<Refusal>& refusal,
-                      const std::vector<JournalEntry>& recent) {
+                      const std::vector<RecentSet>& recent) {
   std::string body =
       "<h1>Arithmetic worksheets</h1>\n<p>A class set: a different sheet for each pupil, so that neighbours "
       "cannot copy, then the answer keys in the same order.</p>\n";

@@ -18,7 +18,7 @@ std::string html_escape(std::string_view text);
 
 // The form filled in with `values`; with a refusal, its message at the top and beside its field.
 std::string form_page(const FormValues& values, const std::optional<Refusal>& refusal,
-                      const std::vector<JournalEntry>& recent);
+                      const std::vector<RecentSet>& recent);
 
 // The links to a made set's two PDFs, which lie under `set_path` (pupils.pdf and keys.pdf).
 std::string made_page(std::string_view set_path, const std::vector<int>& sheet_numbers);

@@ -144,7 +144,7 @@ TEST_F(ServerTest, MakeAnswersWithAPageOfTwoPdfLinksAndTheJournalListsTheSets) {
 
   auto form = client().Get("/");
   ASSERT_TRUE(form);
-  for (const JournalEntry& entry : service_.recent(3)) {
+  for (const RecentSet& entry : service_.recent(3)) {
     const std::string id = std::to_string(entry.id);
     EXPECT_TRUE(holds(form->body, "href=\"/reprint/" + id + "/key\"")) << id;
     EXPECT_TRUE(holds(form->body, "href=\"/reprint/" + id + "/sheet\"")) << id;

@@ -53,7 +53,7 @@ struct MadeSet {
 };
 
 // One set in the journal.
-struct JournalEntry {
+struct RecentSet {
   long id = 0;
   std::string when;                   // date and time, as the journal shows them
   std::string program_and_operation;  // for example "whole divide"
@@ -75,7 +75,7 @@ class WorksheetService {
   // Makes a request that check() accepted, and journals every set of it.
   virtual MadeSet make(const MakeRequest& request) = 0;
   // The last `count` sets journaled, newest first.
-  virtual std::vector<JournalEntry> recent(int count) = 0;
+  virtual std::vector<RecentSet> recent(int count) = 0;
   // One part of a journaled set as a PDF: its answer key, or its worksheet pages; nullopt when the
   // journal has no set `id`.
   virtual std::optional<std::string> reprint_pdf(long id, bool key) = 0;

@@ -163,9 +163,9 @@ MadeSet FakeWorksheetService::make(const MakeRequest& request) {
   return made;
 }
 
-std::vector<JournalEntry> FakeWorksheetService::recent(int count) {
+std::vector<RecentSet> FakeWorksheetService::recent(int count) {
   std::lock_guard lock(journal_mutex_);
-  std::vector<JournalEntry> entries;
+  std::vector<RecentSet> entries;
   for (auto set = journal_.rbegin(); set != journal_.rend() && static_cast<int>(entries.size()) < count; ++set) {
     entries.push_back(set->entry);
   }

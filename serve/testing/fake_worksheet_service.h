@@ -26,7 +26,7 @@ class FakeWorksheetService : public WorksheetService {
   MakeRequest defaults() override;
   std::optional<Refusal> check(const MakeRequest& request) const override;
   MadeSet make(const MakeRequest& request) override;
-  std::vector<JournalEntry> recent(int count) override;
+  std::vector<RecentSet> recent(int count) override;
   std::optional<std::string> reprint_pdf(long id, bool key) override;
 
   // Set before serving. Called in every make(), on the request's thread: a test holds a make here.
@@ -38,7 +38,7 @@ class FakeWorksheetService : public WorksheetService {
 
  private:
   struct JournaledSet {
-    JournalEntry entry;
+    RecentSet entry;
     std::string worksheet_stream;  // printer bytes
     std::string key_stream;
     std::string paper;

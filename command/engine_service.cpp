@@ -1,0 +1,164 @@
+#include "command/engine_service.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "command/class_set.h"
+#include "command/command_support.h"
+#include "command/printed_part.h"
+#include "printout/page_renderer.h"
+#include "printout/printer_stream.h"
+#include "runtime/cp437.h"
+#include "runtime/runtime.h"
+
+namespace sumforge {
+namespace {
+
+constexpr char kDestination[] = "sumforge serve";
+
+// The order a request asks for, made with the clock's seed as the programs make their sets.
+ClassSetOrder order_of(const MakeRequest& request) {
+  ClassSetOrder order;
+  order.decimals = request.program == "decimals";
+  order.parameters.operation = operation_named(request.operation).value_or(frame::Operation::add);
+  order.parameters.first_digits = request.first_digits;
+  order.parameters.second_digits = request.second_digits;
+  order.parameters.decimal_places = order.decimals ? request.decimal_places : 0;
+  order.parameters.problem_count = request.problems;
+  order.copies = request.copies;
+  order.owner_heading = text_to_cp437(request.owner_heading);
+  return order;
+}
+
+std::string pdf_of(const std::string& stream, const std::string& paper, const std::string& title) {
+  std::string pdf;
+  std::string error;
+  const RenderStatus status =
+      render_pdf_to_memory(parse_printer_stream(stream), paper_from_name(paper).value_or(Paper::letter), pdf, error,
+                           {title});
+  if (status == RenderStatus::failed) throw RuntimeFault("the PDF could not be made: " + error);
+  return pdf;
+}
+
+// "whole" or "decimals" and the operation, as the form names them.
+std::string exercise_of(const PrintedSet& set) {
+  return (set.program == "WHOLE" ? "whole " : "decimals ") + set.operation;
+}
+
+std::string local_time_text(std::int64_t seconds) {
+  auto time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  char text[32] = "0000-00-00 00:00:00";
+  if (localtime_r(&time, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+}  // namespace
+
+MakeRequest EngineWorksheetService::defaults() {
+  MakeRequest request;
+  try {
+    request.owner_heading = cp437_to_utf8(owner_heading_here());
+  } catch (const RuntimeFault& fault) {
+    report(std::string("CDE.DAT: ") + fault.what());
+  }
+  if (std::optional<std::string> paper = context_.setting("SUMFORGE_PAPER")) {
+    if (std::optional<Paper> named = paper_from_name(*paper)) request.paper = *named == Paper::a4 ? "a4" : "letter";
+  }
+  return request;
+}
+
+std::optional<Refusal> EngineWorksheetService::check(const MakeRequest& request) const {
+  if (request.program != "whole" && request.program != "decimals") {
+    return Refusal{std::string(kFieldProgram), "Numbers: whole or decimals"};
+  }
+  if (!operation_named(request.operation)) {
+    return Refusal{std::string(kFieldOperation), "Operation: add, subtract, multiply or divide"};
+  }
+  if (!paper_from_name(request.paper)) return Refusal{std::string(kFieldPaper), "Paper: letter or a4"};
+  const ClassSetOrder order = order_of(request);
+  const std::optional<OrderRefusal> refused = refusal(order);
+  if (!refused) return std::nullopt;
+  switch (refused->field) {
+    case OrderField::first_digits:
+      return Refusal{std::string(kFieldFirstDigits), "Digits of the first number: " + refused->allowed};
+    case OrderField::second_digits:
+      return Refusal{std::string(kFieldSecondDigits),
+                     "Digits of the second number: " + refused->allowed + " for this exercise"};
+    case OrderField::decimal_places:
+      return Refusal{std::string(kFieldPlaces), "Decimal places: " + refused->allowed + " for this exercise"};
+    case OrderField::problem_count:
+      return Refusal{std::string(kFieldProblems), "Problems: " + refused->allowed};
+    case OrderField::copies:
+      return Refusal{std::string(kFieldCopies), "Sheets: " + refused->allowed};
+  }
+  return std::nullopt;
+}
+
+MadeSet EngineWorksheetService::make(const MakeRequest& request) {
+  ClassSetOrder order = order_of(request);
+  order.seed = clock_seed();
+  const std::vector<ClassSetSheet> sheets = make_class_set(order);
+  const ClassSetStreams streams = class_set_streams(sheets, true);
+  MadeSet made;
+  made.pupils_pdf = pdf_of(streams.worksheets, request.paper, class_set_title(order, sheets));
+  made.keys_pdf = pdf_of(streams.keys, request.paper, class_set_title(order, sheets, "ANSWER KEY"));
+  for (const ClassSetSheet& sheet : sheets) made.sheet_numbers.push_back(sheet.set.sheet_number);
+  try {
+    if (std::optional<std::filesystem::path> file = journal_file(context_)) {
+      Journal journal(*file);
+      journal_class_set(journal, order, sheets, kDestination);
+    }
+  } catch (const JournalError& fault) {
+    // The sheets are made all the same; the journal's fault goes to the server's log.
+    report(std::string("the sets are made but not in the journal: ") + fault.what());
+  }
+  return made;
+}
+
+std::vector<RecentSet> EngineWorksheetService::recent(int count) {
+  std::vector<RecentSet> listed;
+  try {
+    std::optional<std::filesystem::path> file = journal_file(context_);
+    if (!file) return listed;
+    Journal journal(*file);
+    std::vector<JournalEntry> entries = journal.list({std::nullopt, static_cast<std::size_t>(std::max(count, 0))});
+    std::reverse(entries.begin(), entries.end());
+    for (const JournalEntry& entry : entries) {
+      const PrintedSet& set = entry.set;
+      listed.push_back({static_cast<long>(entry.id), local_time_text(set.time), exercise_of(set), set.first_digits,
+                        set.second_digits, set.places, set.problems, set.sheet});
+    }
+  } catch (const JournalError& fault) {
+    // The form still serves; the list stays empty until the journal can be read.
+    report(fault.what());
+  }
+  return listed;
+}
+
+std::optional<std::string> EngineWorksheetService::reprint_pdf(long id, bool key) {
+  std::optional<std::filesystem::path> file = journal_file(context_);
+  if (!file) return std::nullopt;
+  Journal journal(*file);
+  std::optional<JournalEntry> entry = journal.get(id);
+  if (!entry) return std::nullopt;
+  const PrintedSet& set = entry->set;
+  const std::string bytes =
+      printed_part(set.printed, set.key_offset, key ? SetPart::key : SetPart::worksheet, Pitch::pica);
+  std::string title;
+  const frame::WorksheetProgram* program = worksheet_program_named(set.program);
+  const std::optional<frame::Operation> operation = operation_named(set.operation);
+  if (program && operation) {
+    const int sheet[] = {set.sheet};
+    title = frame::document_title(*program, *operation, sheet, key ? "ANSWER KEY" : "");
+  }
+  std::optional<std::string> paper = context_.setting("SUMFORGE_PAPER");
+  return pdf_of(bytes, paper && paper_from_name(*paper) ? *paper : "letter", title);
+}
+
+void EngineWorksheetService::report(const std::string& line) {
+  std::lock_guard lock(errors_mutex_);
+  context_.errors << "sumforge serve: " << line << std::endl;
+}
+
+}  // namespace sumforge

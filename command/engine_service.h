@@ -1,0 +1,31 @@
+// The worksheet engine behind `sumforge serve`: class sets as `sumforge make` prints them, every
+// set journaled, and reprints from the journal, as PDFs in memory.
+#pragma once
+
+#include <mutex>
+
+#include "command/commands.h"
+#include "serve/worksheet_service.h"
+
+namespace sumforge {
+
+// Safe for the server's many request threads: each call opens the journal on its own, and the
+// journal is safe for several writers.
+class EngineWorksheetService : public WorksheetService {
+ public:
+  explicit EngineWorksheetService(CommandContext& context) : context_(context) {}
+
+  MakeRequest defaults() override;
+  std::optional<Refusal> check(const MakeRequest& request) const override;
+  MadeSet make(const MakeRequest& request) override;
+  std::vector<RecentSet> recent(int count) override;
+  std::optional<std::string> reprint_pdf(long id, bool key) override;
+
+ private:
+  void report(const std::string& line);
+
+  CommandContext& context_;
+  std::mutex errors_mutex_;
+};
+
+}  // namespace sumforge

@@ -1,0 +1,118 @@
+#include "command/engine_service.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "journal/journal.h"
+#include "printout/test_support.h"
+
+namespace sumforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EngineService : public testing::Test {
+ protected:
+  EngineService()
+      : context_{[this](std::string_view name) -> std::optional<std::string> {
+                   auto found = settings_.find(std::string(name));
+                   return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
+                 },
+                 [] { return 0; }, out_, errors_},
+        service_(context_) {
+    settings_["SUMFORGE_JOURNAL"] = (scratch_.path() / "journal.sqlite").string();
+  }
+
+  // The page count of a PDF held in memory.
+  int pages_of(const std::string& pdf) {
+    const fs::path file = scratch_.path() / "read.pdf";
+    write_file(file, pdf);
+    return pdf_page_count(file);
+  }
+
+  ScratchDirectory scratch_;
+  std::map<std::string, std::string> settings_;
+  std::ostringstream out_, errors_;
+  CommandContext context_;
+  EngineWorksheetService service_;
+};
+
+MakeRequest division(int copies) {
+  MakeRequest request;
+  request.program = "whole";
+  request.operation = "divide";
+  request.first_digits = 4;
+  request.second_digits = 2;
+  request.problems = 24;
+  request.copies = copies;
+  request.owner_heading = "Hillside Primary School";
+  return request;
+}
+
+TEST_F(EngineService, ChecksWhatTheQuestionsAccept) {
+  struct Case {
+    void (*change)(MakeRequest&);
+    std::string field;  // empty: accepted
+    std::string message;
+  } cases[] = {
+      {[](MakeRequest&) {}, "", ""},
+      {[](MakeRequest& r) { r.program = "fractions"; }, "program", "Numbers: whole or decimals"},
+      {[](MakeRequest& r) { r.operation = "times"; }, "operation", "Operation: add, subtract, multiply or divide"},
+      {[](MakeRequest& r) { r.paper = "legal"; }, "paper", "Paper: letter or a4"},
+      {[](MakeRequest& r) { r.first_digits = 5; }, "first_digits", "Digits of the first number: 2 to 4"},
+      {[](MakeRequest& r) { r.second_digits = 5; }, "second_digits",
+       "Digits of the second number: 1 to 4 for this exercise"},
+      {[](MakeRequest& r) {
+         r.program = "decimals";
+         r.decimal_places = 3;
+       },
+       "places", "Decimal places: 1 to 2 for this exercise"},
+      {[](MakeRequest& r) { r.problems = 25; }, "problems", "Problems: a multiple of 3 from 3 to 99"},
+      {[](MakeRequest& r) { r.copies = 501; }, "copies", "Sheets: 1 to 500"},
+  };
+  for (const Case& refused : cases) {
+    MakeRequest request = division(1);
+    refused.change(request);
+    const std::optional<Refusal> found = service_.check(request);
+    EXPECT_EQ(found.value_or(Refusal{}).field, refused.field) << refused.message;
+    EXPECT_EQ(found.value_or(Refusal{}).message, refused.message);
+  }
+}
+
+TEST_F(EngineService, MakesPdfsJournalsEverySetAndReprintsIt) {
+  const MadeSet made = service_.make(division(3));
+  ASSERT_EQ(made.sheet_numbers.size(), 3U);
+  EXPECT_EQ(std::set<int>(made.sheet_numbers.begin(), made.sheet_numbers.end()).size(), 3U);
+  EXPECT_EQ(pages_of(made.pupils_pdf), 6);
+  EXPECT_EQ(pages_of(made.keys_pdf), 3);
+
+  const std::vector<RecentSet> recent = service_.recent(2);
+  ASSERT_EQ(recent.size(), 2U);
+  EXPECT_EQ(recent[0].sheet_number, made.sheet_numbers[2]) << "newest first";
+  EXPECT_EQ(recent[1].sheet_number, made.sheet_numbers[1]);
+  EXPECT_EQ(recent[0].program_and_operation, "whole divide");
+
+  Journal journal(settings_["SUMFORGE_JOURNAL"]);
+  EXPECT_EQ(journal.list().size(), 3U);
+  const std::optional<std::string> key = service_.reprint_pdf(recent[0].id, true);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(pages_of(*key), 1);
+  EXPECT_EQ(pages_of(*service_.reprint_pdf(recent[0].id, false)), 2);
+  EXPECT_FALSE(service_.reprint_pdf(99, true));
+  EXPECT_EQ(errors_.str(), "");
+}
+
+TEST_F(EngineService, AJournalThatFailsCostsNoSheets) {
+  write_file(scratch_.path() / "notes", "not a database, but some notes that are long enough to be read");
+  settings_["SUMFORGE_JOURNAL"] = (scratch_.path() / "notes").string();
+  const MadeSet made = service_.make(division(2));
+  EXPECT_EQ(pages_of(made.pupils_pdf), 4);
+  EXPECT_NE(errors_.str().find("the sets are made but not in the journal"), std::string::npos) << errors_.str();
+  EXPECT_TRUE(service_.recent(5).empty());
+}
+
+}  // namespace
+}  // namespace sumforge
