@@ -1,9 +1,10 @@
 # The load check of sumforge serve, sourced by bench.sh (it uses its add_row, within, fail, $root
-# and $work): the server on its fake service, which makes real PDF pages with the page renderer,
-# and serve_load's clients posting the make form of a 24-problem set. One client alone gives the
+# and $work): the real server, journaling every set into a journal of its own, and serve_load's
+# clients posting the make form of a 24-problem set. One client alone gives the
 # requests a second; 16 clients at once, the latency they see.
-cmake --build --preset bench -j"$(nproc)" --target sumforge-serve-fake serve_load
-"$root/build-bench/serve/sumforge-serve-fake" --listen 127.0.0.1:0 > "$work/serve.out" &
+cmake --build --preset bench -j"$(nproc)" --target sumforge serve_load
+(cd "$work" && SUMFORGE_JOURNAL="$work/serve-journal.sqlite" exec "$root/build-bench/bin/sumforge" serve \
+  --listen 127.0.0.1:0 > "$work/serve.out") &
 serve_pid=$!
 # bench.sh's clean-up does not know the server: a failure stops it first.
 serve_fail() {
@@ -12,7 +13,7 @@ serve_fail() {
 }
 for _ in $(seq 1 100); do grep -q '^Serving' "$work/serve.out" && break; sleep 0.05; done
 serve_port=$(sed -n 's|^Serving worksheets on http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$work/serve.out")
-[ -n "$serve_port" ] || serve_fail "sumforge-serve-fake did not start: $(cat "$work/serve.out")"
+[ -n "$serve_port" ] || serve_fail "sumforge serve did not start: $(cat "$work/serve.out")"
 # serve_load prints: requests=N failures=N per_second=R median_ms=M p99_ms=M worst_ms=M
 serve_figure() { tr ' ' '\n' <<< "$1" | sed -n "s/^$2=//p"; }
 echo "== sumforge serve under load"
@@ -21,7 +22,7 @@ echo "1 client: $alone"
 crowd=$("$root/build-bench/bench/serve_load" 127.0.0.1 "$serve_port" 16 5) || serve_fail "serve_load, 16 clients: $crowd"
 echo "16 clients: $crowd"
 kill -TERM "$serve_pid"
-wait "$serve_pid" || fail "sumforge-serve-fake did not stop cleanly on SIGTERM"
+wait "$serve_pid" || fail "sumforge serve did not stop cleanly on SIGTERM"
 alone_rate=$(serve_figure "$alone" per_second)
 crowd_p99=$(serve_figure "$crowd" p99_ms)
 add_row "serve: 24-problem sets made, 1 client" "> 200 /s" "$alone_rate /s" \
