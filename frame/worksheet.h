@@ -20,6 +20,8 @@ std::optional<Operation> numbered_operation(int number);
 
 // The sign a problem of the operation is printed with; ")" is the division bracket.
 std::string_view operation_sign(Operation operation);
+// Its name as the journal records it: "add", "subtract", "multiply" or "divide".
+std::string_view operation_name(Operation operation);
 
 struct WorksheetParameters {
   Operation operation = Operation::add;
