@@ -224,8 +224,8 @@ TEST(HeadlessPrinting, PrintsTheBytesOfTheInteractiveRunWithTheSameSeedAndAnswer
 // A fault ends the set where the printer stopped taking bytes: the journal keeps the bytes it took,
 // marked unfinished, and the key offset only once the key had begun.
 TEST(Journal, APrinterFaultJournalsTheSetUnfinishedWithTheBytesSoFar) {
-  const frame::HeadlessSet whole_set = frame::print_headless(whole::description(), {Operation::divide, 4, 2, 0, 99},
-                                                             "TEST SCHOOL", 417);
+  const frame::HeadlessSet whole_set =
+      frame::print_headless(whole::description(), {Operation::divide, 4, 2, 0, 99}, "TEST SCHOOL", 417);
   struct Case {
     const char* what;
     std::size_t fails_after;
@@ -258,7 +258,8 @@ TEST(Journal, AJournalThatFailsCostsNoPrintoutAndMenuSaysSo) {
   fake.journal_fails = true;
   fake.type("13\r2\r15\r q");
   ASSERT_EQ(testing::run_program(fake, suite_programs(), "WHOLE", {}).status, 0);
-  EXPECT_EQ(fake.printed, frame::print_headless(whole::description(), {Operation::add, 3, 2, 0, 15}, "TEST SCHOOL", 417).bytes);
+  EXPECT_EQ(fake.printed,
+            frame::print_headless(whole::description(), {Operation::add, 3, 2, 0, 15}, "TEST SCHOOL", 417).bytes);
   EXPECT_EQ(fake.screen.row_text(23).substr(0, 45), " Last printout: PRINTER (not in the journal) ");
   EXPECT_EQ(fake.screen.row_text(23).find_first_not_of(' ', 45), std::string::npos);
 }
