@@ -4,7 +4,6 @@
 #include <limits>
 #include <memory>
 #include <set>
-#include <utility>
 
 #include "command/printed_part.h"
 #include "ptaddsub/ptaddsub.h"
@@ -16,12 +15,6 @@
 namespace sumforge {
 namespace {
 
-constexpr std::pair<frame::Operation, std::string_view> kOperationNames[] = {
-    {frame::Operation::add, "add"},
-    {frame::Operation::subtract, "subtract"},
-    {frame::Operation::multiply, "multiply"},
-    {frame::Operation::divide, "divide"},
-};
 
 std::string range_text(frame::Range range) {
   return range.low == range.high ? std::to_string(range.low)
@@ -131,7 +124,7 @@ void journal_class_set(Journal& journal, const ClassSetOrder& order, const std::
     PrintedSet set;
     set.time = std::time(nullptr);
     set.program = std::string(program.name);
-    set.operation = std::string(operation_name(order.parameters.operation));
+    set.operation = std::string(frame::operation_name(order.parameters.operation));
     set.first_digits = order.parameters.first_digits;
     set.second_digits = order.parameters.second_digits;
     set.places = order.parameters.decimal_places;
@@ -144,20 +137,6 @@ void journal_class_set(Journal& journal, const ClassSetOrder& order, const std::
     set.key_offset = sheet.set.key_offset;
     journal.add(set);
   }
-}
-
-std::optional<frame::Operation> operation_named(std::string_view name) {
-  for (const auto& [operation, named] : kOperationNames) {
-    if (named == name) return operation;
-  }
-  return std::nullopt;
-}
-
-std::string_view operation_name(frame::Operation operation) {
-  for (const auto& [named_operation, name] : kOperationNames) {
-    if (named_operation == operation) return name;
-  }
-  return {};
 }
 
 const frame::WorksheetProgram* worksheet_program_named(std::string_view name) {

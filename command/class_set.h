@@ -74,9 +74,6 @@ std::string owner_heading_here();
 void journal_class_set(Journal& journal, const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets,
                        const std::string& destination);
 
-// The names the command and the journal give the operations: add, subtract, multiply, divide.
-std::optional<frame::Operation> operation_named(std::string_view name);
-std::string_view operation_name(frame::Operation operation);
 // The worksheet program of that name (WHOLE, PTADDSUB, PTMULDIV); none for any other.
 const frame::WorksheetProgram* worksheet_program_named(std::string_view name);
 

@@ -116,7 +116,7 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   std::unique_ptr<PrinterDestination> printer = choose_printer(destination, context.setting("SUMFORGE_PAPER"));
   printer->program_started("reprint");
   const frame::WorksheetProgram* program = worksheet_program_named(entry->set.program);
-  const std::optional<frame::Operation> operation = operation_named(entry->set.operation);
+  const std::optional<frame::Operation> operation = frame::named_operation(entry->set.operation);
   if (program && operation) {
     const int sheet[] = {entry->set.sheet};
     printer->set_title(frame::document_title(*program, *operation, sheet, part == SetPart::key ? "ANSWER KEY" : ""));

@@ -20,7 +20,7 @@ constexpr char kDestination[] = "sumforge serve";
 ClassSetOrder order_of(const MakeRequest& request) {
   ClassSetOrder order;
   order.decimals = request.program == "decimals";
-  order.parameters.operation = operation_named(request.operation).value_or(frame::Operation::add);
+  order.parameters.operation = frame::named_operation(request.operation).value_or(frame::Operation::add);
   order.parameters.first_digits = request.first_digits;
   order.parameters.second_digits = request.second_digits;
   order.parameters.decimal_places = order.decimals ? request.decimal_places : 0;
@@ -72,7 +72,7 @@ std::optional<Refusal> EngineWorksheetService::check(const MakeRequest& request)
   if (request.program != "whole" && request.program != "decimals") {
     return Refusal{std::string(kFieldProgram), "Numbers: whole or decimals"};
   }
-  if (!operation_named(request.operation)) {
+  if (!frame::named_operation(request.operation)) {
     return Refusal{std::string(kFieldOperation), "Operation: add, subtract, multiply or divide"};
   }
   if (!paper_from_name(request.paper)) return Refusal{std::string(kFieldPaper), "Paper: letter or a4"};
@@ -147,7 +147,7 @@ std::optional<std::string> EngineWorksheetService::reprint_pdf(long id, bool key
       printed_part(set.printed, set.key_offset, key ? SetPart::key : SetPart::worksheet, Pitch::pica);
   std::string title;
   const frame::WorksheetProgram* program = worksheet_program_named(set.program);
-  const std::optional<frame::Operation> operation = operation_named(set.operation);
+  const std::optional<frame::Operation> operation = frame::named_operation(set.operation);
   if (program && operation) {
     const int sheet[] = {set.sheet};
     title = frame::document_title(*program, *operation, sheet, key ? "ANSWER KEY" : "");

@@ -58,7 +58,7 @@ std::string refusal_report(const OrderRefusal& refused, const ClassSetOrder& ord
 ClassSetOrder order_of(const MakeOptions& options) {
   ClassSetOrder order;
   order.decimals = options.program == "decimals";
-  order.parameters.operation = *operation_named(options.operation);
+  order.parameters.operation = *frame::named_operation(options.operation);
   order.parameters.first_digits = options.digits.at(0);
   order.parameters.second_digits = options.digits.at(1);
   order.parameters.problem_count = options.problems;
@@ -147,9 +147,7 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
   auto options = std::make_shared<MakeOptions>();
   CLI::App* make = app.add_subcommand("make", "Class sets: K different sheets of one exercise, then their keys");
   std::vector<std::string> operations;
-  for (Operation operation : {Operation::add, Operation::subtract, Operation::multiply, Operation::divide}) {
-    operations.emplace_back(operation_name(operation));
-  }
+  for (Operation operation : frame::kOperations) operations.emplace_back(frame::operation_name(operation));
   make->add_option("PROGRAM", options->program, "whole or decimals")
       ->required()
       ->check(CLI::IsMember({"whole", "decimals"}));

@@ -32,18 +32,35 @@ PrintedSet printed_set(Runtime& runtime, const WorksheetProgram& program, const 
           }};
 }
 
+// The set as the journal records it, before its bytes.
+sumforge::PrintedSet journal_description(const Runtime& runtime, const WorksheetProgram& program,
+                                         const WorksheetParameters& parameters, const GeneratedSet& set,
+                                         std::string_view owner_heading) {
+  sumforge::PrintedSet description;
+  description.program = program.name;
+  description.operation = operation_name(parameters.operation);
+  description.first_digits = parameters.first_digits;
+  description.second_digits = parameters.second_digits;
+  description.places = parameters.decimal_places;
+  description.problems = parameters.problem_count;
+  description.seed = runtime.seed();
+  description.sheet = set.sheet_number;
+  description.owner = owner_heading;
+  return description;
+}
+
 RandomUnit random_of(Runtime& runtime) {
   return [&runtime] { return runtime.random_unit(); };
 }
 
-// A machine with nothing behind it but a printer that keeps its bytes.
+// A machine with nothing behind it: the runtime keeps the printed set's bytes itself.
 class PrinterOnly : public Platform {
  public:
   void show(const ScreenModel&) override {}
   std::optional<std::string> read_key() override { throw RuntimeFault("No keyboard"); }
   void pause(long) override {}
   void program_started(std::string_view) override {}
-  void printer_send(std::string_view bytes) override { printed.append(bytes); }
+  void printer_send(std::string_view) override {}
   void printer_end_job() override {}
   std::string last_printout() const override { return {}; }
   std::unique_ptr<ByteSource> open_file(std::string_view name) override {
@@ -52,8 +69,6 @@ class PrinterOnly : public Platform {
   int seconds_since_midnight() override { return 0; }
   std::optional<std::string> setting(std::string_view) override { return std::nullopt; }
   void restore_terminal() override {}
-
-  std::string printed;
 };
 
 }  // namespace
@@ -134,6 +149,7 @@ void ask_and_print(Runtime& runtime, const WorksheetProgram& program, const std:
   if (style.pause_before_drawing > 0) runtime.pause_steps(style.pause_before_drawing);
   runtime.random_seed_from_clock();
   const GeneratedSet set = program.generate(parameters, random_of(runtime));
+  runtime.begin_printed_set(journal_description(runtime, program, parameters, set, owner_heading));
   print_set(runtime, style, printed_set(runtime, program, parameters, set, owner_heading));
   return_to_menu(runtime);
 }
@@ -159,12 +175,14 @@ HeadlessSet print_headless(const WorksheetProgram& program, const WorksheetParam
   runtime.random_seed(seed);
   const GeneratedSet set = program.generate(parameters, random_of(runtime));
   const SheetStyle style = program.style(parameters.operation);
+  runtime.begin_printed_set(journal_description(runtime, program, parameters, set, owner_heading));
   const PrintedSet printed = printed_set(runtime, program, parameters, set, std::string(owner_heading));
   print_worksheet_pages(runtime, style, printed);
-  const std::size_t key_offset = printer.printed.size();
+  runtime.mark_answer_key();
   print_key_pages(runtime, style, printed);
   end_printing_run(runtime, style);
-  return {std::move(printer.printed), key_offset, set.sheet_number};
+  sumforge::PrintedSet journaled = *runtime.take_printed_set(true);
+  return {std::move(journaled.printed), journaled.key_offset, set.sheet_number};
 }
 
 }  // namespace sumforge::frame

@@ -232,6 +232,7 @@ void end_printing_run(Runtime& runtime, const SheetStyle& style) {
 void print_set(Runtime& runtime, const SheetStyle& style, const PrintedSet& set) {
   show_printer_prompt(runtime, style);
   print_worksheet_pages(runtime, style, set);
+  runtime.mark_answer_key();
   print_key_pages(runtime, style, set);
   end_printing_run(runtime, style);
 }

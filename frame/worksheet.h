@@ -20,6 +20,13 @@ std::optional<Operation> numbered_operation(int number);
 
 // The sign a problem of the operation is printed with; ")" is the division bracket.
 std::string_view operation_sign(Operation operation);
+// Its name as the journal records it: "add", "subtract", "multiply" or "divide".
+std::string_view operation_name(Operation operation);
+// The operation of that name; none for any other text.
+std::optional<Operation> named_operation(std::string_view name);
+// The four, in their numbers' order.
+inline constexpr Operation kOperations[] = {Operation::add, Operation::subtract, Operation::multiply,
+                                            Operation::divide};
 
 struct WorksheetParameters {
   Operation operation = Operation::add;

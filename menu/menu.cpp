@@ -18,13 +18,14 @@ void show_last_printout(Runtime& runtime) {
   constexpr std::size_t kWidth = kScreenColumns - kColumn + 1;
   constexpr std::string_view kLabel = "Last printout: ";
   constexpr std::string_view kCut = "...";
+  // The printout is whole even when its journal row is missing, but then it cannot be reprinted.
+  const std::string_view note = runtime.last_printout_missed_journal() ? " (not in the journal)" : "";
+  const std::size_t room = kWidth - kLabel.size() - note.size();
   // A file name may hold any byte: the screen shows each as a glyph of code page 437.
   std::string shown = text_to_cp437(place);
   // A path too long for the row keeps its end, where the file's own name is.
-  if (kLabel.size() + shown.size() > kWidth) {
-    shown = std::string(kCut) + shown.substr(shown.size() - (kWidth - kLabel.size() - kCut.size()));
-  }
-  const std::string line = std::string(kLabel) + shown;
+  if (shown.size() > room) shown = std::string(kCut) + shown.substr(shown.size() - (room - kCut.size()));
+  const std::string line = std::string(kLabel) + shown + std::string(note);
   runtime.screen_locate(23, kColumn);
   runtime.screen_write(line, LineEnd::stay);
 }

@@ -10,6 +10,14 @@ namespace {
 using testing::FakePlatform;
 
 const std::vector<ProgramEntry> kPrograms = {{"MENU", run_menu}};
+// MENU after a program that printed one set.
+const std::vector<ProgramEntry> kAfterPrinting = {{"PRINT",
+                                                   [](Runtime& runtime) {
+                                                     runtime.begin_printed_set({});
+                                                     runtime.printer_write("1");
+                                                     runtime.chain_program("MENU");
+                                                   }},
+                                                  {"MENU", run_menu}};
 const std::vector<std::string> kStarted = {"WHOLE", "PTADDSUB", "TITLEPG"};
 
 TEST(Menu, KeysStartTheirPrograms) {
@@ -55,9 +63,11 @@ TEST(Menu, Row23SaysWhereTheLastPrintoutWent) {
   const std::string fits = "/home/teacher/" + std::string(46, 'x') + ".pdf";
   const std::string one_too_long = "/" + fits;
   const std::string very_long = "/home/teacher/" + std::string(300, 'd') + "/sumforge-20261222-093800-WHOLE.pdf";
+  const std::string note = " (not in the journal)";
   struct Case {
     std::string last_printout;
     std::string row_23;  // from column 2, before the blanks that fill the row
+    bool journal_fails = false;
   } cases[] = {
       {"sumforge-20261222-093800-WHOLE.pdf", "Last printout: sumforge-20261222-093800-WHOLE.pdf"},
       {"|lp -o raw", "Last printout: |lp -o raw"},
@@ -66,12 +76,17 @@ TEST(Menu, Row23SaysWhereTheLastPrintoutWent) {
       {very_long, "Last printout: ..." + std::string(26, 'd') + "/sumforge-20261222-093800-WHOLE.pdf"},
       {"\xc3\x9c" "bung-\xc3\x84.pdf", "Last printout: \x9a" "bung-\x8e.pdf"},
       {"tab\there\n.pdf", "Last printout: tab\there\n.pdf"},
+      {"|lp -o raw", "Last printout: |lp -o raw" + note, true},
+      // The note keeps its place; the path gives up room for it.
+      {fits, "Last printout: ..." + fits.substr(fits.size() - 40) + note, true},
+      {very_long, "Last printout: ..." + very_long.substr(very_long.size() - 40) + note, true},
   };
   for (const Case& c : cases) {
     FakePlatform fake;
-    fake.last_printout_ = c.last_printout;
+    fake.printer_name = c.last_printout;
+    fake.journal_fails = c.journal_fails;
     fake.type("q");
-    testing::run_program(fake, kPrograms, "MENU", kStarted);
+    testing::run_program(fake, kAfterPrinting, "PRINT", kStarted);
     std::string expected = " " + c.row_23;
     expected.resize(80, ' ');
     EXPECT_EQ(fake.screen.row_text(23), expected) << c.last_printout;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "journal/printed_set.h"
 #include "runtime/item_reader.h"
 #include "runtime/screen_model.h"
 
@@ -37,6 +38,9 @@ class Platform {
   virtual void printer_end_job() = 0;
   // Where the last finished set went, for the user to find it; empty when nothing was printed.
   virtual std::string last_printout() const = 0;
+  // Adds an ended printed set to the journal, stamped with the time. Never throws: returns false
+  // when the journal could not be written. A machine without a journal keeps nothing.
+  virtual bool journal_set(const PrintedSet& /*set*/) { return true; }
 
   // Opens a file of the current directory for reading (exact name, else one whose name matches
   // without regard to case). Throws RuntimeFault("File not found: NAME") when there is none.

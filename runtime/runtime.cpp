@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <ostream>
+#include <utility>
 
 namespace sumforge {
 namespace {
@@ -134,7 +135,7 @@ void Runtime::printer_write(std::string_view text, LineEnd end) {
     bytes.append(static_cast<std::size_t>(zone - printer_column_), ' ');
     printer_column_ = zone;
   }
-  platform_.printer_send(bytes);
+  send_to_printer(bytes);
 }
 
 void Runtime::printer_write_number(double value, LineEnd end) { printer_write(number_text(value) + " ", end); }
@@ -148,7 +149,38 @@ void Runtime::printer_tab(int column) {
   }
   bytes.append(static_cast<std::size_t>(column - printer_column_), ' ');
   printer_column_ = column;
-  if (!bytes.empty()) platform_.printer_send(bytes);
+  if (!bytes.empty()) send_to_printer(bytes);
+}
+
+void Runtime::send_to_printer(std::string_view bytes) {
+  platform_.printer_send(bytes);
+  // Only what the printer took belongs to the set: a fault leaves the bytes sent before it.
+  if (printed_set_) printed_set_->printed.append(bytes);
+}
+
+void Runtime::begin_printed_set(PrintedSet description) {
+  printed_set_ = std::move(description);
+  printed_set_->printed.clear();
+  key_offset_.reset();
+}
+
+void Runtime::mark_answer_key() {
+  if (printed_set_) key_offset_ = printed_set_->printed.size();
+}
+
+std::optional<PrintedSet> Runtime::take_printed_set(bool finished) {
+  std::optional<PrintedSet> set = std::exchange(printed_set_, std::nullopt);
+  if (set) {
+    set->key_offset = key_offset_.value_or(set->printed.size());
+    set->destination = platform_.last_printout();
+    set->finished = finished;
+  }
+  return set;
+}
+
+void Runtime::end_printed_set(bool finished) {
+  std::optional<PrintedSet> set = take_printed_set(finished);
+  if (set && !set->printed.empty()) last_set_missed_journal_ = !platform_.journal_set(*set);
 }
 
 void Runtime::file_open_read(std::string_view name) {
@@ -195,7 +227,10 @@ void Runtime::random_seed_from_clock() {
   random_seed(seed);
 }
 
-void Runtime::random_seed(std::int64_t seed) { random_.seed(static_cast<std::uint64_t>(seed)); }
+void Runtime::random_seed(std::int64_t seed) {
+  seed_ = seed;
+  random_.seed(static_cast<std::uint64_t>(seed));
+}
 
 double Runtime::random_unit() {
   // The top 53 bits make a double of [0, 1) with every value equally likely.
@@ -237,13 +272,20 @@ int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Pl
   // What was printed before a fault is kept: the running program's printed set is ended on every
   // way out, but only once, so that a set already ended (or that failed to end) is not ended again.
   bool set_open = false;
-  auto end_set = [&] {
+  // The set goes to the journal once its printing has ended, however that went.
+  auto end_set = [&](bool finished) {
     set_open = false;
-    platform.printer_end_job();
+    try {
+      platform.printer_end_job();
+    } catch (const RuntimeFault&) {
+      runtime.end_printed_set(false);
+      throw;
+    }
+    runtime.end_printed_set(finished);
   };
   auto end_set_quietly = [&] {
     try {
-      if (set_open) end_set();
+      if (set_open) end_set(false);
     } catch (const RuntimeFault&) {
     } catch (const Interrupted&) {
       // A break while the set ends on the way out: the way out goes on all the same.
@@ -264,11 +306,11 @@ int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Pl
         set_open = true;
         platform.program_started(entry->name);
         entry->run(runtime);
-        end_set();
+        end_set(true);
         platform.restore_terminal();
         return 0;
       } catch (const ChainRequest& request) {
-        end_set();
+        end_set(true);
         entry = find(request.program);
         if (!entry) return report("Program not found: " + request.program);
         runtime.set_program(request.program);

@@ -105,6 +105,20 @@ class Runtime {
   void printer_tab(int column);
   // Where the last finished printed set went, for the user to find it; empty when none was.
   std::string last_printout() const { return platform_.last_printout(); }
+  // Whether the journal could not be written when the last printed set ended.
+  bool last_printout_missed_journal() const { return last_set_missed_journal_; }
+
+  // The printed set for the journal. The printer's bytes from here on belong to the set that
+  // `description` describes (everything but its bytes, key offset, destination and time).
+  void begin_printed_set(PrintedSet description);
+  // Where the answer key begins: the set's bytes so far are its worksheet part.
+  void mark_answer_key();
+  // Ends the set begun and hands it over with its bytes, key offset and destination (the one
+  // last_printout names); `finished` is false when a fault or a break ended it. None when no set
+  // was begun.
+  std::optional<PrintedSet> take_printed_set(bool finished);
+  // Ends the set begun: when it printed something it goes to the platform's journal.
+  void end_printed_set(bool finished);
 
   // CDE.DAT and other text files, item by item (see ItemReader).
   void file_open_read(std::string_view name);
@@ -116,6 +130,8 @@ class Runtime {
   void random_seed_from_clock();
   // Seeded as SUMFORGE_SEED=seed seeds them.
   void random_seed(std::int64_t seed);
+  // The seed of the last seeding.
+  std::int64_t seed() const { return seed_; }
   // Uniform, at least 0 and below 1.
   double random_unit();
 
@@ -136,6 +152,7 @@ class Runtime {
   void flush_screen();
   std::string wait_key();
   void require(bool ok);
+  void send_to_printer(std::string_view bytes);
 
   Platform& platform_;
   std::string program_;
@@ -144,6 +161,10 @@ class Runtime {
   int printer_column_ = 1;
   std::unique_ptr<ItemReader> file_;
   std::mt19937_64 random_;
+  std::int64_t seed_ = 0;
+  std::optional<PrintedSet> printed_set_;
+  std::optional<std::size_t> key_offset_;
+  bool last_set_missed_journal_ = false;
   std::int16_t shared_block_ = 0;
 };
 

@@ -469,5 +469,50 @@ TEST_F(RunSuiteTest, InterruptionEndsWith128AndTheSignal) {
   }
 }
 
+// Every way a program ends its printed set: the set goes to the journal once, with the bytes
+// printed after it was begun, finished only when no fault or break ended it.
+TEST(RunSuite, EveryWayOutJournalsThePrintedSet) {
+  struct Case {
+    const char* what;
+    std::function<void(Runtime&)> after_printing;
+    bool finished;
+  } cases[] = {
+      {"return", [](Runtime&) {}, true},
+      {"chain", [](Runtime& runtime) { runtime.chain_program("MENU"); }, true},
+      {"fault", [](Runtime&) { throw RuntimeFault("Printer fault: device full"); }, false},
+      {"break", [](Runtime&) { throw Interrupted{2}; }, false},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    std::ostringstream errors;
+    std::vector<ProgramEntry> programs = {{"WHOLE",
+                                           [&](Runtime& runtime) {
+                                             runtime.printer_write("before the set");
+                                             PrintedSet description;
+                                             description.sheet = 235;
+                                             runtime.begin_printed_set(description);
+                                             runtime.printer_write("sheet");
+                                             runtime.mark_answer_key();
+                                             runtime.printer_write("key");
+                                             c.after_printing(runtime);
+                                           }},
+                                          {"MENU", [](Runtime&) {}}};
+    run_suite(programs, "WHOLE", platform, errors);
+    ASSERT_EQ(platform.journaled.size(), 1u) << c.what;
+    const PrintedSet& set = platform.journaled[0];
+    EXPECT_EQ(set.sheet, 235) << c.what;
+    EXPECT_EQ(set.printed, "sheet\r\nkey\r\n") << c.what;
+    EXPECT_EQ(set.key_offset, 7u) << c.what;
+    EXPECT_EQ(set.destination, "PRINTER") << c.what;
+    EXPECT_EQ(set.finished, c.finished) << c.what;
+  }
+}
+
+TEST_F(RunSuiteTest, ASetThatPrintedNothingIsNotJournaled) {
+  programs = {{"WHOLE", [](Runtime& runtime) { runtime.begin_printed_set({}); }}};
+  EXPECT_EQ(run("WHOLE"), 0);
+  EXPECT_TRUE(platform.journaled.empty());
+}
+
 }  // namespace
 }  // namespace sumforge

@@ -166,6 +166,7 @@ struct SamePrintedSet {
   frame::WorksheetParameters parameters;
 };
 
+// The interactive run journals its set as it printed it, and those are the headless run's bytes.
 TEST(HeadlessPrinting, PrintsTheBytesOfTheInteractiveRunWithTheSameSeedAndAnswers) {
   const SamePrintedSet cases[] = {
       {"whole add", "WHOLE", "13\r2\r15\r ", whole::description, {Operation::add, 3, 2, 0, 15}},
@@ -196,6 +197,19 @@ TEST(HeadlessPrinting, PrintsTheBytesOfTheInteractiveRunWithTheSameSeedAndAnswer
 
       const frame::HeadlessSet set = frame::print_headless(c.description(), c.parameters, "TEST SCHOOL", seed);
       EXPECT_EQ(set.bytes, fake.printed);
+      const PrintedSet journaled{.program = std::string(c.description().name),
+                                 .operation = std::string(frame::operation_name(c.parameters.operation)),
+                                 .first_digits = c.parameters.first_digits,
+                                 .second_digits = c.parameters.second_digits,
+                                 .places = c.parameters.decimal_places,
+                                 .problems = c.parameters.problem_count,
+                                 .seed = seed,
+                                 .sheet = set.sheet_number,
+                                 .owner = "TEST SCHOOL",
+                                 .destination = "PRINTER",
+                                 .printed = fake.printed,
+                                 .key_offset = set.key_offset};
+      EXPECT_EQ(fake.journaled, std::vector<PrintedSet>{journaled});
       const std::string_view bytes = set.bytes;
       EXPECT_TRUE(bytes.substr(0, set.key_offset).ends_with("\x0c\r\n")) << "the worksheet's last form feed";
       const testing::PrintedLines key = testing::split_lines(bytes.substr(set.key_offset));
@@ -205,6 +219,49 @@ TEST(HeadlessPrinting, PrintsTheBytesOfTheInteractiveRunWithTheSameSeedAndAnswer
       EXPECT_EQ(testing::read_printed_number(key.lines[3].substr(7))->units, set.sheet_number);
     }
   }
+}
+
+// A fault ends the set where the printer stopped taking bytes: the journal keeps the bytes it took,
+// marked unfinished, and the key offset only once the key had begun.
+TEST(Journal, APrinterFaultJournalsTheSetUnfinishedWithTheBytesSoFar) {
+  const frame::HeadlessSet whole_set =
+      frame::print_headless(whole::description(), {Operation::divide, 4, 2, 0, 99}, "TEST SCHOOL", 417);
+  struct Case {
+    const char* what;
+    std::size_t fails_after;
+    std::size_t key_offset;  // in the bytes journaled
+  } cases[] = {
+      {"in the worksheet", whole_set.key_offset / 2, 0},
+      {"in the key", whole_set.key_offset + 200, whole_set.key_offset},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    fake.settings["SUMFORGE_SEED"] = "417";
+    fake.printer_fails_after = c.fails_after;
+    fake.type("44\r2\r99\r ");
+    ASSERT_EQ(testing::run_program(fake, suite_programs(), "WHOLE").status, 1);
+    ASSERT_EQ(fake.journaled.size(), 1u);
+    const PrintedSet& journaled = fake.journaled[0];
+    EXPECT_FALSE(journaled.finished);
+    EXPECT_EQ(journaled.sheet, whole_set.sheet_number);
+    // What the printer took, up to the send it faulted in.
+    EXPECT_TRUE(fake.printed.starts_with(journaled.printed));
+    EXPECT_GT(journaled.printed.size(), c.fails_after - 100);
+    EXPECT_EQ(journaled.key_offset, c.key_offset ? c.key_offset : journaled.printed.size());
+  }
+}
+
+TEST(Journal, AJournalThatFailsCostsNoPrintoutAndMenuSaysSo) {
+  FakePlatform fake;
+  fake.settings["SUMFORGE_SEED"] = "417";
+  fake.journal_fails = true;
+  fake.type("13\r2\r15\r q");
+  ASSERT_EQ(testing::run_program(fake, suite_programs(), "WHOLE", {}).status, 0);
+  EXPECT_EQ(fake.printed,
+            frame::print_headless(whole::description(), {Operation::add, 3, 2, 0, 15}, "TEST SCHOOL", 417).bytes);
+  EXPECT_EQ(fake.screen.row_text(23).substr(0, 45), " Last printout: PRINTER (not in the journal) ");
+  EXPECT_EQ(fake.screen.row_text(23).find_first_not_of(' ', 45), std::string::npos);
 }
 
 // What the questions accept is what the rules accept, for anything else that takes parameters.

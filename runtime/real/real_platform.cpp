@@ -100,6 +100,24 @@ void RealPlatform::printer_end_job() { printer_->end_job(); }
 
 std::string RealPlatform::last_printout() const { return printer_->last_printout(); }
 
+bool RealPlatform::journal_set(const PrintedSet& set) {
+  // The set is printed already: whatever goes wrong here costs only its journal row.
+  try {
+    if (!journal_) {
+      const std::optional<std::filesystem::path> file =
+          journal_path(setting("SUMFORGE_JOURNAL"), setting("XDG_STATE_HOME"), setting("HOME"));
+      if (!file) return true;
+      journal_.emplace(*file);
+    }
+    PrintedSet stamped = set;
+    stamped.time = std::time(nullptr);
+    journal_->add(stamped);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 std::unique_ptr<ByteSource> RealPlatform::open_file(std::string_view name) {
   return open_file_ignoring_case(".", name);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "journal/journal.h"
 #include "runtime/platform.h"
 #include "runtime/printer_destination.h"
 #include "runtime/real/curses_terminal.h"
@@ -32,6 +33,8 @@ class RealPlatform : public Platform {
   void printer_send(std::string_view bytes) override;
   void printer_end_job() override;
   std::string last_printout() const override;
+  // The journal the settings name (SUMFORGE_JOURNAL, XDG_STATE_HOME, HOME), opened at the first set.
+  bool journal_set(const PrintedSet& set) override;
 
   std::unique_ptr<ByteSource> open_file(std::string_view name) override;
 
@@ -47,6 +50,7 @@ class RealPlatform : public Platform {
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_input_;
   std::unique_ptr<PrinterDestination> printer_;
+  std::optional<Journal> journal_;
 };
 
 // The printer destination for the settings SUMFORGE_PRINTER and SUMFORGE_PAPER; throws the

@@ -60,7 +60,12 @@ void FakePlatform::printer_send(std::string_view bytes) {
 
 void FakePlatform::printer_end_job() {
   ++end_jobs;
-  if (!printed.empty()) last_printout_ = "PRINTER";
+  if (!printed.empty()) last_printout_ = printer_name;
+}
+
+bool FakePlatform::journal_set(const PrintedSet& set) {
+  journaled.push_back(set);
+  return !journal_fails;
 }
 
 std::unique_ptr<ByteSource> FakePlatform::open_file(std::string_view name) {

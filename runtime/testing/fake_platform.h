@@ -39,6 +39,7 @@ class FakePlatform : public Platform {
   void printer_send(std::string_view bytes) override;
   void printer_end_job() override;
   std::string last_printout() const override { return last_printout_; }
+  bool journal_set(const PrintedSet& set) override;
   std::unique_ptr<ByteSource> open_file(std::string_view name) override;
   int seconds_since_midnight() override { return seconds; }
   std::optional<std::string> setting(std::string_view name) override;
@@ -56,7 +57,10 @@ class FakePlatform : public Platform {
   int shows = 0;
   int restores = 0;
   int end_jobs = 0;
+  std::string printer_name = "PRINTER";  // what last_printout names once a set has printed
   std::string last_printout_;
+  std::vector<PrintedSet> journaled;  // every set handed to the journal, in order
+  bool journal_fails = false;         // the journal takes nothing
 
  private:
   std::deque<std::optional<std::string>> keys_;
