@@ -150,6 +150,8 @@ void ask_and_print(Runtime& runtime, const WorksheetProgram& program, const std:
   runtime.random_seed_from_clock();
   const GeneratedSet set = program.generate(parameters, random_of(runtime));
   runtime.begin_printed_set(journal_description(runtime, program, parameters, set, owner_heading));
+  const int sheet[] = {set.sheet_number};
+  runtime.printer_title(document_title(program, operation, sheet));
   print_set(runtime, style, printed_set(runtime, program, parameters, set, owner_heading));
   return_to_menu(runtime);
 }

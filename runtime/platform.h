@@ -31,6 +31,8 @@ class Platform {
   // Called by the driver when each program starts, before it runs.
   virtual void program_started(std::string_view program) = 0;
 
+  // The title of the printed set that is beginning, for printouts that keep one (a PDF's).
+  virtual void printer_title(std::string_view /*title*/) {}
   // Sends bytes to the printer. Throws RuntimeFault on a printer fault.
   virtual void printer_send(std::string_view bytes) = 0;
   // Ends the printed set of the program that is ending: closes what it opened and makes its

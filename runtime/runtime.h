@@ -111,6 +111,8 @@ class Runtime {
   // The printed set for the journal. The printer's bytes from here on belong to the set that
   // `description` describes (everything but its bytes, key offset, destination and time).
   void begin_printed_set(PrintedSet description);
+  // The title of the set begun, for printouts that keep one (a PDF's document title).
+  void printer_title(std::string_view title) { platform_.printer_title(title); }
   // Where the answer key begins: the set's bytes so far are its worksheet part.
   void mark_answer_key();
   // Ends the set begun and hands it over with its bytes, key offset and destination (the one

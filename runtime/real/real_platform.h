@@ -30,6 +30,7 @@ class RealPlatform : public Platform {
   void pause(long steps) override;
   void program_started(std::string_view program) override;
 
+  void printer_title(std::string_view title) override { printer_->set_title(title); }
   void printer_send(std::string_view bytes) override;
   void printer_end_job() override;
   std::string last_printout() const override;

@@ -27,6 +27,9 @@ text=$(pdftotext -layout "$work/$pdf" -)
 grep -qF "MATH WORKSHEET - WHOLE NUMBER ADDITION" <<<"$text" || fail "no worksheet heading in $pdf"
 grep -qF "ANSWER KEY - WHOLE NUMBER ADDITION" <<<"$text" || fail "no answer-key heading in $pdf"
 pdfinfo "$work/$pdf" | grep -qE '^Pages: +2$' || fail "$pdf should hold a worksheet page and a key page"
+sheet=$(grep -oE 'SHEET # +[0-9]+' <<<"$text" | head -1 | grep -oE '[0-9]+$')
+pdfinfo "$work/$pdf" | grep -qE "^Title: +WHOLE NUMBER ADDITION - SHEET # $sheet\$" ||
+  fail "$pdf is not titled by its exercise and sheet $sheet: $(pdfinfo "$work/$pdf" | grep Title)"
 
 keys q
 wait_for_end
