@@ -120,8 +120,9 @@ std::string owner_heading_here() {
 void journal_class_set(Journal& journal, const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets,
                        const std::string& destination) {
   const frame::WorksheetProgram& program = program_for(order);
+  std::vector<PrintedSet> sets;
   for (const ClassSetSheet& sheet : sheets) {
-    PrintedSet set;
+    PrintedSet& set = sets.emplace_back();
     set.time = std::time(nullptr);
     set.program = std::string(program.name);
     set.operation = std::string(frame::operation_name(order.parameters.operation));
@@ -135,8 +136,8 @@ void journal_class_set(Journal& journal, const ClassSetOrder& order, const std::
     set.destination = destination;
     set.printed = sheet.set.bytes;
     set.key_offset = sheet.set.key_offset;
-    journal.add(set);
   }
+  journal.add_all(sets);
 }
 
 const frame::WorksheetProgram* worksheet_program_named(std::string_view name) {

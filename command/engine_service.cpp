@@ -106,8 +106,16 @@ MadeSet EngineWorksheetService::make(const MakeRequest& request) {
   for (const ClassSetSheet& sheet : sheets) made.sheet_numbers.push_back(sheet.set.sheet_number);
   try {
     if (std::optional<std::filesystem::path> file = journal_file(context_)) {
-      Journal journal(*file);
-      journal_class_set(journal, order, sheets, kDestination);
+      // One connection for the server's writes, opened once and taken in turn: SQLite's wait for a
+      // busy file sleeps in steps far longer than a write takes, and opening checks the file anew.
+      std::lock_guard lock(journal_mutex_);
+      if (!journal_) journal_ = std::make_unique<Journal>(*file);
+      try {
+        journal_class_set(*journal_, order, sheets, kDestination);
+      } catch (const JournalError&) {
+        journal_.reset();
+        throw;
+      }
     }
   } catch (const JournalError& fault) {
     // The sheets are made all the same; the journal's fault goes to the server's log.

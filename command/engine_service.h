@@ -2,9 +2,11 @@
 // set journaled, and reprints from the journal, as PDFs in memory.
 #pragma once
 
+#include <memory>
 #include <mutex>
 
 #include "command/commands.h"
+#include "journal/journal.h"
 #include "serve/worksheet_service.h"
 
 namespace sumforge {
@@ -26,6 +28,8 @@ class EngineWorksheetService : public WorksheetService {
 
   CommandContext& context_;
   std::mutex errors_mutex_;
+  std::mutex journal_mutex_;
+  std::unique_ptr<Journal> journal_;  // the writes' connection, once opened
 };
 
 }  // namespace sumforge

@@ -136,6 +136,9 @@ Journal::Journal(const std::filesystem::path& file) : database_((make_file(file)
   database_.set_busy_timeout(kBusyMilliseconds);
   check_format();
   use_write_ahead_log();
+  // With the write-ahead log this still never corrupts the file; it spares a disk flush at every
+  // set, which several suites printing at once would wait on in turn.
+  database_.execute("PRAGMA synchronous = NORMAL");
 }
 
 void Journal::check_format() {
@@ -209,6 +212,23 @@ std::int64_t Journal::add(const PrintedSet& set) {
       .bind(15, set.finished ? 1 : 0);
   insert.step();
   return database_.last_row_id();
+}
+
+std::vector<std::int64_t> Journal::add_all(std::span<const PrintedSet> sets) {
+  database_.execute("BEGIN IMMEDIATE");
+  std::vector<std::int64_t> ids;
+  try {
+    for (const PrintedSet& set : sets) ids.push_back(add(set));
+    database_.execute("COMMIT");
+  } catch (const JournalError&) {
+    // SQLite may have rolled back already (a full disk does); the first fault is the one to tell.
+    try {
+      database_.execute("ROLLBACK");
+    } catch (const JournalError&) {
+    }
+    throw;
+  }
+  return ids;
 }
 
 std::vector<JournalEntry> Journal::list(const JournalFilter& filter) {

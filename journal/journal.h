@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ class Journal {
 
   // Records the set; returns its ID.
   std::int64_t add(const PrintedSet& set);
+  // Records the sets together, all or none; returns their IDs in order.
+  std::vector<std::int64_t> add_all(std::span<const PrintedSet> sets);
   // The entries the filter lets through, oldest first, without their printed bytes.
   std::vector<JournalEntry> list(const JournalFilter& filter = {});
   // The entry with its printed bytes; none when no entry has that ID.
