@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <termcap.h>  // tputs, without term.h's macros named like capabilities (columns, ...)
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "runtime/cp437.h"
 #include "runtime/real/signals.h"
@@ -52,23 +54,71 @@ int lightness(int colour) {
   return 2 * (red + green + blue) + (colour >= 8 ? 100 : 0);
 }
 
-// Without colours, text lighter than its background stays normal and darker text is reversed.
+// Without colours, every colour role must still stand out from the text on the screen's blue or
+// black: cells on any other background are reversed, as is text darker than its background.
 Style monochrome_style(const Cell& cell) {
   Style style;
   if (cell.blink) style.attributes |= A_BLINK;
-  if (lightness(cell.background) > lightness(cell.foreground)) style.attributes |= A_REVERSE;
+  bool dark_background = cell.background == 0 || cell.background == 1;
+  if (!dark_background || lightness(cell.background) > lightness(cell.foreground)) style.attributes |= A_REVERSE;
   if (cell.foreground >= 8) style.attributes |= A_BOLD;
   return style;
 }
 
-// Where the terminal cannot show Unicode: lines as ASCII strokes, anything else unknown.
-wchar_t ascii_glyph(char32_t glyph) {
-  if (glyph >= 0x20 && glyph < 0x7F) return static_cast<wchar_t>(glyph);
-  if (glyph == U'\u2500') return L'-';
-  if (glyph == U'\u2550') return L'=';
-  if (glyph == U'\u2502' || glyph == U'\u2551') return L'|';
-  if (glyph >= U'\u2500' && glyph <= U'\u257F') return L'+';
-  return L'?';
+// The line-drawing letter (of the VT100 set that terminfo's acsc maps) for a box-drawing or block
+// character of code page 437; 0 for any other character. Double lines become single ones, the only
+// kind that set has.
+char line_drawing_letter(std::uint8_t character) {
+  enum : unsigned { up = 1, down = 2, left = 4, right = 8 };
+  // The arms of 0xB3 to 0xDA, in code page order.
+  static constexpr std::array<unsigned, 40> kArms = {
+      up | down,          up | down | left,   up | down | left,  up | down | left,   down | left,
+      down | left,        up | down | left,   up | down,         down | left,        up | left,
+      up | left,          up | left,          down | left,       up | right,         up | left | right,
+      down | left | right, up | down | right, left | right,      up | down | left | right, up | down | right,
+      up | down | right,  up | right,         down | right,      up | left | right,  down | left | right,
+      up | down | right,  left | right,       up | down | left | right, up | left | right, up | left | right,
+      down | left | right, down | left | right, up | right,      up | right,         down | right,
+      down | right,       up | down | left | right, up | down | left | right, up | left, down | right,
+  };
+  if (character == 0xB0 || character == 0xB1 || character == 0xB2) return 'a';  // shades
+  if (character == 0xDB) return '0';                                              // full block
+  if (character < 0xB3 || character > 0xDA) return 0;
+  switch (kArms[character - 0xB3]) {
+    case left | right:
+      return 'q';
+    case up | down:
+      return 'x';
+    case down | right:
+      return 'l';
+    case down | left:
+      return 'k';
+    case up | right:
+      return 'm';
+    case up | left:
+      return 'j';
+    case up | down | right:
+      return 't';
+    case up | down | left:
+      return 'u';
+    case up | left | right:
+      return 'v';
+    case down | left | right:
+      return 'w';
+    default:
+      return 'n';
+  }
+}
+
+// Where the terminal cannot show Unicode: lines and blocks from its line-drawing set (curses puts
+// ASCII in for a terminal without one), printable ASCII as it is, anything else unknown.
+std::pair<wchar_t, attr_t> narrow_glyph(std::uint8_t character) {
+  if (char letter = line_drawing_letter(character)) {
+    chtype drawn = acs_map[static_cast<unsigned char>(letter)];
+    return {static_cast<wchar_t>(drawn & A_CHARTEXT), drawn & A_ATTRIBUTES};
+  }
+  if (character >= 0x20 && character < 0x7F) return {static_cast<wchar_t>(character), A_NORMAL};
+  return {L'?', A_NORMAL};
 }
 
 cchar_t make_cchar(wchar_t glyph, Style style) {
@@ -85,17 +135,29 @@ int capture_character(int character) {
   return character;
 }
 
-// The terminal's strings for leaving curses' screen, padding worked out, for a crash to write.
-std::string exit_strings() {
-  std::string result;
-  captured_output = &result;
-  for (const char* capability : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
-    const char* text = tigetstr(capability);
-    if (text != nullptr && text != reinterpret_cast<const char*>(-1)) tputs(text, 1, capture_character);
-  }
-  captured_output = nullptr;
-  return result;
+const char* capability(const char* name) {
+  const char* text = tigetstr(name);
+  return text == reinterpret_cast<const char*>(-1) ? nullptr : text;
 }
+
+// The text-mode palette, as red, green and blue from 0 to 255.
+constexpr std::array<std::array<int, 3>, 16> kTextModePalette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+// Curses counts a colour's parts in thousandths; rounded up, so that terminals which scale back
+// to 255 by truncating (xterm's initc) get the exact value.
+short thousandths(int part) { return static_cast<short>((part * 1000 + 254) / 255); }
+
+// The terminal can take the text-mode palette and give its own back (terminfo's oc).
+bool can_change_palette() { return can_change_color() && COLORS >= 16 && capability("oc") != nullptr; }
+
+// DECSCUSR's blinking underline, and the terminal's own shape.
+constexpr int kBlinkingUnderline = 3;
+constexpr int kTerminalCursor = 0;
 
 }  // namespace
 
@@ -110,12 +172,19 @@ void CursesTerminal::start() {
   if (tcgetattr(STDIN_FILENO, &settings_before_) != 0) {
     throw RuntimeFault(std::string("Cannot use the terminal: ") + std::strerror(errno));
   }
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') throw RuntimeFault("TERM is not set: it names the type of the terminal");
+  // The size comes from the terminal itself; LINES and COLUMNS in the environment do not count.
+  use_env(TRUE);
+  use_tioctl(TRUE);
   screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
-    const char* type = std::getenv("TERM");
-    throw RuntimeFault(std::string("Unknown terminal type: ") + (type ? type : ""));
-  }
+  if (screen_ == nullptr) throw RuntimeFault(std::string("Unknown terminal type: ") + type);
   set_term(screen_);
+  if (capability("cup") == nullptr) {
+    stop_curses();
+    throw RuntimeFault(std::string("The terminal type ") + type +
+                       " cannot place the cursor: the suite needs a full-screen terminal");
+  }
   // cbreak, not raw: Ctrl-C stays the terminal's break key and raises SIGINT.
   cbreak();
   noecho();
@@ -124,47 +193,105 @@ void CursesTerminal::start() {
   nodelay(stdscr, TRUE);
   set_escdelay(kEscapeDelayMilliseconds);
   colours_ = has_colors() && start_color() == OK;
+  palette_changed_ = colours_ && can_change_palette();
+  if (palette_changed_) {
+    for (int colour = 0; colour < 16; ++colour) {
+      const auto& [red, green, blue] = kTextModePalette[static_cast<std::size_t>(colour)];
+      init_color(curses_colour(colour), thousandths(red), thousandths(green), thousandths(blue));
+    }
+  }
+  cursor_shape_ = capability("Ss");
   arm_crash_restore(STDIN_FILENO, settings_before_, STDOUT_FILENO, exit_strings());
   shown_.reset();
+  notice_shown_ = false;
+  cursor_shown_.reset();
   shown_border_ = -1;
+}
+
+// The strings that give the terminal back as it was, padding worked out: the palette and the
+// cursor's shape first, then curses' own for leaving its screen.
+std::string CursesTerminal::exit_strings() const {
+  std::string result;
+  captured_output = &result;
+  if (palette_changed_) tputs(capability("oc"), 1, capture_character);
+  if (cursor_shape_ != nullptr) tputs(tiparm(cursor_shape_, kTerminalCursor), 1, capture_character);
+  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
+    if (const char* text = capability(name)) tputs(text, 1, capture_character);
+  }
+  captured_output = nullptr;
+  return result;
 }
 
 void CursesTerminal::stop() {
   if (!started()) return;
   disarm_crash_restore();
+  if (palette_changed_) putp(capability("oc"));
+  if (cursor_shape_ != nullptr) putp(tiparm(cursor_shape_, kTerminalCursor));
+  stop_curses();
+  shown_.reset();
+}
+
+void CursesTerminal::stop_curses() {
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &settings_before_);
-  shown_.reset();
 }
 
-void CursesTerminal::show(const ScreenModel& model) {
-  draw(model, !shown_);
+namespace {
+
+// Whether the terminal would show `a` and `b` alike.
+bool same_picture(const ScreenModel& a, const ScreenModel& b) {
+  if (a.border() != b.border() || a.cursor_visible() != b.cursor_visible() || a.cursor_row() != b.cursor_row() ||
+      std::min(a.cursor_column(), kScreenColumns) != std::min(b.cursor_column(), kScreenColumns)) {
+    return false;
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (!(a.cell(row, column) == b.cell(row, column))) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CursesTerminal::show(const ScreenModel& model) {
+  follow_resize();
+  if (shown_ && same_picture(*shown_, model)) return false;
+  if (fits()) {
+    draw(model, !shown_ || notice_shown_);
+  } else if (!notice_shown_) {
+    show_size_notice();
+  }
+  notice_shown_ = !fits();
   shown_ = model;
   wrefresh(stdscr);
+  return true;
 }
+
+bool CursesTerminal::fits() const { return LINES >= kScreenRows && COLS >= kScreenColumns; }
 
 void CursesTerminal::draw(const ScreenModel& model, bool everything) {
   if (everything || model.border() != shown_border_) draw_border(model.border());
-  int shown_rows = std::min(LINES, kScreenRows);
-  int shown_columns = std::min(COLS, kScreenColumns);
-  for (int row = 1; row <= shown_rows; ++row) {
-    for (int column = 1; column <= shown_columns; ++column) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = model.cell(row, column);
       if (!everything && shown_->cell(row, column) == cell) continue;
-      char32_t glyph = cp437_to_unicode(cell.character);
       Style style = colours_ ? colour_style(cell.foreground, cell.background, cell.blink) : monochrome_style(cell);
-      cchar_t character = make_cchar(unicode_ ? static_cast<wchar_t>(glyph) : ascii_glyph(glyph), style);
+      wchar_t glyph = static_cast<wchar_t>(cp437_to_unicode(cell.character));
+      if (!unicode_) {
+        auto [narrow, attributes] = narrow_glyph(cell.character);
+        glyph = narrow;
+        style.attributes |= attributes;
+      }
+      cchar_t character = make_cchar(glyph, style);
       mvwadd_wch(stdscr, row - 1, column - 1, &character);
     }
   }
   // After a character in column 80 the cursor stands past the line's end; it shows on column 80.
-  int cursor_row = model.cursor_row() - 1;
-  int cursor_column = std::min(model.cursor_column(), kScreenColumns) - 1;
-  bool on_terminal = cursor_row < LINES && cursor_column < COLS;
-  curs_set(model.cursor_visible() && on_terminal ? 1 : 0);
-  if (on_terminal) wmove(stdscr, cursor_row, cursor_column);
+  wmove(stdscr, model.cursor_row() - 1, std::min(model.cursor_column(), kScreenColumns) - 1);
+  show_cursor(model.cursor_visible());
 }
 
 void CursesTerminal::draw_border(int border) {
@@ -176,23 +303,50 @@ void CursesTerminal::draw_border(int border) {
   }
 }
 
+void CursesTerminal::show_size_notice() {
+  const std::string notice = "Window " + std::to_string(COLS) + "x" + std::to_string(LINES) +
+                             "; it must be at least " + std::to_string(kScreenColumns) + "x" +
+                             std::to_string(kScreenRows);
+  werase(stdscr);
+  int width = std::min(static_cast<int>(notice.size()), COLS);
+  mvwaddnstr(stdscr, LINES / 2, (COLS - width) / 2, notice.c_str(), width);
+  show_cursor(false);
+  shown_border_ = -1;
+}
+
+void CursesTerminal::show_cursor(bool visible) {
+  if (cursor_shown_ == visible) return;
+  cursor_shown_ = visible;
+  curs_set(visible ? 1 : 0);
+  // Showing the cursor resets its blinking on some terminals, so the shape follows each time.
+  if (visible && cursor_shape_ != nullptr) putp(tiparm(cursor_shape_, kBlinkingUnderline));
+}
+
+void CursesTerminal::follow_resize() {
+  if (!take_resize()) return;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resize_term(size.ws_row, size.ws_col);
+  }
+  repaint();
+}
+
 void CursesTerminal::repaint() {
   clearok(curscr, TRUE);
-  if (shown_) draw(*shown_, true);
+  notice_shown_ = !fits();
+  if (notice_shown_) {
+    show_size_notice();
+  } else if (shown_) {
+    draw(*shown_, true);
+  }
   wrefresh(stdscr);
 }
 
 std::optional<InputCode> CursesTerminal::read_code() {
-  for (;;) {
-    wint_t value = 0;
-    int result = wget_wch(stdscr, &value);
-    if (result == ERR) return std::nullopt;
-    if (result == KEY_CODE_YES && value == KEY_RESIZE) {
-      repaint();
-      continue;
-    }
-    return InputCode{result == KEY_CODE_YES, static_cast<std::uint32_t>(value)};
-  }
+  wint_t value = 0;
+  int result = wget_wch(stdscr, &value);
+  if (result == ERR) return std::nullopt;
+  return InputCode{result == KEY_CODE_YES, static_cast<std::uint32_t>(value)};
 }
 
 }  // namespace sumforge

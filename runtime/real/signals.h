@@ -1,12 +1,15 @@
-// Signals of the suite. SIGINT, SIGTERM and SIGHUP only raise a flag, which waits for the keyboard
-// and pauses turn into Interrupted, so that the terminal is put back by the ordinary way out. Crash
-// signals (and SIGQUIT) put the terminal back by async-signal-safe means and then do their default
-// action.
+// Signals of the suite. SIGINT, SIGTERM, SIGHUP and every other signal whose default action ends a
+// process without a core dump of a fault (SIGUSR1, SIGALRM, SIGXCPU, SIGPWR, the real-time ones,
+// ...) only raise a flag, which waits turn into Interrupted, so that the terminal is put back by the
+// ordinary way out. Crash signals (and SIGQUIT) put the terminal back by async-signal-safe means and
+// then do their default action. SIGWINCH raises a flag that the terminal takes as a resize.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <chrono>
+#include <optional>
 #include <string_view>
 
 namespace sumforge {
@@ -21,6 +24,28 @@ void check_break();
 // Whether a break signal has come, without acting on it: for the steps of the way out itself,
 // which must not wait on anything the user has broken off.
 bool break_requested();
+
+// Whether the terminal was resized since the last call.
+bool take_resize();
+
+// Holds the break signals and SIGWINCH from its making to its end and lets them in only inside
+// wait(), so that one coming between a look at the keyboard and the wait ends the wait at once
+// instead of being missed until the next key. Throws Interrupted when a break signal has come.
+class WakeSignalsHeld {
+ public:
+  WakeSignalsHeld();
+  WakeSignalsHeld(const WakeSignalsHeld&) = delete;
+  WakeSignalsHeld& operator=(const WakeSignalsHeld&) = delete;
+  ~WakeSignalsHeld();
+
+  // Waits until `fd` has `events` (or has hung up; returns poll's events), a signal comes or
+  // `timeout` has passed (returns 0); no timeout waits as long as it takes. With `fd` -1 only a
+  // signal or the timeout ends it. A break signal throws Interrupted.
+  short wait(int fd, short events, std::optional<std::chrono::microseconds> timeout);
+
+ private:
+  sigset_t previous_{};
+};
 
 // Waits until `fd` is readable or has hung up (returns poll's events) or `timeout` has passed
 // (returns 0); with `fd` -1 it just sleeps. A break signal ends the wait at once and throws
