@@ -182,8 +182,7 @@ void CursesTerminal::start() {
   set_term(screen_);
   if (capability("cup") == nullptr) {
     stop_curses();
-    throw RuntimeFault(std::string("The terminal type ") + type +
-                       " cannot place the cursor: the suite needs a full-screen terminal");
+    throw RuntimeFault(std::string("Terminal type ") + type + " cannot place the cursor");
   }
   // cbreak, not raw: Ctrl-C stays the terminal's break key and raises SIGINT.
   cbreak();
@@ -211,10 +210,8 @@ void CursesTerminal::start() {
 // The strings that give the terminal back as it was, padding worked out: the palette and the
 // cursor's shape first, then curses' own for leaving its screen.
 std::string CursesTerminal::exit_strings() const {
-  std::string result;
+  std::string result = own_palette_and_cursor();
   captured_output = &result;
-  if (palette_changed_) tputs(capability("oc"), 1, capture_character);
-  if (cursor_shape_ != nullptr) tputs(tiparm(cursor_shape_, kTerminalCursor), 1, capture_character);
   for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
     if (const char* text = capability(name)) tputs(text, 1, capture_character);
   }
@@ -222,11 +219,30 @@ std::string CursesTerminal::exit_strings() const {
   return result;
 }
 
+std::string CursesTerminal::own_palette_and_cursor() const {
+  std::string result;
+  captured_output = &result;
+  if (palette_changed_) tputs(capability("oc"), 1, capture_character);
+  if (cursor_shape_ != nullptr) tputs(tiparm(cursor_shape_, kTerminalCursor), 1, capture_character);
+  captured_output = nullptr;
+  return result;
+}
+
+void CursesTerminal::write_out(const std::string& bytes) {
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    ssize_t written = write(STDOUT_FILENO, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    // A terminal that takes no more output has nobody to show it to.
+    if (written <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 void CursesTerminal::stop() {
   if (!started()) return;
   disarm_crash_restore();
-  if (palette_changed_) putp(capability("oc"));
-  if (cursor_shape_ != nullptr) putp(tiparm(cursor_shape_, kTerminalCursor));
+  write_out(own_palette_and_cursor());
   stop_curses();
   shown_.reset();
 }
@@ -266,8 +282,15 @@ bool CursesTerminal::show(const ScreenModel& model) {
   }
   notice_shown_ = !fits();
   shown_ = model;
-  wrefresh(stdscr);
+  refresh();
   return true;
+}
+
+// Curses writes the strings it knows itself; the cursor's shape follows once its output is out.
+void CursesTerminal::refresh() {
+  wrefresh(stdscr);
+  write_out(cursor_output_);
+  cursor_output_.clear();
 }
 
 bool CursesTerminal::fits() const { return LINES >= kScreenRows && COLS >= kScreenColumns; }
@@ -319,7 +342,11 @@ void CursesTerminal::show_cursor(bool visible) {
   cursor_shown_ = visible;
   curs_set(visible ? 1 : 0);
   // Showing the cursor resets its blinking on some terminals, so the shape follows each time.
-  if (visible && cursor_shape_ != nullptr) putp(tiparm(cursor_shape_, kBlinkingUnderline));
+  if (visible && cursor_shape_ != nullptr) {
+    captured_output = &cursor_output_;
+    tputs(tiparm(cursor_shape_, kBlinkingUnderline), 1, capture_character);
+    captured_output = nullptr;
+  }
 }
 
 void CursesTerminal::follow_resize() {
@@ -339,7 +366,7 @@ void CursesTerminal::repaint() {
   } else if (shown_) {
     draw(*shown_, true);
   }
-  wrefresh(stdscr);
+  refresh();
 }
 
 std::optional<InputCode> CursesTerminal::read_code() {

@@ -54,7 +54,10 @@ class CursesTerminal {
   void show_size_notice();
   void show_cursor(bool visible);
   void repaint();
+  void refresh();
+  std::string own_palette_and_cursor() const;
   std::string exit_strings() const;
+  static void write_out(const std::string& bytes);
 
   ::screen* screen_ = nullptr;
   termios settings_before_{};
@@ -63,6 +66,7 @@ class CursesTerminal {
   bool palette_changed_ = false;
   const char* cursor_shape_ = nullptr;  // the terminal's string that sets the cursor's shape
   std::optional<bool> cursor_shown_;
+  std::string cursor_output_;  // the cursor's shape, for after curses' next output
   std::optional<ScreenModel> shown_;  // what the terminal shows now, or would but for its size
   bool notice_shown_ = false;         // the size notice stands in for shown_
   int shown_border_ = -1;
