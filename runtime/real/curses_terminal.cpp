@@ -192,6 +192,9 @@ void CursesTerminal::start() {
   nodelay(stdscr, TRUE);
   set_escdelay(kEscapeDelayMilliseconds);
   colours_ = has_colors() && start_color() == OK;
+  // Every cell has colours of its own; curses sets the terminal back to its normal ones after each
+  // refresh, and the terminal's default colours are the shortest to set.
+  if (colours_) use_default_colors();
   palette_changed_ = colours_ && can_change_palette();
   if (palette_changed_) {
     for (int colour = 0; colour < 16; ++colour) {
