@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "runtime/cp437.h"
+#include "runtime/real/curses_terminal_type.h"
 #include "runtime/real/signals.h"
 #include "runtime/runtime.h"
 
@@ -174,16 +175,20 @@ void CursesTerminal::start() {
   }
   const char* type = std::getenv("TERM");
   if (type == nullptr || *type == '\0') throw RuntimeFault("TERM is not set: it names the type of the terminal");
+  switch (look_up_terminal_type(type)) {
+    case TerminalTypeFit::unknown:
+      throw RuntimeFault(std::string("Unknown terminal type: ") + type);
+    case TerminalTypeFit::cannot_place_cursor:
+      throw RuntimeFault(std::string("Terminal type ") + type + " cannot place the cursor");
+    case TerminalTypeFit::usable:
+      break;
+  }
   // The size comes from the terminal itself; LINES and COLUMNS in the environment do not count.
   use_env(TRUE);
   use_tioctl(TRUE);
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) throw RuntimeFault(std::string("Unknown terminal type: ") + type);
   set_term(screen_);
-  if (capability("cup") == nullptr) {
-    stop_curses();
-    throw RuntimeFault(std::string("Terminal type ") + type + " cannot place the cursor");
-  }
   // cbreak, not raw: Ctrl-C stays the terminal's break key and raises SIGINT.
   cbreak();
   noecho();
@@ -246,15 +251,11 @@ void CursesTerminal::stop() {
   if (!started()) return;
   disarm_crash_restore();
   write_out(own_palette_and_cursor());
-  stop_curses();
-  shown_.reset();
-}
-
-void CursesTerminal::stop_curses() {
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &settings_before_);
+  shown_.reset();
 }
 
 namespace {

@@ -47,7 +47,6 @@ class CursesTerminal {
   std::optional<InputCode> read_code();
 
  private:
-  void stop_curses();
   bool fits() const;
   void draw(const ScreenModel& model, bool everything);
   void draw_border(int border);
