@@ -39,9 +39,58 @@ std::atomic<bool> resize_pending{false};
 std::atomic<bool> crash_restore_armed{false};
 int crash_terminal_fd = -1;
 termios crash_settings{};
+termios crash_program_settings{};
 int crash_output_fd = -1;
 std::array<char, 512> crash_exit_strings{};
 std::size_t crash_exit_length = 0;
+std::array<char, 1024> crash_enter_strings{};
+std::size_t crash_enter_length = 0;
+std::atomic<bool> resume_pending{false};
+
+void write_all(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    // A failed write cannot be helped in a handler; the settings come back all the same.
+    if (written <= 0) return;
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+extern "C" void on_stop_signal(int signal_number);
+
+void install_stop_handler() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = on_stop_signal;
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+extern "C" void on_stop_signal(int signal_number) {
+  int saved_errno = errno;
+  bool armed = crash_restore_armed.load();
+  if (armed) {
+    write_all(crash_output_fd, crash_exit_strings.data(), crash_exit_length);
+    tcsetattr(crash_terminal_fd, TCSADRAIN, &crash_settings);
+  }
+  // Stops here, by the default action, until SIGCONT.
+  signal(signal_number, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(signal_number);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  install_stop_handler();
+  if (armed) {
+    tcsetattr(crash_terminal_fd, TCSADRAIN, &crash_program_settings);
+    write_all(crash_output_fd, crash_enter_strings.data(), crash_enter_length);
+    resume_pending.store(true);
+  }
+  errno = saved_errno;
+}
 
 extern "C" void on_break_signal(int signal) { break_signal.store(signal); }
 
@@ -49,8 +98,7 @@ extern "C" void on_resize_signal(int /*signal*/) { resize_pending.store(true); }
 
 extern "C" void on_crash_signal(int signal) {
   if (crash_restore_armed.exchange(false)) {
-    // A failed write cannot be helped here; the settings come back all the same.
-    [[maybe_unused]] ssize_t written = write(crash_output_fd, crash_exit_strings.data(), crash_exit_length);
+    write_all(crash_output_fd, crash_exit_strings.data(), crash_exit_length);
     tcsetattr(crash_terminal_fd, TCSANOW, &crash_settings);
   }
   // The handler was reset on entry, so this signal now does its default action.
@@ -62,6 +110,7 @@ sigset_t wake_signal_set() {
   sigemptyset(&set);
   for_each_break_signal([&set](int number) { sigaddset(&set, number); });
   sigaddset(&set, SIGWINCH);
+  sigaddset(&set, SIGTSTP);
   return set;
 }
 
@@ -82,6 +131,10 @@ void install_signal_handlers() {
   // a resize wakes the same waits as a key.
   action.sa_handler = on_resize_signal;
   sigaction(SIGWINCH, &action, nullptr);
+  // Curses would redraw its own idea of the screen after a stop; the suite repaints its own.
+  struct sigaction previous_stop {};
+  sigaction(SIGTSTP, nullptr, &previous_stop);
+  if (previous_stop.sa_handler != SIG_IGN) install_stop_handler();
   action.sa_flags = SA_RESETHAND;
   action.sa_handler = on_crash_signal;
   for (int number : kCrashSignals) sigaction(number, &action, nullptr);
@@ -134,15 +187,22 @@ short wait_for_output(int fd, std::chrono::microseconds timeout) {
   return WakeSignalsHeld().wait(fd, POLLOUT, timeout);
 }
 
-void arm_crash_restore(int terminal_fd, const termios& settings, int output_fd, std::string_view exit_strings) {
+void arm_crash_restore(int terminal_fd, const termios& settings, const termios& program_settings, int output_fd,
+                       std::string_view exit_strings, std::string_view enter_strings) {
   crash_restore_armed.store(false);
   crash_terminal_fd = terminal_fd;
   crash_settings = settings;
+  crash_program_settings = program_settings;
   crash_output_fd = output_fd;
   crash_exit_length = std::min(exit_strings.size(), crash_exit_strings.size());
   std::memcpy(crash_exit_strings.data(), exit_strings.data(), crash_exit_length);
+  crash_enter_length = std::min(enter_strings.size(), crash_enter_strings.size());
+  std::memcpy(crash_enter_strings.data(), enter_strings.data(), crash_enter_length);
+  resume_pending.store(false);
   crash_restore_armed.store(true);
 }
+
+bool take_resume() { return resume_pending.exchange(false); }
 
 void disarm_crash_restore() { crash_restore_armed.store(false); }
 
