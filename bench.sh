@@ -287,7 +287,7 @@ done
 [ "$printed_sets" = 3 ] || fail "the three runs printed $printed_sets sets"
 for space_row in "${space_rows[@]}"; do
   IFS=: read -r label space_ms work_ms <<< "$space_row"
-  add_row "SPACE to PDF with the printing pauses, $label" "(as before)" "$space_ms ms" "-"
+  add_row "SPACE to PDF with the printing pauses, $label" "(the pauses as they were)" "$space_ms ms" "-"
   add_row "SPACE to PDF, the work without the pauses, $label" "(none)" "$work_ms ms" "-"
 done
 peak_mb=$(awk -v kb="$peak_kilobytes" 'BEGIN { printf "%.1f", kb * 1024 / 1e6 }')

@@ -75,14 +75,8 @@ extern "C" void on_stop_signal(int signal_number) {
     write_all(crash_output_fd, crash_exit_strings.data(), crash_exit_length);
     tcsetattr(crash_terminal_fd, TCSADRAIN, &crash_settings);
   }
-  // Stops here, by the default action, until SIGCONT.
-  signal(signal_number, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, signal_number);
-  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(signal_number);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  // Stops here until SIGCONT; the handler's return blocks the signal again until the next wait.
+  raise_with_default_action(signal_number);
   install_stop_handler();
   if (armed) {
     tcsetattr(crash_terminal_fd, TCSADRAIN, &crash_program_settings);

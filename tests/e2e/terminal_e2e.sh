@@ -176,4 +176,26 @@ keys q
 wait_for_end
 echo "ok $case_name"
 
+# Ctrl-Z hands the terminal back as it was (the shell's prompt, its settings) and fg takes it over
+# again with the screen repainted, twice over.
+case_name=stop_and_go_on
+tmux -L "$e2e_socket" kill-session -t e2e 2>/dev/null || true
+tmux -L "$e2e_socket" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s e2e "cd '$work' && PS1='shell> ' bash --norc -i"
+wait_for "shell>"
+keys "stty -a > stty-shell; LANG=C.UTF-8 '$bin/MENU'" Enter
+for round in 1 2; do
+  wait_for " MAIN MENU"
+  keys C-z
+  wait_for "Stopped"
+  keys "stty -a > stty-stopped-$round" Enter
+  for _ in $(seq 1 100); do [ -s "$work/stty-stopped-$round" ] && break; sleep 0.05; done
+  diff "$work/stty-shell" "$work/stty-stopped-$round" || fail "[$case_name] terminal settings not given back at the stop"
+  keys "clear; fg" Enter
+done
+wait_for " MAIN MENU"
+keys q
+keys "echo ended-\$?" Enter
+wait_for "ended-0"
+echo "ok $case_name"
+
 echo "ok"
