@@ -58,7 +58,9 @@ void write_all(int fd, const char* bytes, std::size_t length) {
   }
 }
 
-extern "C" void on_stop_signal(int signal_number);
+std::atomic<bool> stop_requested{false};
+
+extern "C" void on_stop_signal(int /*signal*/) { stop_requested.store(true); }
 
 void install_stop_handler() {
   struct sigaction action {};
@@ -68,27 +70,23 @@ void install_stop_handler() {
   sigaction(SIGTSTP, &action, nullptr);
 }
 
-extern "C" void on_stop_signal(int signal_number) {
-  int saved_errno = errno;
+// Ctrl-Z, acted on inside a wait, so that it never cuts the terminal's output short: the terminal
+// as it was, a stop by the default action until SIGCONT, then the terminal taken over again.
+void stop_now(const sigset_t& held) {
   bool armed = crash_restore_armed.load();
   if (armed) {
     write_all(crash_output_fd, crash_exit_strings.data(), crash_exit_length);
     tcsetattr(crash_terminal_fd, TCSADRAIN, &crash_settings);
   }
-  // Stops here until SIGCONT; the handler's return blocks the signal again until the next wait.
-  raise_with_default_action(signal_number);
+  raise_with_default_action(SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &held, nullptr);
   install_stop_handler();
   if (armed) {
     tcsetattr(crash_terminal_fd, TCSADRAIN, &crash_program_settings);
     write_all(crash_output_fd, crash_enter_strings.data(), crash_enter_length);
     resume_pending.store(true);
   }
-  errno = saved_errno;
 }
-
-extern "C" void on_break_signal(int signal) { break_signal.store(signal); }
-
-extern "C" void on_resize_signal(int /*signal*/) { resize_pending.store(true); }
 
 extern "C" void on_crash_signal(int signal) {
   if (crash_restore_armed.exchange(false)) {
@@ -170,6 +168,7 @@ short WakeSignalsHeld::wait(int fd, short events, std::optional<std::chrono::mic
   pthread_sigmask(SIG_SETMASK, &previous_, &held);
   pthread_sigmask(SIG_SETMASK, &held, nullptr);
   check_break();
+  if (stop_requested.exchange(false)) stop_now(held);
   return result > 0 ? watched.revents : 0;
 }
 

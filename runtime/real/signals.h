@@ -3,8 +3,8 @@
 // ...) only raise a flag, which waits turn into Interrupted, so that the terminal is put back by the
 // ordinary way out. Crash signals (and SIGQUIT) put the terminal back by async-signal-safe means and
 // then do their default action. SIGWINCH raises a flag that the terminal takes as a resize. SIGTSTP
-// (Ctrl-Z) puts the terminal back, stops, and on SIGCONT takes it over again; it is let in only
-// while the suite waits, so that it never cuts the terminal's output short.
+// (Ctrl-Z) raises a flag too, which the next wait acts on, so that a stop never cuts the terminal's
+// output short: it puts the terminal back, stops, and on SIGCONT takes the terminal over again.
 #pragma once
 
 #include <signal.h>

@@ -19,6 +19,8 @@ start_recorded() {
   tmux -L "$e2e_socket" pipe-pane -O -t e2e "cat > '$work/terminal.out'"
 }
 go() { touch "$work/go"; }
+# The program of the session: the child of the pane's shell (other tests may run the same one).
+program_pid() { pgrep -P "$(tmux -L "$e2e_socket" display-message -p -t e2e '#{pane_pid}')"; }
 received() { cat "$work/terminal.out"; }
 # Fails unless the terminal received the bytes of `printf FORMAT`.
 expect_received() {
@@ -91,7 +93,7 @@ for signal in USR1 USR2 ALRM XCPU VTALRM PROF PWR RTMIN+3; do
   start_recorded env TERM=xterm-256color LANG=C.UTF-8 "$bin/WHOLE"
   go
   wait_for " WHOLE NUMBERS"
-  pid=$(pgrep -f -n "^$bin/WHOLE" || true)
+  pid=$(program_pid || true)
   [ -n "$pid" ] || fail "[$case_name] no WHOLE running"
   kill -s "$signal" "$pid"
   expect_end $((128 + $(kill -l "$signal")))
@@ -157,7 +159,7 @@ tmux -L "$e2e_socket" capture-pane -e -p -t e2e | head -1 | grep -qE "$(printf '
   fail "[$case_name] the operation line is not in reverse video"
 tmux -L "$e2e_socket" capture-pane -e -p -t e2e | sed -n 5p | grep -qE "$(printf '\e')\[([0-9]+;)*7m # =" ||
   fail "[$case_name] the input field is not in reverse video"
-kill -TERM "$(pgrep -f -n "^$bin/WHOLE")"
+kill -TERM "$(program_pid)"
 expect_end 143
 echo "ok $case_name"
 
