@@ -60,6 +60,10 @@ void write_all(int fd, const char* bytes, std::size_t length) {
 
 std::atomic<bool> stop_requested{false};
 
+extern "C" void on_break_signal(int signal) { break_signal.store(signal); }
+
+extern "C" void on_resize_signal(int /*signal*/) { resize_pending.store(true); }
+
 extern "C" void on_stop_signal(int /*signal*/) { stop_requested.store(true); }
 
 void install_stop_handler() {
