@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 sumforge_setup
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j"$(nproc)" --target sumforge_bench pane_probe MENU WHOLE PTADDSUB PTMULDIV
+cmake --build --preset bench -j"$(nproc)" --target sumforge_bench pane_probe TITLEPG MENU WHOLE PTADDSUB PTMULDIV
 
 root=$(pwd)
 bin="$root/build-bench/bin"
@@ -29,6 +29,7 @@ rows=()
 # A row of the table: measure, goal, figure, and whether the figure is within the goal.
 add_row() { rows+=("| $1 | $2 | $3 | $4 |"); }
 within() { awk -v figure="$1" -v goal="$2" 'BEGIN { exit !(figure < goal) }' && echo yes || echo NO; }
+at_most() { awk -v figure="$1" -v goal="$2" 'BEGIN { exit !(figure <= goal) }' && echo yes || echo NO; }
 fail() {
   echo "bench.sh: $*" >&2
   exit 1
@@ -103,7 +104,8 @@ probe_session() {
 
 echo "== the real executables in tmux"
 # From the key typed at MENU to the last byte of the next program's first screen, as the
-# terminal receives them; five starts of each worksheet program, the slowest counts.
+# terminal receives them; five starts of each worksheet program, the median counts (the slowest,
+# which the machine's other load decides, is shown beside it).
 latencies=()
 first_bytes=()
 for choice in "1: WHOLE NUMBERS" "2: DECIMALS"; do
@@ -119,37 +121,101 @@ for choice in "1: WHOLE NUMBERS" "2: DECIMALS"; do
   done
 done
 slowest=$(printf '%s\n' "${latencies[@]}" | sort -g | tail -1)
+median=$(printf '%s\n' "${latencies[@]}" | sort -g | awk '{ value[NR] = $1 } END { print (value[5] + value[6]) / 2 }')
 echo "MENU to the first screen, last byte (ms): ${latencies[*]}"
 echo "MENU to the first screen, first byte (ms): ${first_bytes[*]}"
-add_row "key at MENU to the next first screen (slowest of 10)" "< 20 ms" "$(printf '%.1f ms' "$slowest")" \
-  "$(within "$slowest" 20)"
+add_row "key at MENU to the next program's complete screen (median of 10)" "<= 2 ms" \
+  "$(printf '%.2f ms' "$median")" "$(at_most "$median" 2)"
+add_row "key at MENU to the next program's complete screen (slowest of 10)" "(none)" "$(printf '%.2f ms' "$slowest")" "-"
 
-# The CPU a program uses while it waits at the operation choice: its utime + stime over 10 s.
-start_session idle "$bin/WHOLE"
-go idle
-wait_for_screen idle " WHOLE NUMBERS"
-sleep 0.5
-pid=$(in_tmux display-message -p -t idle '#{pane_pid}')
-# utime and stime are fields 14 and 15 of /proc/PID/stat, after the name in parentheses.
-cpu_ticks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
-# The scheduler's own count, in nanoseconds, and the times the program ran; zeros where the kernel
-# keeps none.
-run_time() { cut -d' ' -f1,3 "/proc/$pid/schedstat" 2>/dev/null || echo 0 0; }
-ticks_before=$(cpu_ticks)
-read -r nanoseconds_before runs_before < <(run_time)
-started=$EPOCHREALTIME
-sleep 10
-ticks_after=$(cpu_ticks)
-read -r nanoseconds_after runs_after < <(run_time)
-ended=$EPOCHREALTIME
-in_tmux kill-session -t idle
-cpu=$(awk -v used=$((ticks_after - ticks_before)) -v hz="$(getconf CLK_TCK)" -v from="$started" -v to="$ended" \
-  'BEGIN { printf "%.2f", 100 * used / hz / (to - from) }')
-awk -v ns=$((nanoseconds_after - nanoseconds_before)) -v runs=$((runs_after - runs_before)) \
-  -v from="$started" -v to="$ended" 'runs > 0 {
-    printf "waiting at the operation choice: %.3f %% of a core by schedstat, %d runs, %.0f us a run\n",
-      ns / 1e7 / (to - from), runs, ns / 1e3 / runs }' <<< x
-add_row "CPU waiting at the operation choice, 10 s" "< 1 % of a core" "$cpu %" "$(within "$cpu" 1)"
+# Each wait for a key: the program that shows it and the keys that lead there from WHOLE's first
+# screen.
+waits=("title screen:TITLEPG:Press RETURN to continue:"
+  "MENU:MENU: MAIN MENU:"
+  "operation choice:WHOLE: WHOLE NUMBERS:"
+  "question:WHOLE:Digits of the first number:1"
+  "printer prompt:WHOLE:then press SPACE BAR:1 2 Enter 1 Enter 3 Enter")
+# Starts the program of a wait in SESSION and types its way there; sets pid.
+reach_wait() {
+  local session=$1 wait=$2 label program text keys
+  IFS=: read -r label program text keys <<< "$wait"
+  start_session "$session" "$bin/$program"
+  go "$session"
+  if [ -n "$keys" ]; then
+    wait_for_screen "$session" " WHOLE NUMBERS"
+    # shellcheck disable=SC2086
+    in_tmux send-keys -t "$session" $keys
+  fi
+  wait_for_screen "$session" "$text"
+  sleep 0.5
+  pid=$(in_tmux display-message -p -t "$session" '#{pane_pid}')
+}
+# The process state, Z once it has ended and is not yet reaped.
+process_gone() { [ ! -e "/proc/$1" ] || [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+# Wake-ups (voluntary context switches) a second over 10 s at each wait, the CPU used over the same
+# span, how long a resize takes to reach the terminal, and how long each break signal takes to end
+# the program.
+worst_wakeups=0
+worst_cpu=0
+slowest_act=0
+slowest_act_what=
+for wait in "${waits[@]}"; do
+  label=${wait%%:*}
+  session="wait-${label// /-}"
+  reach_wait "$session" "$wait"
+  switches() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$pid/status"; }
+  cpu_ticks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
+  switches_before=$(switches)
+  ticks_before=$(cpu_ticks)
+  started=$EPOCHREALTIME
+  sleep 10
+  switches_after=$(switches)
+  ticks_after=$(cpu_ticks)
+  ended=$EPOCHREALTIME
+  wakeups=$(awk -v n=$((switches_after - switches_before)) -v from="$started" -v to="$ended" \
+    'BEGIN { printf "%.1f", n / (to - from) }')
+  cpu=$(awk -v used=$((ticks_after - ticks_before)) -v hz="$(getconf CLK_TCK)" -v from="$started" -v to="$ended" \
+    'BEGIN { printf "%.2f", 100 * used / hz / (to - from) }')
+  # A resize: from asking tmux for it to the first byte of the repaint.
+  in_tmux pipe-pane -O -t "$session" "cat > '$work/$session.out'"
+  sleep 0.2
+  size_before=$(stat -c %s "$work/$session.out")
+  resize_started=$EPOCHREALTIME
+  in_tmux resize-window -t "$session" -x 100 -y 30
+  until [ "$(stat -c %s "$work/$session.out")" != "$size_before" ]; do
+    awk -v from="$resize_started" -v now="$EPOCHREALTIME" 'BEGIN { exit !(now - from > 5) }' &&
+      fail "$label: no repaint after a resize"
+  done
+  resize_ms=$(awk -v from="$resize_started" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.1f", 1000 * (to - from) }')
+  in_tmux kill-session -t "$session"
+  acts="resize $resize_ms"
+  worst_act=$resize_ms
+  worst_act_what=resize
+  for signal in INT TERM HUP; do
+    reach_wait "$session-$signal" "$wait"
+    sent=$EPOCHREALTIME
+    kill -s "$signal" "$pid"
+    until process_gone "$pid"; do :; done
+    ms=$(awk -v from="$sent" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.1f", 1000 * (to - from) }')
+    acts+=", SIG$signal $ms"
+    if awk -v a="$ms" -v b="$worst_act" 'BEGIN { exit !(a > b) }'; then
+      worst_act=$ms
+      worst_act_what=SIG$signal
+    fi
+  done
+  echo "waiting at the $label: $wakeups wake-ups a second, $cpu % of a core; acts within (ms): $acts"
+  if awk -v a="$wakeups" -v b="$worst_wakeups" 'BEGIN { exit !(a > b) }'; then worst_wakeups=$wakeups; fi
+  if awk -v a="$cpu" -v b="$worst_cpu" 'BEGIN { exit !(a > b) }'; then worst_cpu=$cpu; fi
+  if awk -v a="$worst_act" -v b="$slowest_act" 'BEGIN { exit !(a > b) }'; then
+    slowest_act=$worst_act
+    slowest_act_what="$worst_act_what at the $label"
+  fi
+done
+add_row "wake-ups a second at a wait for a key, 10 s (most of 5 waits)" "<= 1" "$worst_wakeups" \
+  "$(at_most "$worst_wakeups" 1)"
+add_row "CPU at a wait for a key, 10 s (most of 5 waits)" "< 1 % of a core" "$worst_cpu %" "$(within "$worst_cpu" 1)"
+add_row "break signal or resize to its effect (slowest: $slowest_act_what)" "<= 100 ms" "$slowest_act ms" \
+  "$(at_most "$slowest_act" 100)"
 
 # The bytes the terminal receives when one digit is typed into the first field of WHOLE.
 start_session digit "$bin/WHOLE"
@@ -157,7 +223,7 @@ probe_session digit 1 4
 wait_for_screen digit "# = 4"
 digit_bytes=$(awk 'NR == 2 { print $4 }' "$work/digit.result")
 in_tmux kill-session -t digit
-add_row "terminal bytes for one digit typed" "< 64" "$digit_bytes" "$(within "$digit_bytes" 64)"
+add_row "terminal bytes for one digit typed" "<= 16" "$digit_bytes" "$(at_most "$digit_bytes" 16)"
 
 # The peak memory (maximum resident set) of whole runs at the largest sizes, 99 problems, printing
 # as a user's run does by default, then back at MENU and quit; the largest counts.
@@ -173,6 +239,7 @@ answer() {
 }
 peak_kilobytes=0
 peak_run=
+space_rows=()
 # Each run: what it prints, then the program started and the keys answered.
 for run in "WHOLE division, 4 and 4 digits:WHOLE 4 4 4 99" \
   "PTADDSUB addition, 4 and 4 digits, 2 places:PTADDSUB 1 4 4 2 99" \
@@ -186,7 +253,18 @@ for run in "WHOLE division, 4 and 4 digits:WHOLE 4 4 4 99" \
   # shellcheck disable=SC2086
   answer "$session" $keys
   wait_for_screen "$session" "then press SPACE BAR"
+  # From SPACE to the finished PDF in the folder, with the printing run's pauses; and the CPU time
+  # the program used in that span (schedstat, in nanoseconds), which is the work without them.
+  program_pid=$(pgrep -P "$(in_tmux display-message -p -t "$session" '#{pane_pid}')")
+  pdfs_before=$(find "$work" -maxdepth 1 -name '*.pdf' | wc -l)
+  cpu_before=$(cut -d' ' -f1 "/proc/$program_pid/schedstat")
+  space_sent=$EPOCHREALTIME
   in_tmux send-keys -t "$session" Space
+  until [ "$(find "$work" -maxdepth 1 -name '*.pdf' -size +0 | wc -l)" -gt "$pdfs_before" ]; do sleep 0.005; done
+  space_ms=$(awk -v from="$space_sent" -v to="$EPOCHREALTIME" 'BEGIN { printf "%.0f", 1000 * (to - from) }')
+  work_ms=$(awk -v ns=$(($(cut -d' ' -f1 "/proc/$program_pid/schedstat") - cpu_before)) 'BEGIN { printf "%.1f", ns / 1e6 }')
+  echo "SPACE to PDF, $label: $space_ms ms with the pauses, $work_ms ms of work"
+  space_rows+=("$label:$space_ms:$work_ms")
   wait_for_screen "$session" " MAIN MENU"
   in_tmux send-keys -t "$session" q
   wait_for_file "$work/$session.time"
@@ -207,6 +285,11 @@ for pdf in "$work"/*.pdf; do
   printed_sets=$((printed_sets + 1))
 done
 [ "$printed_sets" = 3 ] || fail "the three runs printed $printed_sets sets"
+for space_row in "${space_rows[@]}"; do
+  IFS=: read -r label space_ms work_ms <<< "$space_row"
+  add_row "SPACE to PDF with the printing pauses, $label" "(the pauses as they were)" "$space_ms ms" "-"
+  add_row "SPACE to PDF, the work without the pauses, $label" "(none)" "$work_ms ms" "-"
+done
 peak_mb=$(awk -v kb="$peak_kilobytes" 'BEGIN { printf "%.1f", kb * 1024 / 1e6 }')
 add_row "peak memory of a whole run ($peak_run)" "< 16 MB" "$peak_mb MB" "$(within "$peak_mb" 16)"
 

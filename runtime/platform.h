@@ -20,7 +20,9 @@ class Platform {
 
   // Brings the terminal up to date with the screen model.
   virtual void show(const ScreenModel& screen) = 0;
-  // One key as text, waiting at most a few milliseconds; nullopt when none is waiting. Keys are
+  // One key as text; nullopt when none is waiting. Programs poll in loops, so a poll that finds no
+  // key while the screen is as it was at the last one that found none may wait until a key, a
+  // signal or a resize comes; any other poll returns at once. Keys are
   // code-page-437 characters, "\r" for RETURN, "\b" for Backspace, "\x1b" for Escape, and for
   // function keys, arrows and other sequences a text starting with a NUL byte. Throws RuntimeFault
   // when the keyboard input has ended and Interrupted when the user breaks off.

@@ -8,7 +8,7 @@ sumforge_packages=(
   libncurses-dev
   googletest libgtest-dev
   clang libclang-rt-14-dev
-  tmux
+  tmux procps
   libcairo2-dev fonts-dejavu-core poppler-utils
   libbenchmark-dev time
   dpkg-dev file lintian man-db

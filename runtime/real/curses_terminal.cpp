@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termcap.h>  // tputs, without term.h's macros named like capabilities (columns, ...)
 #include <unistd.h>
 
@@ -15,67 +16,34 @@
 #include <string_view>
 
 #include "runtime/cp437.h"
+#include "runtime/real/curses_terminal_type.h"
 #include "runtime/real/signals.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
 namespace {
 
-// Text mode numbers its colours with blue as the lowest bit, curses (as ANSI) with red.
-constexpr std::array<short, 8> kCursesColours = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+using Pen = CursesTerminal::Pen;
+
+// Text mode numbers its colours with blue as the lowest bit, the terminal (as ANSI) with red.
+constexpr std::array<int, 8> kTerminalColours = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kEscapeDelayMilliseconds = 25;
 
-struct Style {
-  attr_t attributes = A_NORMAL;
-  short pair = 0;
-};
+// The text-mode palette, as red, green and blue from 0 to 255.
+constexpr std::array<std::array<int, 3>, 16> kTextModePalette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
 
-short curses_colour(int number) {
-  short colour = kCursesColours[static_cast<std::size_t>(number & 7)];
-  return number >= 8 && COLORS >= 16 ? static_cast<short>(colour + 8) : colour;
-}
+// DECSCUSR's blinking underline, and the terminal's own shape.
+constexpr int kBlinkingUnderline = 3;
+constexpr int kTerminalCursor = 0;
 
-Style colour_style(int foreground, int background, bool blink) {
-  Style style;
-  if (blink) style.attributes |= A_BLINK;
-  // With eight colours the bright foregrounds are the bold forms of the dark ones.
-  if (foreground >= 8 && COLORS < 16) style.attributes |= A_BOLD;
-  int pair = alloc_pair(curses_colour(foreground), curses_colour(background));
-  if (pair > 0) style.pair = static_cast<short>(pair);
-  return style;
-}
-
-// How light a text-mode colour looks, for showing colours as normal or reverse video.
-int lightness(int colour) {
-  int red = colour & 4 ? 30 : 0, green = colour & 2 ? 59 : 0, blue = colour & 1 ? 11 : 0;
-  return 2 * (red + green + blue) + (colour >= 8 ? 100 : 0);
-}
-
-// Without colours, text lighter than its background stays normal and darker text is reversed.
-Style monochrome_style(const Cell& cell) {
-  Style style;
-  if (cell.blink) style.attributes |= A_BLINK;
-  if (lightness(cell.background) > lightness(cell.foreground)) style.attributes |= A_REVERSE;
-  if (cell.foreground >= 8) style.attributes |= A_BOLD;
-  return style;
-}
-
-// Where the terminal cannot show Unicode: lines as ASCII strokes, anything else unknown.
-wchar_t ascii_glyph(char32_t glyph) {
-  if (glyph >= 0x20 && glyph < 0x7F) return static_cast<wchar_t>(glyph);
-  if (glyph == U'\u2500') return L'-';
-  if (glyph == U'\u2550') return L'=';
-  if (glyph == U'\u2502' || glyph == U'\u2551') return L'|';
-  if (glyph >= U'\u2500' && glyph <= U'\u257F') return L'+';
-  return L'?';
-}
-
-cchar_t make_cchar(wchar_t glyph, Style style) {
-  cchar_t result{};
-  const wchar_t text[2] = {glyph, L'\0'};
-  setcchar(&result, text, style.attributes, style.pair, nullptr);
-  return result;
+const char* capability(const char* name) {
+  const char* text = tigetstr(name);
+  return text == reinterpret_cast<const char*>(-1) ? nullptr : text;
 }
 
 // tputs hands over its output one character at a time.
@@ -85,16 +53,140 @@ int capture_character(int character) {
   return character;
 }
 
-// The terminal's strings for leaving curses' screen, padding worked out, for a crash to write.
-std::string exit_strings() {
-  std::string result;
-  captured_output = &result;
-  for (const char* capability : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
-    const char* text = tigetstr(capability);
-    if (text != nullptr && text != reinterpret_cast<const char*>(-1)) tputs(text, 1, capture_character);
-  }
+// Appends a terminal string, padding worked out; nothing when the terminal has none.
+void append(std::string& output, const char* text) {
+  if (text == nullptr) return;
+  captured_output = &output;
+  tputs(text, 1, capture_character);
   captured_output = nullptr;
-  return result;
+}
+
+int terminal_colour(int number, int colours) {
+  int colour = kTerminalColours[static_cast<std::size_t>(number & 7)];
+  return number >= 8 && colours >= 16 ? colour + 8 : colour;
+}
+
+// How light a text-mode colour looks, for showing colours as normal or reverse video.
+int lightness(int colour) {
+  int red = colour & 4 ? 30 : 0, green = colour & 2 ? 59 : 0, blue = colour & 1 ? 11 : 0;
+  return 2 * (red + green + blue) + (colour >= 8 ? 100 : 0);
+}
+
+Pen colour_pen(int foreground, int background, bool blink, int colours) {
+  Pen pen;
+  pen.foreground = terminal_colour(foreground, colours);
+  pen.background = terminal_colour(background, colours);
+  pen.blink = blink;
+  // With eight colours the bright foregrounds are the bold forms of the dark ones.
+  pen.bold = foreground >= 8 && colours < 16;
+  return pen;
+}
+
+// Without colours, every colour role must still stand out from the text on the screen's blue or
+// black: cells on any other background are reversed, as is text darker than its background.
+Pen monochrome_pen(const Cell& cell) {
+  Pen pen;
+  pen.blink = cell.blink;
+  bool dark_background = cell.background == 0 || cell.background == 1;
+  pen.reverse = !dark_background || lightness(cell.background) > lightness(cell.foreground);
+  pen.bold = cell.foreground >= 8;
+  return pen;
+}
+
+// The line-drawing letter (of the VT100 set that terminfo's acsc maps) for a box-drawing or block
+// character of code page 437; 0 for any other character. Double lines become single ones, the only
+// kind that set has.
+char line_drawing_letter(std::uint8_t character) {
+  enum : unsigned { up = 1, down = 2, left = 4, right = 8 };
+  // The arms of 0xB3 to 0xDA, in code page order.
+  static constexpr std::array<unsigned, 40> kArms = {
+      up | down,          up | down | left,   up | down | left,  up | down | left,   down | left,
+      down | left,        up | down | left,   up | down,         down | left,        up | left,
+      up | left,          up | left,          down | left,       up | right,         up | left | right,
+      down | left | right, up | down | right, left | right,      up | down | left | right, up | down | right,
+      up | down | right,  up | right,         down | right,      up | left | right,  down | left | right,
+      up | down | right,  left | right,       up | down | left | right, up | left | right, up | left | right,
+      down | left | right, down | left | right, up | right,      up | right,         down | right,
+      down | right,       up | down | left | right, up | down | left | right, up | left, down | right,
+  };
+  if (character == 0xB0 || character == 0xB1 || character == 0xB2) return 'a';  // shades
+  if (character == 0xDB) return '0';                                              // full block
+  if (character < 0xB3 || character > 0xDA) return 0;
+  switch (kArms[character - 0xB3]) {
+    case left | right:
+      return 'q';
+    case up | down:
+      return 'x';
+    case down | right:
+      return 'l';
+    case down | left:
+      return 'k';
+    case up | right:
+      return 'm';
+    case up | left:
+      return 'j';
+    case up | down | right:
+      return 't';
+    case up | down | left:
+      return 'u';
+    case up | left | right:
+      return 'v';
+    case down | left | right:
+      return 'w';
+    default:
+      return 'n';
+  }
+}
+
+// Where the terminal cannot show Unicode: lines and blocks from its line-drawing set (curses puts
+// ASCII in for a terminal without one), printable ASCII as it is, anything else unknown. Sets
+// `line_drawing` when the character is one of that set.
+char narrow_glyph(std::uint8_t character, bool& line_drawing) {
+  line_drawing = false;
+  if (char letter = line_drawing_letter(character)) {
+    chtype drawn = acs_map[static_cast<unsigned char>(letter)];
+    line_drawing = (drawn & A_ALTCHARSET) != 0;
+    return static_cast<char>(drawn & A_CHARTEXT);
+  }
+  if (character >= 0x20 && character < 0x7F) return static_cast<char>(character);
+  return '?';
+}
+
+void append_utf8(std::string& output, char32_t glyph) {
+  if (glyph < 0x80) {
+    output += static_cast<char>(glyph);
+  } else if (glyph < 0x800) {
+    output += static_cast<char>(0xC0 | (glyph >> 6));
+    output += static_cast<char>(0x80 | (glyph & 0x3F));
+  } else {
+    output += static_cast<char>(0xE0 | (glyph >> 12));
+    output += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+    output += static_cast<char>(0x80 | (glyph & 0x3F));
+  }
+}
+
+void write_out(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    // A terminal that takes no more output has nobody to show it to.
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Whether the terminal would show `a` and `b` alike.
+bool same_picture(const ScreenModel& a, const ScreenModel& b) {
+  if (a.border() != b.border() || a.cursor_visible() != b.cursor_visible() || a.cursor_row() != b.cursor_row() ||
+      std::min(a.cursor_column(), kScreenColumns) != std::min(b.cursor_column(), kScreenColumns)) {
+    return false;
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (!(a.cell(row, column) == b.cell(row, column))) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -110,11 +202,21 @@ void CursesTerminal::start() {
   if (tcgetattr(STDIN_FILENO, &settings_before_) != 0) {
     throw RuntimeFault(std::string("Cannot use the terminal: ") + std::strerror(errno));
   }
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
-    const char* type = std::getenv("TERM");
-    throw RuntimeFault(std::string("Unknown terminal type: ") + (type ? type : ""));
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') throw RuntimeFault("TERM is not set: it names the type of the terminal");
+  switch (look_up_terminal_type(type)) {
+    case TerminalTypeFit::unknown:
+      throw RuntimeFault(std::string("Unknown terminal type: ") + type);
+    case TerminalTypeFit::cannot_place_cursor:
+      throw RuntimeFault(std::string("Terminal type ") + type + " cannot place the cursor");
+    case TerminalTypeFit::usable:
+      break;
   }
+  // The size comes from the terminal itself; LINES and COLUMNS in the environment do not count.
+  use_env(TRUE);
+  use_tioctl(TRUE);
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) throw RuntimeFault(std::string("Unknown terminal type: ") + type);
   set_term(screen_);
   // cbreak, not raw: Ctrl-C stays the terminal's break key and raises SIGINT.
   cbreak();
@@ -123,15 +225,65 @@ void CursesTerminal::start() {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(kEscapeDelayMilliseconds);
-  colours_ = has_colors() && start_color() == OK;
-  arm_crash_restore(STDIN_FILENO, settings_before_, STDOUT_FILENO, exit_strings());
+  // Curses only reads here: its window is marked as shown, so that reading never draws it.
+  wnoutrefresh(stdscr);
+  int colours = tigetnum("colors");
+  colours_ = capability("setaf") != nullptr && capability("setab") != nullptr && colours >= 8 ? colours : 0;
+  palette_changed_ = colours_ >= 16 && tigetflag("ccc") > 0 && capability("initc") != nullptr &&
+                     capability("oc") != nullptr;
+  cursor_shape_ = capability("Ss");
+  termios program_settings{};
+  tcgetattr(STDIN_FILENO, &program_settings);
+  std::string enter_strings;
+  append(enter_strings, capability("smcup"));
+  append(enter_strings, capability("smkx"));
+  arm_crash_restore(STDIN_FILENO, settings_before_, program_settings, STDOUT_FILENO, exit_strings(),
+                    enter_strings + palette_strings());
+  output_ = palette_strings();
   shown_.reset();
+  notice_shown_ = false;
   shown_border_ = -1;
+  pen_.reset();
+  cursor_row_.reset();
+  cursor_shown_.reset();
+}
+
+std::string CursesTerminal::palette_strings() const {
+  std::string result;
+  if (!palette_changed_) return result;
+  // The terminal counts a colour's parts in thousandths; rounded up, so that terminals which scale
+  // back to 255 by truncating (xterm's initc) get the exact value.
+  auto thousandths = [](int part) { return (part * 1000 + 254) / 255; };
+  for (int colour = 0; colour < 16; ++colour) {
+    const auto& [red, green, blue] = kTextModePalette[static_cast<std::size_t>(colour)];
+    append(result, tiparm(capability("initc"), terminal_colour(colour, colours_), thousandths(red), thousandths(green),
+                          thousandths(blue)));
+  }
+  return result;
+}
+
+// The strings that give the terminal back as it was: the palette and the cursor's shape first,
+// then those for leaving the suite's screen.
+std::string CursesTerminal::exit_strings() const {
+  std::string result = own_palette_and_cursor();
+  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) append(result, capability(name));
+  return result;
+}
+
+std::string CursesTerminal::own_palette_and_cursor() const {
+  std::string result;
+  if (palette_changed_) append(result, capability("oc"));
+  if (cursor_shape_ != nullptr) append(result, tiparm(cursor_shape_, kTerminalCursor));
+  return result;
 }
 
 void CursesTerminal::stop() {
   if (!started()) return;
   disarm_crash_restore();
+  append(output_, capability("sgr0"));
+  output_ += own_palette_and_cursor();
+  append(output_, capability("cnorm"));
+  flush();
   endwin();
   delscreen(screen_);
   screen_ = nullptr;
@@ -139,60 +291,153 @@ void CursesTerminal::stop() {
   shown_.reset();
 }
 
-void CursesTerminal::show(const ScreenModel& model) {
-  draw(model, !shown_);
+bool CursesTerminal::show(const ScreenModel& model) {
+  follow_resize();
+  if (shown_ && same_picture(*shown_, model)) return false;
+  if (fits()) {
+    draw(model, !shown_ || notice_shown_);
+  } else if (!notice_shown_) {
+    show_size_notice();
+  }
+  notice_shown_ = !fits();
   shown_ = model;
-  wrefresh(stdscr);
+  flush();
+  return true;
 }
 
+void CursesTerminal::flush() {
+  write_out(output_);
+  output_.clear();
+}
+
+bool CursesTerminal::fits() const { return LINES >= kScreenRows && COLS >= kScreenColumns; }
+
 void CursesTerminal::draw(const ScreenModel& model, bool everything) {
+  if (everything) {
+    set_pen(Pen{});
+    append(output_, capability("clear"));
+    cursor_row_ = 0;
+    cursor_column_ = 0;
+  }
   if (everything || model.border() != shown_border_) draw_border(model.border());
-  int shown_rows = std::min(LINES, kScreenRows);
-  int shown_columns = std::min(COLS, kScreenColumns);
-  for (int row = 1; row <= shown_rows; ++row) {
-    for (int column = 1; column <= shown_columns; ++column) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = model.cell(row, column);
       if (!everything && shown_->cell(row, column) == cell) continue;
-      char32_t glyph = cp437_to_unicode(cell.character);
-      Style style = colours_ ? colour_style(cell.foreground, cell.background, cell.blink) : monochrome_style(cell);
-      cchar_t character = make_cchar(unicode_ ? static_cast<wchar_t>(glyph) : ascii_glyph(glyph), style);
-      mvwadd_wch(stdscr, row - 1, column - 1, &character);
+      Pen pen = colours_ ? colour_pen(cell.foreground, cell.background, cell.blink, colours_) : monochrome_pen(cell);
+      std::string glyph;
+      if (unicode_) {
+        append_utf8(glyph, cp437_to_unicode(cell.character));
+      } else {
+        glyph = narrow_glyph(cell.character, pen.line_drawing);
+      }
+      move_to(row - 1, column - 1);
+      put(pen, glyph, 1);
     }
   }
   // After a character in column 80 the cursor stands past the line's end; it shows on column 80.
-  int cursor_row = model.cursor_row() - 1;
-  int cursor_column = std::min(model.cursor_column(), kScreenColumns) - 1;
-  bool on_terminal = cursor_row < LINES && cursor_column < COLS;
-  curs_set(model.cursor_visible() && on_terminal ? 1 : 0);
-  if (on_terminal) wmove(stdscr, cursor_row, cursor_column);
+  if (model.cursor_visible()) move_to(model.cursor_row() - 1, std::min(model.cursor_column(), kScreenColumns) - 1);
+  show_cursor(model.cursor_visible());
 }
 
 void CursesTerminal::draw_border(int border) {
   shown_border_ = border;
-  cchar_t blank = make_cchar(L' ', colours_ ? colour_style(0, border, false) : Style{});
+  Pen pen = colours_ ? colour_pen(0, border, false, colours_) : Pen{};
   for (int row = 0; row < LINES; ++row) {
     int first = row < kScreenRows ? kScreenColumns : 0;
-    if (first < COLS) mvwhline_set(stdscr, row, first, &blank, COLS - first);
+    if (first >= COLS) continue;
+    move_to(row, first);
+    put(pen, std::string(static_cast<std::size_t>(COLS - first), ' '), COLS - first);
   }
+}
+
+void CursesTerminal::move_to(int row, int column) {
+  if (cursor_row_ == row && cursor_column_ == column) return;
+  append(output_, tiparm(capability("cup"), row, column));
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+// Writes `text` at the cursor in `pen`: one cell's glyph, or `cells` characters of one byte each.
+void CursesTerminal::put(const Pen& pen, std::string_view text, int cells) {
+  set_pen(pen);
+  output_ += text;
+  cursor_column_ += cells;
+  // At the right margin terminals differ in where the cursor goes next.
+  if (cursor_column_ >= COLS) cursor_row_.reset();
+}
+
+void CursesTerminal::set_pen(const Pen& pen) {
+  // Attributes go off only all at once (sgr0), which also resets the colours and the character set.
+  if (!pen_ || (pen_->bold && !pen.bold) || (pen_->blink && !pen.blink) || (pen_->reverse && !pen.reverse)) {
+    append(output_, capability("sgr0"));
+    pen_ = Pen{};
+  }
+  if (pen.bold && !pen_->bold) append(output_, capability("bold"));
+  if (pen.blink && !pen_->blink) append(output_, capability("blink"));
+  if (pen.reverse && !pen_->reverse) append(output_, capability("rev"));
+  if (pen.line_drawing != pen_->line_drawing) append(output_, capability(pen.line_drawing ? "smacs" : "rmacs"));
+  if (pen.foreground >= 0 && pen.foreground != pen_->foreground) {
+    append(output_, tiparm(capability("setaf"), pen.foreground));
+  }
+  if (pen.background >= 0 && pen.background != pen_->background) {
+    append(output_, tiparm(capability("setab"), pen.background));
+  }
+  *pen_ = pen;
+}
+
+void CursesTerminal::show_size_notice() {
+  const std::string notice = "Window " + std::to_string(COLS) + "x" + std::to_string(LINES) +
+                             "; it must be at least " + std::to_string(kScreenColumns) + "x" +
+                             std::to_string(kScreenRows);
+  set_pen(Pen{});
+  append(output_, capability("clear"));
+  int width = std::min(static_cast<int>(notice.size()), COLS);
+  cursor_row_.reset();
+  move_to(LINES / 2, (COLS - width) / 2);
+  put(Pen{}, std::string_view(notice).substr(0, static_cast<std::size_t>(width)), width);
+  cursor_row_.reset();
+  show_cursor(false);
+  shown_border_ = -1;
+}
+
+void CursesTerminal::show_cursor(bool visible) {
+  if (cursor_shown_ == visible) return;
+  cursor_shown_ = visible;
+  append(output_, capability(visible ? "cnorm" : "civis"));
+  // Showing the cursor resets its blinking on some terminals, so the shape follows each time.
+  if (visible && cursor_shape_ != nullptr) append(output_, tiparm(cursor_shape_, kBlinkingUnderline));
+}
+
+void CursesTerminal::follow_resize() {
+  bool resumed = take_resume();
+  if (!take_resize() && !resumed) return;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resize_term(size.ws_row, size.ws_col);
+    wnoutrefresh(stdscr);
+  }
+  repaint();
 }
 
 void CursesTerminal::repaint() {
-  clearok(curscr, TRUE);
-  if (shown_) draw(*shown_, true);
-  wrefresh(stdscr);
+  pen_.reset();
+  cursor_row_.reset();
+  cursor_shown_.reset();
+  notice_shown_ = !fits();
+  if (notice_shown_) {
+    show_size_notice();
+  } else if (shown_) {
+    draw(*shown_, true);
+  }
+  flush();
 }
 
 std::optional<InputCode> CursesTerminal::read_code() {
-  for (;;) {
-    wint_t value = 0;
-    int result = wget_wch(stdscr, &value);
-    if (result == ERR) return std::nullopt;
-    if (result == KEY_CODE_YES && value == KEY_RESIZE) {
-      repaint();
-      continue;
-    }
-    return InputCode{result == KEY_CODE_YES, static_cast<std::uint32_t>(value)};
-  }
+  wint_t value = 0;
+  int result = wget_wch(stdscr, &value);
+  if (result == ERR) return std::nullopt;
+  return InputCode{result == KEY_CODE_YES, static_cast<std::uint32_t>(value)};
 }
 
 }  // namespace sumforge

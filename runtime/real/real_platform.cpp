@@ -18,9 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long read_key waits for a key when none is waiting: short for the programs' polling loops,
-// long enough to keep an idle poll from spinning.
-constexpr auto kKeyWait = std::chrono::milliseconds(15);
 // The rest of an escape sequence that has not come in this long is taken as never coming.
 constexpr auto kSequenceWait = std::chrono::milliseconds(25);
 // One step of a counting-loop pause.
@@ -53,18 +50,33 @@ RealPlatform::RealPlatform(std::unique_ptr<PrinterDestination> printer) : printe
 
 void RealPlatform::show(const ScreenModel& screen) {
   terminal_.start();
-  terminal_.show(screen);
+  if (terminal_.show(screen)) shown_since_empty_poll_ = true;
 }
 
 std::optional<std::string> RealPlatform::read_key() {
   check_break();
   terminal_.start();
+  // Held from the look at the keyboard to the wait, so that a break or a resize in between wakes
+  // the wait instead of waiting for the next key.
+  WakeSignalsHeld held;
   if (auto key = take_key()) return key;
-  if (keyboard_input_ended(wait_for_input(STDIN_FILENO, kKeyWait))) throw RuntimeFault("End of keyboard input");
-  return take_key();
+  // A program polls in a loop that changes the screen between polls; once a poll has found no key
+  // with the screen as it stands, the next can wait for whatever comes, as nothing else will change.
+  std::optional<std::chrono::microseconds> wait;
+  if (shown_since_empty_poll_) {
+    wait = std::chrono::microseconds(0);
+  } else if (decoder_.inside_sequence()) {
+    wait = std::chrono::ceil<std::chrono::microseconds>(std::max(kSequenceWait - (Clock::now() - last_input_),
+                                                                 Clock::duration::zero()));
+  }
+  if (keyboard_input_ended(held.wait(STDIN_FILENO, POLLIN, wait))) throw RuntimeFault("End of keyboard input");
+  std::optional<std::string> key = take_key();
+  if (!key) shown_since_empty_poll_ = false;
+  return key;
 }
 
 std::optional<std::string> RealPlatform::take_key() {
+  terminal_.follow_resize();
   for (;;) {
     if (auto key = decoder_.next_key()) return key;
     std::optional<InputCode> code = terminal_.read_code();
@@ -87,8 +99,10 @@ std::optional<std::string> RealPlatform::take_key() {
 void RealPlatform::pause(long steps) {
   check_break();
   Clock::time_point deadline = Clock::now() + kPauseStep * std::min(steps, kLongestPause);
+  WakeSignalsHeld held;
   for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
-    wait_for_input(-1, std::chrono::ceil<std::chrono::microseconds>(deadline - now));
+    held.wait(-1, 0, std::chrono::ceil<std::chrono::microseconds>(deadline - now));
+    if (terminal_.started()) terminal_.follow_resize();
   }
 }
 
@@ -137,6 +151,10 @@ int run_real_suite(std::span<const ProgramEntry> programs, std::string_view firs
                    const PrinterChooser& choose_printer, int /*argc*/, char** /*argv*/) {
   if (!isatty(STDIN_FILENO)) {
     std::cerr << first_program << ": Standard input is not a terminal" << std::endl;
+    return 1;
+  }
+  if (!isatty(STDOUT_FILENO)) {
+    std::cerr << first_program << ": Standard output is not a terminal" << std::endl;
     return 1;
   }
   install_signal_handlers();

@@ -50,6 +50,7 @@ class RealPlatform : public Platform {
   CursesTerminal terminal_;
   KeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_input_;
+  bool shown_since_empty_poll_ = true;  // the terminal changed since read_key last found no key
   std::unique_ptr<PrinterDestination> printer_;
   std::optional<Journal> journal_;
 };

@@ -500,7 +500,7 @@ keys 1
 wait_for "Digits of the first number: (2 - 4)"
 resize 40 10
 keys 2 Enter
-wait_for "Digits of the second number: (1 - 2)"
+wait_for "Window 40x10; it must be at least 80x25"
 resize 80 25
 for _ in $(seq 1 100); do [ "$(coloured_screen)" = "$(cat "$work/never_resized/screen")" ] && break; sleep 0.05; done
 [ "$(coloured_screen)" = "$(cat "$work/never_resized/screen")" ] || fail "not repainted as a run never resized shows it"
@@ -635,6 +635,6 @@ terminal_injection() {
   grep -qaF "PWNED" "$dir/terminal.out" || fail "the owner line never reached the terminal"
 }
 terminal_injection terminal_injection C.UTF-8 "$(framed "12345678←]0;PWNED•←[2J←[31mRED" 30)"
-terminal_injection terminal_injection_ascii C "$(framed "12345678?]0;PWNED??[2J?[31mRED" 30 "|")"
+terminal_injection terminal_injection_ascii C "$(framed "12345678?]0;PWNED??[2J?[31mRED" 30 "x")"
 
 echo "all fault cases ok"
