@@ -1,0 +1,18 @@
+# The make row, sourced by bench.sh (it uses its add_row, within, fail, $root and $work): one whole
+# `sumforge make` process printing a 99-problem division set to a PDF, its journal off, as the
+# median and the slowest of 20 runs.
+cmake --build --preset bench -j"$(nproc)" --target sumforge
+echo "== sumforge make: a 99-problem division set to PDF"
+make_ms=()
+for run in $(seq 1 20); do
+  start=$(date +%s%N)
+  (cd "$work" && SUMFORGE_JOURNAL=off "$root/build-bench/bin/sumforge" make whole divide --digits 4,2 --problems 99 \
+    --seed "$run" -o "$work/make.pdf" > /dev/null) || fail "sumforge make failed"
+  make_ms+=("$(( ($(date +%s%N) - start) / 1000 ))")
+done
+mapfile -t make_sorted < <(printf '%s\n' "${make_ms[@]}" | sort -n)
+make_median=$(awk -v us="${make_sorted[9]}" 'BEGIN { printf "%.1f", us / 1000 }')
+make_slowest=$(awk -v us="${make_sorted[19]}" 'BEGIN { printf "%.1f", us / 1000 }')
+add_row "sumforge make: a 99-problem division set to PDF, whole process (median of 20)" "< 10 ms" \
+  "$make_median ms" "$(within "$make_median" 10)"
+add_row "sumforge make: the same, slowest of 20" "(none)" "$make_slowest ms" "-"
