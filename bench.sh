@@ -66,7 +66,7 @@ start_session() {
 #!/usr/bin/env bash
 cd "$work"
 while [ ! -e "$session.go" ]; do sleep 0.01; done
-export LANG=C.UTF-8 SUMFORGE_SEED=7
+export LANG=C.UTF-8 SUMFORGE_SEED=7 SUMFORGE_JOURNAL=off
 exec $*
 SESSION
   chmod +x "$work/$session.sh"
