@@ -28,10 +28,6 @@ void append_part(std::string& stream, Pitch& pitch, const frame::HeadlessSet& se
   stream += bytes;
 }
 
-void end_at_pica(std::string& stream, Pitch pitch) {
-  if (pitch == Pitch::elite) stream += "\x1bP\r\n";
-}
-
 }  // namespace
 
 const frame::WorksheetProgram& program_for(const ClassSetOrder& order) {
@@ -84,9 +80,9 @@ ClassSetStreams class_set_streams(const std::vector<ClassSetSheet>& sheets, bool
   for (const ClassSetSheet& sheet : sheets) append_part(streams.worksheets, worksheet_pitch, sheet.set, SetPart::worksheet);
   std::string& keys = keys_apart ? streams.keys : streams.worksheets;
   Pitch key_pitch = keys_apart ? Pitch::pica : worksheet_pitch;
-  if (keys_apart) end_at_pica(streams.worksheets, worksheet_pitch);
+  if (keys_apart) streams.worksheets += back_to_pica(worksheet_pitch);
   for (const ClassSetSheet& sheet : sheets) append_part(keys, key_pitch, sheet.set, SetPart::key);
-  end_at_pica(keys, key_pitch);
+  keys += back_to_pica(key_pitch);
   return streams;
 }
 

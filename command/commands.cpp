@@ -111,6 +111,8 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   SetPart part = options.key ? SetPart::key : options.worksheet ? SetPart::worksheet : SetPart::whole_set;
   // A reprint goes to a printer as it is at power-on, at pica.
   std::string bytes = printed_part(entry->set.printed, entry->set.key_offset, part, Pitch::pica);
+  // The printer is left at pica for what comes next, as the set printed whole leaves it.
+  bytes += back_to_pica(pitch_after(bytes, Pitch::pica));
   std::optional<std::string> destination;
   if (!options.destination.empty()) destination = options.destination;
   std::unique_ptr<PrinterDestination> printer = choose_printer(destination, context.setting("SUMFORGE_PAPER"));

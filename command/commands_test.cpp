@@ -196,7 +196,7 @@ TEST_F(SumforgeCommand, ReprintGivesTheStoredBytesOrOnePartInItsPitch) {
     std::string bytes;
   } cases[] = {
       {{}, set.printed},
-      {{"--worksheet"}, set.printed.substr(0, set.key_offset)},
+      {{"--worksheet"}, set.printed.substr(0, set.key_offset) + "\x1bP\r\n"},
       {{"--key"}, "\x1bM" + key},
   };
   for (const Case& c : cases) {

@@ -33,4 +33,6 @@ std::string printed_part(std::string_view printed, std::size_t key_offset, SetPa
   return out;
 }
 
+std::string back_to_pica(Pitch pitch) { return pitch == Pitch::elite ? std::string(kPica) + "\r\n" : std::string(); }
+
 }  // namespace sumforge

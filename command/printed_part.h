@@ -22,4 +22,8 @@ Pitch pitch_after(std::string_view bytes, Pitch start);
 // printer is in the other pitch. A set starts at pica (10 per inch).
 std::string printed_part(std::string_view printed, std::size_t key_offset, SetPart part, Pitch printer_pitch);
 
+// What puts a printer in `pitch` back to pica (10 per inch), as a printed set leaves it for the
+// next: the code on a line of its own, or nothing when it is at pica already.
+std::string back_to_pica(Pitch pitch);
+
 }  // namespace sumforge
