@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -16,17 +17,40 @@
 
 #include "command/class_set.h"
 #include "command/command_support.h"
-#include "command/engine_service.h"
 #include "command/make_command.h"
 #include "command/owner_file.h"
 #include "command/printed_part.h"
 #include "journal/journal.h"
 #include "printout/print_command.h"
-#include "serve/server.h"
 #include "printout/printer_choice.h"
 #include "runtime/runtime.h"
+#include "serve/server.h"
 
 namespace sumforge {
+
+std::optional<std::string> environment_setting(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+int exec_server(const std::string& listen, std::ostream& errors) {
+  std::error_code failure;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
+  const std::filesystem::path places[] = {self.parent_path() / "sumforge-serve",
+                                          self.parent_path() / ".." / "libexec" / "sumforge" / "sumforge-serve"};
+  for (const std::filesystem::path& server : places) {
+    if (failure || ::access(server.c_str(), X_OK) != 0) continue;
+    const std::string name = server.string();
+    char listen_option[] = "--listen";
+    std::string address = listen;
+    char* const arguments[] = {const_cast<char*>(name.c_str()), listen_option, address.data(), nullptr};
+    ::execv(name.c_str(), arguments);
+    errors << "sumforge: cannot start " << name << ": " << std::strerror(errno) << "\n";
+    return kExitFault;
+  }
+  errors << "sumforge: sumforge-serve is not installed beside sumforge\n";
+  return kExitFault;
+}
 
 std::optional<std::filesystem::path> journal_file(const CommandContext& context) {
   return journal_path(context.setting("SUMFORGE_JOURNAL"), context.setting("XDG_STATE_HOME"), context.setting("HOME"));
@@ -200,12 +224,7 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
                    "where to listen (default " + std::string(kDefaultListen) +
                        ", this computer only; 0.0.0.0:PORT serves the school network)")
       ->type_name("ADDR:PORT");
-  serve_app->callback([&] {
-    chosen = [&] {
-      EngineWorksheetService service(context);
-      return serve(service, listen, context.out, context.errors);
-    };
-  });
+  serve_app->callback([&] { chosen = [&] { return context.start_server(listen); }; });
 
   LogOptions log;
   CLI::App* log_app = app.add_subcommand("log", "The journal of printed sets, one a line, oldest first");

@@ -49,6 +49,10 @@ class SumforgeCommand : public testing::Test {
           ++suite_starts_;
           return 0;
         },
+        [this](const std::string& listen) {
+          server_addresses_.push_back(listen);
+          return 0;
+        },
         out,
         errors,
     };
@@ -81,11 +85,18 @@ class SumforgeCommand : public testing::Test {
   fs::path previous_folder_;
   std::map<std::string, std::string> settings_;
   int suite_starts_ = 0;
+  std::vector<std::string> server_addresses_;
 };
 
 TEST_F(SumforgeCommand, NoArgumentsStartTheSuite) {
   EXPECT_EQ(run({}).status, 0);
   EXPECT_EQ(suite_starts_, 1);
+}
+
+TEST_F(SumforgeCommand, ServeStartsTheServerOnItsAddress) {
+  EXPECT_EQ(run({"serve"}).status, 0);
+  EXPECT_EQ(run({"serve", "--listen", "0.0.0.0:8080"}).status, 0);
+  EXPECT_EQ(server_addresses_, (std::vector<std::string>{"127.0.0.1:8421", "0.0.0.0:8080"}));
 }
 
 // Each refusal: its exit status and the one line that says why.
@@ -152,7 +163,9 @@ TEST_F(SumforgeCommand, HelpAndVersionGoToStandardOutput) {
                                              {"log", "--help"},
                                              {"reprint", "--help"},
                                              {"setup", "--help"},
-                                             {"print", "--help"}}) {
+                                             {"print", "--help"},
+                                             {"serve", "--help"},
+                                             {"make", "--help"}}) {
     Result result = run(arguments);
     EXPECT_EQ(result.status, 0) << arguments.front() << result.errors;
     EXPECT_NE(result.out.find("sumforge"), std::string::npos) << result.out;

@@ -1,5 +1,4 @@
 // The sumforge command: the suite at its title screen with no arguments, its commands with them.
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,11 +11,9 @@
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   sumforge::CommandContext context{
-      [](std::string_view name) -> std::optional<std::string> {
-        const char* value = std::getenv(std::string(name).c_str());
-        return value ? std::optional<std::string>(value) : std::nullopt;
-      },
+      sumforge::environment_setting,
       [&] { return sumforge::run_real_suite(sumforge::suite_programs(), "TITLEPG", sumforge::choose_printer, argc, argv); },
+      [](const std::string& listen) { return sumforge::exec_server(listen, std::cerr); },
       std::cout,
       std::cerr,
   };

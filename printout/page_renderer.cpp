@@ -156,27 +156,16 @@ void set_document_info(cairo_surface_t* pdf, const PdfDocumentInfo& info) {
   }
 }
 
-// Output straight through a descriptor, which is written whole or keeps the first failure.
-struct DescriptorOutput {
-  int fd;
-  int error = 0;
-
-  // A cairo_write_func_t; `closure` is the DescriptorOutput.
-  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<DescriptorOutput*>(closure);
-    while (out->error == 0 && length > 0) {
-      ssize_t written = ::write(out->fd, data, length);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        out->error = written < 0 ? errno : ENOSPC;
-        break;
-      }
-      data += written;
-      length -= static_cast<unsigned int>(written);
-    }
-    return out->error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+// Writes all of `bytes` through `fd`; 0, or the errno of the first failure.
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-};
+  return 0;
+}
 
 // The pages a PDF holds: a sheet the printer would feed blank is not printed for nothing.
 std::vector<const Page*> inked_pages(const PageModel& model) {
@@ -282,15 +271,15 @@ RenderStatus render_pdf_to_memory(const PageModel& model, Paper paper, std::stri
 }
 
 RenderStatus render_pdf(const PageModel& model, Paper paper, int fd, std::string& error, const PdfDocumentInfo& info) {
-  const std::vector<const Page*> inked = inked_pages(model);
-  if (inked.empty()) return RenderStatus::nothing_to_print;
-  auto font = load_font(error);
-  if (!font) return RenderStatus::failed;
-  DescriptorOutput out{fd};
-  cairo_status_t status = draw_pdf(inked, paper, font.get(), info, DescriptorOutput::write, &out);
-  if (status == CAIRO_STATUS_SUCCESS) return RenderStatus::written;
-  error = out.error != 0 ? std::strerror(out.error) : status_text(status);
-  return RenderStatus::failed;
+  // Drawn in memory, then written at once: cairo hands its output over a few bytes at a time.
+  std::string pdf;
+  const RenderStatus status = render_pdf_to_memory(model, paper, pdf, error, info);
+  if (status != RenderStatus::written) return status;
+  if (const int failure = write_all(fd, pdf); failure != 0) {
+    error = std::strerror(failure);
+    return RenderStatus::failed;
+  }
+  return RenderStatus::written;
 }
 
 RenderStatus render_png_pages(const PageModel& model, Paper paper, const std::filesystem::path& directory,

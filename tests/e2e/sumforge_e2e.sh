@@ -10,7 +10,7 @@ source "$(dirname "$0")/e2e_session.sh"
 
 prefix="$work/prefix"
 cmake --install "$bin/.." --prefix "$prefix" > /dev/null
-for file in bin/sumforge bin/sumforge-print libexec/sumforge/{TITLEPG,MENU,WHOLE,PTADDSUB,PTMULDIV}; do
+for file in bin/sumforge bin/sumforge-print libexec/sumforge/{TITLEPG,MENU,WHOLE,PTADDSUB,PTMULDIV,sumforge-serve}; do
   [ -x "$prefix/$file" ] || fail "not installed: $file"
 done
 "$prefix/bin/sumforge" --help < /dev/null | grep -qF "reprint" || fail "sumforge --help"

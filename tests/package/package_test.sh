@@ -28,7 +28,7 @@ done
 root="$work/root"
 dpkg -x "$deb" "$root"
 for file in usr/bin/sumforge usr/bin/sumforge-print \
-  usr/libexec/sumforge/{TITLEPG,MENU,WHOLE,PTADDSUB,PTMULDIV} \
+  usr/libexec/sumforge/{TITLEPG,MENU,WHOLE,PTADDSUB,PTMULDIV,sumforge-serve} \
   usr/share/man/man1/sumforge.1.gz usr/share/man/man1/sumforge-print.1.gz \
   usr/share/sumforge/CDE.DAT usr/share/applications/sumforge.desktop \
   usr/share/doc/sumforge/{README.md,copyright,changelog.gz}; do
@@ -67,5 +67,14 @@ mkdir "$work/class"
 [ "$(pdfinfo "$work/class/class.pdf" | awk '/^Pages:/ {print $2}')" = 6 ] || fail "make: not 6 pupil pages"
 [ "$(pdfinfo "$work/class/keys.pdf" | awk '/^Pages:/ {print $2}')" = 3 ] || fail "make: not 3 key pages"
 [ "$(pdftotext "$work/class/class.pdf" - | grep -c "Sumforge Demo School")" = 3 ] || fail "make: owner headings"
+
+# The unpacked `sumforge serve` finds its server in libexec, serves, and stops cleanly on SIGTERM.
+(cd "$work/class" && XDG_STATE_HOME="$work/state" exec "$root/usr/bin/sumforge" serve --listen 127.0.0.1:0 \
+  > "$work/serve.out" 2>&1) &
+serve_pid=$!
+for _ in $(seq 1 100); do grep -q '^Serving worksheets on http://127.0.0.1:' "$work/serve.out" && break; sleep 0.05; done
+grep -q '^Serving worksheets on' "$work/serve.out" || fail "sumforge serve did not start: $(cat "$work/serve.out")"
+kill -TERM "$serve_pid"
+wait "$serve_pid" || fail "sumforge serve did not stop cleanly"
 
 echo "ok"
