@@ -4,12 +4,15 @@
 cmake --build --preset bench -j"$(nproc)" --target sumforge
 echo "== sumforge make: a 99-problem division set to PDF"
 make_ms=()
+pushd "$work" > /dev/null
 for run in $(seq 1 20); do
-  start=$(date +%s%N)
-  (cd "$work" && SUMFORGE_JOURNAL=off "$root/build-bench/bin/sumforge" make whole divide --digits 4,2 --problems 99 \
-    --seed "$run" -o "$work/make.pdf" > /dev/null) || fail "sumforge make failed"
-  make_ms+=("$(( ($(date +%s%N) - start) / 1000 ))")
+  # Bash's own clock: a `date` process would be timed too.
+  start=${EPOCHREALTIME/./}
+  SUMFORGE_JOURNAL=off "$root/build-bench/bin/sumforge" make whole divide --digits 4,2 --problems 99 --seed "$run" \
+    -o "$work/make.pdf" > /dev/null || fail "sumforge make failed"
+  make_ms+=("$(( ${EPOCHREALTIME/./} - start ))")
 done
+popd > /dev/null
 mapfile -t make_sorted < <(printf '%s\n' "${make_ms[@]}" | sort -n)
 make_median=$(awk -v us="${make_sorted[9]}" 'BEGIN { printf "%.1f", us / 1000 }')
 make_slowest=$(awk -v us="${make_sorted[19]}" 'BEGIN { printf "%.1f", us / 1000 }')
