@@ -2,7 +2,7 @@
 # and $work): the real server, journaling every set into a journal of its own, and serve_load's
 # clients posting the make form of a 24-problem set. One client alone gives the
 # requests a second; 16 clients at once, the latency they see.
-cmake --build --preset bench -j"$(nproc)" --target sumforge serve_load
+cmake --build --preset bench -j"$(nproc)" --target sumforge sumforge-serve serve_load
 (cd "$work" && SUMFORGE_JOURNAL="$work/serve-journal.sqlite" exec "$root/build-bench/bin/sumforge" serve \
   --listen 127.0.0.1:0 > "$work/serve.out") &
 serve_pid=$!
