@@ -145,6 +145,8 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
        "sumforge: --paper: legal not in {letter,a4}"},
       {{"make", "whole", "add", "--digits", "3,1", "--problems", "3", "--seed", "99999999999999999999"}, 2,
        "sumforge: --seed 99999999999999999999 is out of range (-9223372036854775808 to 9223372036854775807)"},
+      {{"make", "whole", "add", "--digits", "3,1", "--problems", "3", "-o", "class.pdf", "--keys", "./class.pdf"}, 2,
+       "sumforge: --keys ./class.pdf: the keys go apart from the sheets, not to -o's class.pdf"},
       {{"make", "whole", "add", "--digits", "3,1", "--problems", "3", "--seed", "12x"}, 2,
        "sumforge: --seed 12x is not a whole number"},
   };

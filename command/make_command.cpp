@@ -1,6 +1,7 @@
 #include "command/make_command.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "command/class_set.h"
@@ -113,7 +114,21 @@ std::string sheet_table(const std::vector<ClassSetSheet>& sheets) {
   return table;
 }
 
+// Whether the two destinations are one: the keys would then replace or follow the sheets there.
+bool same_destination(const std::string& first, const std::string& second) {
+  if (first.empty() || second.empty()) return false;  // a new PDF of its own
+  if (first.starts_with('|') || second.starts_with('|')) return first == second;
+  std::error_code failure;
+  return std::filesystem::weakly_canonical(std::filesystem::absolute(first), failure) ==
+         std::filesystem::weakly_canonical(std::filesystem::absolute(second), failure);
+}
+
 int make_command(const MakeOptions& options, CommandContext& context) {
+  if (same_destination(options.destination, options.keys_destination)) {
+    throw UsageRefusal{"--keys " + options.keys_destination + ": the keys go apart from the sheets, not to -o's " +
+                           options.destination,
+                       ""};
+  }
   const ClassSetOrder order = order_of(options);
   const std::optional<std::string> paper = options.paper ? options.paper : context.setting("SUMFORGE_PAPER");
   const std::vector<ClassSetSheet> sheets = make_class_set(order);
