@@ -1,5 +1,6 @@
 #include "command/make_command.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -156,6 +157,18 @@ int make_command(const MakeOptions& options, CommandContext& context) {
   return kExitDone;
 }
 
+// A value that must be a whole number, before CLI11 converts it: a refusal says what is allowed.
+CLI::Validator whole_number(std::string allowed) {
+  return CLI::Validator(
+      [allowed = std::move(allowed)](std::string& text) -> std::string {
+        int value = 0;
+        const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (failure == std::errc() && end == text.data() + text.size()) return {};
+        return text + " is not a whole number: " + allowed;
+      },
+      "");
+}
+
 }  // namespace
 
 void add_make_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
@@ -173,12 +186,18 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
       ->required()
       ->delimiter(',')
       ->expected(2)
+      ->check(whole_number("D1 2 to 4 and D2 1 to D1 (1 to D1 - 1 for decimals multiply and divide)"))
       ->type_name("D1,D2");
   make->add_option("--problems", options->problems, "problems a sheet: a multiple of 3 from 3 to 99")
       ->required()
+      ->check(whole_number("a multiple of 3 from 3 to 99"))
       ->type_name("N");
-  make->add_option("--places", options->places, "decimal places, for decimals only")->type_name("P");
-  make->add_option("--copies", options->copies, "how many different sheets, 1 to 500 (default 1)")->type_name("K");
+  make->add_option("--places", options->places, "decimal places, for decimals only")
+      ->check(whole_number("1 to 3 decimal places, as the program's question gives for D1 and the operation"))
+      ->type_name("P");
+  make->add_option("--copies", options->copies, "how many different sheets, 1 to 500 (default 1)")
+      ->check(whole_number("1 to 500"))
+      ->type_name("K");
   make->add_option("--seed", options->seed, "the seed of set 1, as SUMFORGE_SEED takes it (default: the clock)")
       ->type_name("S");
   make->add_option("--owner", options->owner, "the heading the sheets print (default: from CDE.DAT here)")
