@@ -9,6 +9,7 @@
 #include "ptaddsub/ptaddsub.h"
 #include "ptmuldiv/ptmuldiv.h"
 #include "runtime/real/file_source.h"
+#include "runtime/real/real_platform.h"
 #include "runtime/runtime.h"
 #include "whole/whole.h"
 
@@ -93,12 +94,7 @@ std::string class_set_title(const ClassSetOrder& order, const std::vector<ClassS
   return frame::document_title(program_for(order), order.parameters.operation, numbers, label);
 }
 
-std::int64_t clock_seed() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-}
+std::int64_t clock_seed() { return local_seconds_since_midnight(); }
 
 std::string owner_heading_here() {
   std::unique_ptr<ByteSource> source;

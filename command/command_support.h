@@ -1,6 +1,7 @@
 // What the commands share: how they end, and the journal they read and write.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -29,5 +30,8 @@ std::optional<std::filesystem::path> journal_file(const CommandContext& context)
 // The journal the settings name. Throws CommandFault when it is off, JournalError when it cannot be
 // opened.
 Journal open_journal(const CommandContext& context);
+
+// A journal time (seconds since 1970) as the local date and time, "2026-12-22 09:38:00".
+std::string local_date_time(std::int64_t seconds);
 
 }  // namespace sumforge

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -27,11 +26,6 @@
 #include "serve/server.h"
 
 namespace sumforge {
-
-std::optional<std::string> environment_setting(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  return value ? std::optional<std::string>(value) : std::nullopt;
-}
 
 int exec_server(const std::string& listen, std::ostream& errors) {
   std::error_code failure;
@@ -62,8 +56,6 @@ Journal open_journal(const CommandContext& context) {
   return Journal(*file);
 }
 
-namespace {
-
 std::string local_date_time(std::int64_t seconds) {
   auto time = static_cast<std::time_t>(seconds);
   std::tm local{};
@@ -71,6 +63,8 @@ std::string local_date_time(std::int64_t seconds) {
   if (localtime_r(&time, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
 }
+
+namespace {
 
 // One row a line in fixed columns, so that grep and awk find every field in its place; the
 // destination comes last, as it may hold blanks.

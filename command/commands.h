@@ -27,9 +27,6 @@ struct CommandContext {
   std::ostream& errors;
 };
 
-// The environment variable `name`, as the real machine's settings are.
-std::optional<std::string> environment_setting(std::string_view name);
-
 // Runs sumforge-serve in this process's place, from beside this program (the build tree) or from
 // ../libexec/sumforge/ (an installed tree). Returns only when that fails, after its report.
 int exec_server(const std::string& listen, std::ostream& errors);

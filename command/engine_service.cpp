@@ -1,7 +1,6 @@
 #include "command/engine_service.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "command/class_set.h"
 #include "command/command_support.h"
@@ -43,14 +42,6 @@ std::string pdf_of(const std::string& stream, const std::string& paper, const st
 // "whole" or "decimals" and the operation, as the form names them.
 std::string exercise_of(const PrintedSet& set) {
   return (set.program == "WHOLE" ? "whole " : "decimals ") + set.operation;
-}
-
-std::string local_time_text(std::int64_t seconds) {
-  auto time = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  char text[32] = "0000-00-00 00:00:00";
-  if (localtime_r(&time, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
 }
 
 }  // namespace
@@ -134,7 +125,7 @@ std::vector<RecentSet> EngineWorksheetService::recent(int count) {
     std::reverse(entries.begin(), entries.end());
     for (const JournalEntry& entry : entries) {
       const PrintedSet& set = entry.set;
-      listed.push_back({static_cast<long>(entry.id), local_time_text(set.time), exercise_of(set), set.first_digits,
+      listed.push_back({static_cast<long>(entry.id), local_date_time(set.time), exercise_of(set), set.first_digits,
                         set.second_digits, set.places, set.problems, set.sheet});
     }
   } catch (const JournalError& fault) {

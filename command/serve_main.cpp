@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command/engine_service.h"
+#include "runtime/real/real_platform.h"
 #include "serve/server.h"
 
 int main(int argc, char** argv) {

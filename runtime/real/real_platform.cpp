@@ -32,12 +32,6 @@ bool keyboard_input_ended(short events) {
   return (events & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
-std::optional<std::string> environment_setting(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
 // The destination the settings name, once every setting has been checked.
 std::unique_ptr<PrinterDestination> printer_from_settings(const PrinterChooser& choose_printer) {
   seed_from_setting(environment_setting("SUMFORGE_SEED"));
@@ -45,6 +39,19 @@ std::unique_ptr<PrinterDestination> printer_from_settings(const PrinterChooser& 
 }
 
 }  // namespace
+
+std::optional<std::string> environment_setting(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+int local_seconds_since_midnight() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
 
 RealPlatform::RealPlatform(std::unique_ptr<PrinterDestination> printer) : printer_(std::move(printer)) {}
 
@@ -136,12 +143,7 @@ std::unique_ptr<ByteSource> RealPlatform::open_file(std::string_view name) {
   return open_file_ignoring_case(".", name);
 }
 
-int RealPlatform::seconds_since_midnight() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-}
+int RealPlatform::seconds_since_midnight() { return local_seconds_since_midnight(); }
 
 std::optional<std::string> RealPlatform::setting(std::string_view name) { return environment_setting(name); }
 

@@ -60,6 +60,11 @@ class RealPlatform : public Platform {
 using PrinterChooser = std::function<std::unique_ptr<PrinterDestination>(std::optional<std::string> printer,
                                                                          std::optional<std::string> paper)>;
 
+// The environment variable `name`: the real machine's settings. None when it is unset.
+std::optional<std::string> environment_setting(std::string_view name);
+// The local clock's seconds since midnight, the seed the programs draw from when no seed is set.
+int local_seconds_since_midnight();
+
 // The main of every executable: runs the suite from `first_program` on the real machine and returns
 // its exit status. Standard input must be a terminal. Every setting is checked before the screen
 // is drawn; a bad one is a one-line report. When a signal ended the suite, the process ends by
