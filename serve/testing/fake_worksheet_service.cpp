@@ -1,13 +1,9 @@
 #include "serve/testing/fake_worksheet_service.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <fstream>
 #include <numeric>
-#include <sstream>
 #include <stdexcept>
 
 #include "printout/page_renderer.h"
@@ -58,16 +54,7 @@ std::string now_text() {
 
 }  // namespace
 
-FakeWorksheetService::FakeWorksheetService() : random_(std::random_device{}()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "sumforge-serve-fake-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-  scratch_ = pattern;
-}
-
-FakeWorksheetService::~FakeWorksheetService() {
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch_, ignored);
-}
+FakeWorksheetService::FakeWorksheetService() : random_(std::random_device{}()) {}
 
 MakeRequest FakeWorksheetService::defaults() {
   MakeRequest request;
@@ -183,16 +170,12 @@ std::optional<std::string> FakeWorksheetService::reprint_pdf(long id, bool key) 
 }
 
 std::string FakeWorksheetService::render(const std::string& stream, const std::string& paper) {
-  const std::filesystem::path file = scratch_ / ("render-" + std::to_string(++renders_) + ".pdf");
+  std::string pdf;
   std::string error;
-  if (render_pdf(parse_printer_stream(stream), *paper_from_name(paper), file, error) != RenderStatus::written) {
+  if (render_pdf_to_memory(parse_printer_stream(stream), *paper_from_name(paper), pdf, error) != RenderStatus::written) {
     throw std::runtime_error("cannot render the fake's PDF: " + error);
   }
-  std::ifstream input(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << input.rdbuf();
-  std::filesystem::remove(file);
-  return bytes.str();
+  return pdf;
 }
 
 }  // namespace sumforge::testing

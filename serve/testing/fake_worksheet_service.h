@@ -4,7 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -21,7 +20,6 @@ inline constexpr char kFakeOwnerHeading[] = "Sumforge Demo School";
 class FakeWorksheetService : public WorksheetService {
  public:
   FakeWorksheetService();
-  ~FakeWorksheetService() override;
 
   MakeRequest defaults() override;
   std::optional<Refusal> check(const MakeRequest& request) const override;
@@ -44,11 +42,9 @@ class FakeWorksheetService : public WorksheetService {
     std::string paper;
   };
 
-  std::string render(const std::string& stream, const std::string& paper);
+  static std::string render(const std::string& stream, const std::string& paper);
 
-  std::filesystem::path scratch_;
   std::atomic<int> makes_{0};
-  std::atomic<long> renders_{0};
   std::mutex journal_mutex_;
   std::mt19937 random_;
   std::vector<JournaledSet> journal_;
