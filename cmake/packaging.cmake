@@ -1,5 +1,6 @@
 # The Debian package that ./package.sh builds with CPack: the files a user gets beside the programs
-# (manual pages, documentation, a sample CDE.DAT, a desktop entry), and the package's own data.
+# (manual pages, documentation, a sample CDE.DAT, a desktop entry, the server as a system service),
+# and the package's own data.
 # Whatever the tree installs goes in, so the package follows the install rules of each folder.
 
 set(SUMFORGE_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
@@ -28,6 +29,21 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${SUMFORGE_PACKAGING_DIR}/copyrigh
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/demo/CDE.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/sumforge)
 install(FILES ${SUMFORGE_PACKAGING_DIR}/sumforge.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# sumforge-serve.service with its user, state folder and settings, in the folders that Debian's
+# systemd reads (its unit folder is /lib/systemd/system on Debian 12). The maintainer scripts make
+# the user and the folder, leave the unit disabled, and delete the state on purge only.
+set(SUMFORGE_SERVICE_DIR ${SUMFORGE_PACKAGING_DIR}/service)
+pkg_get_variable(SUMFORGE_SYSTEMD_UNIT_DIR systemd systemdsystemunitdir)
+pkg_get_variable(SUMFORGE_SYSUSERS_DIR systemd sysusersdir)
+pkg_get_variable(SUMFORGE_TMPFILES_DIR systemd tmpfilesdir)
+if(NOT SUMFORGE_SYSTEMD_UNIT_DIR OR NOT SUMFORGE_SYSUSERS_DIR OR NOT SUMFORGE_TMPFILES_DIR)
+  message(FATAL_ERROR "systemd's folders are unknown: pkg-config finds no systemd.pc (Debian package systemd)")
+endif()
+install(FILES ${SUMFORGE_SERVICE_DIR}/sumforge-serve.service DESTINATION ${SUMFORGE_SYSTEMD_UNIT_DIR})
+install(FILES ${SUMFORGE_SERVICE_DIR}/sysusers.conf DESTINATION ${SUMFORGE_SYSUSERS_DIR} RENAME sumforge.conf)
+install(FILES ${SUMFORGE_SERVICE_DIR}/tmpfiles.conf DESTINATION ${SUMFORGE_TMPFILES_DIR} RENAME sumforge.conf)
+install(FILES ${SUMFORGE_SERVICE_DIR}/default DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default RENAME sumforge)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sumforge)
@@ -58,4 +74,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # drawn with a font that is read from its file.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+set(SUMFORGE_MAINTAINER_DIR ${SUMFORGE_PACKAGING_DIR}/maintainer)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${SUMFORGE_MAINTAINER_DIR}/postinst ${SUMFORGE_MAINTAINER_DIR}/prerm
+                                       ${SUMFORGE_MAINTAINER_DIR}/postrm ${SUMFORGE_MAINTAINER_DIR}/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
