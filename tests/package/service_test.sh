@@ -56,10 +56,8 @@ filters=$(sed -n 's/^SystemCallFilter=//p' "$root/lib/systemd/system/$unit")
 allowed=$(grep -v '^~' <<<"$filters")
 denied=$(sed -n 's/^~//p' <<<"$filters")
 [ -n "$allowed" ] || fail "the unit has no system call allow list"
-# shellcheck disable=SC2086
-sort -u <(for group in $allowed; do syscall_names "$group"; done) > "$work/allowed-calls"
-# shellcheck disable=SC2086
-sort -u <(for group in $denied; do syscall_names "$group"; done) > "$work/denied-calls"
+LC_ALL=C sort -u <(for group in $allowed; do syscall_names "$group"; done) > "$work/allowed-calls"
+LC_ALL=C sort -u <(for group in $denied; do syscall_names "$group"; done) > "$work/denied-calls"
 families=$(sed -n 's/^RestrictAddressFamilies=//p' "$root/lib/systemd/system/$unit")
 state_dir=/var/lib/sumforge
 [ "$(sed -n 's/^StateDirectory=//p' "$root/lib/systemd/system/$unit")" = sumforge ] || fail "StateDirectory is not sumforge"
@@ -91,14 +89,15 @@ kill -TERM "$server_pid"
 wait "$serve_pid" || fail "the traced server did not stop cleanly: $(cat "$run/serve.out")"
 [ -s "$state/journal.sqlite" ] || fail "the traced server kept no journal in its state folder"
 
-calls=$(sed -nE 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' "$run/trace" | sort -u)
-outside=$(comm -23 <(echo "$calls") "$work/allowed-calls")
+calls=$(sed -nE 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' "$run/trace" | LC_ALL=C sort -u)
+outside=$(LC_ALL=C comm -23 <(echo "$calls") "$work/allowed-calls")
 [ -z "$outside" ] || fail "system calls outside SystemCallFilter=$allowed: $outside"
-refused=$(comm -12 <(echo "$calls") "$work/denied-calls")
+refused=$(LC_ALL=C comm -12 <(echo "$calls") "$work/denied-calls")
 [ -z "$refused" ] || fail "system calls that the unit refuses: $refused"
-for family in $(grep -oE 'socket\((AF|PF)_[A-Z0-9]+' "$run/trace" | sed 's/socket(//; s/^PF_/AF_/' | sort -u); do
-  grep -qw "$family" <<<"$families" || fail "a socket of $family, which RestrictAddressFamilies=$families refuses"
-done
+while read -r family; do
+  [ -z "$family" ] || grep -qw "$family" <<<"$families" ||
+    fail "a socket of $family, which RestrictAddressFamilies=$families refuses"
+done < <(grep -oE 'socket\((AF|PF)_[A-Z0-9]+' "$run/trace" | sed 's/socket(//; s/^PF_/AF_/' | sort -u)
 # Paths written: opened to write or create, made, removed or renamed (a folder that is there
 # already is no write: a read-only file system answers EEXIST too).
 written=$(grep -E '(open(at)?\(.*O_(WRONLY|RDWR|CREAT)|(mkdir|unlink|rename|rmdir)(at|at2)?\()' "$run/trace" |
@@ -140,5 +139,5 @@ maintainer_script postrm remove
 [ -f "$root$state_dir/journal.sqlite" ] || fail "remove deleted the service's state"
 maintainer_script postrm purge
 [ ! -e "$root$state_dir" ] || fail "purge left $state_dir"
-[ ! -e "$wants" ] && [ ! -L "$wants" ] || fail "purge left the unit's link $wants"
+if [ -e "$wants" ] || [ -L "$wants" ]; then fail "purge left the unit's link $wants"; fi
 echo "ok"
