@@ -77,19 +77,21 @@ if [ "$(id -u)" = 0 ]; then
 fi
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 (cd "$state" && exec env -i PATH=/usr/bin:/bin HOME="$state" LANG=C.UTF-8 SUMFORGE_JOURNAL="$state/journal.sqlite" \
-  "${as_service[@]}" strace -f -qq -s 200 -o "$run/trace" "$root/usr/bin/sumforge" serve --listen "127.0.0.1:$port" \
+  "${as_service[@]}" strace -ff -qq -s 200 -o "$run/trace" "$root/usr/bin/sumforge" serve --listen "127.0.0.1:$port" \
   > "$run/serve.out" 2>&1) &
 serve_pid=$!
 for _ in $(seq 1 200); do grep -q '^Serving worksheets on' "$run/serve.out" 2>/dev/null && break; sleep 0.05; done
 grep -q '^Serving worksheets on' "$run/serve.out" || fail "the traced server did not start: $(cat "$run/serve.out")"
 /usr/bin/python3 "$here/make_one_set.py" "http://127.0.0.1:$port" || fail "making a set on the traced server"
-server_pid=$(awk '$2 ~ /^execve\(/ && /sumforge-serve"/ { print $1; exit }' "$run/trace")
-[ -n "$server_pid" ] || fail "sumforge serve started no sumforge-serve"
+# One trace a thread (trace.PID), so that no call is split across lines.
+server_trace=$(grep -l '^execve(.*sumforge-serve"' "$run"/trace.* | head -n 1) || fail "sumforge serve started no sumforge-serve"
+server_pid=${server_trace##*.}
 kill -TERM "$server_pid"
 wait "$serve_pid" || fail "the traced server did not stop cleanly: $(cat "$run/serve.out")"
 [ -s "$state/journal.sqlite" ] || fail "the traced server kept no journal in its state folder"
+cat "$run"/trace.* > "$run/trace"
 
-calls=$(sed -nE 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' "$run/trace" | LC_ALL=C sort -u)
+calls=$(sed -nE 's/^([a-z0-9_]+)\(.*/\1/p' "$run/trace" | LC_ALL=C sort -u)
 outside=$(LC_ALL=C comm -23 <(echo "$calls") "$work/allowed-calls")
 [ -z "$outside" ] || fail "system calls outside SystemCallFilter=$allowed: $outside"
 refused=$(LC_ALL=C comm -12 <(echo "$calls") "$work/denied-calls")
