@@ -30,20 +30,30 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${SUMFORGE_PACKAGING_DIR}/copyrigh
 install(FILES ${PROJECT_SOURCE_DIR}/demo/CDE.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/sumforge)
 install(FILES ${SUMFORGE_PACKAGING_DIR}/sumforge.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-# sumforge-serve.service with its user, state folder and settings, in the folders that Debian's
-# systemd reads (its unit folder is /lib/systemd/system on Debian 12). The maintainer scripts make
+# sumforge-serve.service with its user, state folder and settings. Installed in /usr, as the
+# package is, they go to the folders that the system's systemd reads (its units in
+# /lib/systemd/system on Debian 12) and to /etc; under another prefix (as a test's
+# `cmake --install --prefix`), below it, never to the system's own. The maintainer scripts make
 # the user and the folder, leave the unit disabled, and delete the state on purge only.
 set(SUMFORGE_SERVICE_DIR ${SUMFORGE_PACKAGING_DIR}/service)
-pkg_get_variable(SUMFORGE_SYSTEMD_UNIT_DIR systemd systemdsystemunitdir)
-pkg_get_variable(SUMFORGE_SYSUSERS_DIR systemd sysusersdir)
-pkg_get_variable(SUMFORGE_TMPFILES_DIR systemd tmpfilesdir)
-if(NOT SUMFORGE_SYSTEMD_UNIT_DIR OR NOT SUMFORGE_SYSUSERS_DIR OR NOT SUMFORGE_TMPFILES_DIR)
-  message(FATAL_ERROR "systemd's folders are unknown: pkg-config finds no systemd.pc (Debian package systemd)")
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  pkg_get_variable(SUMFORGE_SYSTEMD_UNIT_DIR systemd systemdsystemunitdir)
+  pkg_get_variable(SUMFORGE_SYSUSERS_DIR systemd sysusersdir)
+  pkg_get_variable(SUMFORGE_TMPFILES_DIR systemd tmpfilesdir)
+  if(NOT SUMFORGE_SYSTEMD_UNIT_DIR OR NOT SUMFORGE_SYSUSERS_DIR OR NOT SUMFORGE_TMPFILES_DIR)
+    message(FATAL_ERROR "systemd's folders are unknown: pkg-config finds no systemd.pc (Debian package systemd)")
+  endif()
+  set(SUMFORGE_DEFAULTS_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default)
+else()
+  set(SUMFORGE_SYSTEMD_UNIT_DIR lib/systemd/system)
+  set(SUMFORGE_SYSUSERS_DIR lib/sysusers.d)
+  set(SUMFORGE_TMPFILES_DIR lib/tmpfiles.d)
+  set(SUMFORGE_DEFAULTS_DIR ${CMAKE_INSTALL_SYSCONFDIR}/default)
 endif()
 install(FILES ${SUMFORGE_SERVICE_DIR}/sumforge-serve.service DESTINATION ${SUMFORGE_SYSTEMD_UNIT_DIR})
 install(FILES ${SUMFORGE_SERVICE_DIR}/sysusers.conf DESTINATION ${SUMFORGE_SYSUSERS_DIR} RENAME sumforge.conf)
 install(FILES ${SUMFORGE_SERVICE_DIR}/tmpfiles.conf DESTINATION ${SUMFORGE_TMPFILES_DIR} RENAME sumforge.conf)
-install(FILES ${SUMFORGE_SERVICE_DIR}/default DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default RENAME sumforge)
+install(FILES ${SUMFORGE_SERVICE_DIR}/default DESTINATION ${SUMFORGE_DEFAULTS_DIR} RENAME sumforge)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sumforge)
