@@ -4,6 +4,9 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,8 +66,30 @@ CairoPtr<cairo_font_face_t> load_font(std::string& error) {
   return face;
 }
 
-// 12 points at pica, 10 at elite: the glyphs of this font are 0.6 em wide, so each fills its cell.
-double font_size(Pitch pitch) { return column_width(pitch) / 0.6; }
+// How wide the font's glyphs are, as a share of its em (1233/2048 for DejaVu Sans Mono), read from
+// the font itself; nullopt when it cannot be read.
+std::optional<double> glyph_advance(cairo_font_face_t* font) {
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_scaled_font_t* scaled = cairo_scaled_font_create(font, &identity, &identity, options);
+  cairo_font_options_destroy(options);
+  std::optional<double> advance;
+  if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled)) {
+    FT_Fixed units = 0;
+    if (face->units_per_EM > 0 && FT_Get_Advance(face, FT_Get_Char_Index(face, '0'), FT_LOAD_NO_SCALE, &units) == 0) {
+      advance = static_cast<double>(units) / face->units_per_EM;
+    }
+    cairo_ft_scaled_font_unlock_face(scaled);
+  }
+  cairo_scaled_font_destroy(scaled);
+  return advance;
+}
+
+// The size at which each glyph is exactly as wide as its cell (about 12 points at pica, 10 at
+// elite), so that the PDF places a run of characters by the font's own advance, with no correction
+// between any two of them.
+double font_size(Pitch pitch, double advance) { return column_width(pitch) / advance; }
 
 cairo_status_t show_run(cairo_t* context, const TextRun& run) {
   std::string utf8 = cp437_to_utf8(run.text);
@@ -95,11 +120,12 @@ cairo_status_t draw_page(cairo_t* context, const Page& page, cairo_font_face_t* 
   cairo_scale(context, kPrintScale, kPrintScale);
   cairo_set_source_rgb(context, 0, 0, 0);
   cairo_set_font_face(context, font);
-  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  const std::optional<double> advance = glyph_advance(font);
+  cairo_status_t status = advance ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_FONT_TYPE_MISMATCH;
   for (const TextRun& run : page.runs) {
-    cairo_set_font_size(context, font_size(run.pitch));
-    status = show_run(context, run);
     if (status != CAIRO_STATUS_SUCCESS) break;
+    cairo_set_font_size(context, font_size(run.pitch, *advance));
+    status = show_run(context, run);
   }
   cairo_restore(context);
   return status;
