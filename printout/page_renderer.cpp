@@ -4,9 +4,6 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,24 +63,27 @@ CairoPtr<cairo_font_face_t> load_font(std::string& error) {
   return face;
 }
 
-// How wide the font's glyphs are, as a share of its em (1233/2048 for DejaVu Sans Mono), read from
-// the font itself; nullopt when it cannot be read.
+// How wide the font's glyphs are, as a share of its em (1233/2048 for DejaVu Sans Mono), from the
+// font's own metrics, unhinted; nullopt when they cannot be had. Through cairo, which locks the
+// font's face for it: pages are drawn on several threads at once.
 std::optional<double> glyph_advance(cairo_font_face_t* font) {
+  // Large enough that the advance comes whole in the font's units.
+  constexpr double kSize = 2048;
+  cairo_matrix_t size;
   cairo_matrix_t identity;
+  cairo_matrix_init_scale(&size, kSize, kSize);
   cairo_matrix_init_identity(&identity);
   cairo_font_options_t* options = cairo_font_options_create();
-  cairo_scaled_font_t* scaled = cairo_scaled_font_create(font, &identity, &identity, options);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_scaled_font_t* scaled = cairo_scaled_font_create(font, &size, &identity, options);
   cairo_font_options_destroy(options);
-  std::optional<double> advance;
-  if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled)) {
-    FT_Fixed units = 0;
-    if (face->units_per_EM > 0 && FT_Get_Advance(face, FT_Get_Char_Index(face, '0'), FT_LOAD_NO_SCALE, &units) == 0) {
-      advance = static_cast<double>(units) / face->units_per_EM;
-    }
-    cairo_ft_scaled_font_unlock_face(scaled);
-  }
+  cairo_text_extents_t extents{};
+  cairo_scaled_font_text_extents(scaled, "0", &extents);
+  const bool measured = cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS && extents.x_advance > 0;
   cairo_scaled_font_destroy(scaled);
-  return advance;
+  if (!measured) return std::nullopt;
+  return extents.x_advance / kSize;
 }
 
 // The size at which each glyph is exactly as wide as its cell (about 12 points at pica, 10 at
