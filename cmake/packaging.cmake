@@ -28,7 +28,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${SUMFORGE_PACKAGING_DIR}/copyrigh
               ${SUMFORGE_PACKAGING_BUILD_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/demo/CDE.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/sumforge)
-install(FILES ${SUMFORGE_PACKAGING_DIR}/sumforge.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry starts its launcher, which opens the terminal window; in the build tree the
+# launcher stands beside sumforge, as its tests run it.
+set(SUMFORGE_DESKTOP_LAUNCHER ${CMAKE_INSTALL_FULL_LIBEXECDIR}/sumforge/sumforge-desktop)
+configure_file(${SUMFORGE_PACKAGING_DIR}/sumforge.desktop.in ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.desktop @ONLY)
+configure_file(${SUMFORGE_PACKAGING_DIR}/sumforge-desktop ${SUMFORGE_BIN_DIR}/sumforge-desktop COPYONLY)
+install(FILES ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(PROGRAMS ${SUMFORGE_PACKAGING_DIR}/sumforge-desktop DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/sumforge)
 
 # sumforge-serve.service with its user, state folder and settings. Installed in /usr, as the
 # package is, they go to the folders that the system's systemd reads (its units in
@@ -88,4 +94,6 @@ set(SUMFORGE_MAINTAINER_DIR ${SUMFORGE_PACKAGING_DIR}/maintainer)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${SUMFORGE_MAINTAINER_DIR}/postinst ${SUMFORGE_MAINTAINER_DIR}/prerm
                                        ${SUMFORGE_MAINTAINER_DIR}/postrm ${SUMFORGE_MAINTAINER_DIR}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The desktop entry's terminal: xterm shows the text-mode palette at 80x25; any other will do.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xterm | x-terminal-emulator")
 include(CPack)
