@@ -144,7 +144,9 @@ TEST_F(ServerTest, MakeAnswersWithAPageOfTwoPdfLinksAndTheJournalListsTheSets) {
 
   auto form = client().Get("/");
   ASSERT_TRUE(form);
-  for (const RecentSet& entry : service_.recent(3)) {
+  const std::vector<RecentSet> listed = service_.sets({std::nullopt, std::nullopt, 0, 3});
+  ASSERT_EQ(listed.size(), 3u);
+  for (const RecentSet& entry : listed) {
     const std::string id = std::to_string(entry.id);
     EXPECT_TRUE(holds(form->body, "href=\"/reprint/" + id + "/key\"")) << id;
     EXPECT_TRUE(holds(form->body, "href=\"/reprint/" + id + "/sheet\"")) << id;
@@ -153,8 +155,13 @@ TEST_F(ServerTest, MakeAnswersWithAPageOfTwoPdfLinksAndTheJournalListsTheSets) {
   ASSERT_TRUE(key);
   EXPECT_EQ(key->status, 200);
   EXPECT_EQ(key->get_header_value("Content-Type"), "application/pdf");
-  EXPECT_EQ(key->get_header_value("Content-Disposition"), "inline; filename=\"sumforge-set-2-key.pdf\"");
+  const std::string sheet = std::to_string(listed[1].sheet_number);
+  EXPECT_EQ(key->get_header_value("Content-Disposition"), "inline; filename=\"sheet-" + sheet + "-key.pdf\"");
   EXPECT_TRUE(key->body.starts_with("%PDF-"));
+  auto worksheet = client().Get("/reprint/2/sheet");
+  ASSERT_TRUE(worksheet);
+  EXPECT_EQ(worksheet->get_header_value("Content-Disposition"),
+            "inline; filename=\"sheet-" + sheet + "-worksheet.pdf\"");
 }
 
 TEST_F(ServerTest, WhatIsNotThereIsNotFoundAndAKnownPathTakesOneMethod) {
@@ -361,7 +368,7 @@ TEST_F(ServerTest, SixteenClientsAtOnceEachGetTheirOwnSet) {
   }
   EXPECT_EQ(set_pages.size(), static_cast<std::size_t>(kClients));
   EXPECT_EQ(service_.makes(), kClients);
-  EXPECT_EQ(service_.recent(100).size(), static_cast<std::size_t>(2 * kClients));
+  EXPECT_EQ(service_.sets({std::nullopt, std::nullopt, 0, 100}).size(), static_cast<std::size_t>(2 * kClients));
   EXPECT_GT(most_at_once, 1);
 }
 
