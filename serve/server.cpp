@@ -39,6 +39,7 @@ constexpr std::string_view kNoAccounts =
     "colleagues, make an account there first: sumforge teacher add NAME";
 // Password hashes at once: each takes 64 MiB for a tenth of a second or so.
 constexpr std::ptrdiff_t kHashesAtOnce = 4;
+constexpr std::size_t kLongestName = 64;
 // An idle browser connection holds a stop this long at most.
 constexpr time_t kKeepAliveSeconds = 2;
 
@@ -478,7 +479,8 @@ void WorksheetServer::State::sign_in(const httplib::Request& request, httplib::R
     send_html(response, 403, message_page("No sign-in here", kNoAccounts));
     return;
   }
-  const std::string name = request.get_param_value("name");
+  // No name is longer: the throttle keeps no more of one.
+  const std::string name = request.get_param_value("name").substr(0, kLongestName + 1);
   const std::string password = request.get_param_value("password");
   const std::chrono::seconds wait = throttle.wait(name, request.remote_addr);
   if (wait.count() > 0) {
