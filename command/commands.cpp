@@ -19,6 +19,7 @@
 #include "command/make_command.h"
 #include "command/owner_file.h"
 #include "command/printed_part.h"
+#include "command/teacher_command.h"
 #include "journal/journal.h"
 #include "printout/print_command.h"
 #include "printout/printer_choice.h"
@@ -257,6 +258,8 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
     };
   });
 
+  add_teacher_command(app, context, chosen);
+
   SetupOptions setup;
   CLI::App* setup_app = app.add_subcommand("setup", "Writes CDE.DAT here: a site code and the school's name");
   setup_app->add_option("NAME", setup.name, "the school's name, as the sheets print it")
@@ -274,7 +277,7 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
     return kExitUsage;
   }
   if (!chosen) {
-    context.errors << "sumforge: a command is needed: make, serve, log, reprint, print or setup (see --help)\n";
+    context.errors << "sumforge: a command is needed: make, serve, log, reprint, print, setup or teacher (see --help)\n";
     return kExitUsage;
   }
   try {
