@@ -22,6 +22,7 @@
 #include "serve/form.h"
 #include "serve/made_set_store.h"
 #include "serve/pages.h"
+#include "serve/transport.h"
 
 namespace sumforge {
 namespace {
@@ -30,10 +31,10 @@ namespace {
 constexpr char kContentSecurityPolicy[] =
     "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; base-uri 'none'; "
     "frame-ancestors 'none'";
+constexpr std::string_view kOtherHost =
+    "This server does not answer to that name: open the address that sumforge serve printed when it started.";
 constexpr std::string_view kSetGone =
     "This server no longer holds that set: make it again, or reprint its sheets from the list of recent sets.";
-// An idle browser connection holds a stop this long at most.
-constexpr time_t kKeepAliveSeconds = 2;
 
 // Every path the server answers, with the method it takes there.
 struct Route {
@@ -78,6 +79,8 @@ std::string_view status_heading(int status) {
       return "Method not allowed";
     case 413:
       return "Too much sent";
+    case 421:
+      return "Not this server";
     default:
       return "Request failed";
   }
@@ -111,14 +114,21 @@ std::optional<ListenAddress> parse_listen_address(std::string_view text) {
   return ListenAddress{std::string(host), port};
 }
 
-std::string address_url(const ListenAddress& address) {
+std::string address_url(const ListenAddress& address, bool tls) {
   const bool ipv6 = address.host.find(':') != std::string::npos;
-  return "http://" + (ipv6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port) + "/";
+  return (tls ? "https://" : "http://") + (ipv6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port) + "/";
 }
 
 struct WorksheetServer::State {
-  State(WorksheetService& service, std::ostream& errors, const ServerLimits& limits)
-      : service(service), errors(errors), limits(limits), made(limits.kept_sets, limits.kept_bytes) {
+  State(WorksheetService& service, std::ostream& errors, const ServerLimits& limits,
+        const std::optional<TlsFiles>& tls_files)
+      : service(service),
+        errors(errors),
+        limits(limits),
+        made(limits.kept_sets, limits.kept_bytes),
+        transport(limits, tls_files),
+        http(transport.http()),
+        tls(transport.tls()) {
     for (const Route& route : kRoutes) route_paths.emplace_back(std::string(route.pattern));
     add_routes();
   }
@@ -136,30 +146,23 @@ struct WorksheetServer::State {
   std::mutex errors_mutex;
   const ServerLimits limits;
   MadeSetStore made;
-  httplib::Server http;
+  Transport transport;
+  httplib::Server& http;
+  const bool tls;  // HTTPS only: the browser sends secure cookies
   std::vector<std::regex> route_paths;  // kRoutes' patterns
-  int listening_socket = -1;
-
-  std::mutex run_mutex;
-  bool stop_requested = false;
-  bool run_started = false;
-  std::atomic<bool> run_ended{false};
 };
 
 void WorksheetServer::State::add_routes() {
   http.set_default_headers(
       {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}, {"Cache-Control", "no-store"}});
   http.set_payload_max_length(limits.max_body_bytes);
-  http.set_keep_alive_timeout(kKeepAliveSeconds);
-  // httplib writes an answer's head and body apart: with Nagle's algorithm the body would wait for
-  // the client's delayed acknowledgement of the head, some 40 ms.
-  http.set_tcp_nodelay(true);
-  http.set_socket_options([this](socket_t socket) {
-    httplib::default_socket_options(socket);
-    listening_socket = socket;
-  });
   // A known path asked with another method is refused before routing, which would call it not found.
   http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    if (std::optional<int> refused = transport.host_refusal(request)) {
+      send_html(response, *refused,
+                message_page(status_heading(*refused), *refused == 421 ? kOtherHost : "The request names no host."));
+      return httplib::Server::HandlerResponse::Handled;
+    }
     const std::string method = request.method == "HEAD" ? "GET" : request.method;
     for (std::size_t i = 0; i < kRoutes.size(); ++i) {
       if (method != kRoutes[i].method && std::regex_match(request.path, route_paths[i])) {
@@ -276,56 +279,24 @@ void WorksheetServer::State::report(const httplib::Request& request, const std::
   errors << "sumforge serve: " << request.method << " " << request.path << ": " << what << std::endl;
 }
 
-WorksheetServer::WorksheetServer(WorksheetService& service, std::ostream& errors, const ServerLimits& limits)
-    : state_(std::make_unique<State>(service, errors, limits)) {}
+WorksheetServer::WorksheetServer(WorksheetService& service, std::ostream& errors, const ServerLimits& limits,
+                                 const std::optional<TlsFiles>& tls)
+    : state_(std::make_unique<State>(service, errors, limits, tls)) {}
 
 WorksheetServer::~WorksheetServer() = default;
 
-std::optional<int> WorksheetServer::bind(const ListenAddress& address) {
-  errno = 0;
-  std::optional<int> port;
-  if (address.port == 0) {
-    const int bound = state_->http.bind_to_any_port(address.host);
-    if (bound > 0) port = bound;
-  } else if (state_->http.bind_to_port(address.host, address.port)) {
-    port = address.port;
-  }
-  // httplib listens with a backlog of 5: a burst of more connections than that, such as a class
-  // opening the page at once, would wait a second for the SYN to be sent again. Listening again
-  // sets the system's longest queue.
-  if (port) ::listen(state_->listening_socket, SOMAXCONN);
-  return port;
-}
+std::optional<int> WorksheetServer::bind(const ListenAddress& address) { return state_->transport.bind(address); }
 
-bool WorksheetServer::run() {
-  {
-    std::lock_guard lock(state_->run_mutex);
-    if (state_->stop_requested) return true;
-    state_->run_started = true;
-  }
-  const bool served = state_->http.listen_after_bind();
-  state_->run_ended = true;
-  return served;
-}
+bool WorksheetServer::run() { return state_->transport.run(); }
 
-void WorksheetServer::stop() {
-  {
-    std::lock_guard lock(state_->run_mutex);
-    state_->stop_requested = true;
-    if (!state_->run_started) return;
-  }
-  // httplib's stop() acts on a running accept loop only: wait for run() to have started it (or to
-  // have ended without it).
-  while (!state_->http.is_running() && !state_->run_ended) std::this_thread::yield();
-  state_->http.stop();
-}
+void WorksheetServer::stop() { state_->transport.stop(); }
 
-int serve(WorksheetService& service, std::string_view listen, std::ostream& out, std::ostream& errors,
+int serve(WorksheetService& service, const ServeOptions& options, std::ostream& out, std::ostream& errors,
           const ServerLimits& limits) {
-  std::optional<ListenAddress> address = parse_listen_address(listen);
+  std::optional<ListenAddress> address = parse_listen_address(options.listen);
   if (!address) {
     errors << "sumforge serve: --listen takes ADDR:PORT, for example " << kDefaultListen << " or 0.0.0.0:8421, not "
-           << listen << std::endl;
+           << options.listen << std::endl;
     return kServeBadArguments;
   }
   // The break signals are blocked here, before the server's threads start and inherit the mask, so
@@ -336,17 +307,36 @@ int serve(WorksheetService& service, std::string_view listen, std::ostream& out,
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &breaks, &previous);
 
-  WorksheetServer server(service, errors, limits);
-  std::optional<int> port = server.bind(*address);
+  std::optional<WorksheetServer> server;
+  try {
+    server.emplace(service, errors, limits, options.tls);
+  } catch (const TlsRefused& refusal) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errors << "sumforge serve: " << refusal.what() << std::endl;
+    return kServeFailed;
+  }
+  std::optional<int> port = server->bind(*address);
   if (!port) {
     const int reason = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    errors << "sumforge serve: cannot listen on " << listen << ": "
+    errors << "sumforge serve: cannot listen on " << options.listen << ": "
            << (reason != 0 ? std::strerror(reason) : "no such address here") << std::endl;
     return kServeFailed;
   }
   address->port = *port;
-  out << "Serving worksheets on " << address_url(*address) << " (Ctrl-C stops)" << std::endl;
+  const bool tls = options.tls.has_value();
+  if (!tls && !is_loopback_address(address->host)) {
+    errors << "sumforge serve: warning: plain HTTP beyond this computer: anyone on the network can read the "
+              "pages, the answer keys and the passwords on their way; serve with --tls-cert and --tls-key, or "
+              "behind a reverse proxy with TLS (see the README)"
+           << std::endl;
+  }
+  const std::vector<std::string> urls = reachable_urls(*address, tls);
+  out << "Serving worksheets on ";
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    out << (i == 0 ? "" : i + 1 == urls.size() ? " and " : ", ") << urls[i];
+  }
+  out << " (Ctrl-C stops)" << std::endl;
 
   // The waiter looks up now and then, so that it also ends when run() ends without a signal.
   std::atomic<bool> run_ended{false};
@@ -354,12 +344,12 @@ int serve(WorksheetService& service, std::string_view listen, std::ostream& out,
     const timespec look_up_every{0, 200'000'000};
     while (!run_ended) {
       if (sigtimedwait(&breaks, nullptr, &look_up_every) > 0) {
-        server.stop();
+        server->stop();
         return;
       }
     }
   });
-  const bool served = server.run();
+  const bool served = server->run();
   run_ended = true;
   signal_waiter.join();
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -369,6 +359,11 @@ int serve(WorksheetService& service, std::string_view listen, std::ostream& out,
   }
   out << "Stopped." << std::endl;
   return kServeStopped;
+}
+
+int serve(WorksheetService& service, std::string_view listen, std::ostream& out, std::ostream& errors,
+          const ServerLimits& limits) {
+  return serve(service, ServeOptions{std::string(listen), std::nullopt}, out, errors, limits);
 }
 
 }  // namespace sumforge
