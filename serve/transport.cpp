@@ -71,8 +71,9 @@ int port_of(const sockaddr_storage& address) {
   return -1;
 }
 
+// The first of OpenSSL's errors, which says what it found: "no start line", "key values mismatch".
 std::string openssl_reason() {
-  const unsigned long code = ERR_peek_last_error();
+  const unsigned long code = ERR_peek_error();
   const char* reason = code != 0 ? ERR_reason_error_string(code) : nullptr;
   ERR_clear_error();
   return reason != nullptr ? reason : "no reason given";
@@ -282,6 +283,7 @@ RequestArrival request_arrival(std::string_view received, std::size_t most_head_
   }
   const std::size_t head_length = head_end + 4;
   std::optional<std::size_t> body_length = 0;
+  bool length_given = false;
   std::size_t line_start = received.find("\r\n") + 2;
   while (line_start < head_end) {
     const std::size_t line_end = received.find("\r\n", line_start);
@@ -297,11 +299,12 @@ RequestArrival request_arrival(std::string_view received, std::size_t most_head_
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     std::size_t length = 0;
     const auto [end, fault] = std::from_chars(value.data(), value.data() + value.size(), length);
-    if (fault != std::errc() || end != value.data() + value.size() || (body_length && *body_length != 0)) {
+    if (fault != std::errc() || end != value.data() + value.size() || length_given) {
       body_length = std::nullopt;
       break;
     }
     body_length = length;
+    length_given = true;
   }
   if (!body_length || *body_length > most_body_bytes) return {Arrival::kHeadOnly, head_length};
   if (received.size() < head_length + *body_length) return {Arrival::kIncomplete, 0};
@@ -463,14 +466,19 @@ Transport::Impl::Impl(const ServerLimits& limits, const std::optional<TlsFiles>&
       SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION);
       SSL_CTX_set_options(&context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
       SSL_CTX_set_mode(&context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+      for (const auto& [option, file] : {std::pair("--tls-cert ", &tls->certificate), std::pair("--tls-key ", &tls->key)}) {
+        if (access(file->c_str(), R_OK) != 0) {
+          refusal = option + *file + ": " + std::strerror(errno);
+          return false;
+        }
+      }
       if (SSL_CTX_use_certificate_chain_file(&context, tls->certificate.c_str()) != 1) {
         refusal = "--tls-cert " + tls->certificate + ": not a certificate in PEM (" + openssl_reason() + ")";
         return false;
       }
       if (SSL_CTX_use_PrivateKey_file(&context, tls->key.c_str(), SSL_FILETYPE_PEM) != 1 ||
           SSL_CTX_check_private_key(&context) != 1) {
-        refusal = "--tls-key " + tls->key + ": not the private key of the certificate, in PEM (" + openssl_reason() +
-                  ")";
+        refusal = "--tls-key " + tls->key + ": not the private key of the certificate (" + openssl_reason() + ")";
         return false;
       }
       return true;
