@@ -17,7 +17,8 @@ void add_serve_options(CLI::App& app, ServeCommandLine& line) {
   CLI::Option* certificate =
       app.add_option("--tls-cert", line.tls_certificate, "serve HTTPS with this certificate (PEM, with its chain)")
           ->type_name("FILE");
-  CLI::Option* key = app.add_option("--tls-key", line.tls_key, "the certificate's private key (PEM)")->type_name("FILE");
+  CLI::Option* key =
+      app.add_option("--tls-key", line.tls_key, "the certificate's private key (PEM)")->type_name("FILE");
   certificate->needs(key);
   key->needs(certificate);
 }

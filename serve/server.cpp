@@ -116,7 +116,8 @@ std::optional<ListenAddress> parse_listen_address(std::string_view text) {
 
 std::string address_url(const ListenAddress& address, bool tls) {
   const bool ipv6 = address.host.find(':') != std::string::npos;
-  return (tls ? "https://" : "http://") + (ipv6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port) + "/";
+  return (tls ? "https://" : "http://") + (ipv6 ? "[" + address.host + "]" : address.host) + ":" +
+         std::to_string(address.port) + "/";
 }
 
 struct WorksheetServer::State {
@@ -148,7 +149,7 @@ struct WorksheetServer::State {
   MadeSetStore made;
   Transport transport;
   httplib::Server& http;
-  const bool tls;  // HTTPS only: the browser sends secure cookies
+  const bool tls;                       // HTTPS only: the browser sends secure cookies
   std::vector<std::regex> route_paths;  // kRoutes' patterns
 };
 

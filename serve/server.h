@@ -91,7 +91,7 @@ class WorksheetServer {
 };
 
 inline constexpr int kServeStopped = 0;
-inline constexpr int kServeFailed = 1;  // the address could not be bound, or failed; a bad certificate
+inline constexpr int kServeFailed = 1;        // the address could not be bound, or failed; a bad certificate
 inline constexpr int kServeBadArguments = 2;  // `listen` is not ADDR:PORT
 
 // Serves on `options.listen` until SIGINT, SIGTERM or SIGHUP, then stops as stop() does. The

@@ -148,8 +148,8 @@ struct Connection {
   bool handshaken = false;
   std::string received;
   std::size_t taken = 0;
-  std::size_t request_end = 0;   // of the request being answered, in `received`
-  bool request_framed = false;   // its length is known, so that the next one may follow
+  std::size_t request_end = 0;  // of the request being answered, in `received`
+  bool request_framed = false;  // its length is known, so that the next one may follow
   Clock::time_point waiting_since;
   short wanted = POLLIN;
   std::size_t requests = 0;
@@ -466,7 +466,8 @@ Transport::Impl::Impl(const ServerLimits& limits, const std::optional<TlsFiles>&
       SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION);
       SSL_CTX_set_options(&context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
       SSL_CTX_set_mode(&context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-      for (const auto& [option, file] : {std::pair("--tls-cert ", &tls->certificate), std::pair("--tls-key ", &tls->key)}) {
+      for (const auto& [option, file] :
+           {std::pair("--tls-cert ", &tls->certificate), std::pair("--tls-key ", &tls->key)}) {
         if (access(file->c_str(), R_OK) != 0) {
           refusal = option + *file + ": " + std::strerror(errno);
           return false;
@@ -504,9 +505,13 @@ Transport::Impl::Impl(const ServerLimits& limits, const std::optional<TlsFiles>&
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     listening_socket = socket;
   });
-  server->new_task_queue = [this] {
-    return new HandOver([this] { start(); }, [this] { end(); });
-  };
+  // The Keep-Alive header of each answer says what the transport does.
+  server->set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(limits.request_time).count());
+  server->set_keep_alive_max_count(kMostRequestsPerConnection);
+  // httplib writes an answer's head and body apart: with Nagle's algorithm the body would wait for
+  // the client's delayed acknowledgement of the head, some 40 ms.
+  server->set_tcp_nodelay(true);
+  server->new_task_queue = [this] { return new HandOver([this] { start(); }, [this] { end(); }); };
 }
 
 void Transport::Impl::wake_reception() {
@@ -727,7 +732,8 @@ void Transport::Impl::answer(ConnectionPointer connection) {
     stopped = stopping;
   }
   if (stopped && Clock::now().time_since_epoch().count() >= stop_deadline) return;
-  const bool close_after = stopped || !connection->request_framed || ++connection->requests >= kMostRequestsPerConnection;
+  const bool close_after =
+      stopped || !connection->request_framed || ++connection->requests >= kMostRequestsPerConnection;
   bool closed = false;
   ConnectionStream stream(*connection, stop_deadline);
   const bool answered = answer_request(stream, close_after, closed, connection->ssl);
@@ -797,7 +803,7 @@ std::optional<int> Transport::host_refusal(const httplib::Request& request) cons
   if (!request.has_header("Host") || request.get_header_value_count("Host") != 1) return 400;
   if (!impl_->host_names) return 421;
   return impl_->host_names->accepts(request.get_header_value("Host"), request.local_addr) ? std::nullopt
-                                                                                           : std::optional<int>(421);
+                                                                                          : std::optional<int>(421);
 }
 
 }  // namespace sumforge
