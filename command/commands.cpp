@@ -19,6 +19,7 @@
 #include "command/make_command.h"
 #include "command/owner_file.h"
 #include "command/printed_part.h"
+#include "command/serve_options.h"
 #include "command/teacher_command.h"
 #include "journal/journal.h"
 #include "printout/print_command.h"
@@ -28,7 +29,7 @@
 
 namespace sumforge {
 
-int exec_server(const std::string& listen, std::ostream& errors) {
+int exec_server(const ServeOptions& options, std::ostream& errors) {
   std::error_code failure;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
   const std::filesystem::path places[] = {self.parent_path() / "sumforge-serve",
@@ -36,10 +37,11 @@ int exec_server(const std::string& listen, std::ostream& errors) {
   for (const std::filesystem::path& server : places) {
     if (failure || ::access(server.c_str(), X_OK) != 0) continue;
     const std::string name = server.string();
-    char listen_option[] = "--listen";
-    std::string address = listen;
-    char* const arguments[] = {const_cast<char*>(name.c_str()), listen_option, address.data(), nullptr};
-    ::execv(name.c_str(), arguments);
+    std::vector<std::string> given = serve_arguments(options);
+    std::vector<char*> arguments = {const_cast<char*>(name.c_str())};
+    for (std::string& argument : given) arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
+    ::execv(name.c_str(), arguments.data());
     errors << "sumforge: cannot start " << name << ": " << std::strerror(errno) << "\n";
     return kExitFault;
   }
@@ -212,14 +214,10 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
 
   add_make_command(app, context, chosen);
 
-  std::string listen(kDefaultListen);
+  ServeCommandLine serve_line;
   CLI::App* serve_app = app.add_subcommand("serve", "The make form and the journal's recent sets in a browser");
-  serve_app
-      ->add_option("--listen", listen,
-                   "where to listen (default " + std::string(kDefaultListen) +
-                       ", this computer only; 0.0.0.0:PORT serves the school network)")
-      ->type_name("ADDR:PORT");
-  serve_app->callback([&] { chosen = [&] { return context.start_server(listen); }; });
+  add_serve_options(*serve_app, serve_line);
+  serve_app->callback([&] { chosen = [&] { return context.start_server(serve_line.options()); }; });
 
   LogOptions log;
   CLI::App* log_app = app.add_subcommand("log", "The journal of printed sets, one a line, oldest first");

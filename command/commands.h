@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "serve/server.h"
+
 namespace sumforge {
 
 inline constexpr int kExitDone = 0;
@@ -21,15 +23,15 @@ struct CommandContext {
   std::function<std::optional<std::string>(std::string_view)> setting;
   // Runs the suite from its title screen and gives its exit status.
   std::function<int()> start_suite;
-  // Runs the web server on the address ("ADDR:PORT") until it is stopped; gives its exit status.
-  std::function<int(const std::string& listen)> start_server;
+  // Runs the web server with these options until it is stopped; gives its exit status.
+  std::function<int(const ServeOptions& options)> start_server;
   std::ostream& out;
   std::ostream& errors;
 };
 
 // Runs sumforge-serve in this process's place, from beside this program (the build tree) or from
 // ../libexec/sumforge/ (an installed tree). Returns only when that fails, after its report.
-int exec_server(const std::string& listen, std::ostream& errors);
+int exec_server(const ServeOptions& options, std::ostream& errors);
 
 // `arguments` without the program's name. Returns the exit status: kExitDone, kExitFault after a
 // one-line report "sumforge: ..." on `errors`, kExitUsage after a refused argument.

@@ -10,6 +10,7 @@
 #include "command/class_set.h"
 #include "command/owner_file.h"
 #include "command/printed_part.h"
+#include "command/serve_options.h"
 #include "journal/journal.h"
 #include "printout/test_support.h"
 
@@ -49,8 +50,8 @@ class SumforgeCommand : public testing::Test {
           ++suite_starts_;
           return 0;
         },
-        [this](const std::string& listen) {
-          server_addresses_.push_back(listen);
+        [this](const ServeOptions& options) {
+          server_arguments_.push_back(serve_arguments(options));
           return 0;
         },
         out,
@@ -85,7 +86,7 @@ class SumforgeCommand : public testing::Test {
   fs::path previous_folder_;
   std::map<std::string, std::string> settings_;
   int suite_starts_ = 0;
-  std::vector<std::string> server_addresses_;
+  std::vector<std::vector<std::string>> server_arguments_;
 };
 
 TEST_F(SumforgeCommand, NoArgumentsStartTheSuite) {
@@ -93,10 +94,22 @@ TEST_F(SumforgeCommand, NoArgumentsStartTheSuite) {
   EXPECT_EQ(suite_starts_, 1);
 }
 
-TEST_F(SumforgeCommand, ServeStartsTheServerOnItsAddress) {
+TEST_F(SumforgeCommand, ServeStartsTheServerWithItsOptions) {
   EXPECT_EQ(run({"serve"}).status, 0);
   EXPECT_EQ(run({"serve", "--listen", "0.0.0.0:8080"}).status, 0);
-  EXPECT_EQ(server_addresses_, (std::vector<std::string>{"127.0.0.1:8421", "0.0.0.0:8080"}));
+  EXPECT_EQ(run({"serve", "--tls-key", "k.pem", "--listen", "0.0.0.0:8443", "--tls-cert", "c.pem"}).status, 0);
+  EXPECT_EQ(server_arguments_,
+            (std::vector<std::vector<std::string>>{
+                {"--listen", "127.0.0.1:8421"},
+                {"--listen", "0.0.0.0:8080"},
+                {"--listen", "0.0.0.0:8443", "--tls-cert", "c.pem", "--tls-key", "k.pem"},
+            }));
+  for (const char* alone : {"--tls-cert", "--tls-key"}) {
+    const Result refused = run({"serve", alone, "file.pem"});
+    EXPECT_EQ(refused.status, 2) << alone;
+    EXPECT_NE(refused.errors.find("requires"), std::string::npos) << refused.errors;
+  }
+  EXPECT_EQ(server_arguments_.size(), 3u);
 }
 
 // Each refusal: its exit status and the one line that says why.

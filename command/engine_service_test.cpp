@@ -22,7 +22,7 @@ class EngineService : public testing::Test {
                    auto found = settings_.find(std::string(name));
                    return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
                  },
-                 [] { return 0; }, [](const std::string&) { return 0; }, out_, errors_},
+                 [] { return 0; }, [](const ServeOptions&) { return 0; }, out_, errors_},
         service_(context_) {
     settings_["SUMFORGE_JOURNAL"] = (scratch_.path() / "journal.sqlite").string();
   }

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   sumforge::CommandContext context{
       sumforge::environment_setting,
       [&] { return sumforge::run_real_suite(sumforge::suite_programs(), "TITLEPG", sumforge::choose_printer, argc, argv); },
-      [](const std::string& listen) { return sumforge::exec_server(listen, std::cerr); },
+      [](const sumforge::ServeOptions& options) { return sumforge::exec_server(options, std::cerr); },
       std::cout,
       std::cerr,
   };

@@ -1,27 +1,33 @@
-// sumforge-serve --listen ADDR:PORT: the web server on the worksheet engine, which `sumforge serve`
-// runs in its own place once it has read its options.
+// sumforge-serve [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE]: the web server on the
+// worksheet engine, which `sumforge serve` runs in its own place with the options it was given.
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "command/engine_service.h"
+#include "command/serve_options.h"
 #include "runtime/real/real_platform.h"
 #include "serve/server.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  if (arguments.size() != 2 || arguments[0] != "--listen") {
-    std::cerr << "usage: sumforge serve [--listen ADDR:PORT]" << std::endl;
+  CLI::App app("The web server of sumforge serve", "sumforge serve");
+  sumforge::ServeCommandLine line;
+  sumforge::add_serve_options(app, line);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& refusal) {
+    std::cerr << "sumforge serve: " << refusal.what() << std::endl;
     return sumforge::kServeBadArguments;
   }
   sumforge::CommandContext context{
       sumforge::environment_setting,
       [] { return sumforge::kExitUsage; },
-      [](const std::string&) { return sumforge::kExitUsage; },
+      [](const sumforge::ServeOptions&) { return sumforge::kExitUsage; },
       std::cout,
       std::cerr,
   };
   sumforge::EngineWorksheetService service(context);
-  return sumforge::serve(service, arguments[1], std::cout, std::cerr);
+  return sumforge::serve(service, line.options(), std::cout, std::cerr);
 }

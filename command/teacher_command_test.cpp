@@ -38,7 +38,7 @@ class TeacherCommand : public testing::Test {
           auto found = settings_.find(std::string(name));
           return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
         },
-        [] { return 0; }, [](const std::string&) { return 0; }, out, errors};
+        [] { return 0; }, [](const ServeOptions&) { return 0; }, out, errors};
     // Standard input is no terminal, even when the tests run from one.
     const int saved = ::dup(STDIN_FILENO);
     const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -13,7 +13,7 @@ sumforge_packages=(
   libbenchmark-dev time
   dpkg-dev file lintian man-db
   libsqlite3-dev zlib1g-dev libcli11-dev
-  libcpp-httplib-dev libssl-dev libsodium-dev chromium chromium-driver python3-selenium
+  libcpp-httplib-dev libssl-dev openssl libsodium-dev chromium chromium-driver python3-selenium
   systemd strace
 )
 

@@ -24,6 +24,7 @@
 #include "serve/made_set_store.h"
 #include "serve/pages.h"
 #include "serve/sign_in.h"
+#include "serve/transport.h"
 
 namespace sumforge {
 namespace {
@@ -32,6 +33,8 @@ namespace {
 constexpr char kContentSecurityPolicy[] =
     "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; base-uri 'none'; "
     "frame-ancestors 'none'";
+constexpr std::string_view kOtherHost =
+    "This server does not answer to that name: open the address that sumforge serve printed when it started.";
 constexpr std::string_view kSetGone =
     "This server no longer holds that set: make it again, or reprint its sheets from the list of recent sets.";
 constexpr std::string_view kNoAccounts =
@@ -40,8 +43,6 @@ constexpr std::string_view kNoAccounts =
 // Password hashes at once: each takes 64 MiB for a tenth of a second or so.
 constexpr std::ptrdiff_t kHashesAtOnce = 4;
 constexpr std::size_t kLongestName = 64;
-// An idle browser connection holds a stop this long at most.
-constexpr time_t kKeepAliveSeconds = 2;
 
 // Every path the server answers, with the method it takes there.
 struct Route {
@@ -102,6 +103,8 @@ std::string_view status_heading(int status) {
       return "Method not allowed";
     case 413:
       return "Too much sent";
+    case 421:
+      return "Not this server";
     default:
       return "Request failed";
   }
@@ -135,9 +138,10 @@ std::optional<ListenAddress> parse_listen_address(std::string_view text) {
   return ListenAddress{std::string(host), port};
 }
 
-std::string address_url(const ListenAddress& address) {
+std::string address_url(const ListenAddress& address, bool tls) {
   const bool ipv6 = address.host.find(':') != std::string::npos;
-  return "http://" + (ipv6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port) + "/";
+  return (tls ? "https://" : "http://") + (ipv6 ? "[" + address.host + "]" : address.host) + ":" +
+         std::to_string(address.port) + "/";
 }
 
 // Who sent a request that may have the page: a teacher in their session, or with no accounts
@@ -149,13 +153,17 @@ struct Visitor {
 };
 
 struct WorksheetServer::State {
-  State(WorksheetService& service, std::ostream& errors, const ServerLimits& limits)
+  State(WorksheetService& service, std::ostream& errors, const ServerLimits& limits,
+        const std::optional<TlsFiles>& tls_files)
       : service(service),
         errors(errors),
         limits(limits),
         made(limits.kept_sets, limits.kept_bytes),
         sessions(limits.sessions, limits.clock),
-        throttle(limits.sign_in_throttle, limits.clock) {
+        throttle(limits.sign_in_throttle, limits.clock),
+        transport(limits, tls_files),
+        http(transport.http()),
+        tls(transport.tls()) {
     for (const Route& route : kRoutes) route_paths.emplace_back(std::string(route.pattern));
     add_routes();
   }
@@ -179,6 +187,8 @@ struct WorksheetServer::State {
   void sign_in(const httplib::Request& request, httplib::Response& response);
   std::shared_ptr<const MadeSet> made_set_of(const httplib::Request& request, const Visitor& visitor);
   void report(const httplib::Request& request, const std::string& what);
+  // Under TLS, or when told the server is reached through HTTPS, the cookie goes back over TLS only.
+  bool secure_cookies() const { return tls || limits.secure_cookies; }
   std::vector<RecentSet> recent(const Visitor& visitor) {
     return service.sets({visitor.teacher, std::nullopt, 0, static_cast<std::size_t>(std::max(limits.recent_sets, 0))});
   }
@@ -191,14 +201,10 @@ struct WorksheetServer::State {
   SessionStore sessions;
   SignInThrottle throttle;
   std::counting_semaphore<kHashesAtOnce> hashing{kHashesAtOnce};
-  httplib::Server http;
+  Transport transport;
+  httplib::Server& http;
+  const bool tls;                       // HTTPS only: the browser sends secure cookies
   std::vector<std::regex> route_paths;  // kRoutes' patterns
-  int listening_socket = -1;
-
-  std::mutex run_mutex;
-  bool stop_requested = false;
-  bool run_started = false;
-  std::atomic<bool> run_ended{false};
 };
 
 void WorksheetServer::State::add_routes() {
@@ -207,17 +213,14 @@ void WorksheetServer::State::add_routes() {
       // referrer through to this site: same-origin, which still tells no other site anything.
       {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "same-origin"}, {"Cache-Control", "no-store"}});
   http.set_payload_max_length(limits.max_body_bytes);
-  http.set_keep_alive_timeout(kKeepAliveSeconds);
-  // httplib writes an answer's head and body apart: with Nagle's algorithm the body would wait for
-  // the client's delayed acknowledgement of the head, some 40 ms.
-  http.set_tcp_nodelay(true);
-  http.set_socket_options([this](socket_t socket) {
-    httplib::default_socket_options(socket);
-    listening_socket = socket;
-  });
   // A known path asked with another method is refused before routing, which would call it not found;
   // a POST from another site is refused before it does anything.
   http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    if (std::optional<int> refused = transport.host_refusal(request)) {
+      send_html(response, *refused,
+                message_page(status_heading(*refused), *refused == 421 ? kOtherHost : "The request names no host."));
+      return httplib::Server::HandlerResponse::Handled;
+    }
     const std::string method = request.method == "HEAD" ? "GET" : request.method;
     std::string allowed;
     bool routed = false;
@@ -293,7 +296,7 @@ bool WorksheetServer::State::from_this_computer(const httplib::Request& request)
 
 std::optional<Session> WorksheetServer::State::session_of(const httplib::Request& request, std::string& token) {
   std::optional<std::string> cookie =
-      cookie_value(request.get_header_value("Cookie"), session_cookie_name(limits.secure_cookies));
+      cookie_value(request.get_header_value("Cookie"), session_cookie_name(secure_cookies()));
   if (!cookie) return std::nullopt;
   token = *cookie;
   std::optional<Session> session = sessions.find(token);
@@ -461,7 +464,7 @@ void WorksheetServer::State::reprint(const httplib::Request& request, httplib::R
 void WorksheetServer::State::sign_out(const httplib::Request&, httplib::Response& response, const Visitor& visitor) {
   if (!visitor.token.empty()) {
     sessions.end(visitor.token);
-    response.set_header("Set-Cookie", session_cookie(limits.secure_cookies, "", 0));
+    response.set_header("Set-Cookie", session_cookie(secure_cookies(), "", 0));
   }
   response.set_redirect(visitor.token.empty() ? "/" : "/sign-in", 303);
 }
@@ -506,11 +509,11 @@ void WorksheetServer::State::sign_in(const httplib::Request& request, httplib::R
   throttle.succeeded(name, request.remote_addr);
   // A new session at every sign-in, so that a token planted before it is worth nothing after.
   if (std::optional<std::string> old =
-          cookie_value(request.get_header_value("Cookie"), session_cookie_name(limits.secure_cookies))) {
+          cookie_value(request.get_header_value("Cookie"), session_cookie_name(secure_cookies()))) {
     sessions.end(*old);
   }
   const std::string token = sessions.start(name, *stamp);
-  response.set_header("Set-Cookie", session_cookie(limits.secure_cookies, token, limits.sessions.lifetime.count()));
+  response.set_header("Set-Cookie", session_cookie(secure_cookies(), token, limits.sessions.lifetime.count()));
   response.set_redirect("/", 303);
 }
 
@@ -519,56 +522,24 @@ void WorksheetServer::State::report(const httplib::Request& request, const std::
   errors << "sumforge serve: " << request.method << " " << request.path << ": " << what << std::endl;
 }
 
-WorksheetServer::WorksheetServer(WorksheetService& service, std::ostream& errors, const ServerLimits& limits)
-    : state_(std::make_unique<State>(service, errors, limits)) {}
+WorksheetServer::WorksheetServer(WorksheetService& service, std::ostream& errors, const ServerLimits& limits,
+                                 const std::optional<TlsFiles>& tls)
+    : state_(std::make_unique<State>(service, errors, limits, tls)) {}
 
 WorksheetServer::~WorksheetServer() = default;
 
-std::optional<int> WorksheetServer::bind(const ListenAddress& address) {
-  errno = 0;
-  std::optional<int> port;
-  if (address.port == 0) {
-    const int bound = state_->http.bind_to_any_port(address.host);
-    if (bound > 0) port = bound;
-  } else if (state_->http.bind_to_port(address.host, address.port)) {
-    port = address.port;
-  }
-  // httplib listens with a backlog of 5: a burst of more connections than that, such as a class
-  // opening the page at once, would wait a second for the SYN to be sent again. Listening again
-  // sets the system's longest queue.
-  if (port) ::listen(state_->listening_socket, SOMAXCONN);
-  return port;
-}
+std::optional<int> WorksheetServer::bind(const ListenAddress& address) { return state_->transport.bind(address); }
 
-bool WorksheetServer::run() {
-  {
-    std::lock_guard lock(state_->run_mutex);
-    if (state_->stop_requested) return true;
-    state_->run_started = true;
-  }
-  const bool served = state_->http.listen_after_bind();
-  state_->run_ended = true;
-  return served;
-}
+bool WorksheetServer::run() { return state_->transport.run(); }
 
-void WorksheetServer::stop() {
-  {
-    std::lock_guard lock(state_->run_mutex);
-    state_->stop_requested = true;
-    if (!state_->run_started) return;
-  }
-  // httplib's stop() acts on a running accept loop only: wait for run() to have started it (or to
-  // have ended without it).
-  while (!state_->http.is_running() && !state_->run_ended) std::this_thread::yield();
-  state_->http.stop();
-}
+void WorksheetServer::stop() { state_->transport.stop(); }
 
-int serve(WorksheetService& service, std::string_view listen, std::ostream& out, std::ostream& errors,
+int serve(WorksheetService& service, const ServeOptions& options, std::ostream& out, std::ostream& errors,
           const ServerLimits& limits) {
-  std::optional<ListenAddress> address = parse_listen_address(listen);
+  std::optional<ListenAddress> address = parse_listen_address(options.listen);
   if (!address) {
     errors << "sumforge serve: --listen takes ADDR:PORT, for example " << kDefaultListen << " or 0.0.0.0:8421, not "
-           << listen << std::endl;
+           << options.listen << std::endl;
     return kServeBadArguments;
   }
   if (const std::string refusal = refusal_to_serve(service, address->host); !refusal.empty()) {
@@ -583,17 +554,36 @@ int serve(WorksheetService& service, std::string_view listen, std::ostream& out,
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &breaks, &previous);
 
-  WorksheetServer server(service, errors, limits);
-  std::optional<int> port = server.bind(*address);
+  std::optional<WorksheetServer> server;
+  try {
+    server.emplace(service, errors, limits, options.tls);
+  } catch (const TlsRefused& refusal) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errors << "sumforge serve: " << refusal.what() << std::endl;
+    return kServeFailed;
+  }
+  std::optional<int> port = server->bind(*address);
   if (!port) {
     const int reason = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    errors << "sumforge serve: cannot listen on " << listen << ": "
+    errors << "sumforge serve: cannot listen on " << options.listen << ": "
            << (reason != 0 ? std::strerror(reason) : "no such address here") << std::endl;
     return kServeFailed;
   }
   address->port = *port;
-  out << "Serving worksheets on " << address_url(*address) << " (Ctrl-C stops)" << std::endl;
+  const bool tls = options.tls.has_value();
+  if (!tls && listens_beyond_this_computer(address->host)) {
+    errors << "sumforge serve: warning: plain HTTP beyond this computer: anyone on the network can read the "
+              "pages, the answer keys and the passwords on their way; serve with --tls-cert and --tls-key, or "
+              "behind a reverse proxy with TLS (see the README)"
+           << std::endl;
+  }
+  const std::vector<std::string> urls = reachable_urls(*address, tls);
+  out << "Serving worksheets on ";
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    out << (i == 0 ? "" : i + 1 == urls.size() ? " and " : ", ") << urls[i];
+  }
+  out << " (Ctrl-C stops)" << std::endl;
 
   // The waiter looks up now and then, so that it also ends when run() ends without a signal.
   std::atomic<bool> run_ended{false};
@@ -601,12 +591,12 @@ int serve(WorksheetService& service, std::string_view listen, std::ostream& out,
     const timespec look_up_every{0, 200'000'000};
     while (!run_ended) {
       if (sigtimedwait(&breaks, nullptr, &look_up_every) > 0) {
-        server.stop();
+        server->stop();
         return;
       }
     }
   });
-  const bool served = server.run();
+  const bool served = server->run();
   run_ended = true;
   signal_waiter.join();
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -616,6 +606,11 @@ int serve(WorksheetService& service, std::string_view listen, std::ostream& out,
   }
   out << "Stopped." << std::endl;
   return kServeStopped;
+}
+
+int serve(WorksheetService& service, std::string_view listen, std::ostream& out, std::ostream& errors,
+          const ServerLimits& limits) {
+  return serve(service, ServeOptions{std::string(listen), std::nullopt}, out, errors, limits);
 }
 
 }  // namespace sumforge

@@ -20,10 +20,12 @@
 //   GET  /style.css                 the pages' style sheet
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -41,8 +43,26 @@ struct ListenAddress {
 
 // "HOST:PORT" or "[IPV6]:PORT", PORT 0 to 65535.
 std::optional<ListenAddress> parse_listen_address(std::string_view text);
-// "http://HOST:PORT/".
-std::string address_url(const ListenAddress& address);
+// "http://HOST:PORT/", or "https://HOST:PORT/" with TLS.
+std::string address_url(const ListenAddress& address, bool tls = false);
+
+// The certificate (with its chain) and private key of a server under TLS, as PEM files.
+struct TlsFiles {
+  std::string certificate;
+  std::string key;
+};
+
+// A certificate or key that cannot be used: what() says which file, and why.
+class TlsRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What `sumforge serve` takes on its command line.
+struct ServeOptions {
+  std::string listen = std::string(kDefaultListen);
+  std::optional<TlsFiles> tls;
+};
 
 struct ServerLimits {
   std::size_t max_body_bytes = 8 * 1024;  // the form takes a few hundred
@@ -50,16 +70,23 @@ struct ServerLimits {
   std::size_t kept_bytes = 256 * 1024 * 1024;
   int recent_sets = 20;  // the teacher's newest sets, listed under the form
   std::size_t sets_a_page = 25;  // on the list of all their sets
-  bool secure_cookies = false;   // served under TLS: the session cookie is sent back over TLS only
+  bool secure_cookies = false;   // reached through HTTPS (a proxy): the cookie goes back over TLS only; always under TLS
   SessionPolicy sessions;
   ThrottlePolicy sign_in_throttle;
   SteadyClock clock = std::chrono::steady_clock::now;  // the sessions' and the throttle's
+  // A connection's request arrives whole within this time of its waiting for it, or the
+  // connection is closed; an idle connection waits this long for its next request.
+  std::chrono::milliseconds request_time{5000};
+  std::size_t connections_per_address = 32;  // above it, the address's oldest waiting one is closed
+  std::size_t connections = 1024;            // of all addresses, likewise
 };
 
 class WorksheetServer {
  public:
   // Faults of the service are reported on `errors`, one line each, as well as to the browser.
-  WorksheetServer(WorksheetService& service, std::ostream& errors, const ServerLimits& limits = {});
+  // With `tls`, it serves HTTPS only; throws TlsRefused when its files cannot be used.
+  WorksheetServer(WorksheetService& service, std::ostream& errors, const ServerLimits& limits = {},
+                  const std::optional<TlsFiles>& tls = std::nullopt);
   ~WorksheetServer();
   WorksheetServer(const WorksheetServer&) = delete;
   WorksheetServer& operator=(const WorksheetServer&) = delete;
@@ -79,11 +106,15 @@ class WorksheetServer {
 };
 
 inline constexpr int kServeStopped = 0;
-inline constexpr int kServeFailed = 1;        // the address could not be bound, or failed
+inline constexpr int kServeFailed = 1;        // the address could not be bound, or failed; a bad certificate
 inline constexpr int kServeBadArguments = 2;  // `listen` is not ADDR:PORT
 
-// Serves on `listen` until SIGINT, SIGTERM or SIGHUP, then stops as stop() does. The address it
-// listens on goes to `out` once bound; faults to `errors`.
+// Serves on `options.listen` until SIGINT, SIGTERM or SIGHUP, then stops as stop() does. The
+// addresses to open go to `out` once bound; faults, and a warning for plain HTTP beyond this
+// computer, to `errors`.
+int serve(WorksheetService& service, const ServeOptions& options, std::ostream& out, std::ostream& errors,
+          const ServerLimits& limits = {});
+// The same, on `listen` without TLS.
 int serve(WorksheetService& service, std::string_view listen, std::ostream& out, std::ostream& errors,
           const ServerLimits& limits = {});
 

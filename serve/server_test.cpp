@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <set>
@@ -16,6 +18,7 @@
 
 #include "serve/form.h"
 #include "serve/sign_in.h"
+#include "serve/transport.h"
 #include "serve/testing/fake_worksheet_service.h"
 
 namespace sumforge {
@@ -747,6 +750,179 @@ TEST(SignedInCookie, IsSecureAndHostBoundUnderTls) {
   EXPECT_EQ(cookie_value("sumforge-session=abc", session_cookie_name(true)), std::nullopt);
 }
 
+TEST_F(ServerTest, ManyOrOverlappingRangesGetTheWholeFileOnce) {
+  const std::string pdf_path = make_set(class_set(2)) + "/keys.pdf";
+  auto whole = client().Get(pdf_path);
+  ASSERT_TRUE(whole);
+  const std::string& pdf = whole->body;
+  ASSERT_GT(pdf.size(), 100u);
+  std::string thousands = "bytes=0-";
+  for (int i = 1; i < 2000; ++i) thousands += ",0-";
+  struct Case {
+    std::string range;
+    int status;
+    std::string body;  // empty: several parts
+  };
+  const Case cases[] = {
+      {"bytes=0-9", 206, pdf.substr(0, 10)},
+      {"bytes=-5", 206, pdf.substr(pdf.size() - 5)},
+      {"bytes=0-9,20-29", 206, ""},
+      {thousands, 200, pdf},
+      {"bytes=0-50,10-60", 200, pdf},
+      {"bytes=20-29,0-9", 200, pdf},
+      {"bytes=0-,-5", 200, pdf},
+  };
+  for (const Case& c : cases) {
+    auto answer = client().Get(pdf_path, {{"Range", c.range}});
+    ASSERT_TRUE(answer) << c.range.substr(0, 20);
+    EXPECT_EQ(answer->status, c.status) << c.range.substr(0, 20);
+    if (c.body.empty()) {
+      EXPECT_TRUE(answer->get_header_value("Content-Type").starts_with("multipart/byteranges"));
+      EXPECT_LT(answer->body.size(), 1000u);
+    } else {
+      EXPECT_EQ(answer->body, c.body) << c.range.substr(0, 20);
+    }
+  }
+}
+
+// A connection of its own, from `source` (any address of 127.0.0.0/8 is this machine's).
+int connect_to(int port, const char* source = "127.0.0.1") {
+  const int socket_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &address.sin_addr);
+  if (bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (connect(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
+  return socket_fd;
+}
+
+// Sends `request` whole and reads the answer until the server closes the connection.
+std::string send_whole(int port, const std::string& request) {
+  const int socket_fd = connect_to(port);
+  if (socket_fd < 0 || send(socket_fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) return "";
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t count; (count = recv(socket_fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, count);
+  close(socket_fd);
+  return answer;
+}
+
+TEST_F(ServerTest, OnlyTheNamesTheServerListensAsAreAnswered) {
+  const std::string port = std::to_string(port_);
+  struct Case {
+    std::string host;
+    int status;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:" + port, 200},
+      {"localhost:" + port, 200},
+      {"rebound.example:" + port, 421},
+      {"127.0.0.1:1", 421},
+      {"127.0.0.1", 421},
+  };
+  for (const Case& c : cases) {
+    auto answer = client().Get("/", {{"Host", c.host}});
+    ASSERT_TRUE(answer) << c.host;
+    EXPECT_EQ(answer->status, c.status) << c.host;
+    EXPECT_TRUE(holds(answer->body, "<h1>")) << c.host;
+  }
+  EXPECT_TRUE(send_whole(port_, "GET / HTTP/1.0\r\n\r\n").starts_with("HTTP/1.1 400 "));
+  EXPECT_TRUE(send_whole(port_, "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nConnection: close\r\n\r\n")
+                  .starts_with("HTTP/1.1 200 "));
+  EXPECT_EQ(service_.makes(), 0);
+}
+
+ServerLimits with_request_time(std::chrono::milliseconds time) {
+  ServerLimits limits;
+  limits.request_time = time;
+  return limits;
+}
+
+// Clients that send a request a byte at a time and never finish it, each on its own connection.
+class SlowClients {
+ public:
+  SlowClients(int port, int count, const char* source) {
+    for (int i = 0; i < count; ++i) {
+      const int socket_fd = connect_to(port, source);
+      if (socket_fd >= 0) sockets_.push_back(socket_fd);
+    }
+    dribbler_ = std::thread([this] {
+      while (!done_) {
+        for (int socket_fd : sockets_) send(socket_fd, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+  }
+  ~SlowClients() {
+    done_ = true;
+    dribbler_.join();
+    for (int socket_fd : sockets_) close(socket_fd);
+  }
+  std::size_t count() const { return sockets_.size(); }
+  // Whether the server closed the first one within `time`.
+  bool first_closed_within(std::chrono::seconds time) const {
+    pollfd polled{sockets_.front(), POLLIN, 0};
+    char byte;
+    return poll(&polled, 1, static_cast<int>(std::chrono::milliseconds(time).count())) == 1 &&
+           recv(sockets_.front(), &byte, 1, MSG_DONTWAIT) <= 0;
+  }
+
+ private:
+  std::vector<int> sockets_;
+  std::atomic<bool> done_{false};
+  std::thread dribbler_;
+};
+
+class SlowClientTest : public ServerTest {
+ protected:
+  SlowClientTest() : ServerTest(with_request_time(std::chrono::milliseconds(1000))) {}
+};
+
+TEST_F(SlowClientTest, RequestsAreAnsweredWhileSlowClientsHoldTheirConnections) {
+  // Another address's slow clients; then as many again from the normal client's own address.
+  for (const char* source : {"127.0.0.2", "127.0.0.1"}) {
+    SlowClients slow(port_, 100, source);
+    ASSERT_EQ(slow.count(), 100u);
+    for (int i = 0; i < 5; ++i) {
+      auto page = client().Get("/");
+      ASSERT_TRUE(page) << source << " " << i;
+      EXPECT_EQ(page->status, 200);
+      EXPECT_EQ(make_set(class_set(1)).substr(0, 6), "/made/");
+    }
+    EXPECT_TRUE(slow.first_closed_within(std::chrono::seconds(10))) << source;
+  }
+  // Alone, a slow client has its connection until the request time is out.
+  SlowClients alone(port_, 1, "127.0.0.3");
+  EXPECT_TRUE(alone.first_closed_within(std::chrono::seconds(10)));
+}
+
+TEST_F(SlowClientTest, AStopEndsTheRunWhateverSlowClientsDo) {
+  SlowClients slow(port_, 50, "127.0.0.2");
+  ASSERT_TRUE(client().Get("/"));
+  server_.stop();
+  auto joined = std::async(std::launch::async, [this] { runner_.join(); });
+  EXPECT_EQ(joined.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  joined.wait();
+  runner_ = std::thread([] {});
+}
+
+TEST(WorksheetServer, APortInUseIsNotShared) {
+  FakeWorksheetService service;
+  std::ostringstream errors;
+  WorksheetServer first(service, errors);
+  const std::optional<int> port = first.bind({"127.0.0.1", 0});
+  ASSERT_TRUE(port);
+  std::thread runner([&] { first.run(); });
+  WorksheetServer second(service, errors);
+  EXPECT_FALSE(second.bind({"127.0.0.1", *port}));
+  EXPECT_EQ(errno, EADDRINUSE);
+  EXPECT_FALSE(second.bind({"0.0.0.0", *port}));
+  first.stop();
+  runner.join();
+}
+
 TEST(WorksheetServer, AStopBeforeRunKeepsItFromServing) {
   FakeWorksheetService service;
   std::ostringstream errors;
@@ -798,7 +974,10 @@ TEST(Serve, ABadAddressIsAUsageErrorAndABusyOneAFault) {
   EXPECT_EQ(errors.str(),
             "sumforge serve: --listen takes ADDR:PORT, for example 127.0.0.1:8421 or 0.0.0.0:8421, not 8421\n");
 
+  // A holder that would share its port, as a server with SO_REUSEPORT does.
   const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  const int yes = 1;
+  setsockopt(holder, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
   const int port = free_port();
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -814,37 +993,65 @@ TEST(Serve, ABadAddressIsAUsageErrorAndABusyOneAFault) {
   close(holder);
 }
 
-// The signal is sent to the process, as Ctrl-C or kill does; it is blocked in this thread (and so
-// in every thread started from it), so that only the server's waiter takes it.
-TEST(Serve, SigtermStopsTheServerCleanly) {
+struct ServeRun {
+  int status = -1;
+  std::string out;
+  std::string errors;
+};
+
+// Runs serve() on `host` and a free port until it has answered a page, then sends SIGTERM to the
+// process, as Ctrl-C or kill does. The signal is blocked in this thread (and so in every thread
+// started from it), so that only the server's waiter takes it.
+ServeRun serve_until_sigterm(const std::string& host, int& port) {
   sigset_t term;
   sigemptyset(&term);
   sigaddset(&term, SIGTERM);
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &term, &previous);
 
-  const int port = free_port();
-  ASSERT_GT(port, 0);
+  port = free_port();
   FakeWorksheetService service;
+  // Beyond this computer the page is served only once a teacher has an account.
+  if (listens_beyond_this_computer(host)) service.add_teacher("ms.khan", "correct horse");
   std::ostringstream out;
   std::ostringstream errors;
-  auto served =
-      std::async(std::launch::async, [&] { return serve(service, "127.0.0.1:" + std::to_string(port), out, errors); });
+  auto served = std::async(std::launch::async,
+                           [&] { return serve(service, host + ":" + std::to_string(port), out, errors); });
   httplib::Client client("127.0.0.1", port);
   bool answered = false;
   for (int attempt = 0; attempt < 200 && !answered; ++attempt) {
     auto page = client.Get("/");
-    answered = page && page->status == 200;
+    answered = page && page->status < 400;  // the page, or the way to sign in
     if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(answered);
   kill(getpid(), SIGTERM);
-  ASSERT_EQ(served.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(served.get(), kServeStopped);
-  EXPECT_EQ(out.str(),
-            "Serving worksheets on http://127.0.0.1:" + std::to_string(port) + "/ (Ctrl-C stops)\nStopped.\n");
-  EXPECT_EQ(errors.str(), "");
+  ServeRun run;
+  EXPECT_EQ(served.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  run.status = served.get();
+  run.out = out.str();
+  run.errors = errors.str();
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return run;
+}
+
+TEST(Serve, SigtermStopsTheServerCleanly) {
+  int port = 0;
+  const ServeRun run = serve_until_sigterm("127.0.0.1", port);
+  EXPECT_EQ(run.status, kServeStopped);
+  EXPECT_EQ(run.out, "Serving worksheets on http://127.0.0.1:" + std::to_string(port) + "/ (Ctrl-C stops)\nStopped.\n");
+  EXPECT_EQ(run.errors, "");
+}
+
+TEST(Serve, TheSchoolNetworkGetsAddressesToOpenAndAWarningForPlainHttp) {
+  int port = 0;
+  const ServeRun run = serve_until_sigterm("0.0.0.0", port);
+  EXPECT_EQ(run.status, kServeStopped);
+  EXPECT_TRUE(run.out.starts_with("Serving worksheets on http://")) << run.out;
+  EXPECT_TRUE(holds(run.out, ":" + std::to_string(port) + "/ (Ctrl-C stops)\n")) << run.out;
+  EXPECT_FALSE(holds(run.out, "0.0.0.0")) << run.out;
+  EXPECT_TRUE(run.errors.starts_with("sumforge serve: warning: plain HTTP beyond this computer")) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "serve/sign_in.h"
 
+#include "serve/transport.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -47,22 +49,6 @@ std::optional<std::string> cookie_value(std::string_view cookie_header, std::str
     if (equals != std::string_view::npos && pair.substr(0, equals) == name) return std::string(pair.substr(equals + 1));
   }
   return std::nullopt;
-}
-
-bool is_loopback_address(std::string_view address) {
-  const std::string text(address);
-  in_addr v4{};
-  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
-    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
-    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
-  }
-  return false;
-}
-
-bool listens_beyond_this_computer(std::string_view host) {
-  return !is_loopback_address(host) && !same_text_ignoring_case(host, "localhost");
 }
 
 bool sent_from_this_site(std::string_view origin, std::string_view referer, std::string_view host) {

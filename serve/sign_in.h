@@ -19,12 +19,6 @@ std::string session_cookie(bool secure, std::string_view token, long seconds);
 // The value of cookie `name` in a Cookie header; nullopt when it is not there.
 std::optional<std::string> cookie_value(std::string_view cookie_header, std::string_view name);
 
-// Whether `address` (as a peer's address is written: 127.0.0.1, ::1, ::ffff:127.0.0.1) is this
-// computer's loopback.
-bool is_loopback_address(std::string_view address);
-// Whether a server listening on `host` can be reached from other computers: anything but a
-// loopback address or "localhost".
-bool listens_beyond_this_computer(std::string_view host);
 
 // Whether a POST comes from the page itself: its Origin, or without one its Referer, names the
 // host it was sent to (the Host header). A request with neither comes from no browser (a browser

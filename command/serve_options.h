@@ -1,0 +1,26 @@
+// The options of `sumforge serve`, which it hands on to sumforge-serve as they were given.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "serve/server.h"
+
+namespace sumforge {
+
+struct ServeCommandLine {
+  std::string listen = std::string(kDefaultListen);
+  std::string tls_certificate;
+  std::string tls_key;
+
+  ServeOptions options() const;
+};
+
+// --listen ADDR:PORT, and --tls-cert FILE with --tls-key FILE (each needs the other).
+void add_serve_options(CLI::App& app, ServeCommandLine& line);
+
+// The command line of sumforge-serve for `options`, without the program's name.
+std::vector<std::string> serve_arguments(const ServeOptions& options);
+
+}  // namespace sumforge
