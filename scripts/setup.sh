@@ -15,6 +15,7 @@ sumforge_packages=(
   libsqlite3-dev zlib1g-dev libcli11-dev
   libcpp-httplib-dev libssl-dev openssl libsodium-dev chromium chromium-driver python3-selenium
   systemd strace
+  libpango1.0-dev fonts-sil-andika libtomlplusplus-dev
 )
 
 sumforge_missing_packages() {

@@ -1,0 +1,54 @@
+// A practice sheet as drawn: its sections and their problems, with every number exact. What the
+// sheet's description asks for is in practice/description.h; this is what came out of the draw,
+// as the typeset pages, the dump and the journal take it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/worksheet.h"
+
+namespace sumforge::practice {
+
+// A decimal number held exactly: `scaled` / 10^places (474.24 is {47424, 2}).
+struct Decimal {
+  std::int64_t scaled = 0;
+  int places = 0;
+
+  bool operator==(const Decimal&) const = default;
+};
+
+// "474.24", "632", "0.5": every place written, no sign for zero or more.
+std::string decimal_text(const Decimal& number);
+
+enum class Layout { vertical, horizontal };
+enum class PrintSize { normal, large };
+
+struct Problem {
+  frame::Operation operation = frame::Operation::add;
+  Decimal first;   // the dividend in a division
+  Decimal second;  // the divisor in a division
+  Decimal answer;  // the quotient in a division
+  std::optional<Decimal> remainder;
+
+  bool operator==(const Problem&) const = default;
+};
+
+struct DrawnSection {
+  std::string instruction;  // one line above the problems; may be empty
+  Layout layout = Layout::vertical;
+  bool squared_paper = false;  // under long division and long multiplication
+  std::vector<Problem> problems;
+};
+
+struct DrawnSheet {
+  int sheet_number = 0;
+  std::string heading;  // the owner heading from CDE.DAT
+  std::string title;    // the sheet's title, for example "Column addition"
+  PrintSize size = PrintSize::normal;
+  std::vector<DrawnSection> sections;
+};
+
+}  // namespace sumforge::practice
