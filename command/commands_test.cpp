@@ -337,7 +337,7 @@ TEST_F(SumforgeCommand, MakeTakesTheOwnerOptionOverCdeDat) {
   EXPECT_EQ(printed.find("Hillside"), std::string::npos);
 }
 
-// The journal never costs the printout: the sets print, the fault is told, the status is 0.
+// The journal never costs the printout: the sets print, the fault is told, and the status says it.
 TEST_F(SumforgeCommand, MakePrintsWhenTheJournalCannotBeWritten) {
   write_file(scratch_.path() / "notes.sqlite", "not a database, but some notes that are long enough to be read");
   const std::string journals[] = {(scratch_.path() / "notes.sqlite").string(),
@@ -347,8 +347,10 @@ TEST_F(SumforgeCommand, MakePrintsWhenTheJournalCannotBeWritten) {
     fs::path sheets = scratch_.path() / "class.prn";
     fs::remove(sheets);
     Result made = run({"make", "whole", "add", "--digits", "2,1", "--problems", "3", "-o", sheets.string()});
-    EXPECT_EQ(made.status, 0) << journal;
-    EXPECT_EQ(made.errors.substr(0, 55), "sumforge: the sets are printed but not in the journal: ") << made.errors;
+    EXPECT_EQ(made.status, 1) << journal;
+    EXPECT_TRUE(made.errors.starts_with(
+        "sumforge: the sets are printed but not in the journal, so they cannot be reprinted: journal " + journal))
+        << made.errors;
     EXPECT_NE(read_file(sheets).find("ANSWER KEY"), std::string::npos) << journal;
   }
 }

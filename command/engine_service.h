@@ -25,11 +25,15 @@ class EngineWorksheetService : public WorksheetService {
 
  private:
   void report(const std::string& line);
+  // The writes' connection, opened when there is none; none with the journal off or failing to
+  // open (journal_fault_ says why). Called with journal_mutex_ held.
+  Journal* writes_journal();
 
   CommandContext& context_;
   std::mutex errors_mutex_;
   std::mutex journal_mutex_;
   std::unique_ptr<Journal> journal_;  // the writes' connection, once opened
+  std::string journal_fault_;
 };
 
 }  // namespace sumforge

@@ -229,13 +229,10 @@ void Runtime::random_seed_from_clock() {
 
 void Runtime::random_seed(std::int64_t seed) {
   seed_ = seed;
-  random_.seed(static_cast<std::uint64_t>(seed));
+  random_.seed(seed);
 }
 
-double Runtime::random_unit() {
-  // The top 53 bits make a double of [0, 1) with every value equally likely.
-  return static_cast<double>(random_() >> 11) * 0x1.0p-53;
-}
+double Runtime::random_unit() { return random_.next(); }
 
 void Runtime::pause_steps(long steps) {
   flush_screen();

@@ -98,8 +98,12 @@ std::string input_field(const FormField& field, const std::string& value, const 
   return html + ">\n" + hint_and_refusal(field, refusal) + "</div>\n";
 }
 
-std::string recent_sets(const std::vector<RecentSet>& recent) {
+std::string recent_sets(const std::vector<RecentSet>& recent, std::string_view journal_fault) {
   std::string html = "<section aria-labelledby=\"recent\">\n<h2 id=\"recent\">Recent sets</h2>\n";
+  if (!journal_fault.empty()) {
+    return html + "<p class=\"refusal\" role=\"alert\">The journal cannot be read just now, so sets made now may not " +
+           "be kept to reprint: " + html_escape(journal_fault) + "</p>\n</section>\n";
+  }
   if (recent.empty()) return html + "<p>None yet: every set made is kept here, to reprint.</p>\n</section>\n";
   html +=
       "<div class=\"table-scroll\">\n<table>\n<thead><tr><th scope=\"col\">Set</th><th scope=\"col\">Made</th>"
@@ -153,7 +157,7 @@ std::string html_escape(std::string_view text) {
 }
 
 std::string form_page(const FormValues& values, const std::optional<Refusal>& refusal,
-                      const std::vector<RecentSet>& recent) {
+                      const std::vector<RecentSet>& recent, std::string_view journal_fault) {
   std::string body =
       "<h1>Arithmetic worksheets</h1>\n<p>A class set: a different sheet for each pupil, so that neighbours "
       "cannot copy, then the answer keys in the same order.</p>\n";
@@ -167,11 +171,11 @@ std::string form_page(const FormValues& values, const std::optional<Refusal>& re
     const std::string& text = value != values.end() ? value->second : std::string();
     body += field.kind == FieldKind::choice ? choice_field(field, text, refusal) : input_field(field, text, refusal);
   }
-  body += "</div>\n<button type=\"submit\">Make</button>\n</form>\n" + recent_sets(recent);
+  body += "</div>\n<button type=\"submit\">Make</button>\n</form>\n" + recent_sets(recent, journal_fault);
   return page(refusal ? "Not made - Sumforge worksheets" : "Sumforge worksheets", body);
 }
 
-std::string made_page(std::string_view set_path, const std::vector<int>& sheet_numbers) {
+std::string made_page(std::string_view set_path, const std::vector<int>& sheet_numbers, bool journaled) {
   std::string sheets;
   for (int number : sheet_numbers) sheets += (sheets.empty() ? "" : ", ") + std::to_string(number);
   const std::string path(set_path);
@@ -180,10 +184,14 @@ std::string made_page(std::string_view set_path, const std::vector<int>& sheet_n
                      ".</p>\n<ul class=\"downloads\">\n<li><a" + attribute("href", path + "/pupils.pdf") +
                      " type=\"application/pdf\">Pupils' sheets (PDF)</a></li>\n<li><a" +
                      attribute("href", path + "/keys.pdf") +
-                     " type=\"application/pdf\">Answer keys (PDF)</a></li>\n</ul>\n"
-                     "<p class=\"hint\">Open a PDF and print it from the browser's viewer. These two links hold "
-                     "while the server runs, for the sets made lately; every set stays in the list of recent sets, "
-                     "to reprint.</p>\n<p><a href=\"/\">Make another set</a></p>\n";
+                     " type=\"application/pdf\">Answer keys (PDF)</a></li>\n</ul>\n" +
+                     (journaled ? "<p class=\"hint\">Open a PDF and print it from the browser's viewer. These two "
+                                  "links hold while the server runs, for the sets made lately; every set stays in "
+                                  "the list of recent sets, to reprint.</p>\n"
+                                : "<p class=\"refusal\" role=\"alert\">The journal could not keep these sets: their "
+                                  "sheets and answer keys cannot be reprinted later. Save or print both PDFs now; "
+                                  "these links hold only while the server runs.</p>\n") +
+                     "<p><a href=\"/\">Make another set</a></p>\n";
   return page("Class set ready - Sumforge worksheets", body);
 }
 

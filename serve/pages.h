@@ -17,11 +17,13 @@ namespace sumforge {
 std::string html_escape(std::string_view text);
 
 // The form filled in with `values`; with a refusal, its message at the top and beside its field.
+// With a journal fault, the fault in place of the list.
 std::string form_page(const FormValues& values, const std::optional<Refusal>& refusal,
-                      const std::vector<RecentSet>& recent);
+                      const std::vector<RecentSet>& recent, std::string_view journal_fault = {});
 
-// The links to a made set's two PDFs, which lie under `set_path` (pupils.pdf and keys.pdf).
-std::string made_page(std::string_view set_path, const std::vector<int>& sheet_numbers);
+// The links to a made set's two PDFs, which lie under `set_path` (pupils.pdf and keys.pdf); when
+// the journal did not keep the sets, the page says that they cannot be reprinted.
+std::string made_page(std::string_view set_path, const std::vector<int>& sheet_numbers, bool journaled = true);
 
 // A page of one heading and one line, for errors.
 std::string message_page(std::string_view heading, std::string_view message);

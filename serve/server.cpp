@@ -127,6 +127,7 @@ struct WorksheetServer::State {
   void show_form(const httplib::Request& request, httplib::Response& response);
   void make(const httplib::Request& request, httplib::Response& response);
   void show_made(const httplib::Request& request, httplib::Response& response);
+  std::string form_with_recent(const FormValues& values, const std::optional<Refusal>& refusal);
   void send_made_pdf(const httplib::Request& request, httplib::Response& response);
   void reprint(const httplib::Request& request, httplib::Response& response);
   void report(const httplib::Request& request, const std::string& what);
@@ -206,9 +207,17 @@ void WorksheetServer::State::add_routes() {
            [this](const httplib::Request& request, httplib::Response& response) { reprint(request, response); });
 }
 
+std::string WorksheetServer::State::form_with_recent(const FormValues& values, const std::optional<Refusal>& refusal) {
+  try {
+    return form_page(values, refusal, service.recent(limits.recent_sets));
+  } catch (const std::exception& fault) {
+    // The form still serves; the list says that the journal cannot be read.
+    return form_page(values, refusal, {}, fault.what());
+  }
+}
+
 void WorksheetServer::State::show_form(const httplib::Request&, httplib::Response& response) {
-  send_html(response, 200,
-            form_page(form_values_of(service.defaults()), std::nullopt, service.recent(limits.recent_sets)));
+  send_html(response, 200, form_with_recent(form_values_of(service.defaults()), std::nullopt));
 }
 
 void WorksheetServer::State::make(const httplib::Request& request, httplib::Response& response) {
@@ -231,7 +240,7 @@ void WorksheetServer::State::make(const httplib::Request& request, httplib::Resp
     refusal = service.check(std::get<MakeRequest>(parsed));
   }
   if (refusal) {
-    send_html(response, 400, form_page(values, refusal, service.recent(limits.recent_sets)));
+    send_html(response, 400, form_with_recent(values, refusal));
     return;
   }
   const std::string token = made.add(service.make(std::get<MakeRequest>(parsed)));
@@ -242,7 +251,7 @@ void WorksheetServer::State::make(const httplib::Request& request, httplib::Resp
 void WorksheetServer::State::show_made(const httplib::Request& request, httplib::Response& response) {
   const std::string token = request.matches[1];
   if (std::shared_ptr<const MadeSet> set = made.find(token)) {
-    send_html(response, 200, made_page("/made/" + token, set->sheet_numbers));
+    send_html(response, 200, made_page("/made/" + token, set->sheet_numbers, set->journaled));
   } else {
     send_html(response, 404, message_page("No longer here", kSetGone));
   }

@@ -135,9 +135,10 @@ MadeSet FakeWorksheetService::make(const MakeRequest& request) {
       set.paper = request.paper;
       sets.push_back(set);
     }
-    journal_.insert(journal_.end(), sets.begin(), sets.end());
+    if (!journal_fault) journal_.insert(journal_.end(), sets.begin(), sets.end());
   }
   MadeSet made;
+  made.journaled = !journal_fault;
   std::string worksheets;
   std::string keys;
   for (const JournaledSet& set : sets) {
@@ -151,6 +152,7 @@ MadeSet FakeWorksheetService::make(const MakeRequest& request) {
 }
 
 std::vector<RecentSet> FakeWorksheetService::recent(int count) {
+  if (journal_fault) throw std::runtime_error(*journal_fault);
   std::lock_guard lock(journal_mutex_);
   std::vector<RecentSet> entries;
   for (auto set = journal_.rbegin(); set != journal_.rend() && static_cast<int>(entries.size()) < count; ++set) {
@@ -160,6 +162,7 @@ std::vector<RecentSet> FakeWorksheetService::recent(int count) {
 }
 
 std::optional<std::string> FakeWorksheetService::reprint_pdf(long id, bool key) {
+  if (journal_fault) throw std::runtime_error(*journal_fault);
   JournaledSet set;
   {
     std::lock_guard lock(journal_mutex_);

@@ -31,6 +31,9 @@ class FakeWorksheetService : public WorksheetService {
   std::function<void()> while_making;
   // Set before serving: make() throws std::runtime_error with this message.
   std::optional<std::string> make_fault;
+  // Set before serving: the journal fails with this message; make() keeps no set, and recent()
+  // and reprint_pdf() throw std::runtime_error.
+  std::optional<std::string> journal_fault;
 
   int makes() const { return makes_; }
 
