@@ -111,25 +111,26 @@ std::vector<std::int64_t> fresh_seeds(const ClassSetOrder& order, Journal* journ
   };
   std::vector<Found> found;
   std::array<bool, kSheetNumbers> seen{};
-  const std::int64_t looked_at = 256 + 8 * static_cast<std::int64_t>(copies);
+  // A few hundred fresh seeds, and on while they give too few sheet numbers.
+  const std::size_t looked_at = 256 + 8 * copies;
+  std::size_t fresh = 0;
+  auto enough = [&] { return fresh >= looked_at && found.size() >= copies; };
   constexpr std::int64_t kStep = 1024;
-  // Until a few hundred seeds are looked at, and on while they give too few sheet numbers.
-  for (std::int64_t from = start; from - start < looked_at || found.size() < copies;) {
-    const std::int64_t count = from == start ? looked_at : kStep;
-    if (from > kFreshSeedsHigh - count) {
+  for (std::int64_t from = start; !enough(); from += kStep) {
+    if (from > kFreshSeedsHigh - kStep) {
       throw RuntimeFault("No fresh seed after " + std::to_string(from) + " for set " + std::to_string(found.size() + 1));
     }
-    const std::int64_t to = from + count - 1;
+    const std::int64_t to = from + kStep - 1;
     std::unordered_set<std::int64_t> printed;
     if (journal) {
       for (std::int64_t seed : journal->seeds_printed(from, to)) printed.insert(seed);
     }
-    for (std::int64_t seed = from; seed <= to; ++seed) {
+    for (std::int64_t seed = from; seed <= to && !enough(); ++seed) {
       if (printed.contains(seed)) continue;
+      ++fresh;
       const int sheet = frame::sheet_number_of(program, seed);
       if (!std::exchange(seen[static_cast<std::size_t>(sheet)], true)) found.push_back({sheet, seed});
     }
-    from = to + 1;
   }
   // Never used first, then the longest unused; of equals, the one found first.
   std::stable_sort(found.begin(), found.end(), [&last_used](const Found& one, const Found& other) {

@@ -62,8 +62,12 @@ constexpr std::string_view kMigrations[] = {
 ALTER TABLE printed_set ADD COLUMN teacher TEXT NOT NULL DEFAULT '';
 CREATE INDEX printed_set_by_teacher ON printed_set (teacher, id);
 )sql",
+    // The first releases ran only the first statement of their schema, so the index by sheet
+    // number may be missing.
     R"sql(
 ALTER TABLE printed_set ADD COLUMN fault TEXT NOT NULL DEFAULT '';
+CREATE INDEX IF NOT EXISTS printed_set_by_sheet ON printed_set (sheet);
+CREATE INDEX IF NOT EXISTS printed_set_by_teacher ON printed_set (teacher, id);
 CREATE INDEX printed_set_by_seed ON printed_set (seed);
 CREATE TABLE sheet_use (sheet INTEGER PRIMARY KEY, last_id INTEGER NOT NULL);
 INSERT INTO sheet_use (sheet, last_id) SELECT sheet, max(id) FROM printed_set GROUP BY sheet;

@@ -133,7 +133,7 @@ class Runtime {
   // was begun.
   std::optional<PrintedSet> take_printed_set(bool finished);
   // Ends the set begun: when it printed something it goes to the platform's journal.
-  void end_printed_set(bool finished);
+  void end_printed_set(bool finished, std::string_view fault = {});
 
   // CDE.DAT and other text files, item by item (see ItemReader).
   void file_open_read(std::string_view name);

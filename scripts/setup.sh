@@ -15,6 +15,7 @@ sumforge_packages=(
   libsqlite3-dev zlib1g-dev libcli11-dev
   libcpp-httplib-dev libssl-dev libsodium-dev chromium chromium-driver python3-selenium
   systemd
+  sqlite3 curl
 )
 
 sumforge_missing_packages() {
