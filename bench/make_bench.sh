@@ -1,7 +1,8 @@
 # The make rows, sourced by bench.sh (it uses its add_row, within, at_most, fail, $root and $work):
 # one whole `sumforge make` process printing a 99-problem division set to a PDF, as the median and
 # the slowest of 20 runs, with the journal off (the command's own work) and on (a scratch journal,
-# as in use); and the journal-on median against the fastest peer generator measured for the same
+# as in use, which keeps its write-ahead log between runs: one disk flush a make, no
+# copying of the log into the file at every close); and the journal-on median against the fastest peer generator measured for the same
 # job.
 cmake --build --preset bench -j"$(nproc)" --target sumforge
 # The fastest peer measured for a 99-problem division set to PDF (see bench/README.md).

@@ -1,21 +1,24 @@
 #include "command/class_set.h"
 
+#include <algorithm>
+#include <array>
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <random>
 #include <set>
+#include <unordered_set>
+#include <utility>
 
 #include "command/printed_part.h"
 #include "ptaddsub/ptaddsub.h"
 #include "ptmuldiv/ptmuldiv.h"
 #include "runtime/real/file_source.h"
-#include "runtime/real/real_platform.h"
 #include "runtime/runtime.h"
 #include "whole/whole.h"
 
 namespace sumforge {
 namespace {
-
 
 std::string range_text(frame::Range range) {
   return range.low == range.high ? std::to_string(range.low)
@@ -75,6 +78,69 @@ std::vector<ClassSetSheet> make_class_set(const ClassSetOrder& order) {
   return sheets;
 }
 
+std::vector<ClassSetSheet> make_class_set(const ClassSetOrder& order, std::span<const std::int64_t> seeds) {
+  const frame::WorksheetProgram& program = program_for(order);
+  std::vector<ClassSetSheet> sheets;
+  for (std::int64_t seed : seeds) {
+    sheets.push_back({seed, frame::print_headless(program, order.parameters, order.owner_heading, seed)});
+  }
+  return sheets;
+}
+
+std::int64_t random_fresh_start() {
+  std::random_device source;
+  // Room above the start for the seeds one class set may look at.
+  std::uniform_int_distribution<std::int64_t> start(kFreshSeedsLow, kFreshSeedsHigh - 100'000'000);
+  return start(source);
+}
+
+std::vector<std::int64_t> fresh_seeds(const ClassSetOrder& order, Journal* journal, std::int64_t start) {
+  constexpr int kSheetNumbers = 1000;
+  const frame::WorksheetProgram& program = program_for(order);
+  const std::size_t copies = static_cast<std::size_t>(std::max(order.copies, 0));
+  // The ID of each sheet number's newest set; 0 for one never printed.
+  std::array<std::int64_t, kSheetNumbers> last_used{};
+  if (journal) {
+    for (const auto& [sheet, id] : journal->sheets_last_used()) {
+      if (sheet >= 0 && sheet < kSheetNumbers) last_used[static_cast<std::size_t>(sheet)] = id;
+    }
+  }
+  struct Found {
+    int sheet;
+    std::int64_t seed;  // the first fresh one that gives it
+  };
+  std::vector<Found> found;
+  std::array<bool, kSheetNumbers> seen{};
+  // A few hundred fresh seeds, and on while they give too few sheet numbers.
+  const std::size_t looked_at = 256 + 8 * copies;
+  std::size_t fresh = 0;
+  auto enough = [&] { return fresh >= looked_at && found.size() >= copies; };
+  constexpr std::int64_t kStep = 1024;
+  for (std::int64_t from = start; !enough(); from += kStep) {
+    if (from > kFreshSeedsHigh - kStep) {
+      throw RuntimeFault("No fresh seed after " + std::to_string(from) + " for set " + std::to_string(found.size() + 1));
+    }
+    const std::int64_t to = from + kStep - 1;
+    std::unordered_set<std::int64_t> printed;
+    if (journal) {
+      for (std::int64_t seed : journal->seeds_printed(from, to)) printed.insert(seed);
+    }
+    for (std::int64_t seed = from; seed <= to && !enough(); ++seed) {
+      if (printed.contains(seed)) continue;
+      ++fresh;
+      const int sheet = frame::sheet_number_of(program, seed);
+      if (!std::exchange(seen[static_cast<std::size_t>(sheet)], true)) found.push_back({sheet, seed});
+    }
+  }
+  // Never used first, then the longest unused; of equals, the one found first.
+  std::stable_sort(found.begin(), found.end(), [&last_used](const Found& one, const Found& other) {
+    return last_used[static_cast<std::size_t>(one.sheet)] < last_used[static_cast<std::size_t>(other.sheet)];
+  });
+  std::vector<std::int64_t> seeds;
+  for (std::size_t index = 0; index < copies; ++index) seeds.push_back(found[index].seed);
+  return seeds;
+}
+
 ClassSetStreams class_set_streams(const std::vector<ClassSetSheet>& sheets, bool keys_apart) {
   ClassSetStreams streams;
   Pitch worksheet_pitch = Pitch::pica;
@@ -93,8 +159,6 @@ std::string class_set_title(const ClassSetOrder& order, const std::vector<ClassS
   for (const ClassSetSheet& sheet : sheets) numbers.push_back(sheet.set.sheet_number);
   return frame::document_title(program_for(order), order.parameters.operation, numbers, label);
 }
-
-std::int64_t clock_seed() { return local_seconds_since_midnight(); }
 
 std::string owner_heading_here() {
   std::unique_ptr<ByteSource> source;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,22 @@ struct ClassSetSheet {
 // The order's sets: set 1 from the order's seed, each next one from the next seed whose sheet
 // number no set before it has. Throws RuntimeFault when the seeds run out.
 std::vector<ClassSetSheet> make_class_set(const ClassSetOrder& order);
+// The order's sets from these seeds, set 1 from the first (the order's own seed is not used).
+std::vector<ClassSetSheet> make_class_set(const ClassSetOrder& order, std::span<const std::int64_t> seeds);
+
+// Where the seeds of a class set made without a seed are looked for: above the clock's seeds (the
+// seconds of a day) and those a teacher would pick.
+inline constexpr std::int64_t kFreshSeedsLow = 1'000'000;
+inline constexpr std::int64_t kFreshSeedsHigh = 999'999'999'999;
+// A start for fresh_seeds(), at random, so that two class sets made at once look at different seeds.
+std::int64_t random_fresh_start();
+// The seeds of a class set made without a seed: seeds from `start` on that the journal has never
+// printed, so that no sheet of it is one printed before. Of the sheet numbers they give, the set
+// takes those unused longest across the journal (those never used first), as far as the seeds
+// looked at allow: a few hundred, and a few more for each copy. One seed a sheet number; set 1
+// takes the sheet number unused longest. With no journal, the first different sheet numbers.
+// Throws JournalError when the journal cannot be read, RuntimeFault when the seeds run out.
+std::vector<std::int64_t> fresh_seeds(const ClassSetOrder& order, Journal* journal, std::int64_t start);
 
 // The printer streams of a class set: the worksheets of sets 1 to K, then their keys in the same
 // order; or, with keys apart, the keys in a stream of their own. Every part starts in the pitch its
@@ -61,10 +78,6 @@ ClassSetStreams class_set_streams(const std::vector<ClassSetSheet>& sheets, bool
 // The document title of a PDF holding these sets (see frame::document_title).
 std::string class_set_title(const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets,
                             std::string_view label = {});
-
-// The seed of set 1 when none is given: the clock's seconds since midnight, as the programs take
-// it when SUMFORGE_SEED is unset.
-std::int64_t clock_seed();
 
 // The owner heading the programs would print in the current folder: CDE.DAT's owner line from its
 // 9th character on, or empty when there is no CDE.DAT. Throws RuntimeFault when it cannot be read.

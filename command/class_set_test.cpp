@@ -7,6 +7,7 @@
 #include "command/printed_part.h"
 #include "frame/testing/printed_sheet.h"
 #include "frame/testing/set_check.h"
+#include "runtime/testing/scratch_files.h"
 
 namespace sumforge {
 namespace {
@@ -160,6 +161,80 @@ TEST(ClassSet, TitleNamesTheExerciseAndItsSheets) {
   sheets[1].set.sheet_number = 7;
   EXPECT_EQ(class_set_title(asked, {sheets[0]}), "WHOLE NUMBER DIVISION - SHEET # 235");
   EXPECT_EQ(class_set_title(asked, sheets, "ANSWER KEY"), "ANSWER KEY - WHOLE NUMBER DIVISION - SHEETS # 235, 7");
+}
+
+// The sheet number a seed gives, found without printing, is the one its set prints.
+TEST(ClassSet, SheetNumberOfASeedIsTheOnePrinted) {
+  const ClassSetOrder orders[] = {order(false, Operation::divide, 4, 2, 0, 24, 1),
+                                  order(true, Operation::subtract, 3, 2, 2, 9, 1),
+                                  order(true, Operation::multiply, 3, 2, 1, 6, 1)};
+  for (const ClassSetOrder& asked : orders) {
+    for (std::int64_t seed : {std::int64_t{0}, std::int64_t{417}, std::int64_t{-3}, kFreshSeedsLow + 77}) {
+      EXPECT_EQ(frame::sheet_number_of(program_for(asked), seed),
+                frame::print_headless(program_for(asked), asked.parameters, "", seed).sheet_number)
+          << program_for(asked).name << " seed " << seed;
+    }
+  }
+}
+
+class FreshSeeds : public ::testing::Test {
+ protected:
+  // A journal with one set of each sheet number, 0 first and 999 last, from seeds 1 to 1000.
+  void SetUp() override {
+    std::vector<PrintedSet> sets(1000);
+    for (int sheet = 0; sheet < 1000; ++sheet) {
+      sets[static_cast<std::size_t>(sheet)].sheet = sheet;
+      sets[static_cast<std::size_t>(sheet)].seed = sheet + 1;
+    }
+    journal_.add_all(sets);
+  }
+  std::vector<int> sheets_of(const ClassSetOrder& asked, const std::vector<std::int64_t>& seeds) {
+    std::vector<int> sheets;
+    for (std::int64_t seed : seeds) sheets.push_back(frame::sheet_number_of(program_for(asked), seed));
+    return sheets;
+  }
+
+  ScratchDirectory scratch_;
+  Journal journal_{scratch_.path() / "journal.sqlite"};
+};
+
+TEST_F(FreshSeeds, TakeTheSheetNumbersUnusedLongestFromSeedsNeverPrinted) {
+  const ClassSetOrder asked = order(false, Operation::add, 2, 1, 0, 3, 10);
+  const std::vector<std::int64_t> seeds = fresh_seeds(asked, &journal_, 1);
+  ASSERT_EQ(seeds.size(), 10U);
+  const std::vector<int> sheets = sheets_of(asked, seeds);
+  EXPECT_TRUE(std::is_sorted(sheets.begin(), sheets.end())) << "the longest unused first";
+  EXPECT_EQ(std::set<int>(sheets.begin(), sheets.end()).size(), 10U);
+  // Of the seeds looked at, none printed before and none giving an older sheet number was passed over.
+  std::set<int> offered;
+  for (std::int64_t seed : seeds) EXPECT_GT(seed, 1000) << "seed printed before";
+  for (std::int64_t seed = 1001; seed < 1001 + 256 + 8 * 10; ++seed) offered.insert(frame::sheet_number_of(program_for(asked), seed));
+  EXPECT_EQ(std::vector<int>(offered.begin(), std::next(offered.begin(), 10)), sheets);
+
+  // Once printed, the oldest becomes the newest: the next set takes another.
+  PrintedSet printed;
+  printed.sheet = sheets.front();
+  printed.seed = seeds.front();
+  journal_.add(printed);
+  const std::vector<int> again = sheets_of(asked, fresh_seeds(asked, &journal_, 1));
+  EXPECT_EQ(again.front(), sheets[1]);
+  EXPECT_EQ(again.back(), *std::next(offered.begin(), 10));
+}
+
+TEST_F(FreshSeeds, WithoutAJournalTheFirstDifferentSheetNumbers) {
+  const ClassSetOrder asked = order(true, Operation::add, 2, 1, 1, 3, 40);
+  const std::vector<std::int64_t> seeds = fresh_seeds(asked, nullptr, kFreshSeedsLow);
+  std::set<int> seen;
+  std::vector<std::int64_t> expected;
+  for (std::int64_t seed = kFreshSeedsLow; seed < kFreshSeedsLow + 256 + 8 * 40; ++seed) {
+    if (seen.insert(frame::sheet_number_of(program_for(asked), seed)).second) expected.push_back(seed);
+  }
+  expected.resize(40);
+  EXPECT_EQ(seeds, expected);
+  const std::vector<ClassSetSheet> sheets = make_class_set(asked, seeds);
+  ASSERT_EQ(sheets.size(), 40U);
+  EXPECT_EQ(sheets[7].set.bytes, frame::print_headless(program_for(asked), asked.parameters, asked.owner_heading,
+                                                       seeds[7]).bytes);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 
 #include "command/class_set.h"
 #include "command/command_support.h"
+#include "command/log_command.h"
 #include "command/make_command.h"
+#include "command/reprint_command.h"
 #include "command/owner_file.h"
 #include "command/printed_part.h"
 #include "command/serve_options.h"
@@ -69,87 +71,6 @@ std::string local_date_time(std::int64_t seconds) {
 
 namespace {
 
-// One row a line in fixed columns, so that grep and awk find every field in its place; the
-// destination comes last, as it may hold blanks.
-std::string journal_table(const std::vector<JournalEntry>& entries) {
-  auto row = [](const std::array<std::string, 10>& fields, const std::string& destination) {
-    char line[256];
-    std::snprintf(line, sizeof line, "%-6s %-10s %-8s %-8s %-9s %-6s %-6s %-8s %-6s %-11s ", fields[0].c_str(),
-                  fields[1].c_str(), fields[2].c_str(), fields[3].c_str(), fields[4].c_str(), fields[5].c_str(),
-                  fields[6].c_str(), fields[7].c_str(), fields[8].c_str(), fields[9].c_str());
-    return line + destination + "\n";
-  };
-  std::string table = row(
-      {"ID", "DATE", "TIME", "PROGRAM", "OPERATION", "DIGITS", "PLACES", "PROBLEMS", "SHEET", "SEED"}, "DESTINATION");
-  for (const JournalEntry& entry : entries) {
-    const PrintedSet& set = entry.set;
-    std::string when = local_date_time(set.time);
-    table +=
-        row({std::to_string(entry.id), when.substr(0, 10), when.substr(11), set.program, set.operation,
-             std::to_string(set.first_digits) + "," + std::to_string(set.second_digits), std::to_string(set.places),
-             std::to_string(set.problems), std::to_string(set.sheet), std::to_string(set.seed)},
-            set.finished ? set.destination : set.destination + " (unfinished)");
-  }
-  return table;
-}
-
-struct LogOptions {
-  std::optional<int> sheet;
-  std::optional<int> last;
-};
-
-int log_command(const LogOptions& options, CommandContext& context) {
-  Journal journal = open_journal(context);
-  context.out << journal_table(
-      journal.list({options.sheet, options.last ? std::optional<std::size_t>(*options.last) : std::nullopt}));
-  return kExitDone;
-}
-
-struct ReprintOptions {
-  std::optional<std::int64_t> id;
-  std::optional<int> sheet;
-  bool key = false;
-  bool worksheet = false;
-  std::string destination;
-};
-
-int reprint_command(const ReprintOptions& options, CommandContext& context) {
-  if (!options.id && !options.sheet) throw UsageRefusal{"reprint: an ID or --sheet N is needed", ""};
-  Journal journal = open_journal(context);
-  std::int64_t id = options.id.value_or(0);
-  if (options.sheet) {
-    std::vector<JournalEntry> matches = journal.list({options.sheet, std::nullopt});
-    if (matches.empty()) throw CommandFault("no set in the journal has sheet # " + std::to_string(*options.sheet));
-    if (matches.size() > 1) {
-      throw UsageRefusal{std::to_string(matches.size()) + " sets have sheet # " + std::to_string(*options.sheet) +
-                             ": reprint one by its ID",
-                         journal_table(matches)};
-    }
-    id = matches.front().id;
-  }
-  std::optional<JournalEntry> entry = journal.get(id);
-  if (!entry) throw CommandFault("no set in the journal has ID " + std::to_string(id));
-  SetPart part = options.key ? SetPart::key : options.worksheet ? SetPart::worksheet : SetPart::whole_set;
-  // A reprint goes to a printer as it is at power-on, at pica.
-  std::string bytes = printed_part(entry->set.printed, entry->set.key_offset, part, Pitch::pica);
-  // The printer is left at pica for what comes next, as the set printed whole leaves it.
-  bytes += back_to_pica(pitch_after(bytes, Pitch::pica));
-  std::optional<std::string> destination;
-  if (!options.destination.empty()) destination = options.destination;
-  std::unique_ptr<PrinterDestination> printer = choose_printer(destination, context.setting("SUMFORGE_PAPER"));
-  printer->program_started("reprint");
-  const frame::WorksheetProgram* program = worksheet_program_named(entry->set.program);
-  const std::optional<frame::Operation> operation = frame::named_operation(entry->set.operation);
-  if (program && operation) {
-    const int sheet[] = {entry->set.sheet};
-    printer->set_title(frame::document_title(*program, *operation, sheet, part == SetPart::key ? "ANSWER KEY" : ""));
-  }
-  printer->send(bytes);
-  printer->end_job();
-  if (!printer->last_printout().empty()) context.out << printer->last_printout() << "\n";
-  return kExitDone;
-}
-
 struct SetupOptions {
   std::string name;
   bool force = false;
@@ -200,9 +121,6 @@ CLI::Validator owner_name_check() {
 
 int run_sumforge(std::span<const std::string> arguments, CommandContext& context) {
   if (arguments.empty()) return context.start_suite();
-  // The programs number their sheets from 0 to 999.
-  const CLI::Range sheet_numbers(0, 999);
-  constexpr int kMostInt = std::numeric_limits<int>::max();
 
   CLI::App app(
       "Arithmetic worksheets and their answer keys, for an ESC/P line printer or as PDF.\n"
@@ -219,27 +137,8 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   add_serve_options(*serve_app, serve_line);
   serve_app->callback([&] { chosen = [&] { return context.start_server(serve_line.options()); }; });
 
-  LogOptions log;
-  CLI::App* log_app = app.add_subcommand("log", "The journal of printed sets, one a line, oldest first");
-  log_app->add_option("--sheet", log.sheet, "only the sets with this sheet number")->check(sheet_numbers);
-  log_app->add_option("--last", log.last, "only the last K sets")->check(CLI::Range(1, kMostInt));
-  log_app->callback([&] { chosen = [&] { return log_command(log, context); }; });
-
-  ReprintOptions reprint;
-  CLI::App* reprint_app = app.add_subcommand("reprint", "A set from the journal again, byte for byte");
-  CLI::Option* id_option = reprint_app->add_option("ID", reprint.id, "the set's ID, as log shows it")
-                               ->check(CLI::Range(std::int64_t{1}, std::numeric_limits<std::int64_t>::max()));
-  reprint_app->add_option("--sheet", reprint.sheet, "the set with this sheet number")
-      ->check(sheet_numbers)
-      ->excludes(id_option);
-  CLI::Option* key_option = reprint_app->add_flag("--key", reprint.key, "only the answer key");
-  reprint_app->add_flag("--worksheet", reprint.worksheet, "only the worksheet")->excludes(key_option);
-  reprint_app
-      ->add_option("-o", reprint.destination,
-                   "where it goes, as SUMFORGE_PRINTER takes it: FILE.pdf, |COMMAND, a raw file or "
-                   "device (default: a new sumforge-DATE-TIME-reprint.pdf here)")
-      ->type_name("DEST");
-  reprint_app->callback([&] { chosen = [&] { return reprint_command(reprint, context); }; });
+  add_log_command(app, context, chosen);
+  add_reprint_command(app, context, chosen);
 
   CLI::App* print_app =
       app.add_subcommand("print", "A file of printer bytes as PDF pages (as sumforge-print; see print --help)");

@@ -268,10 +268,113 @@ TEST_F(SumforgeCommand, ReprintBySheetListsSeveralMatches) {
   Result result = run({"reprint", "--sheet", "235", "-o", (scratch_.path() / "printer.prn").string()});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.errors.substr(0, result.errors.find('\n')),
-            "sumforge: 2 sets have sheet # 235: reprint one by its ID");
+            "sumforge: 2 sets have sheet # 235: reprint one by its ID, or choose the day with --on DATE");
   EXPECT_NE(result.errors.find("\n1      2025-12-22 09:38:00"), std::string::npos) << result.errors;
   EXPECT_NE(result.errors.find("\n2      2025-12-22 09:39:00"), std::string::npos) << result.errors;
   EXPECT_FALSE(fs::exists(scratch_.path() / "printer.prn"));
+}
+
+TEST_F(SumforgeCommand, ReprintBySheetTakesTheDay) {
+  record(division_set(235, 1766396280));
+  record(division_set(235, 1766396280 + 86400));
+  record(division_set(235, 1766396280 + 86400 + 60));
+  const fs::path printer = scratch_.path() / "printer.prn";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string report;  // the first line
+  } cases[] = {
+      {{"--sheet", "235", "--on", "2025-12-22"}, 0, ""},
+      {{"--sheet", "235", "--on", "2025-12-23"}, 2, "sumforge: 2 sets have sheet # 235 on 2025-12-23: reprint one by its ID"},
+      {{"--sheet", "235", "--on", "2025-12-24"}, 1, "sumforge: no set with sheet # 235 was printed on 2025-12-24"},
+      {{"--sheet", "235", "--on", "22.12.2025"}, 2, ""},
+      {{"1", "--on", "2025-12-22"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"reprint"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.insert(arguments.end(), {"-o", printer.string()});
+    Result result = run(arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments[2] << result.errors;
+    if (!c.report.empty()) {
+      EXPECT_EQ(result.errors.substr(0, result.errors.find('\n')), c.report);
+    }
+  }
+  EXPECT_EQ(read_file(printer).substr(0, 11), division_set(235, 0).printed.substr(0, 11));
+}
+
+TEST_F(SumforgeCommand, ReprintTakesAnIdAsLogShowsItAndNothingElse) {
+  record(division_set(235, 1766396280));
+  const fs::path printer = scratch_.path() / "printer.prn";
+  for (const char* id : {"0x10", " 1", "1 ", "+1", "-1", "0", "1e0", "12345678901234567890", "99999999999999999999"}) {
+    Result result = run({"reprint", id, "-o", printer.string()});
+    EXPECT_EQ(result.status, 2) << id << result.errors;
+    EXPECT_FALSE(fs::exists(printer)) << id;
+  }
+  EXPECT_EQ(run({"reprint", "1", "-o", printer.string()}).status, 0);
+  EXPECT_EQ(run({"reprint", "9223372036854775807", "-o", printer.string()}).status, 1);
+}
+
+// An unfinished set says so, with what exists of it; only a worksheet printed whole is reprinted.
+TEST_F(SumforgeCommand, ReprintOfAnUnfinishedSetSaysWhatExists) {
+  PrintedSet in_worksheet = division_set(235, 1766396280);
+  in_worksheet.printed.resize(8);
+  in_worksheet.key_offset = in_worksheet.printed.size();
+  in_worksheet.finished = false;
+  in_worksheet.fault = "Printer fault: /srv/full.pdf: No space left on device";
+  PrintedSet in_key = division_set(236, 1766396280);
+  in_key.printed.resize(in_key.key_offset + 2);
+  in_key.finished = false;
+  const std::int64_t first = record(in_worksheet);
+  const std::int64_t second = record(in_key);
+  const fs::path printer = scratch_.path() / "printer.prn";
+  struct Case {
+    std::int64_t id;
+    const char* part;
+    int status;
+    std::string report;
+  } cases[] = {
+      {first, "--key", 1,
+       "sumforge: set 1 is unfinished (Printer fault: /srv/full.pdf: No space left on device): only part of its "
+       "worksheet was printed, and no answer key\n"},
+      {first, "--worksheet", 1, ""},
+      {second, "--key", 1,
+       "sumforge: set 2 is unfinished: its worksheet was printed whole, its answer key only in part; reprint 2 "
+       "--worksheet gives the worksheet\n"},
+      {second, "", 1, ""},
+      {second, "--worksheet", 0, ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove(printer);
+    std::vector<std::string> arguments = {"reprint", std::to_string(c.id), "-o", printer.string()};
+    if (*c.part) arguments.push_back(c.part);
+    Result result = run(arguments);
+    EXPECT_EQ(result.status, c.status) << c.id << c.part;
+    if (!c.report.empty()) {
+      EXPECT_EQ(result.errors, c.report);
+    }
+    EXPECT_EQ(fs::exists(printer), c.status == 0) << c.id << c.part;
+  }
+}
+
+// Log shows what the journal holds, control bytes escaped, and where a faulted set was going.
+TEST_F(SumforgeCommand, LogEscapesControlBytesAndShowsFaults) {
+  PrintedSet odd = division_set(235, 1766396280);
+  odd.destination = "/tmp/a\nb\x1b[2J.prn";
+  record(odd);
+  PrintedSet faulted = division_set(236, 1766396280);
+  faulted.destination.clear();
+  faulted.finished = false;
+  faulted.fault = "Printer fault: /srv/full.pdf: No space left on device";
+  record(faulted);
+  Result result = run({"log"});
+  ASSERT_EQ(result.status, 0);
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 3) << result.out;
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+  EXPECT_NE(result.out.find(" /tmp/a\\nb\\x1b[2J.prn\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" - (unfinished: Printer fault: /srv/full.pdf: No space left on device)\n"),
+            std::string::npos)
+      << result.out;
 }
 
 TEST_F(SumforgeCommand, SetupWritesTheOwnerFileOnceUnlessForced) {
@@ -350,7 +453,7 @@ TEST_F(SumforgeCommand, MakeTakesTheOwnerOptionOverCdeDat) {
   EXPECT_EQ(printed.find("Hillside"), std::string::npos);
 }
 
-// The journal never costs the printout: the sets print, the fault is told, the status is 0.
+// The journal never costs the printout: the sets print, the fault is told, and the status says it.
 TEST_F(SumforgeCommand, MakePrintsWhenTheJournalCannotBeWritten) {
   write_file(scratch_.path() / "notes.sqlite", "not a database, but some notes that are long enough to be read");
   const std::string journals[] = {(scratch_.path() / "notes.sqlite").string(),
@@ -360,8 +463,10 @@ TEST_F(SumforgeCommand, MakePrintsWhenTheJournalCannotBeWritten) {
     fs::path sheets = scratch_.path() / "class.prn";
     fs::remove(sheets);
     Result made = run({"make", "whole", "add", "--digits", "2,1", "--problems", "3", "-o", sheets.string()});
-    EXPECT_EQ(made.status, 0) << journal;
-    EXPECT_EQ(made.errors.substr(0, 55), "sumforge: the sets are printed but not in the journal: ") << made.errors;
+    EXPECT_EQ(made.status, 1) << journal;
+    EXPECT_TRUE(made.errors.starts_with(
+        "sumforge: the sets are printed but not in the journal, so they cannot be reprinted: journal " + journal))
+        << made.errors;
     EXPECT_NE(read_file(sheets).find("ANSWER KEY"), std::string::npos) << journal;
   }
 }

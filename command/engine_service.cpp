@@ -90,31 +90,52 @@ std::optional<Refusal> EngineWorksheetService::check(const MakeRequest& request)
 MadeSet EngineWorksheetService::make(const MakeRequest& request, const std::string& teacher) {
   ClassSetOrder order = order_of(request);
   order.teacher = teacher;
-  order.seed = clock_seed();
-  const std::vector<ClassSetSheet> sheets = make_class_set(order);
+  // One connection for the server's writes, opened once and taken in turn: opening checks the file
+  // anew. It chooses the seeds, and then journals the sets.
+  std::unique_lock lock(journal_mutex_);
+  Journal* journal = writes_journal();
+  std::vector<std::int64_t> seeds;
+  try {
+    seeds = fresh_seeds(order, journal, random_fresh_start());
+  } catch (const JournalError& fault) {
+    report(std::string("the seeds are chosen without the journal: ") + fault.what());
+    journal_.reset();
+    journal = nullptr;
+    seeds = fresh_seeds(order, nullptr, random_fresh_start());
+  }
+  lock.unlock();
+  const std::vector<ClassSetSheet> sheets = make_class_set(order, seeds);
   const ClassSetStreams streams = class_set_streams(sheets, true);
   MadeSet made;
   made.pupils_pdf = pdf_of(streams.worksheets, request.paper, class_set_title(order, sheets));
   made.keys_pdf = pdf_of(streams.keys, request.paper, class_set_title(order, sheets, "ANSWER KEY"));
   for (const ClassSetSheet& sheet : sheets) made.sheet_numbers.push_back(sheet.set.sheet_number);
+  if (!journal_file(context_)) return made;
+  lock.lock();
   try {
-    if (std::optional<std::filesystem::path> file = journal_file(context_)) {
-      // One connection for the server's writes, opened once and taken in turn: SQLite's wait for a
-      // busy file sleeps in steps far longer than a write takes, and opening checks the file anew.
-      std::lock_guard lock(journal_mutex_);
-      if (!journal_) journal_ = std::make_unique<Journal>(*file);
-      try {
-        journal_class_set(*journal_, order, sheets, kDestination);
-      } catch (const JournalError&) {
-        journal_.reset();
-        throw;
-      }
-    }
+    journal = writes_journal();
+    if (!journal) throw JournalError(journal_fault_);
+    journal_class_set(*journal, order, sheets, kDestination);
   } catch (const JournalError& fault) {
-    // The sheets are made all the same; the journal's fault goes to the server's log.
+    // The sheets are made all the same; the page says that they cannot be reprinted.
+    journal_.reset();
+    made.journaled = false;
     report(std::string("the sets are made but not in the journal: ") + fault.what());
   }
   return made;
+}
+
+Journal* EngineWorksheetService::writes_journal() {
+  if (journal_) return journal_.get();
+  const std::optional<std::filesystem::path> file = journal_file(context_);
+  if (!file) return nullptr;
+  try {
+    journal_ = std::make_unique<Journal>(*file);
+  } catch (const JournalError& fault) {
+    journal_fault_ = fault.what();
+    return nullptr;
+  }
+  return journal_.get();
 }
 
 std::vector<RecentSet> EngineWorksheetService::sets(const SetQuery& query) {
@@ -135,8 +156,9 @@ std::vector<RecentSet> EngineWorksheetService::sets(const SetQuery& query) {
                         set.second_digits, set.places, set.problems, set.sheet});
     }
   } catch (const JournalError& fault) {
-    // The form still serves; the list stays empty until the journal can be read.
+    // The form still serves, and the list says that the journal cannot be read.
     report(fault.what());
+    throw;
   }
   return listed;
 }

@@ -31,11 +31,15 @@ class EngineWorksheetService : public WorksheetService {
   void report(const std::string& line);
   // The accounts' file; none while the journal is off.
   std::optional<std::filesystem::path> teachers_file();
+  // The writes' connection, opened when there is none; none with the journal off or failing to
+  // open (journal_fault_ says why). Called with journal_mutex_ held.
+  Journal* writes_journal();
 
   CommandContext& context_;
   std::mutex errors_mutex_;
   std::mutex journal_mutex_;
   std::unique_ptr<Journal> journal_;  // the writes' connection, once opened
+  std::string journal_fault_;
 };
 
 }  // namespace sumforge

@@ -143,8 +143,9 @@ TEST_F(EngineService, AJournalThatFailsCostsNoSheets) {
   settings_["SUMFORGE_JOURNAL"] = (scratch_.path() / "notes").string();
   const MadeSet made = service_.make(division(2), "");
   EXPECT_EQ(pages_of(made.pupils_pdf), 4);
+  EXPECT_FALSE(made.journaled);
   EXPECT_NE(errors_.str().find("the sets are made but not in the journal"), std::string::npos) << errors_.str();
-  EXPECT_TRUE(service_.sets({std::nullopt, std::nullopt, 0, 5}).empty());
+  EXPECT_THROW(service_.sets({std::nullopt, std::nullopt, 0, 5}), JournalError);
 }
 
 }  // namespace

@@ -76,7 +76,6 @@ ClassSetOrder order_of(const MakeOptions& options) {
   if (std::optional<OrderRefusal> refused = refusal(order)) {
     throw UsageRefusal{refusal_report(*refused, order, options), ""};
   }
-  order.seed = clock_seed();
   if (options.seed) {
     const ParsedSeed parsed = parse_seed(*options.seed);
     if (!parsed.seed) throw UsageRefusal{"--seed " + *options.seed + " " + parsed.problem, ""};
@@ -132,7 +131,29 @@ int make_command(const MakeOptions& options, CommandContext& context) {
   }
   const ClassSetOrder order = order_of(options);
   const std::optional<std::string> paper = options.paper ? options.paper : context.setting("SUMFORGE_PAPER");
-  const std::vector<ClassSetSheet> sheets = make_class_set(order);
+  // The journal is opened first, as it chooses the seeds when none is given; its faults cost the
+  // sets nothing but their rows, and the exit status.
+  std::optional<Journal> journal;
+  std::optional<std::string> journal_fault;
+  try {
+    if (std::optional<std::filesystem::path> file = journal_file(context)) journal.emplace(*file);
+  } catch (const JournalError& fault) {
+    journal_fault = fault.what();
+  }
+  std::vector<ClassSetSheet> sheets;
+  if (options.seed) {
+    sheets = make_class_set(order);
+  } else {
+    std::vector<std::int64_t> seeds;
+    try {
+      seeds = fresh_seeds(order, journal ? &*journal : nullptr, random_fresh_start());
+    } catch (const JournalError& fault) {
+      journal_fault = fault.what();
+      journal.reset();
+      seeds = fresh_seeds(order, nullptr, random_fresh_start());
+    }
+    sheets = make_class_set(order, seeds);
+  }
   const bool keys_apart = !options.keys_destination.empty();
   const ClassSetStreams streams = class_set_streams(sheets, keys_apart);
   context.out << sheet_table(sheets);
@@ -146,13 +167,14 @@ int make_command(const MakeOptions& options, CommandContext& context) {
     destination += " (keys: " + keys + ")";
   }
   try {
-    if (std::optional<std::filesystem::path> file = journal_file(context)) {
-      Journal journal(*file);
-      journal_class_set(journal, order, sheets, destination);
-    }
+    if (journal) journal_class_set(*journal, order, sheets, destination);
   } catch (const JournalError& fault) {
-    // The printout is made; the journal's fault is told, not the command's.
-    context.errors << "sumforge: the sets are printed but not in the journal: " << fault.what() << "\n";
+    journal_fault = fault.what();
+  }
+  if (journal_fault) {
+    context.errors << "sumforge: the sets are printed but not in the journal, so they cannot be reprinted: "
+                   << *journal_fault << "\n";
+    return kExitFault;
   }
   return kExitDone;
 }
@@ -198,7 +220,7 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
   make->add_option("--copies", options->copies, "how many different sheets, 1 to 500 (default 1)")
       ->check(whole_number("1 to 500"))
       ->type_name("K");
-  make->add_option("--seed", options->seed, "the seed of set 1, as SUMFORGE_SEED takes it (default: the clock)")
+  make->add_option("--seed", options->seed, "the seed of set 1, as SUMFORGE_SEED takes it (default: seeds the journal has never printed)")
       ->type_name("S");
   make->add_option("--owner", options->owner, "the heading the sheets print (default: from CDE.DAT here)")
       ->type_name("TEXT");

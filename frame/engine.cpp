@@ -170,6 +170,13 @@ std::string document_title(const WorksheetProgram& program, Operation operation,
   return title;
 }
 
+int sheet_number_of(const WorksheetProgram& program, std::int64_t seed) {
+  RandomDraws draws;
+  draws.seed(seed);
+  draws.skip(static_cast<unsigned long long>(program.draws_before_sheet_number));
+  return draw_sheet_number([&draws] { return draws.next(); });
+}
+
 HeadlessSet print_headless(const WorksheetProgram& program, const WorksheetParameters& parameters,
                            std::string_view owner_heading, std::int64_t seed) {
   PrinterOnly printer;

@@ -58,6 +58,8 @@ struct WorksheetProgram {
   std::function<SheetStyle(Operation)> style;
   // The set in the program's own order of draws.
   Generation generate;
+  // How many draws the set makes before the one of its sheet number.
+  int draws_before_sheet_number = 0;
   std::function<RowShapes(const WorksheetParameters&)> row_shapes;
 };
 
@@ -65,6 +67,9 @@ struct WorksheetProgram {
 // (seeded as random_seed_from_clock seeds) and printed, then the main menu.
 [[noreturn]] void ask_and_print(Runtime& runtime, const WorksheetProgram& program, const std::string& owner_heading,
                                 Operation operation);
+
+// The sheet number of the program's set from `seed`, without drawing the rest of the set.
+int sheet_number_of(const WorksheetProgram& program, std::int64_t seed);
 
 // One set printed with no screen and no pauses; its bytes are those that the interactive run
 // prints with SUMFORGE_SEED=seed and the same answers.

@@ -1,17 +1,12 @@
 #include "journal/journal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <iterator>
 #include <limits>
-#include <thread>
 
 namespace sumforge {
 
@@ -19,10 +14,11 @@ namespace {
 
 // "SFJ1" in the file's header: a Sumforge journal, not some other program's SQLite file.
 constexpr std::int64_t kApplicationId = 0x53464A31;
-// 1: the first journals; 2: each set's teacher.
-constexpr std::int64_t kFormatVersion = 2;
+// 1: the first journals; 2: each set's teacher; 3: each set's fault, the last use of each sheet
+// number, and the seeds indexed.
+constexpr std::int64_t kFormatVersion = 3;
 // How long a writer waits for another one before it gives up.
-constexpr int kBusyMilliseconds = 5000;
+constexpr std::chrono::milliseconds kBusyTimeout(5000);
 // Far beyond any printed set, so that a damaged size cannot make an enormous buffer.
 constexpr std::size_t kLargestSet = std::size_t{64} << 20;
 
@@ -44,10 +40,20 @@ CREATE TABLE printed_set (
   printed_size INTEGER NOT NULL,
   key_offset INTEGER NOT NULL,
   finished INTEGER NOT NULL,
-  teacher TEXT NOT NULL DEFAULT ''
+  teacher TEXT NOT NULL DEFAULT '',
+  fault TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX printed_set_by_sheet ON printed_set (sheet);
 CREATE INDEX printed_set_by_teacher ON printed_set (teacher, id);
+CREATE INDEX printed_set_by_seed ON printed_set (seed);
+CREATE TABLE sheet_use (
+  sheet INTEGER PRIMARY KEY,
+  last_id INTEGER NOT NULL  -- the newest set with that sheet number
+);
+CREATE TRIGGER printed_set_sheet_use AFTER INSERT ON printed_set BEGIN
+  INSERT INTO sheet_use (sheet, last_id) VALUES (NEW.sheet, NEW.id)
+    ON CONFLICT (sheet) DO UPDATE SET last_id = excluded.last_id;
+END;
 )sql";
 
 // What turns a journal of format N into one of format N + 1, the entry before it into 2.
@@ -56,35 +62,29 @@ constexpr std::string_view kMigrations[] = {
 ALTER TABLE printed_set ADD COLUMN teacher TEXT NOT NULL DEFAULT '';
 CREATE INDEX printed_set_by_teacher ON printed_set (teacher, id);
 )sql",
+    // The first releases ran only the first statement of their schema, so the index by sheet
+    // number may be missing.
+    R"sql(
+ALTER TABLE printed_set ADD COLUMN fault TEXT NOT NULL DEFAULT '';
+CREATE INDEX IF NOT EXISTS printed_set_by_sheet ON printed_set (sheet);
+CREATE INDEX IF NOT EXISTS printed_set_by_teacher ON printed_set (teacher, id);
+CREATE INDEX printed_set_by_seed ON printed_set (seed);
+CREATE TABLE sheet_use (sheet INTEGER PRIMARY KEY, last_id INTEGER NOT NULL);
+INSERT INTO sheet_use (sheet, last_id) SELECT sheet, max(id) FROM printed_set GROUP BY sheet;
+CREATE TRIGGER printed_set_sheet_use AFTER INSERT ON printed_set BEGIN
+  INSERT INTO sheet_use (sheet, last_id) VALUES (NEW.sheet, NEW.id)
+    ON CONFLICT (sheet) DO UPDATE SET last_id = excluded.last_id;
+END;
+)sql",
 };
 static_assert(std::size(kMigrations) == kFormatVersion - 1);
 
 constexpr std::string_view kEntryColumns =
     "id, printed_at, program, operation, first_digits, second_digits, places, problems, seed, sheet, owner, "
-    "destination, key_offset, finished, teacher";
+    "destination, key_offset, finished, teacher, fault";
 // The columns after kEntryColumns in get().
-constexpr int kPrintedColumn = 15;
-constexpr int kPrintedSizeColumn = 16;
-
-// Each missing folder up to the file's, made for its owner alone.
-void make_folders(const std::filesystem::path& file) {
-  std::filesystem::path folder = file.parent_path();
-  if (folder.empty()) return;
-  std::filesystem::path made;
-  for (const auto& part : folder) {
-    made /= part;
-    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-      journal_failure(file, "cannot make folder " + made.string() + ": " + std::strerror(errno));
-    }
-  }
-}
-
-void make_file(const std::filesystem::path& file) {
-  make_folders(file);
-  int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (descriptor < 0) journal_failure(file, std::strerror(errno));
-  ::close(descriptor);
-}
+constexpr int kPrintedColumn = 16;
+constexpr int kPrintedSizeColumn = 17;
 
 std::string compress_bytes(const std::string& bytes, const SqliteDatabase& database) {
   uLongf size = compressBound(static_cast<uLong>(bytes.size()));
@@ -127,6 +127,7 @@ JournalEntry read_entry(const SqliteStatement& row) {
   set.key_offset = static_cast<std::size_t>(row.integer(12));
   set.finished = row.integer(13) != 0;
   set.teacher = row.bytes(14);
+  set.fault = row.bytes(15);
   return entry;
 }
 
@@ -148,14 +149,18 @@ std::optional<std::filesystem::path> journal_path(const std::optional<std::strin
   return state / "sumforge" / "journal.sqlite";
 }
 
-// The file is made, for its owner alone, before SQLite opens it.
-Journal::Journal(const std::filesystem::path& file) : database_((make_file(file), file)) {
-  database_.set_busy_timeout(kBusyMilliseconds);
+Journal::Journal(const std::filesystem::path& file, BusyWait wait)
+    : database_(file, SqliteDatabase::Opening::private_file) {
+  database_.set_busy_wait(kBusyTimeout, std::move(wait));
   check_format();
   use_write_ahead_log();
-  // With the write-ahead log this still never corrupts the file; it spares a disk flush at every
-  // set, which several suites printing at once would wait on in turn.
-  database_.execute("PRAGMA synchronous = NORMAL");
+  // Every set is on the disk when add() returns: one flush of the log a set. The log stays
+  // between runs (it is part of the journal, and SQLite reads it as such): closing spares the four
+  // flushes of copying it into the file, which SQLite does once the log has grown, as ever.
+  database_.execute("PRAGMA synchronous = FULL");
+  int persist = 1;
+  sqlite3_file_control(database_.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  sqlite3_db_config(database_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void Journal::check_format() {
@@ -216,15 +221,15 @@ void Journal::use_write_ahead_log() {
   if (mode("PRAGMA journal_mode") == "wal") return;
   // The switch needs the file to itself, and SQLite gives up at once, without its busy wait, while
   // another connection reads it: the switch is tried again for as long as a writer would wait.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMilliseconds);
+  auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;
   for (;;) {
     try {
       mode("PRAGMA journal_mode = WAL");
       return;
     } catch (const JournalError&) {
       if (!database_.busy() || std::chrono::steady_clock::now() > deadline) throw;
+      if (!database_.wait_while_busy(std::chrono::milliseconds(5))) throw;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
@@ -233,7 +238,7 @@ std::int64_t Journal::add(const PrintedSet& set) {
   SqliteStatement insert(database_,
                          "INSERT INTO printed_set (printed_at, program, operation, first_digits, second_digits, "
                          "places, problems, seed, sheet, owner, destination, printed, printed_size, key_offset, "
-                         "finished, teacher) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+                         "finished, teacher, fault) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
   insert.bind(1, set.time)
       .bind_text(2, set.program)
       .bind_text(3, set.operation)
@@ -249,7 +254,8 @@ std::int64_t Journal::add(const PrintedSet& set) {
       .bind(13, static_cast<std::int64_t>(set.printed.size()))
       .bind(14, static_cast<std::int64_t>(set.key_offset))
       .bind(15, set.finished ? 1 : 0)
-      .bind_text(16, set.teacher);
+      .bind_text(16, set.teacher)
+      .bind_text(17, set.fault);
   insert.step();
   return database_.last_row_id();
 }
@@ -272,24 +278,44 @@ std::vector<std::int64_t> Journal::add_all(std::span<const PrintedSet> sets) {
 }
 
 std::vector<JournalEntry> Journal::list(const JournalFilter& filter) {
-  // The newest K by ID after the offset, then in the order asked for. -1 binds "no limit" in SQLite.
-  std::string sql = "SELECT * FROM (SELECT " + std::string(kEntryColumns) +
-                    " FROM printed_set WHERE (?1 IS NULL OR sheet = ?1) AND (?3 IS NULL OR teacher = ?3)"
-                    " ORDER BY id DESC LIMIT ?2 OFFSET ?4) ORDER BY id" +
-                    (filter.newest_first ? " DESC" : "");
+  std::vector<JournalEntry> entries;
+  for_each(filter, [&entries](const JournalEntry& entry) { entries.push_back(entry); });
+  return entries;
+}
+
+void Journal::for_each(const JournalFilter& filter, const std::function<void(const JournalEntry&)>& visit) {
+  const std::string order = filter.newest_first ? " ORDER BY id DESC" : " ORDER BY id";
+  const std::string selected = "SELECT " + std::string(kEntryColumns) +
+                               " FROM printed_set WHERE (?1 IS NULL OR sheet = ?1) AND (?3 IS NULL OR teacher = ?3)";
+  // The newest K after the offset, then in the order asked for; with neither, SQLite steps through
+  // the rows in order without gathering them. -1 binds "no limit" in SQLite.
+  const bool windowed = filter.last || filter.offset > 0;
+  const std::string sql = windowed ? "SELECT * FROM (" + selected + " ORDER BY id DESC LIMIT ?2 OFFSET ?4)" + order
+                                   : selected + order;
   SqliteStatement select(database_, sql);
   if (filter.sheet) select.bind(1, *filter.sheet);
   if (filter.teacher) select.bind_text(3, *filter.teacher);
-  select.bind(4, static_cast<std::int64_t>(
-                     std::min<std::size_t>(filter.offset, std::numeric_limits<std::int64_t>::max())));
-  std::int64_t limit = -1;
-  if (filter.last) {
-    limit = static_cast<std::int64_t>(std::min<std::size_t>(*filter.last, std::numeric_limits<std::int64_t>::max()));
+  if (windowed) {
+    constexpr std::size_t kMost = std::numeric_limits<std::int64_t>::max();
+    select.bind(2, filter.last ? static_cast<std::int64_t>(std::min(*filter.last, kMost)) : -1);
+    select.bind(4, static_cast<std::int64_t>(std::min(filter.offset, kMost)));
   }
-  select.bind(2, limit);
-  std::vector<JournalEntry> entries;
-  while (select.step()) entries.push_back(read_entry(select));
-  return entries;
+  while (select.step()) visit(read_entry(select));
+}
+
+std::vector<std::int64_t> Journal::seeds_printed(std::int64_t low, std::int64_t high) {
+  SqliteStatement select(database_, "SELECT DISTINCT seed FROM printed_set WHERE seed BETWEEN ?1 AND ?2 ORDER BY seed");
+  select.bind(1, low).bind(2, high);
+  std::vector<std::int64_t> seeds;
+  while (select.step()) seeds.push_back(select.integer(0));
+  return seeds;
+}
+
+std::vector<std::pair<int, std::int64_t>> Journal::sheets_last_used() {
+  SqliteStatement select(database_, "SELECT sheet, last_id FROM sheet_use ORDER BY sheet");
+  std::vector<std::pair<int, std::int64_t>> sheets;
+  while (select.step()) sheets.emplace_back(static_cast<int>(select.integer(0)), select.integer(1));
+  return sheets;
 }
 
 std::optional<JournalEntry> Journal::get(std::int64_t id) {

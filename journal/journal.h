@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,10 +38,11 @@ std::optional<std::filesystem::path> journal_path(const std::optional<std::strin
 
 class Journal {
  public:
-  // Opens the journal at `file`, making it (mode 0600, its missing folders 0700) when missing.
-  // A file that is not a journal, is corrupt, or was made by a newer version is a JournalError;
-  // so is one that stays locked by another writer for longer than a few seconds.
-  explicit Journal(const std::filesystem::path& file);
+  // Opens the journal at `file`, making it (mode 0600, its missing folders 0700) when missing, and
+  // brings a journal of an older format up to this one. A file that is not a journal, is corrupt,
+  // or was made by a newer version is a JournalError; so is one that stays locked by another
+  // writer for longer than a few seconds, or while `wait` says to stop (see BusyWait).
+  explicit Journal(const std::filesystem::path& file, BusyWait wait = {});
 
   // Records the set; returns its ID.
   std::int64_t add(const PrintedSet& set);
@@ -48,6 +50,12 @@ class Journal {
   std::vector<std::int64_t> add_all(std::span<const PrintedSet> sets);
   // The entries the filter lets through, without their printed bytes.
   std::vector<JournalEntry> list(const JournalFilter& filter = {});
+  // The same, one at a time, holding one in memory however many there are.
+  void for_each(const JournalFilter& filter, const std::function<void(const JournalEntry&)>& visit);
+  // The seeds from `low` to `high` that printed a set, in order.
+  std::vector<std::int64_t> seeds_printed(std::int64_t low, std::int64_t high);
+  // Each sheet number printed, with the ID of its newest set (the higher, the more lately used).
+  std::vector<std::pair<int, std::int64_t>> sheets_last_used();
   // The entry with its printed bytes; none when no entry has that ID.
   std::optional<JournalEntry> get(std::int64_t id);
 

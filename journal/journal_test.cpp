@@ -162,12 +162,14 @@ TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
   Journal reopened(file());
   EXPECT_EQ(reopened.get(2)->set.teacher, "ada");
   EXPECT_EQ(reopened.list({.teacher = ""}).size(), 1u);
+  EXPECT_EQ(reopened.sheets_last_used(), (std::vector<std::pair<int, std::int64_t>>{{7, 2}, {41, 1}}));
+  EXPECT_EQ(reopened.seeds_printed(-100, 100), (std::vector<std::int64_t>{-7, 41}));
   sqlite3* database = nullptr;
   ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
   sqlite3_stmt* version = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), 2);
+  EXPECT_EQ(sqlite3_column_int(version, 0), 3);
   sqlite3_finalize(version);
   sqlite3_close(database);
 }
@@ -205,9 +207,9 @@ TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
       {"newer",
        [](const fs::path& path) {
          Journal{path};
-         run_sql(path, "PRAGMA user_version = 3");
+         run_sql(path, "PRAGMA user_version = 4");
        },
-       "made by a newer Sumforge (format 3, this one reads 2)"},
+       "made by a newer Sumforge (format 4, this one reads 3)"},
   };
   for (const Case& c : cases) {
     fs::path path = scratch_.path() / (std::string(c.name) + ".sqlite");
@@ -260,6 +262,38 @@ TEST_F(JournalTest, TwoWritersAtOnceKeepEverySet) {
   std::set<int> sheets;
   for (const JournalEntry& entry : Journal(file()).list()) sheets.insert(entry.set.sheet);
   EXPECT_EQ(sheets.size(), 2u * kSetsEach);
+}
+
+TEST_F(JournalTest, KnowsTheSeedsPrintedAndTheLastUseOfEachSheetNumber) {
+  Journal journal(file());
+  for (auto [sheet, seed] : {std::pair{5, 100}, {9, 101}, {5, 250}, {3, -4}}) {
+    PrintedSet set = division_set(sheet);
+    set.seed = seed;
+    journal.add(set);
+  }
+  EXPECT_EQ(journal.seeds_printed(100, 250), (std::vector<std::int64_t>{100, 101, 250}));
+  EXPECT_EQ(journal.seeds_printed(101, 249), (std::vector<std::int64_t>{101}));
+  EXPECT_EQ(journal.seeds_printed(-10, 0), (std::vector<std::int64_t>{-4}));
+  EXPECT_EQ(journal.sheets_last_used(), (std::vector<std::pair<int, std::int64_t>>{{3, 4}, {5, 3}, {9, 2}}));
+}
+
+// A writer that holds the file keeps the others waiting, but only for as long as their wait
+// allows: a break ends it at once.
+TEST_F(JournalTest, TheWaitForABusyFileEndsWhenItsWaitSaysSo) {
+  Journal{file()};
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  int steps = 0;
+  Journal waiting(file(), [&steps](std::chrono::milliseconds step) {
+    EXPECT_GT(step.count(), 0);
+    return ++steps < 3;
+  });
+  EXPECT_THROW(waiting.add(division_set(1)), JournalError);
+  EXPECT_EQ(steps, 3);
+  sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_GT(waiting.add(division_set(2)), 0);
 }
 
 TEST(JournalPath, FollowsTheSettings) {

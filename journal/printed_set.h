@@ -25,6 +25,7 @@ struct PrintedSet {
   std::size_t key_offset = 0;  // where in `printed` the answer key begins; its size when none was printed
   bool finished = true;        // false when a fault ended the printing
   std::string teacher = {};    // the account that made it on the page; empty when made at the terminal or by make
+  std::string fault = {};      // what ended an unfinished set, when known
 
   bool operator==(const PrintedSet&) const = default;
 };

@@ -1,10 +1,65 @@
 #include "journal/sqlite_handle.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 namespace sumforge {
+namespace {
 
-SqliteDatabase::SqliteDatabase(const std::filesystem::path& file) : file_(file) {
+// Each missing folder up to the file's, made for its owner alone.
+void make_folders(const std::filesystem::path& file) {
+  std::filesystem::path made;
+  for (const auto& part : file.parent_path()) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+      journal_failure(file, "cannot make folder " + made.string() + ": " + std::strerror(errno));
+    }
+  }
+}
+
+// A missing file is made empty under a hidden name (mode 0600), closed, and only then moved to its
+// name, never over a file there: no descriptor of it is ever open while SQLite may have it open.
+// Of several programs making it at once, one moves its file there and the others find it.
+void make_private_file(const std::filesystem::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) == 0 || errno != ENOENT) return;  // SQLite tells what is wrong
+  make_folders(file);
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  std::string hidden = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  const int descriptor = ::mkostemp(hidden.data(), O_CLOEXEC);
+  if (descriptor < 0) journal_failure(file, std::string("cannot make the file: ") + std::strerror(errno));
+  ::close(descriptor);
+  int result = ::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE);
+  if (result != 0 && errno == EINVAL) {
+    // A file system without the no-replace rename: a link never replaces either.
+    result = ::link(hidden.c_str(), file.c_str());
+    if (result == 0) ::unlink(hidden.c_str());
+  }
+  if (result != 0) {
+    const int error = errno;
+    ::unlink(hidden.c_str());
+    if (error != EEXIST) journal_failure(file, std::string("cannot make the file: ") + std::strerror(error));
+  }
+}
+
+// The busy wait's steps: short at first, as another program's write takes about a millisecond.
+std::chrono::milliseconds busy_step(int attempt) {
+  using std::chrono::milliseconds;
+  return attempt < 20 ? milliseconds(1) : attempt < 60 ? milliseconds(5) : milliseconds(20);
+}
+
+}  // namespace
+
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Opening opening) : file_(file) {
+  if (opening == Opening::private_file) make_private_file(file);
   int result = sqlite3_open_v2(file.c_str(), &handle_, SQLITE_OPEN_READWRITE, nullptr);
   if (result != SQLITE_OK) {
     std::string what = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(result);
@@ -26,14 +81,33 @@ void SqliteDatabase::fail(const std::string& what) const { journal_failure(file_
 void SqliteDatabase::fail_with_last_error() const { fail(sqlite3_errmsg(handle_)); }
 
 void SqliteDatabase::execute(std::string_view sql) {
-  SqliteStatement statement(*this, sql);
-  while (statement.step()) {
-  }
+  // Every statement of the text, in turn, not only the first.
+  if (sqlite3_exec(handle_, std::string(sql).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail_with_last_error();
 }
 
 std::int64_t SqliteDatabase::last_row_id() const { return sqlite3_last_insert_rowid(handle_); }
 
-void SqliteDatabase::set_busy_timeout(int milliseconds) { sqlite3_busy_timeout(handle_, milliseconds); }
+void SqliteDatabase::set_busy_wait(std::chrono::milliseconds timeout, BusyWait wait) {
+  busy_timeout_ = timeout;
+  busy_wait_ = std::move(wait);
+  sqlite3_busy_handler(handle_, &SqliteDatabase::on_busy, this);
+}
+
+bool SqliteDatabase::wait_while_busy(std::chrono::milliseconds step) const {
+  if (busy_wait_) return busy_wait_(step);
+  std::this_thread::sleep_for(step);
+  return true;
+}
+
+// SQLite's busy handler: 0 gives up, and the statement fails with SQLITE_BUSY.
+int SqliteDatabase::on_busy(void* database, int attempt) {
+  auto& self = *static_cast<SqliteDatabase*>(database);
+  const auto now = std::chrono::steady_clock::now();
+  if (attempt == 0) self.busy_since_ = now;
+  const auto left = self.busy_timeout_ - std::chrono::duration_cast<std::chrono::milliseconds>(now - self.busy_since_);
+  if (left <= std::chrono::milliseconds(0)) return 0;
+  return self.wait_while_busy(std::min(busy_step(attempt), left)) ? 1 : 0;
+}
 
 bool SqliteDatabase::busy() const { return (sqlite3_extended_errcode(handle_) & 0xff) == SQLITE_BUSY; }
 

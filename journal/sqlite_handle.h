@@ -2,8 +2,10 @@
 // a statement's parameters, never spliced into its text.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +26,11 @@ class JournalError : public std::runtime_error {
 [[noreturn]] void journal_failure(const std::filesystem::path& file, const std::string& what);
 
 class SqliteDatabase;
+
+// Sleeps for about `step` while another connection holds the file; returns false when the wait
+// should end at once (the user broke off), and then the locked file is a JournalError. It must not
+// throw.
+using BusyWait = std::function<bool(std::chrono::milliseconds step)>;
 
 class SqliteStatement {
  public:
@@ -53,15 +60,28 @@ class SqliteStatement {
 // Every failure throws JournalError, naming the file, in SQLite's own words.
 class SqliteDatabase {
  public:
-  // Opens an existing file for reading and writing.
-  explicit SqliteDatabase(const std::filesystem::path& file);
+  enum class Opening {
+    existing,  // the file must be there
+    // A missing file is made for its owner alone (mode 0600, which SQLite gives its companion
+    // files too), and its missing folders 0700.
+    private_file,
+  };
+  // Opens the file for reading and writing. Nothing but SQLite ever opens or closes the file
+  // itself: closing any other descriptor of it would drop the locks of every connection to it in
+  // this process, and another process would then take itself for its only user.
+  explicit SqliteDatabase(const std::filesystem::path& file, Opening opening = Opening::existing);
   SqliteDatabase(const SqliteDatabase&) = delete;
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
   ~SqliteDatabase();
 
+  // Runs every statement of `sql`, which holds no values from outside.
   void execute(std::string_view sql);
   std::int64_t last_row_id() const;
-  void set_busy_timeout(int milliseconds);
+  // While another connection holds the file, waits in short steps for up to `timeout`, by `wait`
+  // (by default a plain sleep).
+  void set_busy_wait(std::chrono::milliseconds timeout, BusyWait wait = {});
+  // One step of that wait: false when the wait should end now.
+  bool wait_while_busy(std::chrono::milliseconds step) const;
   // Whether the last failure was another connection holding a lock.
   bool busy() const;
 
@@ -72,8 +92,13 @@ class SqliteDatabase {
   const std::filesystem::path& file() const { return file_; }
 
  private:
+  static int on_busy(void* database, int attempt);
+
   std::filesystem::path file_;
   sqlite3* handle_ = nullptr;
+  std::chrono::milliseconds busy_timeout_{0};
+  BusyWait busy_wait_;
+  std::chrono::steady_clock::time_point busy_since_;
 };
 
 }  // namespace sumforge

@@ -70,29 +70,13 @@ std::string new_stamp() {
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-void make_folders(const std::filesystem::path& file) {
-  std::filesystem::path made;
-  for (const auto& part : file.parent_path()) {
-    made /= part;
-    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-      journal_failure(file, "cannot make folder " + made.string() + ": " + std::strerror(errno));
-    }
+// SQLite's own way of opening: a missing file is made for its owner alone, by SQLite.
+SqliteDatabase::Opening database_opening(const std::filesystem::path& file, TeacherAccounts::Opening opening) {
+  if (opening == TeacherAccounts::Opening::existing && !TeacherAccounts::present(file)) {
+    journal_failure(file, "there are no teacher accounts yet");
   }
-}
-
-// SQLite makes the file with its default mode less the umask, and copies that mode to its
-// companion files: a umask that leaves the owner alone makes them all 0600.
-void prepare_file(const std::filesystem::path& file, TeacherAccounts::Opening opening) {
-  if (TeacherAccounts::present(file)) return;
-  if (opening == TeacherAccounts::Opening::existing) journal_failure(file, "there are no teacher accounts yet");
-  make_folders(file);
-  const mode_t previous = ::umask(077);
-  sqlite3* handle = nullptr;
-  const int result = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  ::umask(previous);
-  const std::string what = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result);
-  sqlite3_close(handle);
-  if (result != SQLITE_OK) journal_failure(file, what);
+  return opening == TeacherAccounts::Opening::existing ? SqliteDatabase::Opening::existing
+                                                       : SqliteDatabase::Opening::private_file;
 }
 
 }  // namespace
@@ -127,8 +111,8 @@ bool TeacherAccounts::present(const std::filesystem::path& file) {
 }
 
 TeacherAccounts::TeacherAccounts(const std::filesystem::path& file, Opening opening)
-    : database_((prepare_file(file, opening), file)) {
-  database_.set_busy_timeout(kBusyMilliseconds);
+    : database_(file, database_opening(file, opening)) {
+  database_.set_busy_wait(std::chrono::milliseconds(kBusyMilliseconds));
   // A file made by someone else, or before this rule, is narrowed to its owner.
   struct stat status {};
   if (::stat(file.c_str(), &status) == 0 && (status.st_mode & 077) != 0 && ::chmod(file.c_str(), 0600) != 0) {

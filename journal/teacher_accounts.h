@@ -41,8 +41,7 @@ class TeacherAccounts {
     make_missing,  // a missing file is made (mode 0600, its missing folders 0700)
   };
 
-  // Making the file sets the process's umask for that moment: only a process that starts no other
-  // threads (the sumforge command) makes it; the server opens it existing, or finds none.
+  // The server opens it existing, or finds none; the sumforge command makes it.
   TeacherAccounts(const std::filesystem::path& file, Opening opening);
 
   // Whether the file is there at all; none there is no teacher.

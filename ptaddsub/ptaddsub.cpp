@@ -42,6 +42,8 @@ frame::WorksheetProgram make_description() {
   };
   program.style = sheet_style;
   program.generate = frame::generation(generate, problem_texts);
+  // Both pools come first (see draw_pools).
+  program.draws_before_sheet_number = static_cast<int>(Pools{}.first.size() + Pools{}.second.size());
   program.row_shapes = row_shapes;
   return program;
 }

@@ -178,8 +178,9 @@ std::optional<PrintedSet> Runtime::take_printed_set(bool finished) {
   return set;
 }
 
-void Runtime::end_printed_set(bool finished) {
+void Runtime::end_printed_set(bool finished, std::string_view fault) {
   std::optional<PrintedSet> set = take_printed_set(finished);
+  if (set) set->fault = fault;
   if (set && !set->printed.empty()) last_set_missed_journal_ = !platform_.journal_set(*set);
 }
 
@@ -229,13 +230,10 @@ void Runtime::random_seed_from_clock() {
 
 void Runtime::random_seed(std::int64_t seed) {
   seed_ = seed;
-  random_.seed(static_cast<std::uint64_t>(seed));
+  random_.seed(seed);
 }
 
-double Runtime::random_unit() {
-  // The top 53 bits make a double of [0, 1) with every value equally likely.
-  return static_cast<double>(random_() >> 11) * 0x1.0p-53;
-}
+double Runtime::random_unit() { return random_.next(); }
 
 void Runtime::pause_steps(long steps) {
   flush_screen();
@@ -273,26 +271,27 @@ int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Pl
   // way out, but only once, so that a set already ended (or that failed to end) is not ended again.
   bool set_open = false;
   // The set goes to the journal once its printing has ended, however that went.
-  auto end_set = [&](bool finished) {
+  // An unfinished set keeps the fault that ended it, which names where it was going.
+  auto end_set = [&](bool finished, std::string_view fault = {}) {
     set_open = false;
     try {
       platform.printer_end_job();
-    } catch (const RuntimeFault&) {
-      runtime.end_printed_set(false);
+    } catch (const RuntimeFault& end_fault) {
+      runtime.end_printed_set(false, fault.empty() ? std::string_view(end_fault.what()) : fault);
       throw;
     }
-    runtime.end_printed_set(finished);
+    runtime.end_printed_set(finished, fault);
   };
-  auto end_set_quietly = [&] {
+  auto end_set_quietly = [&](std::string_view fault) {
     try {
-      if (set_open) end_set(false);
+      if (set_open) end_set(false, fault);
     } catch (const RuntimeFault&) {
     } catch (const Interrupted&) {
       // A break while the set ends on the way out: the way out goes on all the same.
     }
   };
   auto report = [&](std::string_view message, const std::string& hint = {}) {
-    end_set_quietly();
+    end_set_quietly(message);
     platform.restore_terminal();
     errors << runtime.program() << ": " << printable(message) << std::endl;
     if (!hint.empty()) errors << hint << std::endl;
@@ -318,7 +317,7 @@ int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Pl
     } catch (const RuntimeFault& fault) {
       return report(fault.what(), fault.hint());
     } catch (const Interrupted& interrupted) {
-      end_set_quietly();
+      end_set_quietly("broken off by signal " + std::to_string(interrupted.signal_number));
       platform.restore_terminal();
       return 128 + interrupted.signal_number;
     } catch (const std::exception& failure) {

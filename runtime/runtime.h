@@ -61,6 +61,19 @@ ParsedSeed parse_seed(std::string_view text);
 // RuntimeFault "SUMFORGE_SEED PROBLEM: VALUE".
 std::optional<std::int64_t> seed_from_setting(const std::optional<std::string>& setting);
 
+// The programs' random draws, each uniform, at least 0 and below 1, from a seed.
+class RandomDraws {
+ public:
+  void seed(std::int64_t seed) { engine_.seed(static_cast<std::uint64_t>(seed)); }
+  // The top 53 bits make a double of [0, 1) with every value equally likely.
+  double next() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+  // Passes over `count` draws as if they were made.
+  void skip(unsigned long long count) { engine_.discard(count); }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
 // The user broke off (Ctrl-C) or the suite was told to stop (SIGTERM, SIGHUP).
 struct Interrupted {
   int signal_number;
@@ -120,7 +133,7 @@ class Runtime {
   // was begun.
   std::optional<PrintedSet> take_printed_set(bool finished);
   // Ends the set begun: when it printed something it goes to the platform's journal.
-  void end_printed_set(bool finished);
+  void end_printed_set(bool finished, std::string_view fault = {});
 
   // CDE.DAT and other text files, item by item (see ItemReader).
   void file_open_read(std::string_view name);
@@ -162,7 +175,7 @@ class Runtime {
   std::uint64_t shown_version_ = ~std::uint64_t{0};
   int printer_column_ = 1;
   std::unique_ptr<ItemReader> file_;
-  std::mt19937_64 random_;
+  RandomDraws random_;
   std::int64_t seed_ = 0;
   std::optional<PrintedSet> printed_set_;
   std::optional<std::size_t> key_offset_;

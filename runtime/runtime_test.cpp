@@ -476,11 +476,13 @@ TEST(RunSuite, EveryWayOutJournalsThePrintedSet) {
     const char* what;
     std::function<void(Runtime&)> after_printing;
     bool finished;
+    std::string fault;
   } cases[] = {
-      {"return", [](Runtime&) {}, true},
-      {"chain", [](Runtime& runtime) { runtime.chain_program("MENU"); }, true},
-      {"fault", [](Runtime&) { throw RuntimeFault("Printer fault: device full"); }, false},
-      {"break", [](Runtime&) { throw Interrupted{2}; }, false},
+      {"return", [](Runtime&) {}, true, ""},
+      {"chain", [](Runtime& runtime) { runtime.chain_program("MENU"); }, true, ""},
+      {"fault", [](Runtime&) { throw RuntimeFault("Printer fault: device full"); }, false,
+       "Printer fault: device full"},
+      {"break", [](Runtime&) { throw Interrupted{2}; }, false, "broken off by signal 2"},
   };
   for (const Case& c : cases) {
     FakePlatform platform;
@@ -505,6 +507,7 @@ TEST(RunSuite, EveryWayOutJournalsThePrintedSet) {
     EXPECT_EQ(set.key_offset, 7u) << c.what;
     EXPECT_EQ(set.destination, "PRINTER") << c.what;
     EXPECT_EQ(set.finished, c.finished) << c.what;
+    EXPECT_EQ(set.fault, c.fault) << c.what;
   }
 }
 

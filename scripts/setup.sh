@@ -14,7 +14,7 @@ sumforge_packages=(
   dpkg-dev file lintian man-db
   libsqlite3-dev zlib1g-dev libcli11-dev
   libcpp-httplib-dev libssl-dev openssl libsodium-dev chromium chromium-driver python3-selenium
-  systemd strace
+  systemd strace sqlite3 curl
   libpango1.0-dev fonts-sil-andika libtomlplusplus-dev
 )
 

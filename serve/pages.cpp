@@ -144,8 +144,12 @@ std::string sets_table(const std::vector<RecentSet>& sets) {
   return html + "</tbody>\n</table>\n";
 }
 
-std::string recent_sets(const std::vector<RecentSet>& recent) {
+std::string recent_sets(const std::vector<RecentSet>& recent, std::string_view journal_fault) {
   std::string html = "<section aria-labelledby=\"recent\">\n<h2 id=\"recent\">Recent sets</h2>\n";
+  if (!journal_fault.empty()) {
+    return html + "<p class=\"refusal\" role=\"alert\">The journal cannot be read just now, so sets made now may not " +
+           "be kept to reprint: " + html_escape(journal_fault) + "</p>\n</section>\n";
+  }
   if (recent.empty()) return html + "<p>None yet: every set made is kept here, to reprint.</p>\n</section>\n";
   return html + sets_table(recent) +
          "<p><a href=\"/sets\">All your sets, and a search by sheet number</a></p>\n</section>\n";
@@ -194,7 +198,8 @@ std::string html_escape(std::string_view text) {
 }
 
 std::string form_page(const FormValues& values, const std::optional<Refusal>& refusal,
-                      const std::vector<RecentSet>& recent, const SignedInOrNot& signed_in) {
+                      const std::vector<RecentSet>& recent, const SignedInOrNot& signed_in,
+                      std::string_view journal_fault) {
   std::string body =
       "<h1>Arithmetic worksheets</h1>\n<p>A class set: a different sheet for each pupil, so that neighbours "
       "cannot copy, then the answer keys in the same order.</p>\n";
@@ -209,12 +214,12 @@ std::string form_page(const FormValues& values, const std::optional<Refusal>& re
     const std::string& text = value != values.end() ? value->second : std::string();
     body += field.kind == FieldKind::choice ? choice_field(field, text, refusal) : input_field(field, text, refusal);
   }
-  body += "</div>\n<button type=\"submit\">Make</button>\n</form>\n" + recent_sets(recent) + signed_in_line(signed_in);
+  body += "</div>\n<button type=\"submit\">Make</button>\n</form>\n" + recent_sets(recent, journal_fault) + signed_in_line(signed_in);
   return page(refusal ? "Not made - Sumforge worksheets" : "Sumforge worksheets", body);
 }
 
 std::string made_page(std::string_view set_path, const std::vector<int>& sheet_numbers, std::string_view again,
-                      const SignedInOrNot& signed_in) {
+                      const SignedInOrNot& signed_in, bool journaled) {
   std::string sheets;
   for (int number : sheet_numbers) sheets += (sheets.empty() ? "" : ", ") + std::to_string(number);
   const std::string path(set_path);
@@ -223,10 +228,14 @@ std::string made_page(std::string_view set_path, const std::vector<int>& sheet_n
                      ".</p>\n<ul class=\"downloads\">\n<li><a" + attribute("href", path + "/pupils.pdf") +
                      " type=\"application/pdf\">Pupils' sheets (PDF)</a></li>\n<li><a" +
                      attribute("href", path + "/keys.pdf") +
-                     " type=\"application/pdf\">Answer keys (PDF)</a></li>\n</ul>\n"
-                     "<p class=\"hint\">Open a PDF and print it from the browser's viewer. These two links hold "
-                     "while the server runs, for the sets made lately; every set stays in the list of recent sets, "
-                     "to reprint.</p>\n<p><a" +
+                     " type=\"application/pdf\">Answer keys (PDF)</a></li>\n</ul>\n" +
+                     (journaled ? "<p class=\"hint\">Open a PDF and print it from the browser's viewer. These two "
+                                  "links hold while the server runs, for the sets made lately; every set stays in "
+                                  "the list of recent sets, to reprint.</p>\n"
+                                : "<p class=\"refusal\" role=\"alert\">The journal could not keep these sets: their "
+                                  "sheets and answer keys cannot be reprinted later. Save or print both PDFs now; "
+                                  "these links hold only while the server runs.</p>\n") +
+                     "<p><a" +
                      attribute("href", again) + ">Make another set</a> (with the same choices)</p>\n" +
                      signed_in_line(signed_in);
   return page("Class set ready - Sumforge worksheets", body);

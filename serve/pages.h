@@ -29,14 +29,16 @@ using SignedInOrNot = std::optional<SignedIn>;
 inline constexpr std::string_view kCsrfField = "csrf";
 
 // The form filled in with `values`; with a refusal, its message at the top and beside its field.
-// Below it, the newest of the teacher's sets.
+// Below it, the newest of the teacher's sets, or with a journal fault the fault in their place.
 std::string form_page(const FormValues& values, const std::optional<Refusal>& refusal,
-                      const std::vector<RecentSet>& recent, const SignedInOrNot& signed_in);
+                      const std::vector<RecentSet>& recent, const SignedInOrNot& signed_in,
+                      std::string_view journal_fault = {});
 
 // The links to a made set's two PDFs, which lie under `set_path` (pupils.pdf and keys.pdf), and one
-// to the form again with the same choices (`again`).
+// to the form again with the same choices (`again`); when the journal did not keep the sets, the
+// page says that they cannot be reprinted.
 std::string made_page(std::string_view set_path, const std::vector<int>& sheet_numbers, std::string_view again,
-                      const SignedInOrNot& signed_in);
+                      const SignedInOrNot& signed_in, bool journaled = true);
 
 // One page of the list of all the teacher's sets, newest first.
 struct SetsView {

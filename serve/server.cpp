@@ -176,6 +176,8 @@ struct WorksheetServer::State {
   std::optional<Visitor> admit(const httplib::Request& request, httplib::Response& response);
   std::optional<Session> session_of(const httplib::Request& request, std::string& token);
   bool from_this_computer(const httplib::Request& request) const;
+  // The form, and under it the visitor's newest sets or, when the journal cannot be read, why.
+  std::string form_with_recent(const FormValues& values, const std::optional<Refusal>& refusal, const Visitor& visitor);
   void show_form(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void make(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void show_made(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
@@ -286,6 +288,15 @@ std::function<void(const httplib::Request&, httplib::Response&)> WorksheetServer
   };
 }
 
+std::string WorksheetServer::State::form_with_recent(const FormValues& values, const std::optional<Refusal>& refusal,
+                                                     const Visitor& visitor) {
+  try {
+    return form_page(values, refusal, recent(visitor), visitor.signed_in);
+  } catch (const std::exception& fault) {
+    return form_page(values, refusal, {}, visitor.signed_in, fault.what());
+  }
+}
+
 bool WorksheetServer::State::from_this_computer(const httplib::Request& request) const {
   // A request a proxy passed on comes from wherever the proxy took it.
   for (const char* forwarded : {"Forwarded", "X-Forwarded-For", "X-Real-IP"}) {
@@ -343,7 +354,7 @@ void WorksheetServer::State::show_form(const httplib::Request& request, httplib:
     std::variant<FormValues, MalformedForm> asked = read_form_values(request.params);
     if (auto* choices = std::get_if<FormValues>(&asked)) values = std::move(*choices);
   }
-  send_html(response, 200, form_page(values, std::nullopt, recent(visitor), visitor.signed_in));
+  send_html(response, 200, form_with_recent(values, std::nullopt, visitor));
 }
 
 void WorksheetServer::State::make(const httplib::Request& request, httplib::Response& response,
@@ -369,7 +380,7 @@ void WorksheetServer::State::make(const httplib::Request& request, httplib::Resp
     refusal = service.check(std::get<MakeRequest>(parsed));
   }
   if (refusal) {
-    send_html(response, 400, form_page(values, refusal, recent(visitor), visitor.signed_in));
+    send_html(response, 400, form_with_recent(values, refusal, visitor));
     return;
   }
   const MakeRequest& asked = std::get<MakeRequest>(parsed);
@@ -401,7 +412,7 @@ void WorksheetServer::State::show_made(const httplib::Request& request, httplib:
   for (const auto& [name, value] : form_values_of(set->request)) {
     again += (again.size() > 2 ? "&" : "") + name + "=" + httplib::detail::encode_query_param(value);
   }
-  send_html(response, 200, made_page("/made/" + token, set->sheet_numbers, again, visitor.signed_in));
+  send_html(response, 200, made_page("/made/" + token, set->sheet_numbers, again, visitor.signed_in, set->journaled));
 }
 
 void WorksheetServer::State::send_made_pdf(const httplib::Request& request, httplib::Response& response,

@@ -344,6 +344,28 @@ TEST_F(ServerTest, AFaultOfTheEngineIsAPageAndOneLineOfReport) {
   EXPECT_EQ(errors_.str(), "sumforge serve: POST /make: Printer fault: disk full\n");
 }
 
+// A journal that fails costs no sheets, and every page that relies on it says so.
+TEST_F(ServerTest, AJournalThatFailsIsSaidOnThePages) {
+  service_.journal_fault = "journal /srv/journal.sqlite: disk I/O error";
+  auto form = client().Get("/");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->status, 200);
+  EXPECT_TRUE(holds(form->body, "<button type=\"submit\">Make</button>"));
+  EXPECT_TRUE(holds(form->body, "The journal cannot be read just now, so sets made now may not be kept to reprint: "
+                                "journal /srv/journal.sqlite: disk I/O error"))
+      << form->body;
+  const std::string made_path = make_set(class_set(2));
+  auto made = client().Get(made_path);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->status, 200);
+  EXPECT_TRUE(holds(made->body, "their sheets and answer keys cannot be reprinted later")) << made->body;
+  EXPECT_FALSE(holds(made->body, "every set stays in the list of recent sets"));
+  auto reprint = client().Get("/reprint/1/key");
+  ASSERT_TRUE(reprint);
+  EXPECT_EQ(reprint->status, 500);
+  EXPECT_TRUE(holds(reprint->body, "disk I/O error"));
+}
+
 TEST_F(ServerTest, SixteenClientsAtOnceEachGetTheirOwnSet) {
   std::atomic<int> making{0};
   std::atomic<int> most_at_once{0};

@@ -52,6 +52,7 @@ struct MadeSet {
   std::string pupils_pdf;          // the worksheet pages of sets 1 to K
   std::string keys_pdf;            // their answer keys, in the same order
   std::vector<int> sheet_numbers;  // of sets 1 to K, all different
+  bool journaled = true;           // false when the journal could not keep them: no reprints later
   // What the server keeps beside the PDFs: who made the set on the page, and how.
   std::string teacher = {};
   MakeRequest request = {};

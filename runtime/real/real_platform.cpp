@@ -128,7 +128,15 @@ bool RealPlatform::journal_set(const PrintedSet& set) {
       const std::optional<std::filesystem::path> file =
           journal_path(setting("SUMFORGE_JOURNAL"), setting("XDG_STATE_HOME"), setting("HOME"));
       if (!file) return true;
-      journal_.emplace(*file);
+      // A break signal ends the wait for a busy journal at once, as it ends the printer's waits.
+      journal_.emplace(*file, [](std::chrono::milliseconds step) {
+        try {
+          wait_for_input(-1, step);
+        } catch (const Interrupted&) {
+          return false;
+        }
+        return !break_requested();
+      });
     }
     PrintedSet stamped = set;
     stamped.time = std::time(nullptr);

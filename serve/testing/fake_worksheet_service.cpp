@@ -138,9 +138,10 @@ MadeSet FakeWorksheetService::make(const MakeRequest& request, const std::string
       set.teacher = teacher;
       sets.push_back(set);
     }
-    journal_.insert(journal_.end(), sets.begin(), sets.end());
+    if (!journal_fault) journal_.insert(journal_.end(), sets.begin(), sets.end());
   }
   MadeSet made;
+  made.journaled = !journal_fault;
   std::string worksheets;
   std::string keys;
   for (const JournaledSet& set : sets) {
@@ -154,6 +155,7 @@ MadeSet FakeWorksheetService::make(const MakeRequest& request, const std::string
 }
 
 std::vector<RecentSet> FakeWorksheetService::sets(const SetQuery& query) {
+  if (journal_fault) throw std::runtime_error(*journal_fault);
   std::lock_guard lock(journal_mutex_);
   std::vector<RecentSet> entries;
   std::size_t passed = 0;
@@ -167,6 +169,7 @@ std::vector<RecentSet> FakeWorksheetService::sets(const SetQuery& query) {
 }
 
 Reprinted FakeWorksheetService::reprint(long id, bool key, const Viewer& viewer) {
+  if (journal_fault) throw std::runtime_error(*journal_fault);
   JournaledSet set;
   {
     std::lock_guard lock(journal_mutex_);

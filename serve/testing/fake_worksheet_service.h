@@ -42,6 +42,9 @@ class FakeWorksheetService : public WorksheetService {
   std::optional<std::string> make_fault;
   // Set before serving: the sets made have no answer key, as when their printing ended early.
   bool keys_unprinted = false;
+  // Set before serving: the journal fails with this message; make() keeps no set, and sets()
+  // and reprint() throw std::runtime_error.
+  std::optional<std::string> journal_fault;
 
   int makes() const { return makes_; }
 

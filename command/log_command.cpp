@@ -1,0 +1,71 @@
+#include "command/log_command.h"
+
+#include <array>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+#include "command/command_support.h"
+#include "runtime/runtime.h"
+
+namespace sumforge {
+namespace {
+
+std::string line_of(const std::array<std::string, 10>& fields, const std::string& destination) {
+  char line[256];
+  std::snprintf(line, sizeof line, "%-6s %-10s %-8s %-8s %-9s %-6s %-6s %-8s %-6s %-11s ", fields[0].c_str(),
+                fields[1].c_str(), fields[2].c_str(), fields[3].c_str(), fields[4].c_str(), fields[5].c_str(),
+                fields[6].c_str(), fields[7].c_str(), fields[8].c_str(), fields[9].c_str());
+  return line + destination + "\n";
+}
+
+// Where the set went; for an unfinished one, where it was going (its fault names it) and why.
+std::string destination_of(const PrintedSet& set) {
+  if (set.finished) return set.destination;
+  std::string shown = set.destination.empty() ? "-" : set.destination;
+  return shown + (set.fault.empty() ? " (unfinished)" : " (unfinished: " + set.fault + ")");
+}
+
+struct LogOptions {
+  std::optional<int> sheet;
+  std::optional<int> last;
+};
+
+int log_command(const LogOptions& options, CommandContext& context) {
+  Journal journal = open_journal(context);
+  JournalFilter filter;
+  filter.sheet = options.sheet;
+  if (options.last) filter.last = static_cast<std::size_t>(*options.last);
+  // One row at a time, however long the journal.
+  context.out << journal_heading();
+  journal.for_each(filter, [&context](const JournalEntry& entry) { context.out << journal_line(entry); });
+  return kExitDone;
+}
+
+}  // namespace
+
+std::string journal_heading() {
+  return line_of({"ID", "DATE", "TIME", "PROGRAM", "OPERATION", "DIGITS", "PLACES", "PROBLEMS", "SHEET", "SEED"},
+                 "DESTINATION");
+}
+
+std::string journal_line(const JournalEntry& entry) {
+  const PrintedSet& set = entry.set;
+  const std::string when = local_date_time(set.time);
+  return line_of({std::to_string(entry.id), when.substr(0, 10), when.substr(11), printable(set.program),
+                  printable(set.operation), std::to_string(set.first_digits) + "," + std::to_string(set.second_digits),
+                  std::to_string(set.places), std::to_string(set.problems), std::to_string(set.sheet),
+                  std::to_string(set.seed)},
+                 printable(destination_of(set)));
+}
+
+void add_log_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
+  auto options = std::make_shared<LogOptions>();
+  CLI::App* log = app.add_subcommand("log", "The journal of printed sets, one a line, oldest first");
+  log->add_option("--sheet", options->sheet, "only the sets with this sheet number")->check(CLI::Range(0, 999));
+  log->add_option("--last", options->last, "only the last K sets")
+      ->check(CLI::Range(1, std::numeric_limits<int>::max()));
+  log->callback([&chosen, &context, options] { chosen = [&context, options] { return log_command(*options, context); }; });
+}
+
+}  // namespace sumforge

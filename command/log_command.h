@@ -1,0 +1,21 @@
+// `sumforge log`: the journal of printed sets, one a line, and the table that `reprint` shows too.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <string>
+
+#include "command/commands.h"
+#include "journal/journal.h"
+
+namespace sumforge {
+
+void add_log_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen);
+
+// The table's heading line and one entry's line, in fixed columns, so that grep and awk find every
+// field in its place. The destination comes last, as it may hold blanks; an unfinished set's says
+// so, with its fault. Control bytes from the journal are shown as escapes.
+std::string journal_heading();
+std::string journal_line(const JournalEntry& entry);
+
+}  // namespace sumforge

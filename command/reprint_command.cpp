@@ -1,0 +1,146 @@
+#include "command/reprint_command.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command/class_set.h"
+#include "command/command_support.h"
+#include "command/log_command.h"
+#include "command/printed_part.h"
+#include "printout/printer_choice.h"
+#include "runtime/runtime.h"
+
+namespace sumforge {
+namespace {
+
+struct ReprintOptions {
+  std::string id;
+  std::optional<int> sheet;
+  std::string on;  // a date, YYYY-MM-DD
+  bool key = false;
+  bool worksheet = false;
+  std::string destination;
+};
+
+std::string table_of(const std::vector<JournalEntry>& entries) {
+  std::string table = journal_heading();
+  for (const JournalEntry& entry : entries) table += journal_line(entry);
+  return table;
+}
+
+// The one set that has the sheet number (printed on the date, when one is given).
+std::int64_t id_by_sheet(Journal& journal, int sheet, const std::string& on) {
+  JournalFilter filter;
+  filter.sheet = sheet;
+  std::vector<JournalEntry> matches = journal.list(filter);
+  const std::string sheet_text = "sheet # " + std::to_string(sheet);
+  if (matches.empty()) throw CommandFault("no set in the journal has " + sheet_text);
+  if (!on.empty()) {
+    std::erase_if(matches, [&on](const JournalEntry& entry) { return !local_date_time(entry.set.time).starts_with(on); });
+    if (matches.empty()) throw CommandFault("no set with " + sheet_text + " was printed on " + on);
+  }
+  if (matches.size() > 1) {
+    throw UsageRefusal{std::to_string(matches.size()) + " sets have " + sheet_text +
+                           (on.empty() ? "" : " on " + on) + ": reprint one by its ID" +
+                           (on.empty() ? ", or choose the day with --on DATE" : ""),
+                       table_of(matches)};
+  }
+  return matches.front().id;
+}
+
+// An unfinished set is not reprinted as though it were whole: the report says what exists of it.
+void check_finished(const JournalEntry& entry, SetPart part) {
+  const PrintedSet& set = entry.set;
+  if (set.finished) return;
+  const bool worksheet_whole = set.key_offset < set.printed.size();
+  if (part == SetPart::worksheet && worksheet_whole) return;
+  const std::string why = set.fault.empty() ? "" : " (" + printable(set.fault) + ")";
+  const std::string id = std::to_string(entry.id);
+  throw CommandFault("set " + id + " is unfinished" + why +
+                     (worksheet_whole ? ": its worksheet was printed whole, its answer key only in part; "
+                                        "reprint " + id + " --worksheet gives the worksheet"
+                                      : ": only part of its worksheet was printed, and no answer key"));
+}
+
+int reprint_command(const ReprintOptions& options, CommandContext& context) {
+  if (options.id.empty() && !options.sheet) throw UsageRefusal{"reprint: an ID or --sheet N is needed", ""};
+  if (!options.on.empty() && !options.sheet) throw UsageRefusal{"reprint: --on DATE goes with --sheet N", ""};
+  std::optional<std::int64_t> id;
+  if (!options.id.empty()) {
+    id = parse_set_id(options.id);
+    if (!id) throw UsageRefusal{"reprint: the ID " + printable(options.id) + " is not a set's ID as log shows it", ""};
+  }
+  Journal journal = open_journal(context);
+  if (options.sheet) id = id_by_sheet(journal, *options.sheet, options.on);
+  std::optional<JournalEntry> entry = journal.get(*id);
+  if (!entry) throw CommandFault("no set in the journal has ID " + std::to_string(*id));
+  const SetPart part = options.key ? SetPart::key : options.worksheet ? SetPart::worksheet : SetPart::whole_set;
+  check_finished(*entry, part);
+  // A reprint goes to a printer as it is at power-on, at pica.
+  std::string bytes = printed_part(entry->set.printed, entry->set.key_offset, part, Pitch::pica);
+  // The printer is left at pica for what comes next, as the set printed whole leaves it.
+  bytes += back_to_pica(pitch_after(bytes, Pitch::pica));
+  std::optional<std::string> destination;
+  if (!options.destination.empty()) destination = options.destination;
+  std::unique_ptr<PrinterDestination> printer = choose_printer(destination, context.setting("SUMFORGE_PAPER"));
+  printer->program_started("reprint");
+  const frame::WorksheetProgram* program = worksheet_program_named(entry->set.program);
+  const std::optional<frame::Operation> operation = frame::named_operation(entry->set.operation);
+  if (program && operation) {
+    const int sheet[] = {entry->set.sheet};
+    printer->set_title(frame::document_title(*program, *operation, sheet, part == SetPart::key ? "ANSWER KEY" : ""));
+  }
+  printer->send(bytes);
+  printer->end_job();
+  if (!printer->last_printout().empty()) context.out << printer->last_printout() << "\n";
+  return kExitDone;
+}
+
+// YYYY-MM-DD, as log's DATE column shows it.
+CLI::Validator date_check() {
+  return CLI::Validator(
+      [](const std::string& text) -> std::string {
+        const bool shaped = text.size() == 10 && text[4] == '-' && text[7] == '-' &&
+                            std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+        return shaped ? "" : printable(text) + " is not a date as YYYY-MM-DD";
+      },
+      "DATE");
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_set_id(std::string_view text) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::int64_t value = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (failure != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
+  return value;
+}
+
+void add_reprint_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
+  auto options = std::make_shared<ReprintOptions>();
+  CLI::App* reprint = app.add_subcommand("reprint", "A set from the journal again, byte for byte");
+  CLI::Option* id_option = reprint->add_option("ID", options->id, "the set's ID, as log shows it");
+  CLI::Option* sheet_option = reprint->add_option("--sheet", options->sheet, "the set with this sheet number")
+                                  ->check(CLI::Range(0, 999))
+                                  ->excludes(id_option);
+  reprint->add_option("--on", options->on, "with --sheet: the set printed on this day (YYYY-MM-DD)")
+      ->check(date_check())
+      ->needs(sheet_option);
+  CLI::Option* key_option = reprint->add_flag("--key", options->key, "only the answer key");
+  reprint->add_flag("--worksheet", options->worksheet, "only the worksheet")->excludes(key_option);
+  reprint
+      ->add_option("-o", options->destination,
+                   "where it goes, as SUMFORGE_PRINTER takes it: FILE.pdf, |COMMAND, a raw file or "
+                   "device (default: a new sumforge-DATE-TIME-reprint.pdf here)")
+      ->type_name("DEST");
+  reprint->callback(
+      [&chosen, &context, options] { chosen = [&context, options] { return reprint_command(*options, context); }; });
+}
+
+}  // namespace sumforge
