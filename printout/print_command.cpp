@@ -1,6 +1,7 @@
 #include "printout/print_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -115,6 +116,10 @@ std::optional<PageModel> read_pages(const std::filesystem::path& file, std::stri
   while (in) {
     in.read(buffer.data(), buffer.size());
     parser.feed(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+    if (!parser.too_large().empty()) {
+      error = file.string() + " is too large to print: " + parser.too_large();
+      return std::nullopt;
+    }
   }
   if (!in.eof()) {
     error = "cannot read " + file.string() + ": " + std::strerror(errno);
@@ -144,7 +149,8 @@ int run_print_command(std::span<const std::string> arguments, std::optional<std:
     errors << kProgram << ": " << error << "\n";
     return kExitFailed;
   }
-  if (model->pages.empty()) {
+  const bool inked = std::any_of(model->pages.begin(), model->pages.end(), [](const Page& page) { return !page.runs.empty(); });
+  if (!inked) {
     out << kProgram << ": " << request.input.string() << ": nothing to print, no file written\n";
     return kExitWritten;
   }
