@@ -62,6 +62,9 @@ std::string refusal_report(const OrderRefusal& refused, const ClassSetOrder& ord
   return {};
 }
 
+// The heading's room on a sheet: one printed line.
+constexpr std::size_t kSheetColumns = 80;
+
 constexpr std::string_view kDigitsAllowed = "D1 2 to 4 and D2 1 to D1 (1 to D1 - 1 for decimals multiply and divide)";
 
 // The two numbers of --digits D1,D2; a refusal that says what is allowed.
@@ -202,6 +205,12 @@ int make_command(const MakeOptions& options, CommandContext& context) {
   std::unique_ptr<PrinterDestination> keys_printer;
   if (keys_apart) keys_printer = open_destination("--keys", keys_destination, paper);
 
+  if (options.owner) {
+    const std::string heading = plain_owner_name(*options.owner);
+    for (const std::string& note : {missing_characters_note(heading), cut_note(heading, kSheetColumns, "The sheets will")}) {
+      if (!note.empty()) context.errors << "sumforge: --owner: " << printable(note) << "\n";
+    }
+  }
   const std::vector<ClassSetSheet> sheets = make_class_set(order);
   const ClassSetStreams streams = class_set_streams(sheets, keys_apart);
   context.out << sheet_table(sheets);
