@@ -130,7 +130,8 @@ void PdfPrinter::end_job() {
   try {
     file_->write(pdf);
     if (holding_) {
-      file_->stage();
+      // Only flushed: a hidden name now would outlive a kill before publish.
+      file_->flush();
       held_ = true;
       return;
     }

@@ -103,7 +103,6 @@ void FileWriter::write(std::string_view bytes) {
 
 void FileWriter::flush() {
   if (flushed_) return;
-  // A disk that fills as its blocks are allocated says so here at the latest, before any name.
   if (fsync(file_.get()) != 0 && errno != EINVAL) throw FileFault(path().string(), error_text(errno));
   flushed_ = true;
 }

@@ -77,10 +77,10 @@ class FileWriter {
 
   // Writes all of `bytes` at the end. Throws FileFault: a full disk leaves the old file as it was.
   void write(std::string_view bytes);
-  // Flushes the file to the disk and links it under a hidden name beside its destination, so that
-  // commit is then a single rename that a fault can hardly stop. Throws FileFault.
-  void stage();
-  // Gives the file its name, staging it first when that is not done. Throws FileFault, also when
+  // Flushes the file to the disk, where a disk that fills as blocks are allocated says so at the
+  // latest. Throws FileFault.
+  void flush();
+  // Gives the file its name. Throws FileFault, also when
   // the destination has become something that may not be written since the file was made.
   void commit();
   // With `existing` kept: commits the file under `name` instead, or returns false when that name
@@ -88,8 +88,10 @@ class FileWriter {
   bool commit_as(std::string_view name);
 
  private:
-  // Flushes the file to the disk; throws FileFault.
-  void flush();
+  // Flushes the file and, when it replaces, links it under a hidden name beside its destination,
+  // so that naming it is then a single rename. Until then a process killed leaves that name
+  // behind, so it is done right before.
+  void stage();
   // Takes back the hidden name, when there is one.
   void drop_hidden_name();
 
