@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -111,21 +110,14 @@ std::optional<std::string> read_arguments(std::span<const std::string> arguments
 // The pages of the printer stream in `file`, or what kept it from being read.
 std::optional<PageModel> read_pages(const std::filesystem::path& file, std::string& error) {
   std::ifstream in(file, std::ios::binary);
-  PrinterStreamParser parser;
-  std::array<char, 65536> buffer;
-  while (in) {
-    in.read(buffer.data(), buffer.size());
-    parser.feed(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
-    if (!parser.too_large().empty()) {
-      error = file.string() + " is too large to print: " + parser.too_large();
-      return std::nullopt;
-    }
-  }
-  if (!in.eof()) {
+  std::string too_large;
+  std::optional<PageModel> model = read_printer_stream(in, too_large);
+  if (!too_large.empty()) {
+    error = file.string() + " is too large to print: " + too_large;
+  } else if (!model) {
     error = "cannot read " + file.string() + ": " + std::strerror(errno);
-    return std::nullopt;
   }
-  return parser.finish();
+  return model;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "printout/printer_stream.h"
 
+#include <array>
 #include <utility>
 
 namespace sumforge {
@@ -122,6 +123,21 @@ void PrinterStreamParser::end_run() {
 PageModel parse_printer_stream(std::string_view bytes) {
   PrinterStreamParser parser;
   parser.feed(bytes);
+  return parser.finish();
+}
+
+std::optional<PageModel> read_printer_stream(std::istream& in, std::string& too_large) {
+  PrinterStreamParser parser;
+  std::array<char, 65536> buffer;
+  while (in) {
+    in.read(buffer.data(), buffer.size());
+    parser.feed(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+    if (!parser.too_large().empty()) {
+      too_large = parser.too_large();
+      return std::nullopt;
+    }
+  }
+  if (!in.eof()) return std::nullopt;
   return parser.finish();
 }
 

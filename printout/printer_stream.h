@@ -28,6 +28,8 @@
 // takes nothing more and says so (too_large).
 #pragma once
 
+#include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,5 +110,10 @@ class PrinterStreamParser {
 };
 
 PageModel parse_printer_stream(std::string_view bytes);
+
+// The pages of the stream `in` holds, read in pieces as sumforge-print reads its input. None when
+// the stream is more than one printout may hold (`too_large` then says why, and the rest is not
+// read) or when it cannot be read (`in` is then short of its end).
+std::optional<PageModel> read_printer_stream(std::istream& in, std::string& too_large);
 
 }  // namespace sumforge
