@@ -1,5 +1,6 @@
 # The Debian package that ./package.sh builds with CPack: the files a user gets beside the programs
-# (manual pages, documentation, a sample CDE.DAT, a desktop entry), and the package's own data.
+# (manual pages, documentation, a sample CDE.DAT, a desktop entry, the server as a system service),
+# and the package's own data.
 # Whatever the tree installs goes in, so the package follows the install rules of each folder.
 
 set(SUMFORGE_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
@@ -27,7 +28,38 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${SUMFORGE_PACKAGING_DIR}/copyrigh
               ${SUMFORGE_PACKAGING_BUILD_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/demo/CDE.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/sumforge)
-install(FILES ${SUMFORGE_PACKAGING_DIR}/sumforge.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry starts its launcher, which opens the terminal window; in the build tree the
+# launcher stands beside sumforge, as its tests run it.
+set(SUMFORGE_DESKTOP_LAUNCHER ${CMAKE_INSTALL_FULL_LIBEXECDIR}/sumforge/sumforge-desktop)
+configure_file(${SUMFORGE_PACKAGING_DIR}/sumforge.desktop.in ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.desktop @ONLY)
+configure_file(${SUMFORGE_PACKAGING_DIR}/sumforge-desktop ${SUMFORGE_BIN_DIR}/sumforge-desktop COPYONLY)
+install(FILES ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(PROGRAMS ${SUMFORGE_PACKAGING_DIR}/sumforge-desktop DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/sumforge)
+
+# sumforge-serve.service with its user, state folder and settings. Installed in /usr, as the
+# package is, they go to the folders that the system's systemd reads (its units in
+# /lib/systemd/system on Debian 12) and to /etc; under another prefix (as a test's
+# `cmake --install --prefix`), below it, never to the system's own. The maintainer scripts make
+# the user and the folder, leave the unit disabled, and delete the state on purge only.
+set(SUMFORGE_SERVICE_DIR ${SUMFORGE_PACKAGING_DIR}/service)
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  pkg_get_variable(SUMFORGE_SYSTEMD_UNIT_DIR systemd systemdsystemunitdir)
+  pkg_get_variable(SUMFORGE_SYSUSERS_DIR systemd sysusersdir)
+  pkg_get_variable(SUMFORGE_TMPFILES_DIR systemd tmpfilesdir)
+  if(NOT SUMFORGE_SYSTEMD_UNIT_DIR OR NOT SUMFORGE_SYSUSERS_DIR OR NOT SUMFORGE_TMPFILES_DIR)
+    message(FATAL_ERROR "systemd's folders are unknown: pkg-config finds no systemd.pc (Debian package systemd)")
+  endif()
+  set(SUMFORGE_DEFAULTS_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default)
+else()
+  set(SUMFORGE_SYSTEMD_UNIT_DIR lib/systemd/system)
+  set(SUMFORGE_SYSUSERS_DIR lib/sysusers.d)
+  set(SUMFORGE_TMPFILES_DIR lib/tmpfiles.d)
+  set(SUMFORGE_DEFAULTS_DIR ${CMAKE_INSTALL_SYSCONFDIR}/default)
+endif()
+install(FILES ${SUMFORGE_SERVICE_DIR}/sumforge-serve.service DESTINATION ${SUMFORGE_SYSTEMD_UNIT_DIR})
+install(FILES ${SUMFORGE_SERVICE_DIR}/sysusers.conf DESTINATION ${SUMFORGE_SYSUSERS_DIR} RENAME sumforge.conf)
+install(FILES ${SUMFORGE_SERVICE_DIR}/tmpfiles.conf DESTINATION ${SUMFORGE_TMPFILES_DIR} RENAME sumforge.conf)
+install(FILES ${SUMFORGE_SERVICE_DIR}/default DESTINATION ${SUMFORGE_DEFAULTS_DIR} RENAME sumforge)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sumforge)
@@ -58,4 +90,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # drawn with a font that is read from its file.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+set(SUMFORGE_MAINTAINER_DIR ${SUMFORGE_PACKAGING_DIR}/maintainer)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${SUMFORGE_MAINTAINER_DIR}/postinst ${SUMFORGE_MAINTAINER_DIR}/prerm
+                                       ${SUMFORGE_MAINTAINER_DIR}/postrm ${SUMFORGE_MAINTAINER_DIR}/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The desktop entry's terminal: xterm shows the text-mode palette at 80x25; any other will do.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xterm | x-terminal-emulator")
 include(CPack)

@@ -128,6 +128,7 @@ void journal_class_set(Journal& journal, const ClassSetOrder& order, const std::
     set.destination = destination;
     set.printed = sheet.set.bytes;
     set.key_offset = sheet.set.key_offset;
+    set.teacher = order.teacher;
   }
   journal.add_all(sets);
 }

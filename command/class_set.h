@@ -22,6 +22,7 @@ struct ClassSetOrder {
   int copies = 1;
   std::int64_t seed = 0;
   std::string owner_heading;
+  std::string teacher;  // the account that asked for it on the page; empty at the command line
 };
 
 // The worksheet program that prints the order's sets: WHOLE, PTADDSUB, or PTMULDIV for decimal

@@ -19,6 +19,7 @@
 #include "command/make_command.h"
 #include "command/printed_part.h"
 #include "command/setup_command.h"
+#include "command/teacher_command.h"
 #include "journal/journal.h"
 #include "printout/print_command.h"
 #include "printout/printer_choice.h"
@@ -220,6 +221,8 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
     };
   });
 
+  add_teacher_command(app, context, chosen);
+
   add_setup_command(app, context, chosen);
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -231,7 +234,7 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
     return kExitUsage;
   }
   if (!chosen) {
-    context.errors << "sumforge: a command is needed: make, serve, log, reprint, print or setup (see --help)\n";
+    context.errors << "sumforge: a command is needed: make, serve, log, reprint, print, setup or teacher (see --help)\n";
     return kExitUsage;
   }
   try {

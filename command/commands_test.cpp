@@ -110,7 +110,7 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
       {{"frobnicate"}, 2, "sumforge: The following argument was not expected: frobnicate"},
       {{"log", "--last", "0"}, 2, "sumforge: --last: Value 0 not in range"},
       {{"log", "--last", "many"}, 2, "sumforge: --last"},
-      {{"--", "log"}, 2, "sumforge: a command is needed: make, serve, log, reprint, print or setup"},
+      {{"--", "log"}, 2, "sumforge: a command is needed: make, serve, log, reprint, print, setup or teacher"},
       {{"log", "--sheet", "-3"}, 2, "sumforge: --sheet: Value -3 not in range"},
       {{"reprint"}, 2, "sumforge: reprint: an ID or --sheet N is needed"},
       {{"reprint", "1", "--sheet", "5"}, 2, "sumforge: ID excludes --sheet"},

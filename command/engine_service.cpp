@@ -5,6 +5,7 @@
 #include "command/class_set.h"
 #include "command/command_support.h"
 #include "command/printed_part.h"
+#include "journal/teacher_accounts.h"
 #include "printout/page_renderer.h"
 #include "printout/printer_stream.h"
 #include "runtime/cp437.h"
@@ -86,8 +87,9 @@ std::optional<Refusal> EngineWorksheetService::check(const MakeRequest& request)
   return std::nullopt;
 }
 
-MadeSet EngineWorksheetService::make(const MakeRequest& request) {
+MadeSet EngineWorksheetService::make(const MakeRequest& request, const std::string& teacher) {
   ClassSetOrder order = order_of(request);
+  order.teacher = teacher;
   order.seed = clock_seed();
   const std::vector<ClassSetSheet> sheets = make_class_set(order);
   const ClassSetStreams streams = class_set_streams(sheets, true);
@@ -115,15 +117,19 @@ MadeSet EngineWorksheetService::make(const MakeRequest& request) {
   return made;
 }
 
-std::vector<RecentSet> EngineWorksheetService::recent(int count) {
+std::vector<RecentSet> EngineWorksheetService::sets(const SetQuery& query) {
   std::vector<RecentSet> listed;
   try {
     std::optional<std::filesystem::path> file = journal_file(context_);
     if (!file) return listed;
     Journal journal(*file);
-    std::vector<JournalEntry> entries = journal.list({std::nullopt, static_cast<std::size_t>(std::max(count, 0))});
-    std::reverse(entries.begin(), entries.end());
-    for (const JournalEntry& entry : entries) {
+    JournalFilter filter;
+    filter.sheet = query.sheet;
+    filter.last = query.count;
+    filter.teacher = query.teacher;
+    filter.offset = query.offset;
+    filter.newest_first = true;
+    for (const JournalEntry& entry : journal.list(filter)) {
       const PrintedSet& set = entry.set;
       listed.push_back({static_cast<long>(entry.id), local_date_time(set.time), exercise_of(set), set.first_digits,
                         set.second_digits, set.places, set.problems, set.sheet});
@@ -135,13 +141,17 @@ std::vector<RecentSet> EngineWorksheetService::recent(int count) {
   return listed;
 }
 
-std::optional<std::string> EngineWorksheetService::reprint_pdf(long id, bool key) {
+Reprinted EngineWorksheetService::reprint(long id, bool key, const Viewer& viewer) {
   std::optional<std::filesystem::path> file = journal_file(context_);
-  if (!file) return std::nullopt;
+  if (!file) return {};
   Journal journal(*file);
   std::optional<JournalEntry> entry = journal.get(id);
-  if (!entry) return std::nullopt;
+  // Another teacher's set is as unknown as one never made.
+  if (!entry || (viewer && entry->set.teacher != *viewer)) return {};
   const PrintedSet& set = entry->set;
+  if (key ? set.key_offset >= set.printed.size() : set.key_offset == 0) {
+    return {Reprinted::Outcome::not_printed, "", set.sheet};
+  }
   const std::string bytes =
       printed_part(set.printed, set.key_offset, key ? SetPart::key : SetPart::worksheet, Pitch::pica);
   std::string title;
@@ -152,7 +162,32 @@ std::optional<std::string> EngineWorksheetService::reprint_pdf(long id, bool key
     title = frame::document_title(*program, *operation, sheet, key ? "ANSWER KEY" : "");
   }
   std::optional<std::string> paper = context_.setting("SUMFORGE_PAPER");
-  return pdf_of(bytes, paper && paper_from_name(*paper) ? *paper : "letter", title);
+  return {Reprinted::Outcome::done, pdf_of(bytes, paper && paper_from_name(*paper) ? *paper : "letter", title),
+          set.sheet};
+}
+
+std::optional<std::filesystem::path> EngineWorksheetService::teachers_file() {
+  std::optional<std::filesystem::path> journal = journal_file(context_);
+  if (!journal) return std::nullopt;
+  return teachers_file_beside(*journal);
+}
+
+bool EngineWorksheetService::has_teachers() {
+  std::optional<std::filesystem::path> file = teachers_file();
+  if (!file || !TeacherAccounts::present(*file)) return false;
+  return TeacherAccounts(*file, TeacherAccounts::Opening::existing).any();
+}
+
+std::optional<std::string> EngineWorksheetService::sign_in(const std::string& teacher, const std::string& password) {
+  std::optional<std::filesystem::path> file = teachers_file();
+  if (!file || !TeacherAccounts::present(*file)) return std::nullopt;
+  return TeacherAccounts(*file, TeacherAccounts::Opening::existing).check_password(teacher, password);
+}
+
+std::optional<std::string> EngineWorksheetService::teacher_stamp(const std::string& teacher) {
+  std::optional<std::filesystem::path> file = teachers_file();
+  if (!file || !TeacherAccounts::present(*file)) return std::nullopt;
+  return TeacherAccounts(*file, TeacherAccounts::Opening::existing).stamp(teacher);
 }
 
 void EngineWorksheetService::report(const std::string& line) {

@@ -1,5 +1,5 @@
 // The worksheet engine behind `sumforge serve`: class sets as `sumforge make` prints them, every
-// set journaled, and reprints from the journal, as PDFs in memory.
+// set journaled, and reprints from the journal, as PDFs in memory; the teachers who may sign in.
 #pragma once
 
 #include <memory>
@@ -19,12 +19,18 @@ class EngineWorksheetService : public WorksheetService {
 
   MakeRequest defaults() override;
   std::optional<Refusal> check(const MakeRequest& request) const override;
-  MadeSet make(const MakeRequest& request) override;
-  std::vector<RecentSet> recent(int count) override;
-  std::optional<std::string> reprint_pdf(long id, bool key) override;
+  MadeSet make(const MakeRequest& request, const std::string& teacher) override;
+  std::vector<RecentSet> sets(const SetQuery& query) override;
+  Reprinted reprint(long id, bool key, const Viewer& viewer) override;
+  // The accounts in teachers.sqlite beside the journal; none while the journal is off.
+  bool has_teachers() override;
+  std::optional<std::string> sign_in(const std::string& teacher, const std::string& password) override;
+  std::optional<std::string> teacher_stamp(const std::string& teacher) override;
 
  private:
   void report(const std::string& line);
+  // The accounts' file; none while the journal is off.
+  std::optional<std::filesystem::path> teachers_file();
 
   CommandContext& context_;
   std::mutex errors_mutex_;

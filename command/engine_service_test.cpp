@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "journal/journal.h"
+#include "journal/teacher_accounts.h"
 #include "printout/test_support.h"
 
 namespace sumforge {
@@ -82,36 +83,68 @@ TEST_F(EngineService, ChecksWhatTheQuestionsAccept) {
   }
 }
 
-TEST_F(EngineService, MakesPdfsJournalsEverySetAndReprintsIt) {
-  const MadeSet made = service_.make(division(3));
+TEST_F(EngineService, MakesPdfsJournalsEverySetAndReprintsItForItsTeacherOnly) {
+  const MadeSet made = service_.make(division(3), "ms.khan");
   ASSERT_EQ(made.sheet_numbers.size(), 3U);
   EXPECT_EQ(std::set<int>(made.sheet_numbers.begin(), made.sheet_numbers.end()).size(), 3U);
   EXPECT_EQ(pages_of(made.pupils_pdf), 6);
   EXPECT_EQ(pages_of(made.keys_pdf), 3);
+  service_.make(division(1), "mr.lee");
 
-  const std::vector<RecentSet> recent = service_.recent(2);
+  const std::vector<RecentSet> recent = service_.sets({"ms.khan", std::nullopt, 0, 2});
   ASSERT_EQ(recent.size(), 2U);
   EXPECT_EQ(recent[0].sheet_number, made.sheet_numbers[2]) << "newest first";
   EXPECT_EQ(recent[1].sheet_number, made.sheet_numbers[1]);
   EXPECT_EQ(recent[0].program_and_operation, "whole divide");
+  EXPECT_EQ(service_.sets({"ms.khan", std::nullopt, 2, 5}).size(), 1U) << "the page after";
+  EXPECT_EQ(service_.sets({"ms.khan", made.sheet_numbers[0], 0, 5}).size(), 1U);
+  EXPECT_EQ(service_.sets({std::nullopt, std::nullopt, 0, 10}).size(), 4U) << "without accounts, every set";
 
   Journal journal(settings_["SUMFORGE_JOURNAL"]);
-  EXPECT_EQ(journal.list().size(), 3U);
-  const std::optional<std::string> key = service_.reprint_pdf(recent[0].id, true);
-  ASSERT_TRUE(key);
-  EXPECT_EQ(pages_of(*key), 1);
-  EXPECT_EQ(pages_of(*service_.reprint_pdf(recent[0].id, false)), 2);
-  EXPECT_FALSE(service_.reprint_pdf(99, true));
+  EXPECT_EQ(journal.list({.teacher = "ms.khan"}).size(), 3U);
+  const Reprinted key = service_.reprint(recent[0].id, true, "ms.khan");
+  ASSERT_EQ(key.outcome, Reprinted::Outcome::done);
+  EXPECT_EQ(key.sheet_number, made.sheet_numbers[2]);
+  EXPECT_EQ(pages_of(key.pdf), 1);
+  EXPECT_EQ(pages_of(service_.reprint(recent[0].id, false, std::nullopt).pdf), 2);
+  EXPECT_EQ(service_.reprint(recent[0].id, true, "mr.lee").outcome, Reprinted::Outcome::no_such_set);
+  EXPECT_EQ(service_.reprint(99, true, std::nullopt).outcome, Reprinted::Outcome::no_such_set);
+
+  // A set whose printing ended before its key has no key to reprint.
+  PrintedSet unfinished = journal.get(recent[0].id)->set;
+  unfinished.printed.resize(unfinished.key_offset);
+  unfinished.finished = false;
+  const std::int64_t id = journal.add(unfinished);
+  EXPECT_EQ(service_.reprint(id, true, "ms.khan").outcome, Reprinted::Outcome::not_printed);
+  EXPECT_EQ(service_.reprint(id, false, "ms.khan").outcome, Reprinted::Outcome::done);
   EXPECT_EQ(errors_.str(), "");
+}
+
+TEST_F(EngineService, TheAccountsBesideTheJournalSignTeachersIn) {
+  EXPECT_FALSE(service_.has_teachers());
+  EXPECT_FALSE(service_.sign_in("ms.khan", "correct horse"));
+  {
+    TeacherAccounts accounts(scratch_.path() / kTeachersFileName, TeacherAccounts::Opening::make_missing);
+    EXPECT_FALSE(service_.has_teachers()) << "an empty file is no account";
+    accounts.add("ms.khan", "correct horse");
+  }
+  EXPECT_TRUE(service_.has_teachers());
+  const std::optional<std::string> stamp = service_.sign_in("ms.khan", "correct horse");
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(service_.teacher_stamp("ms.khan"), stamp);
+  EXPECT_FALSE(service_.sign_in("ms.khan", "wrong horse"));
+  EXPECT_FALSE(service_.teacher_stamp("mr.lee"));
+  settings_["SUMFORGE_JOURNAL"] = "off";
+  EXPECT_FALSE(service_.has_teachers()) << "no journal, no place for accounts";
 }
 
 TEST_F(EngineService, AJournalThatFailsCostsNoSheets) {
   write_file(scratch_.path() / "notes", "not a database, but some notes that are long enough to be read");
   settings_["SUMFORGE_JOURNAL"] = (scratch_.path() / "notes").string();
-  const MadeSet made = service_.make(division(2));
+  const MadeSet made = service_.make(division(2), "");
   EXPECT_EQ(pages_of(made.pupils_pdf), 4);
   EXPECT_NE(errors_.str().find("the sets are made but not in the journal"), std::string::npos) << errors_.str();
-  EXPECT_TRUE(service_.recent(5).empty());
+  EXPECT_TRUE(service_.sets({std::nullopt, std::nullopt, 0, 5}).empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -18,7 +19,8 @@ namespace {
 
 // "SFJ1" in the file's header: a Sumforge journal, not some other program's SQLite file.
 constexpr std::int64_t kApplicationId = 0x53464A31;
-constexpr std::int64_t kFormatVersion = 1;
+// 1: the first journals; 2: each set's teacher.
+constexpr std::int64_t kFormatVersion = 2;
 // How long a writer waits for another one before it gives up.
 constexpr int kBusyMilliseconds = 5000;
 // Far beyond any printed set, so that a damaged size cannot make an enormous buffer.
@@ -41,14 +43,28 @@ CREATE TABLE printed_set (
   printed BLOB NOT NULL,        -- zlib-compressed
   printed_size INTEGER NOT NULL,
   key_offset INTEGER NOT NULL,
-  finished INTEGER NOT NULL
+  finished INTEGER NOT NULL,
+  teacher TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX printed_set_by_sheet ON printed_set (sheet);
+CREATE INDEX printed_set_by_teacher ON printed_set (teacher, id);
 )sql";
+
+// What turns a journal of format N into one of format N + 1, the entry before it into 2.
+constexpr std::string_view kMigrations[] = {
+    R"sql(
+ALTER TABLE printed_set ADD COLUMN teacher TEXT NOT NULL DEFAULT '';
+CREATE INDEX printed_set_by_teacher ON printed_set (teacher, id);
+)sql",
+};
+static_assert(std::size(kMigrations) == kFormatVersion - 1);
 
 constexpr std::string_view kEntryColumns =
     "id, printed_at, program, operation, first_digits, second_digits, places, problems, seed, sheet, owner, "
-    "destination, key_offset, finished";
+    "destination, key_offset, finished, teacher";
+// The columns after kEntryColumns in get().
+constexpr int kPrintedColumn = 15;
+constexpr int kPrintedSizeColumn = 16;
 
 // Each missing folder up to the file's, made for its owner alone.
 void make_folders(const std::filesystem::path& file) {
@@ -110,6 +126,7 @@ JournalEntry read_entry(const SqliteStatement& row) {
   set.destination = row.bytes(11);
   set.key_offset = static_cast<std::size_t>(row.integer(12));
   set.finished = row.integer(13) != 0;
+  set.teacher = row.bytes(14);
   return entry;
 }
 
@@ -167,6 +184,28 @@ void Journal::check_format() {
     database_.fail("made by a newer Sumforge (format " + std::to_string(version) + ", this one reads " +
                    std::to_string(kFormatVersion) + ")");
   }
+  if (version < 1) database_.fail("not a Sumforge journal");
+  if (version < kFormatVersion) migrate(version);
+}
+
+// An older journal is brought up to this format in one transaction, so that every set it holds
+// stays readable; of several programs opening it at once, the first migrates and the others find it
+// done.
+void Journal::migrate(std::int64_t version) {
+  database_.execute("BEGIN IMMEDIATE");
+  try {
+    SqliteStatement current(database_, "PRAGMA user_version");
+    if (current.step()) version = current.integer(0);
+    for (; version < kFormatVersion; ++version) database_.execute(kMigrations[version - 1]);
+    database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
+    database_.execute("COMMIT");
+  } catch (const JournalError&) {
+    try {
+      database_.execute("ROLLBACK");
+    } catch (const JournalError&) {
+    }
+    throw;
+  }
 }
 
 void Journal::use_write_ahead_log() {
@@ -194,7 +233,7 @@ std::int64_t Journal::add(const PrintedSet& set) {
   SqliteStatement insert(database_,
                          "INSERT INTO printed_set (printed_at, program, operation, first_digits, second_digits, "
                          "places, problems, seed, sheet, owner, destination, printed, printed_size, key_offset, "
-                         "finished) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+                         "finished, teacher) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
   insert.bind(1, set.time)
       .bind_text(2, set.program)
       .bind_text(3, set.operation)
@@ -209,7 +248,8 @@ std::int64_t Journal::add(const PrintedSet& set) {
       .bind_blob(12, compress_bytes(set.printed, database_))
       .bind(13, static_cast<std::int64_t>(set.printed.size()))
       .bind(14, static_cast<std::int64_t>(set.key_offset))
-      .bind(15, set.finished ? 1 : 0);
+      .bind(15, set.finished ? 1 : 0)
+      .bind_text(16, set.teacher);
   insert.step();
   return database_.last_row_id();
 }
@@ -232,11 +272,16 @@ std::vector<std::int64_t> Journal::add_all(std::span<const PrintedSet> sets) {
 }
 
 std::vector<JournalEntry> Journal::list(const JournalFilter& filter) {
-  // The newest K by ID, then turned back to oldest first. -1 binds "no limit" in SQLite.
+  // The newest K by ID after the offset, then in the order asked for. -1 binds "no limit" in SQLite.
   std::string sql = "SELECT * FROM (SELECT " + std::string(kEntryColumns) +
-                    " FROM printed_set WHERE ?1 IS NULL OR sheet = ?1 ORDER BY id DESC LIMIT ?2) ORDER BY id";
+                    " FROM printed_set WHERE (?1 IS NULL OR sheet = ?1) AND (?3 IS NULL OR teacher = ?3)"
+                    " ORDER BY id DESC LIMIT ?2 OFFSET ?4) ORDER BY id" +
+                    (filter.newest_first ? " DESC" : "");
   SqliteStatement select(database_, sql);
   if (filter.sheet) select.bind(1, *filter.sheet);
+  if (filter.teacher) select.bind_text(3, *filter.teacher);
+  select.bind(4, static_cast<std::int64_t>(
+                     std::min<std::size_t>(filter.offset, std::numeric_limits<std::int64_t>::max())));
   std::int64_t limit = -1;
   if (filter.last) {
     limit = static_cast<std::int64_t>(std::min<std::size_t>(*filter.last, std::numeric_limits<std::int64_t>::max()));
@@ -253,7 +298,7 @@ std::optional<JournalEntry> Journal::get(std::int64_t id) {
   select.bind(1, id);
   if (!select.step()) return std::nullopt;
   JournalEntry entry = read_entry(select);
-  entry.set.printed = expand_bytes(select.bytes(14), select.integer(15), database_);
+  entry.set.printed = expand_bytes(select.bytes(kPrintedColumn), select.integer(kPrintedSizeColumn), database_);
   if (entry.set.key_offset > entry.set.printed.size()) database_.fail("a printed set is damaged");
   return entry;
 }

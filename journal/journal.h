@@ -21,8 +21,11 @@ struct JournalEntry {
 };
 
 struct JournalFilter {
-  std::optional<int> sheet;         // only the sets with this sheet number
-  std::optional<std::size_t> last;  // only the last K of them
+  std::optional<int> sheet = {};       // only the sets with this sheet number
+  std::optional<std::size_t> last = {};  // only the last K of them
+  std::optional<std::string> teacher = {};  // only that teacher's sets ("": those made at the terminal or by make)
+  std::size_t offset = 0;              // for paging: leaves out this many of the newest first
+  bool newest_first = false;           // the order of the list; oldest first otherwise
 };
 
 // The journal's file by the settings: SUMFORGE_JOURNAL names a file, or "off" for no journal;
@@ -43,13 +46,14 @@ class Journal {
   std::int64_t add(const PrintedSet& set);
   // Records the sets together, all or none; returns their IDs in order.
   std::vector<std::int64_t> add_all(std::span<const PrintedSet> sets);
-  // The entries the filter lets through, oldest first, without their printed bytes.
+  // The entries the filter lets through, without their printed bytes.
   std::vector<JournalEntry> list(const JournalFilter& filter = {});
   // The entry with its printed bytes; none when no entry has that ID.
   std::optional<JournalEntry> get(std::int64_t id);
 
  private:
   void check_format();
+  void migrate(std::int64_t version);
   void use_write_ahead_log();
 
   SqliteDatabase database_;

@@ -78,27 +78,98 @@ TEST_F(JournalTest, KeepsEverySetByteForByte) {
   EXPECT_EQ(listed[1].set, without_bytes(unfinished));
 }
 
-TEST_F(JournalTest, ListsBySheetAndTheLastFew) {
+TEST_F(JournalTest, ListsBySheetTeacherAndPage) {
   Journal journal(file());
-  for (int sheet : {10, 20, 10, 30, 10}) journal.add(division_set(sheet));
+  // IDs 1 to 6: sheets 10, 20, 10, 30, 10, 10; teachers "", ada, "", ada, bo, ada.
+  const std::pair<int, const char*> made[] = {{10, ""}, {20, "ada"}, {10, ""}, {30, "ada"}, {10, "bo"}, {10, "ada"}};
+  for (const auto& [sheet, teacher] : made) {
+    PrintedSet set = division_set(sheet);
+    set.teacher = teacher;
+    journal.add(set);
+  }
+  constexpr int kAnySheet = -1;
+  constexpr std::size_t kAll = ~std::size_t{0};
   struct Case {
-    std::optional<int> sheet;
-    std::optional<std::size_t> last;
+    int sheet;
+    std::size_t last;
+    const char* teacher;  // nullptr: anyone's
+    std::size_t offset;
+    bool newest_first;
     std::vector<std::int64_t> ids;
   } cases[] = {
-      {std::nullopt, std::nullopt, {1, 2, 3, 4, 5}},
-      {10, std::nullopt, {1, 3, 5}},
-      {99, std::nullopt, {}},
-      {std::nullopt, 2, {4, 5}},
-      {std::nullopt, 0, {}},
-      {std::nullopt, 9, {1, 2, 3, 4, 5}},
-      {10, 2, {3, 5}},
+      {kAnySheet, kAll, nullptr, 0, false, {1, 2, 3, 4, 5, 6}},
+      {10, kAll, nullptr, 0, false, {1, 3, 5, 6}},
+      {99, kAll, nullptr, 0, false, {}},
+      {kAnySheet, 2, nullptr, 0, false, {5, 6}},
+      {kAnySheet, 0, nullptr, 0, false, {}},
+      {kAnySheet, 9, nullptr, 0, false, {1, 2, 3, 4, 5, 6}},
+      {10, 2, nullptr, 0, false, {5, 6}},
+      {kAnySheet, kAll, "ada", 0, false, {2, 4, 6}},
+      {kAnySheet, kAll, "", 0, false, {1, 3}},
+      {10, kAll, "ada", 0, false, {6}},
+      {kAnySheet, kAll, "nobody", 0, false, {}},
+      {kAnySheet, kAll, nullptr, 0, true, {6, 5, 4, 3, 2, 1}},
+      {kAnySheet, 2, nullptr, 0, true, {6, 5}},
+      {kAnySheet, 2, nullptr, 2, true, {4, 3}},
+      {kAnySheet, 2, nullptr, 5, true, {1}},
+      {kAnySheet, 2, nullptr, 6, true, {}},
+      {kAnySheet, 2, nullptr, 1, false, {4, 5}},
+      {kAnySheet, 2, "ada", 1, true, {4, 2}},
+      {10, kAll, nullptr, 1, true, {5, 3, 1}},
   };
-  for (const Case& c : cases) {
+  for (std::size_t index = 0; index < std::size(cases); ++index) {
+    const Case& c = cases[index];
+    JournalFilter filter;
+    if (c.sheet != kAnySheet) filter.sheet = c.sheet;
+    if (c.last != kAll) filter.last = c.last;
+    if (c.teacher) filter.teacher = c.teacher;
+    filter.offset = c.offset;
+    filter.newest_first = c.newest_first;
     std::vector<std::int64_t> ids;
-    for (const JournalEntry& entry : journal.list({c.sheet, c.last})) ids.push_back(entry.id);
-    EXPECT_EQ(ids, c.ids) << c.sheet.value_or(-1) << " " << c.last.value_or(0);
+    for (const JournalEntry& entry : journal.list(filter)) ids.push_back(entry.id);
+    EXPECT_EQ(ids, c.ids) << "case " << index;
   }
+  EXPECT_EQ(journal.get(2)->set.teacher, "ada");
+}
+
+// A journal of the first format, as the first releases made it: its sets stay readable, made by no
+// teacher, and new sets go in beside them.
+TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
+  run_sql(file(), R"sql(
+    CREATE TABLE printed_set (
+      id INTEGER PRIMARY KEY, printed_at INTEGER NOT NULL, program TEXT NOT NULL, operation TEXT NOT NULL,
+      first_digits INTEGER NOT NULL, second_digits INTEGER NOT NULL, places INTEGER NOT NULL,
+      problems INTEGER NOT NULL, seed INTEGER NOT NULL, sheet INTEGER NOT NULL, owner BLOB NOT NULL,
+      destination TEXT NOT NULL, printed BLOB NOT NULL, printed_size INTEGER NOT NULL,
+      key_offset INTEGER NOT NULL, finished INTEGER NOT NULL);
+    CREATE INDEX printed_set_by_sheet ON printed_set (sheet);
+    INSERT INTO printed_set VALUES (1, 1766396280, 'PTADDSUB', 'add', 3, 2, 1, 20, 41, 41, 'Hillside', 'LPT1',
+                                    x'789c0b0ef5750300032f013c', 4, 2, 1);
+    PRAGMA application_id = 1397115441;
+    PRAGMA user_version = 1;
+  )sql");
+  {
+    Journal journal(file());
+    std::optional<JournalEntry> old = journal.get(1);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->set.printed, "SUMF");
+    EXPECT_EQ(old->set.program, "PTADDSUB");
+    EXPECT_EQ(old->set.teacher, "");
+    PrintedSet set = division_set(7);
+    set.teacher = "ada";
+    EXPECT_EQ(journal.add(set), 2);
+  }
+  Journal reopened(file());
+  EXPECT_EQ(reopened.get(2)->set.teacher, "ada");
+  EXPECT_EQ(reopened.list({.teacher = ""}).size(), 1u);
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
+  sqlite3_stmt* version = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(version, 0), 2);
+  sqlite3_finalize(version);
+  sqlite3_close(database);
 }
 
 TEST_F(JournalTest, FileAndTheFoldersItMakesAreTheOwnersAlone) {
@@ -134,9 +205,9 @@ TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
       {"newer",
        [](const fs::path& path) {
          Journal{path};
-         run_sql(path, "PRAGMA user_version = 2");
+         run_sql(path, "PRAGMA user_version = 3");
        },
-       "made by a newer Sumforge (format 2, this one reads 1)"},
+       "made by a newer Sumforge (format 3, this one reads 2)"},
   };
   for (const Case& c : cases) {
     fs::path path = scratch_.path() / (std::string(c.name) + ".sqlite");

@@ -24,6 +24,7 @@ struct PrintedSet {
   std::string printed;         // every byte the printer got
   std::size_t key_offset = 0;  // where in `printed` the answer key begins; its size when none was printed
   bool finished = true;        // false when a fault ended the printing
+  std::string teacher = {};    // the account that made it on the page; empty when made at the terminal or by make
 
   bool operator==(const PrintedSet&) const = default;
 };

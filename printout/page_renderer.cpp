@@ -64,8 +64,33 @@ CairoPtr<cairo_font_face_t> load_font(std::string& error) {
   return face;
 }
 
-// 12 points at pica, 10 at elite: the glyphs of this font are 0.6 em wide, so each fills its cell.
-double font_size(Pitch pitch) { return column_width(pitch) / 0.6; }
+// How wide the font's glyphs are, as a share of its em (1233/2048 for DejaVu Sans Mono), from the
+// font's own metrics, unhinted; nullopt when they cannot be had. Through cairo, which locks the
+// font's face for it: pages are drawn on several threads at once.
+std::optional<double> glyph_advance(cairo_font_face_t* font) {
+  // Large enough that the advance comes whole in the font's units.
+  constexpr double kSize = 2048;
+  cairo_matrix_t size;
+  cairo_matrix_t identity;
+  cairo_matrix_init_scale(&size, kSize, kSize);
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_scaled_font_t* scaled = cairo_scaled_font_create(font, &size, &identity, options);
+  cairo_font_options_destroy(options);
+  cairo_text_extents_t extents{};
+  cairo_scaled_font_text_extents(scaled, "0", &extents);
+  const bool measured = cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS && extents.x_advance > 0;
+  cairo_scaled_font_destroy(scaled);
+  if (!measured) return std::nullopt;
+  return extents.x_advance / kSize;
+}
+
+// The size at which each glyph is exactly as wide as its cell (about 12 points at pica, 10 at
+// elite), so that the PDF places a run of characters by the font's own advance, with no correction
+// between any two of them.
+double font_size(Pitch pitch, double advance) { return column_width(pitch) / advance; }
 
 cairo_status_t show_run(cairo_t* context, const TextRun& run) {
   std::string utf8 = cp437_to_utf8(run.text);
@@ -96,11 +121,12 @@ cairo_status_t draw_page(cairo_t* context, const Page& page, cairo_font_face_t* 
   cairo_scale(context, kPrintScale, kPrintScale);
   cairo_set_source_rgb(context, 0, 0, 0);
   cairo_set_font_face(context, font);
-  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  const std::optional<double> advance = glyph_advance(font);
+  cairo_status_t status = advance ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_FONT_TYPE_MISMATCH;
   for (const TextRun& run : page.runs) {
-    cairo_set_font_size(context, font_size(run.pitch));
-    status = show_run(context, run);
     if (status != CAIRO_STATUS_SUCCESS) break;
+    cairo_set_font_size(context, font_size(run.pitch, *advance));
+    status = show_run(context, run);
   }
   cairo_restore(context);
   return status;

@@ -9,8 +9,9 @@
 // unscaled points; only the drawing applies the scale.
 //
 // Characters are drawn in DejaVu Sans Mono (package fonts-dejavu-core), which has every glyph of
-// code page 437, at 12 points at pica and 10 points at elite; each character is placed at its own
-// cell, so the font's advance never moves the columns.
+// code page 437, at the size that makes its glyphs' advance (1233/2048 em, read from the font) the
+// cell's width: 11.96 points at pica and 9.97 at elite. Each character is placed at its own cell,
+// so the columns never depend on the font, and the PDF needs no correction between characters.
 #pragma once
 
 #include <filesystem>

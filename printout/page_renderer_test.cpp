@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -149,11 +150,48 @@ TEST_F(PdfOutput, CharactersStandInTheirCellsAtEitherPitch) {
   SheetLayout layout = sheet_layout(Paper::letter);
   for (const auto& [text, x] : expected_x) {
     ASSERT_TRUE(words.contains(text)) << text;
-    // The PDF holds glyph offsets in thousandths of an em, so a long line may drift a few
-    // hundredths of a point.
+    // The PDF places the glyphs by the font's widths, in whole thousandths of an em, so a long
+    // line may drift a few hundredths of a point.
     EXPECT_NEAR(words.at(text).x, layout.left + x * kPrintScale, 0.05) << text;
   }
   EXPECT_NEAR(words.at("EF").y - words.at("A").y, 3 * kLineHeight * kPrintScale, 0.05);
+}
+
+// The text of every compressed stream of `pdf` (the pages' content among them), inflated.
+std::string inflated_streams(const std::string& pdf) {
+  std::string text;
+  for (std::size_t at = pdf.find("stream\n"); at != std::string::npos; at = pdf.find("stream\n", at)) {
+    at += 7;
+    z_stream inflater{};
+    inflateInit(&inflater);
+    inflater.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pdf.data() + at));
+    inflater.avail_in = static_cast<uInt>(pdf.size() - at);
+    char out[65536];
+    int result = Z_OK;
+    while (result == Z_OK) {
+      inflater.next_out = reinterpret_cast<Bytef*>(out);
+      inflater.avail_out = sizeof out;
+      result = inflate(&inflater, Z_NO_FLUSH);
+      text.append(out, sizeof out - inflater.avail_out);
+    }
+    inflateEnd(&inflater);
+  }
+  return text;
+}
+
+// Glyphs sized to their cells need no position correction between any two characters: each run is
+// one string (Tj), never a string broken up by offsets (TJ).
+TEST(PdfText, EachRunIsOneStringAtEitherPitch) {
+  std::string pdf;
+  std::string error;
+  ASSERT_EQ(render_pdf_to_memory(parse_printer_stream("Sumforge Demo School\r\n\x1bM45 )3,660   47 )4,716\x1bP\r\n\f"),
+                                 Paper::letter, pdf, error),
+            RenderStatus::written)
+      << error;
+  const std::string content = inflated_streams(pdf);
+  EXPECT_NE(content.find("(Sumforge Demo School)Tj"), std::string::npos) << content;
+  EXPECT_NE(content.find("(45 \\)3,660   47 \\)4,716)Tj"), std::string::npos) << content;
+  EXPECT_EQ(content.find("TJ"), std::string::npos) << content;
 }
 
 TEST_F(PdfOutput, PageSizeIsThePapers) {

@@ -14,7 +14,7 @@ sumforge_packages=(
   dpkg-dev file lintian man-db
   libsqlite3-dev zlib1g-dev libcli11-dev
   libcpp-httplib-dev libssl-dev libsodium-dev chromium chromium-driver python3-selenium
-  systemd
+  systemd strace
 )
 
 sumforge_missing_packages() {

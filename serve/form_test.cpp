@@ -28,7 +28,8 @@ TEST(Form, ARequestShownInTheFormReadsBackTheSame) {
 
 TEST(Form, TheFormPageEscapesTheJournalAndTheRefusal) {
   RecentSet entry{7, "<today>", "whole <b>divide</b>", 4, 2, 0, 24, 235};
-  const std::string html = form_page(form_values_of(MakeRequest{}), Refusal{"copies", "Sheets: 1 & \"2\""}, {entry});
+  const std::string html = form_page(form_values_of(MakeRequest{}), Refusal{"copies", "Sheets: 1 & \"2\""}, {entry},
+                                     std::nullopt);
   EXPECT_NE(html.find("&lt;today&gt;"), std::string::npos);
   EXPECT_NE(html.find("whole &lt;b&gt;divide&lt;/b&gt;"), std::string::npos);
   EXPECT_NE(html.find("Sheets: 1 &amp; &quot;2&quot;"), std::string::npos);

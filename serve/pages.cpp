@@ -1,5 +1,7 @@
 #include "serve/pages.h"
 
+#include <array>
+
 namespace sumforge {
 namespace {
 
@@ -15,7 +17,7 @@ h2 { font-size: 1.25rem; margin: 2rem 0 .5rem; }
 .field { margin: 0 0 1rem; padding: 0; border: 0; min-width: 0; }
 label, legend { display: block; font-weight: 600; margin-bottom: .25rem; padding: 0; }
 .choices label { display: inline-block; font-weight: normal; margin: 0 1.25rem 0 0; padding: .3rem 0; }
-input[type=number], input[type=text] { font: inherit; padding: .4rem .5rem; width: 8rem; max-width: 100%;
+input[type=number], input[type=text], input[type=search] { font: inherit; padding: .4rem .5rem; width: 8rem; max-width: 100%;
   box-sizing: border-box; }
 input[type=text] { width: 100%; }
 input[type=radio] { width: 1.1rem; height: 1.1rem; vertical-align: -.15rem; }
@@ -27,10 +29,26 @@ button { font: inherit; font-weight: 600; padding: .6rem 2.5rem; }
 :focus-visible { outline: 3px solid #1a5fb4; outline-offset: 2px; }
 .downloads { font-size: 1.15rem; padding-left: 1.25rem; }
 .downloads li { margin: .5rem 0; }
-.table-scroll { overflow-x: auto; }
 table { border-collapse: collapse; width: 100%; font-size: .95rem; }
 th, td { text-align: left; padding: .35rem .5rem; border-bottom: 1px solid #ccc; white-space: nowrap; }
 td a { margin-right: .75rem; }
+/* On a phone each set is a block of labelled lines: nothing to scroll sideways. */
+@media (max-width: 40rem) {
+  thead { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); }
+  table, tbody, tr, td { display: block; }
+  tr { border-bottom: 1px solid #ccc; padding: .4rem 0; }
+  td { border: 0; padding: .1rem 0; white-space: normal; }
+  td::before { content: attr(data-label) ": "; font-weight: 600; }
+}
+.search { display: flex; flex-wrap: wrap; gap: .5rem; align-items: end; margin: 0 0 1rem; }
+.search .field { margin: 0; }
+.search button, .signed-in button { padding: .4rem 1.25rem; }
+.pages a { margin-right: 1.5rem; }
+.signed-in { margin-top: 2.5rem; padding-top: .75rem; border-top: 1px solid #ccc; }
+.signed-in form { display: inline; margin-left: 1rem; }
+.sign-in { max-width: 24rem; }
+.sign-in input { width: 100%; }
+input[type=password] { font: inherit; padding: .4rem .5rem; box-sizing: border-box; }
 )";
 
 std::string page(std::string_view title, std::string_view body) {
@@ -98,29 +116,52 @@ std::string input_field(const FormField& field, const std::string& value, const 
   return html + ">\n" + hint_and_refusal(field, refusal) + "</div>\n";
 }
 
+// Where the sets' list gets each column's heading, and on a phone each line's label.
+constexpr std::array<std::string_view, 8> kSetColumns = {"Set",    "Made",     "Exercise", "Digits",
+                                                         "Places", "Problems", "Sheet #",  "Reprint"};
+
+std::string cell(std::size_t column, std::string_view html) {
+  return "<td" + attribute("data-label", kSetColumns[column]) + ">" + std::string(html) + "</td>";
+}
+
+std::string sets_table(const std::vector<RecentSet>& sets) {
+  std::string html = "<table>\n<thead><tr>";
+  for (std::string_view column : kSetColumns) html += "<th scope=\"col\">" + std::string(column) + "</th>";
+  html += "</tr></thead>\n<tbody>\n";
+  for (const RecentSet& entry : sets) {
+    const std::string id = std::to_string(entry.id);
+    const std::string sheet = std::to_string(entry.sheet_number);
+    html += "<tr>" + cell(0, id) + cell(1, html_escape(entry.when)) + cell(2, html_escape(entry.program_and_operation));
+    html += cell(3, std::to_string(entry.first_digits) + ", " + std::to_string(entry.second_digits));
+    html += cell(4, entry.decimal_places > 0 ? std::to_string(entry.decimal_places) : "-");
+    html += cell(5, std::to_string(entry.problems)) + cell(6, sheet);
+    html += cell(7, "<a" + attribute("href", "/reprint/" + id + "/key") +
+                        attribute("aria-label", "reprint key of sheet " + sheet) + ">reprint key</a> <a" +
+                        attribute("href", "/reprint/" + id + "/sheet") +
+                        attribute("aria-label", "reprint sheet " + sheet) + ">reprint sheet</a>");
+    html += "</tr>\n";
+  }
+  return html + "</tbody>\n</table>\n";
+}
+
 std::string recent_sets(const std::vector<RecentSet>& recent) {
   std::string html = "<section aria-labelledby=\"recent\">\n<h2 id=\"recent\">Recent sets</h2>\n";
   if (recent.empty()) return html + "<p>None yet: every set made is kept here, to reprint.</p>\n</section>\n";
-  html +=
-      "<div class=\"table-scroll\">\n<table>\n<thead><tr><th scope=\"col\">Set</th><th scope=\"col\">Made</th>"
-      "<th scope=\"col\">Exercise</th><th scope=\"col\">Digits</th><th scope=\"col\">Places</th>"
-      "<th scope=\"col\">Problems</th><th scope=\"col\">Sheet #</th><th scope=\"col\">Reprint</th></tr></thead>\n"
-      "<tbody>\n";
-  for (const RecentSet& entry : recent) {
-    const std::string id = std::to_string(entry.id);
-    const std::string sheet = std::to_string(entry.sheet_number);
-    html += "<tr><td>" + id + "</td><td>";
-    html += html_escape(entry.when) + "</td><td>";
-    html += html_escape(entry.program_and_operation) + "</td><td>";
-    html += std::to_string(entry.first_digits) + ", " + std::to_string(entry.second_digits) + "</td><td>";
-    html += (entry.decimal_places > 0 ? std::to_string(entry.decimal_places) : "-") + "</td><td>";
-    html += std::to_string(entry.problems) + "</td><td>" + sheet + "</td><td>";
-    html += "<a" + attribute("href", "/reprint/" + id + "/key") +
-            attribute("aria-label", "reprint key of sheet " + sheet) + ">reprint key</a> ";
-    html += "<a" + attribute("href", "/reprint/" + id + "/sheet") + attribute("aria-label", "reprint sheet " + sheet) +
-            ">reprint sheet</a></td></tr>\n";
-  }
-  return html + "</tbody>\n</table>\n</div>\n</section>\n";
+  return html + sets_table(recent) +
+         "<p><a href=\"/sets\">All your sets, and a search by sheet number</a></p>\n</section>\n";
+}
+
+std::string csrf_input(const SignedInOrNot& signed_in) {
+  if (!signed_in) return "";
+  return "<input type=\"hidden\"" + attribute("name", kCsrfField) + attribute("value", signed_in->csrf_token) + ">\n";
+}
+
+// Last on the page, so that the keyboard reaches the form first.
+std::string signed_in_line(const SignedInOrNot& signed_in) {
+  if (!signed_in) return "";
+  return "<footer class=\"signed-in\">Signed in as <strong>" + html_escape(signed_in->teacher) +
+         "</strong>\n<form method=\"post\" action=\"/sign-out\">\n" + csrf_input(signed_in) +
+         "<button type=\"submit\">Sign out</button>\n</form>\n</footer>\n";
 }
 
 }  // namespace
@@ -153,7 +194,7 @@ std::string html_escape(std::string_view text) {
 }
 
 std::string form_page(const FormValues& values, const std::optional<Refusal>& refusal,
-                      const std::vector<RecentSet>& recent) {
+                      const std::vector<RecentSet>& recent, const SignedInOrNot& signed_in) {
   std::string body =
       "<h1>Arithmetic worksheets</h1>\n<p>A class set: a different sheet for each pupil, so that neighbours "
       "cannot copy, then the answer keys in the same order.</p>\n";
@@ -161,17 +202,19 @@ std::string form_page(const FormValues& values, const std::optional<Refusal>& re
     body += "<p class=\"refusal\" role=\"alert\">Not made: <a" + attribute("href", "#" + refusal->field) + ">" +
             html_escape(refusal->message) + "</a></p>\n";
   }
-  body += "<form method=\"post\" action=\"/make\" accept-charset=\"utf-8\">\n<div class=\"fields\">\n";
+  body += "<form method=\"post\" action=\"/make\" accept-charset=\"utf-8\">\n" + csrf_input(signed_in) +
+          "<div class=\"fields\">\n";
   for (const FormField& field : form_fields()) {
     auto value = values.find(field.name);
     const std::string& text = value != values.end() ? value->second : std::string();
     body += field.kind == FieldKind::choice ? choice_field(field, text, refusal) : input_field(field, text, refusal);
   }
-  body += "</div>\n<button type=\"submit\">Make</button>\n</form>\n" + recent_sets(recent);
+  body += "</div>\n<button type=\"submit\">Make</button>\n</form>\n" + recent_sets(recent) + signed_in_line(signed_in);
   return page(refusal ? "Not made - Sumforge worksheets" : "Sumforge worksheets", body);
 }
 
-std::string made_page(std::string_view set_path, const std::vector<int>& sheet_numbers) {
+std::string made_page(std::string_view set_path, const std::vector<int>& sheet_numbers, std::string_view again,
+                      const SignedInOrNot& signed_in) {
   std::string sheets;
   for (int number : sheet_numbers) sheets += (sheets.empty() ? "" : ", ") + std::to_string(number);
   const std::string path(set_path);
@@ -183,8 +226,51 @@ std::string made_page(std::string_view set_path, const std::vector<int>& sheet_n
                      " type=\"application/pdf\">Answer keys (PDF)</a></li>\n</ul>\n"
                      "<p class=\"hint\">Open a PDF and print it from the browser's viewer. These two links hold "
                      "while the server runs, for the sets made lately; every set stays in the list of recent sets, "
-                     "to reprint.</p>\n<p><a href=\"/\">Make another set</a></p>\n";
+                     "to reprint.</p>\n<p><a" +
+                     attribute("href", again) + ">Make another set</a> (with the same choices)</p>\n" +
+                     signed_in_line(signed_in);
   return page("Class set ready - Sumforge worksheets", body);
+}
+
+std::string sets_page(const SetsView& view, const SignedInOrNot& signed_in) {
+  std::string body = "<h1>Your sets</h1>\n<form class=\"search\" method=\"get\" action=\"/sets\" role=\"search\">\n"
+                     "<div class=\"field\"><label for=\"sheet\">Sheet number</label>\n<input id=\"sheet\" "
+                     "name=\"sheet\" type=\"search\" inputmode=\"numeric\" autocomplete=\"off\"" +
+                     attribute("value", view.sheet ? std::to_string(*view.sheet) : view.search_text) +
+                     "></div>\n<button type=\"submit\">Search</button>\n</form>\n";
+  if (!view.search_text.empty() && !view.sheet) {
+    body += "<p class=\"refusal\" role=\"alert\">Sheet numbers are whole numbers from 0 to 999.</p>\n";
+  }
+  const std::string search = view.sheet ? "sheet=" + std::to_string(*view.sheet) + "&" : "";
+  if (view.sets.empty()) {
+    body += view.sheet ? "<p>None of your sets has sheet number " + std::to_string(*view.sheet) + ".</p>\n"
+                       : "<p>No sets here.</p>\n";
+  } else {
+    body += sets_table(view.sets);
+  }
+  std::string pages;
+  if (view.page > 1) {
+    pages += "<a" + attribute("href", "/sets?" + search + "page=" + std::to_string(view.page - 1)) + ">Newer sets</a>";
+  }
+  if (view.older) {
+    pages += "<a" + attribute("href", "/sets?" + search + "page=" + std::to_string(view.page + 1)) + ">Older sets</a>";
+  }
+  if (!pages.empty()) body += "<p class=\"pages\">" + pages + "</p>\n";
+  body += "<p><a href=\"/\">Back to the form</a></p>\n" + signed_in_line(signed_in);
+  return page("Your sets - Sumforge worksheets", body);
+}
+
+std::string sign_in_page(std::string_view name, std::string_view problem) {
+  std::string body = "<h1>Sign in</h1>\n<p>The worksheets and their answer keys are for teachers.</p>\n";
+  if (!problem.empty()) body += "<p class=\"refusal\" role=\"alert\">" + html_escape(problem) + "</p>\n";
+  body += "<form class=\"sign-in\" method=\"post\" action=\"/sign-in\" accept-charset=\"utf-8\">\n"
+          "<div class=\"field\"><label for=\"name\">Name</label>\n<input id=\"name\" name=\"name\" type=\"text\" "
+          "autocomplete=\"username\" autocapitalize=\"none\" required" +
+          attribute("value", name) + (name.empty() ? " autofocus" : "") +
+          "></div>\n<div class=\"field\"><label for=\"password\">Password</label>\n<input id=\"password\" "
+          "name=\"password\" type=\"password\" autocomplete=\"current-password\" required" +
+          (name.empty() ? "" : " autofocus") + "></div>\n<button type=\"submit\">Sign in</button>\n</form>\n";
+  return page("Sign in - Sumforge worksheets", body);
 }
 
 std::string message_page(std::string_view heading, std::string_view message) {

@@ -15,6 +15,7 @@
 #include <exception>
 #include <mutex>
 #include <regex>
+#include <semaphore>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -22,6 +23,7 @@
 #include "serve/form.h"
 #include "serve/made_set_store.h"
 #include "serve/pages.h"
+#include "serve/sign_in.h"
 
 namespace sumforge {
 namespace {
@@ -32,6 +34,12 @@ constexpr char kContentSecurityPolicy[] =
     "frame-ancestors 'none'";
 constexpr std::string_view kSetGone =
     "This server no longer holds that set: make it again, or reprint its sheets from the list of recent sets.";
+constexpr std::string_view kNoAccounts =
+    "No teacher has an account yet, so this page serves only the computer it runs on. To open it to "
+    "colleagues, make an account there first: sumforge teacher add NAME";
+// Password hashes at once: each takes 64 MiB for a tenth of a second or so.
+constexpr std::ptrdiff_t kHashesAtOnce = 4;
+constexpr std::size_t kLongestName = 64;
 // An idle browser connection holds a stop this long at most.
 constexpr time_t kKeepAliveSeconds = 2;
 
@@ -47,6 +55,8 @@ constexpr std::string_view kReprintPattern = "/reprint/([0-9]{1,18})/(key|sheet)
 constexpr std::array kRoutes = {
     Route{"GET", "/"},          Route{"GET", "/style\\.css"},  Route{"POST", "/make"},
     Route{"GET", kMadePattern}, Route{"GET", kMadePdfPattern}, Route{"GET", kReprintPattern},
+    Route{"GET", "/sets"},      Route{"GET", "/sign-in"},      Route{"POST", "/sign-in"},
+    Route{"POST", "/sign-out"},
 };
 
 void send_html(httplib::Response& response, int status, const std::string& html) {
@@ -68,12 +78,26 @@ std::string file_stem(const std::vector<int>& sheet_numbers) {
   return "sumforge-" + std::to_string(sheet_numbers.size()) + "-sheets-from-" + first;
 }
 
+constexpr int kMostPages = 1'000'000;
+
+// The whole number in `text` when it is one from `low` to `high`.
+std::optional<int> number_in(std::string_view text, int low, int high) {
+  int number = 0;
+  const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || fault != std::errc() || end != text.data() + text.size() || number < low || number > high) {
+    return std::nullopt;
+  }
+  return number;
+}
+
 std::string_view status_heading(int status) {
   switch (status) {
     case 400:
       return "Bad request";
     case 404:
       return "Not found";
+    case 403:
+      return "Refused";
     case 405:
       return "Method not allowed";
     case 413:
@@ -116,26 +140,57 @@ std::string address_url(const ListenAddress& address) {
   return "http://" + (ipv6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port) + "/";
 }
 
+// Who sent a request that may have the page: a teacher in their session, or with no accounts
+// someone at this computer.
+struct Visitor {
+  Viewer teacher;
+  SignedInOrNot signed_in;
+  std::string token;  // the session's, for signing out
+};
+
 struct WorksheetServer::State {
   State(WorksheetService& service, std::ostream& errors, const ServerLimits& limits)
-      : service(service), errors(errors), limits(limits), made(limits.kept_sets, limits.kept_bytes) {
+      : service(service),
+        errors(errors),
+        limits(limits),
+        made(limits.kept_sets, limits.kept_bytes),
+        sessions(limits.sessions, limits.clock),
+        throttle(limits.sign_in_throttle, limits.clock) {
     for (const Route& route : kRoutes) route_paths.emplace_back(std::string(route.pattern));
     add_routes();
   }
 
+  using Handler = void (State::*)(const httplib::Request&, httplib::Response&, const Visitor&);
+
   void add_routes();
-  void show_form(const httplib::Request& request, httplib::Response& response);
-  void make(const httplib::Request& request, httplib::Response& response);
-  void show_made(const httplib::Request& request, httplib::Response& response);
-  void send_made_pdf(const httplib::Request& request, httplib::Response& response);
-  void reprint(const httplib::Request& request, httplib::Response& response);
+  // A route that needs a session once there are accounts.
+  std::function<void(const httplib::Request&, httplib::Response&)> guarded(Handler handler);
+  std::optional<Visitor> admit(const httplib::Request& request, httplib::Response& response);
+  std::optional<Session> session_of(const httplib::Request& request, std::string& token);
+  bool from_this_computer(const httplib::Request& request) const;
+  void show_form(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void make(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void show_made(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void send_made_pdf(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void show_sets(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void reprint(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void sign_out(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void show_sign_in(const httplib::Request& request, httplib::Response& response);
+  void sign_in(const httplib::Request& request, httplib::Response& response);
+  std::shared_ptr<const MadeSet> made_set_of(const httplib::Request& request, const Visitor& visitor);
   void report(const httplib::Request& request, const std::string& what);
+  std::vector<RecentSet> recent(const Visitor& visitor) {
+    return service.sets({visitor.teacher, std::nullopt, 0, static_cast<std::size_t>(std::max(limits.recent_sets, 0))});
+  }
 
   WorksheetService& service;
   std::ostream& errors;
   std::mutex errors_mutex;
   const ServerLimits limits;
   MadeSetStore made;
+  SessionStore sessions;
+  SignInThrottle throttle;
+  std::counting_semaphore<kHashesAtOnce> hashing{kHashesAtOnce};
   httplib::Server http;
   std::vector<std::regex> route_paths;  // kRoutes' patterns
   int listening_socket = -1;
@@ -148,7 +203,9 @@ struct WorksheetServer::State {
 
 void WorksheetServer::State::add_routes() {
   http.set_default_headers(
-      {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}, {"Cache-Control", "no-store"}});
+      // A browser sends the page's own forms with their Origin only under a policy that lets the
+      // referrer through to this site: same-origin, which still tells no other site anything.
+      {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "same-origin"}, {"Cache-Control", "no-store"}});
   http.set_payload_max_length(limits.max_body_bytes);
   http.set_keep_alive_timeout(kKeepAliveSeconds);
   // httplib writes an answer's head and body apart: with Nagle's algorithm the body would wait for
@@ -158,17 +215,28 @@ void WorksheetServer::State::add_routes() {
     httplib::default_socket_options(socket);
     listening_socket = socket;
   });
-  // A known path asked with another method is refused before routing, which would call it not found.
+  // A known path asked with another method is refused before routing, which would call it not found;
+  // a POST from another site is refused before it does anything.
   http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     const std::string method = request.method == "HEAD" ? "GET" : request.method;
+    std::string allowed;
+    bool routed = false;
     for (std::size_t i = 0; i < kRoutes.size(); ++i) {
-      if (method != kRoutes[i].method && std::regex_match(request.path, route_paths[i])) {
-        const std::string allowed(kRoutes[i].method);
-        response.set_header("Allow", allowed);
-        send_html(response, 405,
-                  message_page(status_heading(405), "This address takes " + allowed + " requests only."));
-        return httplib::Server::HandlerResponse::Handled;
-      }
+      if (!std::regex_match(request.path, route_paths[i])) continue;
+      routed = routed || method == kRoutes[i].method;
+      allowed += (allowed.empty() ? "" : ", ") + std::string(kRoutes[i].method);
+    }
+    if (!allowed.empty() && !routed) {
+      response.set_header("Allow", allowed);
+      send_html(response, 405, message_page(status_heading(405), "This address takes " + allowed + " requests only."));
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (request.method == "POST" && !sent_from_this_site(request.get_header_value("Origin"),
+                                                         request.get_header_value("Referer"),
+                                                         request.get_header_value("Host"))) {
+      send_html(response, 403,
+                message_page(status_heading(403), "This form was sent from another site: use this page's own."));
+      return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
@@ -193,31 +261,98 @@ void WorksheetServer::State::add_routes() {
         report(request, what);
         send_html(response, 500, message_page("Not done", what));
       });
-  http.Get("/", [this](const httplib::Request& request, httplib::Response& response) { show_form(request, response); });
   http.Get("/style\\.css", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(std::string(style_sheet()), "text/css; charset=utf-8");
   });
-  http.Post("/make", [this](const httplib::Request& request, httplib::Response& response) { make(request, response); });
-  http.Get(std::string(kMadePattern),
-           [this](const httplib::Request& request, httplib::Response& response) { show_made(request, response); });
-  http.Get(std::string(kMadePdfPattern),
-           [this](const httplib::Request& request, httplib::Response& response) { send_made_pdf(request, response); });
-  http.Get(std::string(kReprintPattern),
-           [this](const httplib::Request& request, httplib::Response& response) { reprint(request, response); });
+  http.Get("/sign-in",
+           [this](const httplib::Request& request, httplib::Response& response) { show_sign_in(request, response); });
+  http.Post("/sign-in",
+            [this](const httplib::Request& request, httplib::Response& response) { sign_in(request, response); });
+  http.Get("/", guarded(&State::show_form));
+  http.Post("/make", guarded(&State::make));
+  http.Get(std::string(kMadePattern), guarded(&State::show_made));
+  http.Get(std::string(kMadePdfPattern), guarded(&State::send_made_pdf));
+  http.Get("/sets", guarded(&State::show_sets));
+  http.Get(std::string(kReprintPattern), guarded(&State::reprint));
+  http.Post("/sign-out", guarded(&State::sign_out));
 }
 
-void WorksheetServer::State::show_form(const httplib::Request&, httplib::Response& response) {
-  send_html(response, 200,
-            form_page(form_values_of(service.defaults()), std::nullopt, service.recent(limits.recent_sets)));
+std::function<void(const httplib::Request&, httplib::Response&)> WorksheetServer::State::guarded(Handler handler) {
+  return [this, handler](const httplib::Request& request, httplib::Response& response) {
+    if (std::optional<Visitor> visitor = admit(request, response)) (this->*handler)(request, response, *visitor);
+  };
 }
 
-void WorksheetServer::State::make(const httplib::Request& request, httplib::Response& response) {
+bool WorksheetServer::State::from_this_computer(const httplib::Request& request) const {
+  // A request a proxy passed on comes from wherever the proxy took it.
+  for (const char* forwarded : {"Forwarded", "X-Forwarded-For", "X-Real-IP"}) {
+    if (request.has_header(forwarded)) return false;
+  }
+  return is_loopback_address(request.remote_addr);
+}
+
+std::optional<Session> WorksheetServer::State::session_of(const httplib::Request& request, std::string& token) {
+  std::optional<std::string> cookie =
+      cookie_value(request.get_header_value("Cookie"), session_cookie_name(limits.secure_cookies));
+  if (!cookie) return std::nullopt;
+  token = *cookie;
+  std::optional<Session> session = sessions.find(token);
+  if (!session) return std::nullopt;
+  // A new password, or the account removed, ends every session it had.
+  if (service.teacher_stamp(session->teacher) != session->stamp) {
+    sessions.end(token);
+    return std::nullopt;
+  }
+  return session;
+}
+
+std::optional<Visitor> WorksheetServer::State::admit(const httplib::Request& request, httplib::Response& response) {
+  if (!service.has_teachers()) {
+    if (from_this_computer(request)) return Visitor{};
+    send_html(response, 403, message_page(status_heading(403), kNoAccounts));
+    return std::nullopt;
+  }
+  std::string token;
+  std::optional<Session> session = session_of(request, token);
+  if (!session) {
+    if (request.method == "POST") {
+      send_html(response, 403, message_page("Signed out", "Sign in first, then send the form again."));
+    } else {
+      response.set_redirect("/sign-in", 303);
+    }
+    return std::nullopt;
+  }
+  if (request.method == "POST" && !same_secret(request.get_param_value(std::string(kCsrfField).c_str()),
+                                               session->csrf_token)) {
+    send_html(response, 403,
+              message_page("Out of date", "This form is from an earlier page: open the page again and send it "
+                                          "from there."));
+    return std::nullopt;
+  }
+  return Visitor{session->teacher, SignedIn{session->teacher, session->csrf_token}, token};
+}
+
+void WorksheetServer::State::show_form(const httplib::Request& request, httplib::Response& response,
+                                       const Visitor& visitor) {
+  // "Make another set" comes back with the last set's choices in the query.
+  FormValues values = form_values_of(service.defaults());
+  if (!request.params.empty()) {
+    std::variant<FormValues, MalformedForm> asked = read_form_values(request.params);
+    if (auto* choices = std::get_if<FormValues>(&asked)) values = std::move(*choices);
+  }
+  send_html(response, 200, form_page(values, std::nullopt, recent(visitor), visitor.signed_in));
+}
+
+void WorksheetServer::State::make(const httplib::Request& request, httplib::Response& response,
+                                  const Visitor& visitor) {
   if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
     send_html(response, 400,
               message_page(status_heading(400), "The form is sent as application/x-www-form-urlencoded."));
     return;
   }
-  std::variant<FormValues, MalformedForm> read = read_form_values(request.params);
+  std::multimap<std::string, std::string> fields = request.params;
+  fields.erase(std::string(kCsrfField));
+  std::variant<FormValues, MalformedForm> read = read_form_values(fields);
   if (const auto* malformed = std::get_if<MalformedForm>(&read)) {
     send_html(response, 400, message_page(status_heading(400), "Not the make form: " + malformed->message));
     return;
@@ -231,44 +366,152 @@ void WorksheetServer::State::make(const httplib::Request& request, httplib::Resp
     refusal = service.check(std::get<MakeRequest>(parsed));
   }
   if (refusal) {
-    send_html(response, 400, form_page(values, refusal, service.recent(limits.recent_sets)));
+    send_html(response, 400, form_page(values, refusal, recent(visitor), visitor.signed_in));
     return;
   }
-  const std::string token = made.add(service.make(std::get<MakeRequest>(parsed)));
+  const MakeRequest& asked = std::get<MakeRequest>(parsed);
+  MadeSet set = service.make(asked, visitor.teacher.value_or(""));
+  set.teacher = visitor.teacher.value_or("");
+  set.request = asked;
+  const std::string token = made.add(std::move(set));
   // The browser fetches the set's page afresh, so that reloading it does not make another set.
   response.set_redirect("/made/" + token, 303);
 }
 
-void WorksheetServer::State::show_made(const httplib::Request& request, httplib::Response& response) {
-  const std::string token = request.matches[1];
-  if (std::shared_ptr<const MadeSet> set = made.find(token)) {
-    send_html(response, 200, made_page("/made/" + token, set->sheet_numbers));
-  } else {
-    send_html(response, 404, message_page("No longer here", kSetGone));
-  }
+std::shared_ptr<const MadeSet> WorksheetServer::State::made_set_of(const httplib::Request& request,
+                                                                   const Visitor& visitor) {
+  std::shared_ptr<const MadeSet> set = made.find(request.matches[1].str());
+  // Another teacher's set is as gone as one never made.
+  if (set && visitor.teacher && set->teacher != *visitor.teacher) return nullptr;
+  return set;
 }
 
-void WorksheetServer::State::send_made_pdf(const httplib::Request& request, httplib::Response& response) {
-  std::shared_ptr<const MadeSet> set = made.find(request.matches[1].str());
+void WorksheetServer::State::show_made(const httplib::Request& request, httplib::Response& response,
+                                       const Visitor& visitor) {
+  const std::string token = request.matches[1];
+  std::shared_ptr<const MadeSet> set = made_set_of(request, visitor);
+  if (!set) {
+    send_html(response, 404, message_page("No longer here", kSetGone));
+    return;
+  }
+  std::string again = "/?";
+  for (const auto& [name, value] : form_values_of(set->request)) {
+    again += (again.size() > 2 ? "&" : "") + name + "=" + httplib::detail::encode_query_param(value);
+  }
+  send_html(response, 200, made_page("/made/" + token, set->sheet_numbers, again, visitor.signed_in));
+}
+
+void WorksheetServer::State::send_made_pdf(const httplib::Request& request, httplib::Response& response,
+                                           const Visitor& visitor) {
+  std::shared_ptr<const MadeSet> set = made_set_of(request, visitor);
   if (!set) {
     send_html(response, 404, message_page("No longer here", kSetGone));
     return;
   }
   const bool keys = request.matches[2] == "keys";
-  send_pdf(response, keys ? set->keys_pdf : set->pupils_pdf,
-           file_stem(set->sheet_numbers) + (keys ? "-keys.pdf" : "-pupils.pdf"));
+  const std::string& pdf = keys ? set->keys_pdf : set->pupils_pdf;
+  if (pdf.empty()) {
+    send_html(response, 404, message_page("Not printed", "The printing of this set ended before this part."));
+    return;
+  }
+  send_pdf(response, pdf, file_stem(set->sheet_numbers) + (keys ? "-keys.pdf" : "-pupils.pdf"));
 }
 
-void WorksheetServer::State::reprint(const httplib::Request& request, httplib::Response& response) {
+void WorksheetServer::State::show_sets(const httplib::Request& request, httplib::Response& response,
+                                       const Visitor& visitor) {
+  SetsView view;
+  const std::string sheet = request.get_param_value("sheet");
+  if (std::optional<int> number = number_in(sheet, 0, 999)) {
+    view.sheet = number;
+  } else {
+    view.search_text = sheet;
+  }
+  view.page = number_in(request.get_param_value("page"), 1, kMostPages).value_or(1);
+  SetQuery query{visitor.teacher, view.sheet, static_cast<std::size_t>(view.page - 1) * limits.sets_a_page,
+                 limits.sets_a_page + 1};
+  view.sets = service.sets(query);
+  view.older = view.sets.size() > limits.sets_a_page;
+  if (view.older) view.sets.pop_back();
+  send_html(response, 200, sets_page(view, visitor.signed_in));
+}
+
+void WorksheetServer::State::reprint(const httplib::Request& request, httplib::Response& response,
+                                     const Visitor& visitor) {
   const std::string id_text = request.matches[1];
   long id = 0;
   std::from_chars(id_text.data(), id_text.data() + id_text.size(), id);
   const bool key = request.matches[2] == "key";
-  if (std::optional<std::string> pdf = service.reprint_pdf(id, key)) {
-    send_pdf(response, *pdf, "sumforge-set-" + id_text + (key ? "-key.pdf" : "-sheet.pdf"));
-  } else {
-    send_html(response, 404, message_page("No such set", "The journal holds no set " + id_text + "."));
+  const Reprinted reprinted = service.reprint(id, key, visitor.teacher);
+  switch (reprinted.outcome) {
+    case Reprinted::Outcome::done:
+      send_pdf(response, reprinted.pdf,
+               "sheet-" + std::to_string(reprinted.sheet_number) + (key ? "-key.pdf" : "-worksheet.pdf"));
+      return;
+    case Reprinted::Outcome::not_printed:
+      send_html(response, 404,
+                message_page("Not printed", std::string("The printing of set ") + id_text + " ended before its " +
+                                                (key ? "answer key" : "worksheet") + ": there is none to reprint."));
+      return;
+    case Reprinted::Outcome::no_such_set:
+      break;
   }
+  send_html(response, 404, message_page("No such set", "There is no set " + id_text + " of yours to reprint."));
+}
+
+void WorksheetServer::State::sign_out(const httplib::Request&, httplib::Response& response, const Visitor& visitor) {
+  if (!visitor.token.empty()) {
+    sessions.end(visitor.token);
+    response.set_header("Set-Cookie", session_cookie(limits.secure_cookies, "", 0));
+  }
+  response.set_redirect(visitor.token.empty() ? "/" : "/sign-in", 303);
+}
+
+void WorksheetServer::State::show_sign_in(const httplib::Request&, httplib::Response& response) {
+  if (!service.has_teachers()) {
+    send_html(response, 200, message_page("No sign-in here", kNoAccounts));
+    return;
+  }
+  send_html(response, 200, sign_in_page("", ""));
+}
+
+void WorksheetServer::State::sign_in(const httplib::Request& request, httplib::Response& response) {
+  if (!service.has_teachers()) {
+    send_html(response, 403, message_page("No sign-in here", kNoAccounts));
+    return;
+  }
+  // No name is longer: the throttle keeps no more of one.
+  const std::string name = request.get_param_value("name").substr(0, kLongestName + 1);
+  const std::string password = request.get_param_value("password");
+  const std::chrono::seconds wait = throttle.wait(name, request.remote_addr);
+  if (wait.count() > 0) {
+    response.set_header("Retry-After", std::to_string(wait.count()));
+    send_html(response, 429,
+              sign_in_page(name, "Too many failed sign-ins: try again in " + std::to_string(wait.count()) + " s."));
+    return;
+  }
+  std::optional<std::string> stamp;
+  {
+    hashing.acquire();
+    struct Release {
+      std::counting_semaphore<kHashesAtOnce>& slots;
+      ~Release() { slots.release(); }
+    } release{hashing};
+    stamp = service.sign_in(name, password);
+  }
+  if (!stamp) {
+    throttle.failed(name, request.remote_addr);
+    send_html(response, 401, sign_in_page(name, "Wrong name or password."));
+    return;
+  }
+  throttle.succeeded(name, request.remote_addr);
+  // A new session at every sign-in, so that a token planted before it is worth nothing after.
+  if (std::optional<std::string> old =
+          cookie_value(request.get_header_value("Cookie"), session_cookie_name(limits.secure_cookies))) {
+    sessions.end(*old);
+  }
+  const std::string token = sessions.start(name, *stamp);
+  response.set_header("Set-Cookie", session_cookie(limits.secure_cookies, token, limits.sessions.lifetime.count()));
+  response.set_redirect("/", 303);
 }
 
 void WorksheetServer::State::report(const httplib::Request& request, const std::string& what) {
@@ -327,6 +570,10 @@ int serve(WorksheetService& service, std::string_view listen, std::ostream& out,
     errors << "sumforge serve: --listen takes ADDR:PORT, for example " << kDefaultListen << " or 0.0.0.0:8421, not "
            << listen << std::endl;
     return kServeBadArguments;
+  }
+  if (const std::string refusal = refusal_to_serve(service, address->host); !refusal.empty()) {
+    errors << "sumforge serve: " << refusal << std::endl;
+    return kServeFailed;
   }
   // The break signals are blocked here, before the server's threads start and inherit the mask, so
   // that they reach only the thread that waits for them.

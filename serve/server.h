@@ -1,13 +1,22 @@
 // sumforge serve: the make form in a browser, on the school network if asked. An HTTP server in
 // the process (Debian's cpp-httplib, each request on a thread of its pool) in front of a
-// WorksheetService; it holds nothing of its own but the PDFs of the sets made lately, in memory.
+// WorksheetService; it holds nothing of its own but the PDFs of the sets made lately and the
+// sessions of the teachers signed in, in memory.
+//
+// Once any teacher has an account, every route but the sign-in page and the style sheet needs a
+// session, and shows and reprints that teacher's own sets only. With no account, the page is for
+// this computer alone (loopback), needs no sign-in and shows every set. Every POST must come from
+// the page itself (Origin or Referer), and in a session carry its CSRF token.
 //
 // Routes:
-//   GET  /                          the form, prefilled from the service, and the recent sets
+//   GET  /                          the form, prefilled from the service or the query, and the recent sets
 //   POST /make                      makes a class set, then sends the browser to its page (303)
 //   GET  /made/TOKEN                the page with the links to the set's two PDFs
 //   GET  /made/TOKEN/pupils.pdf     the pupils' sheets; /made/TOKEN/keys.pdf, their answer keys
+//   GET  /sets?sheet=N&page=P       all the teacher's sets, newest first, a page at a time
 //   GET  /reprint/ID/key            the answer key of journaled set ID; /reprint/ID/sheet, its sheet
+//   GET  /sign-in, POST /sign-in    the sign-in form, and signing in
+//   POST /sign-out                  ends the session
 //   GET  /style.css                 the pages' style sheet
 #pragma once
 
@@ -18,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "serve/sessions.h"
 #include "serve/worksheet_service.h"
 
 namespace sumforge {
@@ -38,7 +48,12 @@ struct ServerLimits {
   std::size_t max_body_bytes = 8 * 1024;  // the form takes a few hundred
   std::size_t kept_sets = 64;             // made sets whose PDFs stay to fetch
   std::size_t kept_bytes = 256 * 1024 * 1024;
-  int recent_sets = 20;  // the journal's sets listed on the page
+  int recent_sets = 20;  // the teacher's newest sets, listed under the form
+  std::size_t sets_a_page = 25;  // on the list of all their sets
+  bool secure_cookies = false;   // served under TLS: the session cookie is sent back over TLS only
+  SessionPolicy sessions;
+  ThrottlePolicy sign_in_throttle;
+  SteadyClock clock = std::chrono::steady_clock::now;  // the sessions' and the throttle's
 };
 
 class WorksheetServer {

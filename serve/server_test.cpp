@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "serve/form.h"
+#include "serve/sign_in.h"
 #include "serve/testing/fake_worksheet_service.h"
 
 namespace sumforge {
@@ -144,7 +145,9 @@ TEST_F(ServerTest, MakeAnswersWithAPageOfTwoPdfLinksAndTheJournalListsTheSets) {
 
   auto form = client().Get("/");
   ASSERT_TRUE(form);
-  for (const RecentSet& entry : service_.recent(3)) {
+  const std::vector<RecentSet> listed = service_.sets({std::nullopt, std::nullopt, 0, 3});
+  ASSERT_EQ(listed.size(), 3u);
+  for (const RecentSet& entry : listed) {
     const std::string id = std::to_string(entry.id);
     EXPECT_TRUE(holds(form->body, "href=\"/reprint/" + id + "/key\"")) << id;
     EXPECT_TRUE(holds(form->body, "href=\"/reprint/" + id + "/sheet\"")) << id;
@@ -153,8 +156,13 @@ TEST_F(ServerTest, MakeAnswersWithAPageOfTwoPdfLinksAndTheJournalListsTheSets) {
   ASSERT_TRUE(key);
   EXPECT_EQ(key->status, 200);
   EXPECT_EQ(key->get_header_value("Content-Type"), "application/pdf");
-  EXPECT_EQ(key->get_header_value("Content-Disposition"), "inline; filename=\"sumforge-set-2-key.pdf\"");
+  const std::string sheet = std::to_string(listed[1].sheet_number);
+  EXPECT_EQ(key->get_header_value("Content-Disposition"), "inline; filename=\"sheet-" + sheet + "-key.pdf\"");
   EXPECT_TRUE(key->body.starts_with("%PDF-"));
+  auto worksheet = client().Get("/reprint/2/sheet");
+  ASSERT_TRUE(worksheet);
+  EXPECT_EQ(worksheet->get_header_value("Content-Disposition"),
+            "inline; filename=\"sheet-" + sheet + "-worksheet.pdf\"");
 }
 
 TEST_F(ServerTest, WhatIsNotThereIsNotFoundAndAKnownPathTakesOneMethod) {
@@ -361,7 +369,7 @@ TEST_F(ServerTest, SixteenClientsAtOnceEachGetTheirOwnSet) {
   }
   EXPECT_EQ(set_pages.size(), static_cast<std::size_t>(kClients));
   EXPECT_EQ(service_.makes(), kClients);
-  EXPECT_EQ(service_.recent(100).size(), static_cast<std::size_t>(2 * kClients));
+  EXPECT_EQ(service_.sets({std::nullopt, std::nullopt, 0, 100}).size(), static_cast<std::size_t>(2 * kClients));
   EXPECT_GT(most_at_once, 1);
 }
 
@@ -384,6 +392,359 @@ TEST_F(ServerTest, StopAnswersTheRequestInFlightThenTakesNoMore) {
   runner_.join();
   runner_ = std::thread([] {});
   EXPECT_FALSE(client().Get("/"));
+}
+
+TEST_F(ServerTest, AnUnprintedKeyIsNotFoundAndMakeAnotherKeepsTheChoices) {
+  service_.keys_unprinted = true;
+  const std::string set_page = make_set(class_set(1));
+  auto keys = client().Get(set_page + "/keys.pdf");
+  ASSERT_TRUE(keys);
+  EXPECT_EQ(keys->status, 404);
+  EXPECT_TRUE(holds(keys->body, "<h1>Not printed</h1>"));
+  auto reprint = client().Get("/reprint/1/key");
+  ASSERT_TRUE(reprint);
+  EXPECT_EQ(reprint->status, 404);
+  EXPECT_TRUE(holds(reprint->body, "ended before its answer key"));
+
+  auto page = client().Get(set_page);
+  ASSERT_TRUE(page);
+  const std::size_t link = page->body.find("\">Make another set</a>");
+  ASSERT_NE(link, std::string::npos);
+  std::string again = page->body.substr(0, link);
+  again = again.substr(again.rfind("href=\"") + 6);
+  for (std::size_t amp; (amp = again.find("&amp;")) != std::string::npos;) again.replace(amp, 5, "&");
+  auto form = client().Get(again);
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(holds(form->body, "name=\"owner\" value=\"Room 12\""));
+  EXPECT_TRUE(holds(form->body, "value=\"divide\" checked"));
+  EXPECT_TRUE(holds(form->body, "name=\"first_digits\" value=\"4\""));
+}
+
+TEST_F(ServerTest, TheListOfSetsIsPagedAndSearchedBySheetNumber) {
+  make_set(class_set(30));
+  const std::vector<RecentSet> all = service_.sets({std::nullopt, std::nullopt, 0, 100});
+  ASSERT_EQ(all.size(), 30u);
+  auto count_rows = [](const std::string& html) {
+    std::size_t rows = 0;
+    for (std::size_t at = 0; (at = html.find("<tr><td", at)) != std::string::npos; ++at) ++rows;
+    return rows;
+  };
+  auto first = client().Get("/sets");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(count_rows(first->body), 25u);
+  EXPECT_TRUE(holds(first->body, "href=\"/sets?page=2\">Older sets"));
+  EXPECT_FALSE(holds(first->body, "Newer sets"));
+  auto second = client().Get("/sets?page=2");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(count_rows(second->body), 5u);
+  EXPECT_TRUE(holds(second->body, "href=\"/sets?page=1\">Newer sets"));
+  EXPECT_TRUE(holds(second->body, "href=\"/reprint/1/key\""));
+
+  const int wanted = all[7].sheet_number;
+  auto found = client().Get("/sets?sheet=" + std::to_string(wanted));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(count_rows(found->body), 1u);
+  EXPECT_TRUE(holds(found->body, "href=\"/reprint/" + std::to_string(all[7].id) + "/key\""));
+  auto refused = client().Get("/sets?sheet=%3Cb%3E");
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(holds(refused->body, "Sheet numbers are whole numbers from 0 to 999"));
+  EXPECT_TRUE(holds(refused->body, "value=\"&lt;b&gt;\""));
+}
+
+// A POST that another site's page makes the browser send carries that site as its Origin.
+TEST_F(ServerTest, APostFromAnotherSiteIsRefused) {
+  const std::string here = "http://127.0.0.1:" + std::to_string(port_);
+  struct Case {
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {{{"Origin", "http://evil.example"}}, 403},
+      {{{"Origin", "null"}}, 403},
+      {{{"Origin", "http://127.0.0.1:1"}}, 403},
+      {{{"Referer", "http://evil.example/page"}}, 403},
+      {{{"Origin", "http://evil.example"}, {"Referer", here + "/"}}, 403},
+      {{{"Origin", "http://127.0.0.1:" + std::to_string(port_) + "@evil.example"}}, 403},
+      {{{"Referer", here + "/made/x"}}, 303},
+      {{{"Origin", here}}, 303},
+      {{}, 303},
+  };
+  int makes = 0;
+  for (const Case& c : cases) {
+    const std::string label = c.headers.empty() ? "none" : c.headers.begin()->second;
+    auto answer = client().Post("/make", c.headers, form_of(class_set(1)));
+    ASSERT_TRUE(answer) << label;
+    EXPECT_EQ(answer->status, c.status) << label << ": " << answer->body;
+    if (c.status == 303) ++makes;
+    EXPECT_EQ(service_.makes(), makes) << label;
+  }
+}
+
+TEST_F(ServerTest, WithNoAccountOnlyThisComputerIsServed) {
+  auto proxied = client().Get("/", {{"X-Forwarded-For", "192.168.1.40"}});
+  ASSERT_TRUE(proxied);
+  EXPECT_EQ(proxied->status, 403);
+  EXPECT_TRUE(holds(proxied->body, "sumforge teacher add NAME"));
+  auto sign_in = client().Get("/sign-in");
+  ASSERT_TRUE(sign_in);
+  EXPECT_TRUE(holds(sign_in->body, "No teacher has an account yet"));
+
+  EXPECT_TRUE(is_loopback_address("127.0.0.1"));
+  EXPECT_TRUE(is_loopback_address("127.8.9.10"));
+  EXPECT_TRUE(is_loopback_address("::1"));
+  EXPECT_TRUE(is_loopback_address("::ffff:127.0.0.1"));
+  for (const char* address : {"192.168.1.40", "0.0.0.0", "::", "::ffff:10.0.0.1", "fe80::1", "localhost", ""}) {
+    EXPECT_FALSE(is_loopback_address(address)) << address;
+  }
+  for (const char* host : {"127.0.0.1", "::1", "localhost", "LocalHost"}) {
+    EXPECT_EQ(refusal_to_serve(service_, host), "") << host;
+  }
+  for (const char* host : {"0.0.0.0", "::", "192.168.1.20", "school.example"}) {
+    EXPECT_TRUE(holds(refusal_to_serve(service_, host), "sumforge teacher add NAME")) << host;
+  }
+  std::ostringstream out;
+  std::ostringstream errors;
+  EXPECT_EQ(serve(service_, "0.0.0.0:0", out, errors), kServeFailed);
+  EXPECT_TRUE(holds(errors.str(), "sumforge serve: no teacher has an account yet")) << errors.str();
+  EXPECT_EQ(out.str(), "");
+  service_.add_teacher("ms.khan", "correct horse");
+  EXPECT_EQ(refusal_to_serve(service_, "0.0.0.0"), "");
+}
+
+// The clock of the sessions and the throttle, which a test moves on.
+std::atomic<long> seconds_passed{0};
+
+ServerLimits limits_on_a_test_clock(bool secure_cookies = false) {
+  ServerLimits limits;
+  limits.secure_cookies = secure_cookies;
+  limits.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds_passed.load())); };
+  return limits;
+}
+
+// Two teachers with their accounts; Ms Khan has made one set of three sheets.
+class SignedInTest : public ServerTest {
+ protected:
+  SignedInTest() : ServerTest((seconds_passed = 1'000'000, limits_on_a_test_clock())) {}
+  void SetUp() override {
+    ServerTest::SetUp();
+    service_.add_teacher("ms.khan", "correct horse");
+    service_.add_teacher("mr.lee", "battery staple");
+    khan_ = sign_in("ms.khan", "correct horse");
+    ASSERT_FALSE(khan_.empty());
+    lee_ = sign_in("mr.lee", "battery staple");
+    auto made = client().Post("/make", {{"Cookie", khan_}}, with(form_of(class_set(3)), {{"csrf", csrf_of(khan_)}}));
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->status, 303) << made->body;
+    khan_set_ = made->get_header_value("Location");
+  }
+
+  // The session's cookie ("NAME=TOKEN"); empty when the sign-in was refused.
+  std::string sign_in(const std::string& name, const std::string& password, int* status = nullptr) {
+    auto answer = client().Post("/sign-in", httplib::Params{{"name", name}, {"password", password}});
+    if (!answer) return "";
+    if (status) *status = answer->status;
+    const std::string cookie = answer->get_header_value("Set-Cookie");
+    return answer->status == 303 ? cookie.substr(0, cookie.find(';')) : "";
+  }
+  // The CSRF token in the forms of the session.
+  std::string csrf_of(const std::string& cookie) {
+    auto page = client().Get("/", {{"Cookie", cookie}});
+    if (!page) return "";
+    const std::string before = "name=\"csrf\" value=\"";
+    const std::size_t at = page->body.find(before);
+    if (at == std::string::npos) return "";
+    return page->body.substr(at + before.size(), 64);
+  }
+  httplib::Result get(const std::string& path, const std::string& cookie) {
+    return client().Get(path, cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", cookie}});
+  }
+  httplib::Result post(const std::string& path, const std::string& cookie, const httplib::Params& params) {
+    return client().Post(path, cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", cookie}}, params);
+  }
+  // Whether the session still opens the form.
+  bool signed_in(const std::string& cookie) {
+    auto page = get("/", cookie);
+    return page && page->status == 200;
+  }
+
+  std::string khan_;
+  std::string lee_;
+  std::string khan_set_;
+};
+
+TEST_F(SignedInTest, EveryRouteButSignInAndTheStyleSheetNeedsASession) {
+  const std::string ids[] = {"1", "2", "3"};
+  std::vector<std::string> gets = {"/", "/sets", "/sets?sheet=1", khan_set_, khan_set_ + "/pupils.pdf",
+                                   khan_set_ + "/keys.pdf"};
+  for (const std::string& id : ids) {
+    gets.push_back("/reprint/" + id + "/key");
+    gets.push_back("/reprint/" + id + "/sheet");
+  }
+  for (const std::string& cookie : {std::string(), std::string("sumforge-session=") + std::string(64, 'a')}) {
+    for (const std::string& path : gets) {
+      auto answer = get(path, cookie);
+      ASSERT_TRUE(answer) << path;
+      EXPECT_EQ(answer->status, 303) << path;
+      EXPECT_EQ(answer->get_header_value("Location"), "/sign-in") << path;
+      EXPECT_FALSE(holds(answer->body, "%PDF")) << path;
+    }
+    for (const char* path : {"/make", "/sign-out"}) {
+      auto answer = post(path, cookie, with(form_of(class_set(1)), {{"csrf", csrf_of(khan_)}}));
+      ASSERT_TRUE(answer) << path;
+      EXPECT_EQ(answer->status, 403) << path;
+    }
+  }
+  EXPECT_EQ(service_.makes(), 1);
+  EXPECT_TRUE(signed_in(khan_)) << "a refused sign-out ends nothing";
+  for (const char* path : {"/sign-in", "/style.css"}) {
+    auto answer = get(path, "");
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, 200) << path;
+  }
+}
+
+TEST_F(SignedInTest, AnotherTeachersSessionReachesNoneOfTheSets) {
+  std::vector<std::string> paths = {khan_set_, khan_set_ + "/pupils.pdf", khan_set_ + "/keys.pdf"};
+  for (const char* id : {"1", "2", "3"}) {
+    paths.push_back(std::string("/reprint/") + id + "/key");
+    paths.push_back(std::string("/reprint/") + id + "/sheet");
+  }
+  for (const std::string& path : paths) {
+    auto theirs = get(path, khan_);
+    ASSERT_TRUE(theirs) << path;
+    EXPECT_EQ(theirs->status, 200) << path;
+    auto other = get(path, lee_);
+    ASSERT_TRUE(other) << path;
+    EXPECT_EQ(other->status, 404) << path;
+    EXPECT_FALSE(holds(other->body, "%PDF")) << path;
+  }
+  for (const char* page : {"/", "/sets"}) {
+    auto listed = get(page, lee_);
+    ASSERT_TRUE(listed);
+    EXPECT_FALSE(holds(listed->body, "/reprint/")) << page;
+    EXPECT_TRUE(holds(listed->body, "Signed in as <strong>mr.lee</strong>")) << page;
+    EXPECT_TRUE(holds(get(page, khan_)->body, "href=\"/reprint/3/key\"")) << page;
+  }
+  for (const RecentSet& set : service_.sets({std::nullopt, std::nullopt, 0, 10})) {
+    auto search = get("/sets?sheet=" + std::to_string(set.sheet_number), lee_);
+    ASSERT_TRUE(search);
+    EXPECT_FALSE(holds(search->body, "/reprint/"));
+  }
+}
+
+TEST_F(SignedInTest, AFormNeedsItsOwnSessionsToken) {
+  const std::string khan_token = csrf_of(khan_);
+  const std::string lee_token = csrf_of(lee_);
+  ASSERT_EQ(khan_token.size(), 64u);
+  ASSERT_NE(khan_token, lee_token);
+  // After signing out and in again, the old session's token is stale.
+  ASSERT_EQ(post("/sign-out", khan_, {{"csrf", khan_token}})->status, 303);
+  const std::string khan_again = sign_in("ms.khan", "correct horse");
+  struct Case {
+    const char* what;
+    std::optional<std::string> token;
+  };
+  const Case cases[] = {
+      {"no token", std::nullopt},
+      {"an empty token", ""},
+      {"another teacher's token", lee_token},
+      {"a stale token", khan_token},
+      {"a token cut short", csrf_of(khan_again).substr(0, 63)},
+  };
+  for (const Case& c : cases) {
+    httplib::Params form = form_of(class_set(1));
+    if (c.token) form.emplace("csrf", *c.token);
+    auto answer = post("/make", khan_again, form);
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_EQ(answer->status, 403) << c.what;
+    auto sign_out = post("/sign-out", khan_again, c.token ? httplib::Params{{"csrf", *c.token}} : httplib::Params{});
+    ASSERT_TRUE(sign_out) << c.what;
+    EXPECT_EQ(sign_out->status, 403) << c.what;
+  }
+  EXPECT_EQ(service_.makes(), 1);
+  EXPECT_FALSE(signed_in(khan_));
+  auto made = post("/make", khan_again, with(form_of(class_set(1)), {{"csrf", csrf_of(khan_again)}}));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->status, 303);
+}
+
+TEST_F(SignedInTest, TheCookieIsHttpOnlyStrictAndSigningOutEndsTheSession) {
+  auto answer = client().Post("/sign-in", httplib::Params{{"name", "mr.lee"}, {"password", "battery staple"}});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 303);
+  EXPECT_EQ(answer->get_header_value("Location"), "/");
+  const std::string cookie = answer->get_header_value("Set-Cookie");
+  EXPECT_TRUE(cookie.starts_with("sumforge-session=")) << cookie;
+  EXPECT_TRUE(holds(cookie, "; Path=/; Max-Age=43200; HttpOnly; SameSite=Strict")) << cookie;
+  EXPECT_FALSE(holds(cookie, "Secure"));
+  EXPECT_EQ(cookie.find(';') - std::string("sumforge-session=").size(), 64u) << "256 random bits";
+
+  auto out = post("/sign-out", khan_, {{"csrf", csrf_of(khan_)}});
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->status, 303);
+  EXPECT_EQ(out->get_header_value("Location"), "/sign-in");
+  EXPECT_TRUE(holds(out->get_header_value("Set-Cookie"), "sumforge-session=; Path=/; Max-Age=0"));
+  EXPECT_FALSE(signed_in(khan_));
+  EXPECT_TRUE(signed_in(lee_));
+}
+
+TEST_F(SignedInTest, ASessionEndsWhenIdleAtItsEndAndWithANewPassword) {
+  seconds_passed += 8 * 3600 - 1;
+  EXPECT_TRUE(signed_in(khan_));
+  seconds_passed += 8 * 3600 + 1;
+  EXPECT_FALSE(signed_in(khan_)) << "idle for over 8 hours";
+
+  khan_ = sign_in("ms.khan", "correct horse");
+  for (int hour = 0; hour < 11; ++hour) {
+    seconds_passed += 3600;
+    EXPECT_TRUE(signed_in(khan_)) << hour;
+  }
+  seconds_passed += 3601;
+  EXPECT_FALSE(signed_in(khan_)) << "past 12 hours, however busy";
+
+  khan_ = sign_in("ms.khan", "correct horse");
+  lee_ = sign_in("mr.lee", "battery staple");
+  EXPECT_TRUE(signed_in(lee_));
+  service_.add_teacher("mr.lee", "a new password");
+  EXPECT_FALSE(signed_in(lee_)) << "a new password";
+  service_.remove_teacher("ms.khan");
+  EXPECT_FALSE(signed_in(khan_)) << "the account removed";
+}
+
+TEST_F(SignedInTest, FailedSignInsWaitLongerAndLongerWithoutHoldingAThread) {
+  int status = 0;
+  for (int failure = 1; failure <= 3; ++failure) {
+    EXPECT_EQ(sign_in("ms.khan", "wrong horse", &status), "");
+    EXPECT_EQ(status, 401) << failure;
+  }
+  EXPECT_EQ(sign_in("ms.khan", "wrong horse", &status), "");
+  EXPECT_EQ(status, 401) << "the fourth failure is answered, and sets a wait";
+  auto refused = client().Post("/sign-in", httplib::Params{{"name", "ms.khan"}, {"password", "correct horse"}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 429) << "not even the right password, while the wait lasts";
+  EXPECT_EQ(refused->get_header_value("Retry-After"), "1");
+  EXPECT_TRUE(holds(refused->body, "try again in 1 s"));
+  seconds_passed += 1;
+  EXPECT_EQ(sign_in("ms.khan", "wrong horse", &status), "");
+  EXPECT_EQ(status, 401);
+  EXPECT_EQ(sign_in("ms.khan", "correct horse", &status), "");
+  EXPECT_EQ(status, 429);
+  seconds_passed += 2;
+  EXPECT_NE(sign_in("ms.khan", "correct horse"), "") << "the wait over, the right password signs in";
+  EXPECT_NE(sign_in("ms.khan", "correct horse"), "") << "and clears the count";
+
+  // Many names tried from one address: the address waits too.
+  for (int name = 0; name < 4; ++name) sign_in("guess" + std::to_string(name), "wrong horse");
+  EXPECT_EQ(sign_in("mr.lee", "battery staple", &status), "");
+  EXPECT_EQ(status, 429);
+}
+
+TEST(SignedInCookie, IsSecureAndHostBoundUnderTls) {
+  EXPECT_EQ(session_cookie(true, "abc", 60),
+            "__Host-sumforge-session=abc; Path=/; Max-Age=60; HttpOnly; SameSite=Strict; Secure");
+  EXPECT_EQ(cookie_value("a=1; __Host-sumforge-session=abc; b=2", session_cookie_name(true)), "abc");
+  EXPECT_EQ(cookie_value("xsumforge-session=abc", session_cookie_name(false)), std::nullopt);
+  EXPECT_EQ(cookie_value("sumforge-session=abc", session_cookie_name(true)), std::nullopt);
 }
 
 TEST(WorksheetServer, AStopBeforeRunKeepsItFromServing) {

@@ -1,10 +1,12 @@
 // The worksheet engine as the web server sees it: what a class set may be, making one, the journal
-// of the sets made, and reprints from it. The server holds nothing of the engine but this seam.
+// of the sets made, reprints from it, and the teachers who may sign in. The server holds nothing of
+// the engine but this seam.
 //
 // The server calls a service from many request threads at once, so an implementation must be safe
 // for that. Faults are exceptions (std::exception) whose what() is one line for the teacher.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +52,32 @@ struct MadeSet {
   std::string pupils_pdf;          // the worksheet pages of sets 1 to K
   std::string keys_pdf;            // their answer keys, in the same order
   std::vector<int> sheet_numbers;  // of sets 1 to K, all different
+  // What the server keeps beside the PDFs: who made the set on the page, and how.
+  std::string teacher = {};
+  MakeRequest request = {};
+};
+
+// Whose sets a page shows: a teacher's own, or with no accounts (this computer alone) every set.
+using Viewer = std::optional<std::string>;
+
+// The journal's sets a page lists, newest first.
+struct SetQuery {
+  Viewer teacher;
+  std::optional<int> sheet;  // only the sets with this sheet number
+  std::size_t offset = 0;    // leaving out this many of the newest
+  std::size_t count = 20;
+};
+
+// One part of a journaled set, printed again.
+struct Reprinted {
+  enum class Outcome {
+    done,
+    no_such_set,  // not in the journal, or not the viewer's
+    not_printed,  // the set's printing ended before this part
+  };
+  Outcome outcome = Outcome::no_such_set;
+  std::string pdf;
+  int sheet_number = 0;
 };
 
 // One set in the journal.
@@ -72,13 +100,21 @@ class WorksheetService {
   virtual MakeRequest defaults() = 0;
   // The engine's own limits; nullopt when the request can be made.
   virtual std::optional<Refusal> check(const MakeRequest& request) const = 0;
-  // Makes a request that check() accepted, and journals every set of it.
-  virtual MadeSet make(const MakeRequest& request) = 0;
-  // The last `count` sets journaled, newest first.
-  virtual std::vector<RecentSet> recent(int count) = 0;
-  // One part of a journaled set as a PDF: its answer key, or its worksheet pages; nullopt when the
-  // journal has no set `id`.
-  virtual std::optional<std::string> reprint_pdf(long id, bool key) = 0;
+  // Makes a request that check() accepted, and journals every set of it as `teacher`'s ("": no
+  // accounts).
+  virtual MadeSet make(const MakeRequest& request, const std::string& teacher) = 0;
+  // The journaled sets the query asks for, newest first.
+  virtual std::vector<RecentSet> sets(const SetQuery& query) = 0;
+  // One part of journaled set `id` as a PDF, its answer key or its worksheet pages, when the
+  // viewer may see the set.
+  virtual Reprinted reprint(long id, bool key, const Viewer& viewer) = 0;
+
+  // The teachers' accounts. With none, the page is for this computer alone and needs no sign-in.
+  virtual bool has_teachers() = 0;
+  // The teacher's stamp when `password` is theirs; nullopt for a wrong name or password.
+  virtual std::optional<std::string> sign_in(const std::string& teacher, const std::string& password) = 0;
+  // The teacher's stamp now, which changes with every new password; nullopt when the account is gone.
+  virtual std::optional<std::string> teacher_stamp(const std::string& teacher) = 0;
 };
 
 }  // namespace sumforge

@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termcap.h>  // tputs, without term.h's macros named like capabilities (columns, ...)
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <string_view>
 
 #include "runtime/cp437.h"
+#include "runtime/real/curses_terminal_strings.h"
 #include "runtime/real/curses_terminal_type.h"
 #include "runtime/real/signals.h"
 #include "runtime/runtime.h"
@@ -28,6 +31,10 @@ using Pen = CursesTerminal::Pen;
 // Text mode numbers its colours with blue as the lowest bit, the terminal (as ANSI) with red.
 constexpr std::array<int, 8> kTerminalColours = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kEscapeDelayMilliseconds = 25;
+// How long a terminal that does not answer the palette questions holds the start: every terminal
+// answers the attributes' request that follows them within a few milliseconds, so this is only
+// for one that does not.
+constexpr std::chrono::milliseconds kPaletteAnswerWait{200};
 
 // The text-mode palette, as red, green and blue from 0 to 255.
 constexpr std::array<std::array<int, 3>, 16> kTextModePalette = {{
@@ -91,65 +98,6 @@ Pen monochrome_pen(const Cell& cell) {
   pen.reverse = !dark_background || lightness(cell.background) > lightness(cell.foreground);
   pen.bold = cell.foreground >= 8;
   return pen;
-}
-
-// The line-drawing letter (of the VT100 set that terminfo's acsc maps) for a box-drawing or block
-// character of code page 437; 0 for any other character. Double lines become single ones, the only
-// kind that set has.
-char line_drawing_letter(std::uint8_t character) {
-  enum : unsigned { up = 1, down = 2, left = 4, right = 8 };
-  // The arms of 0xB3 to 0xDA, in code page order.
-  static constexpr std::array<unsigned, 40> kArms = {
-      up | down,          up | down | left,   up | down | left,  up | down | left,   down | left,
-      down | left,        up | down | left,   up | down,         down | left,        up | left,
-      up | left,          up | left,          down | left,       up | right,         up | left | right,
-      down | left | right, up | down | right, left | right,      up | down | left | right, up | down | right,
-      up | down | right,  up | right,         down | right,      up | left | right,  down | left | right,
-      up | down | right,  left | right,       up | down | left | right, up | left | right, up | left | right,
-      down | left | right, down | left | right, up | right,      up | right,         down | right,
-      down | right,       up | down | left | right, up | down | left | right, up | left, down | right,
-  };
-  if (character == 0xB0 || character == 0xB1 || character == 0xB2) return 'a';  // shades
-  if (character == 0xDB) return '0';                                              // full block
-  if (character < 0xB3 || character > 0xDA) return 0;
-  switch (kArms[character - 0xB3]) {
-    case left | right:
-      return 'q';
-    case up | down:
-      return 'x';
-    case down | right:
-      return 'l';
-    case down | left:
-      return 'k';
-    case up | right:
-      return 'm';
-    case up | left:
-      return 'j';
-    case up | down | right:
-      return 't';
-    case up | down | left:
-      return 'u';
-    case up | left | right:
-      return 'v';
-    case down | left | right:
-      return 'w';
-    default:
-      return 'n';
-  }
-}
-
-// Where the terminal cannot show Unicode: lines and blocks from its line-drawing set (curses puts
-// ASCII in for a terminal without one), printable ASCII as it is, anything else unknown. Sets
-// `line_drawing` when the character is one of that set.
-char narrow_glyph(std::uint8_t character, bool& line_drawing) {
-  line_drawing = false;
-  if (char letter = line_drawing_letter(character)) {
-    chtype drawn = acs_map[static_cast<unsigned char>(letter)];
-    line_drawing = (drawn & A_ALTCHARSET) != 0;
-    return static_cast<char>(drawn & A_CHARTEXT);
-  }
-  if (character >= 0x20 && character < 0x7F) return static_cast<char>(character);
-  return '?';
 }
 
 void append_utf8(std::string& output, char32_t glyph) {
@@ -232,6 +180,12 @@ void CursesTerminal::start() {
   palette_changed_ = colours_ >= 16 && tigetflag("ccc") > 0 && capability("initc") != nullptr &&
                      capability("oc") != nullptr;
   cursor_shape_ = capability("Ss");
+  const char* line_drawing_set = capability("acsc");
+  line_drawing_set_ = line_drawing_set != nullptr ? line_drawing_set : "";
+  line_drawing_switch_ = capability("smacs") != nullptr;
+  palette_as_xterm_ = palette_changed_ && sets_colours_as_xterm(capability("initc"));
+  palette_found_.clear();
+  if (palette_as_xterm_) find_own_palette();
   termios program_settings{};
   tcgetattr(STDIN_FILENO, &program_settings);
   std::string enter_strings;
@@ -246,6 +200,39 @@ void CursesTerminal::start() {
   pen_.reset();
   cursor_row_.reset();
   cursor_shown_.reset();
+}
+
+std::array<int, 16> CursesTerminal::changed_colours() const {
+  std::array<int, 16> colours{};
+  for (int colour = 0; colour < 16; ++colour) colours[static_cast<std::size_t>(colour)] = terminal_colour(colour, colours_);
+  return colours;
+}
+
+// Asks the terminal what its colours are, so that they come back as they were: a palette a theme
+// set at run time is not the terminal's default, which is all that a reset gives back.
+void CursesTerminal::find_own_palette() {
+  write_out(palette_questions(changed_colours()));
+  const auto deadline = std::chrono::steady_clock::now() + kPaletteAnswerWait;
+  std::string received;
+  PaletteAnswers answers;
+  while (!answers.complete) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd keyboard{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&keyboard, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (keyboard.revents & POLLIN) == 0) break;
+    char buffer[512];
+    ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(count));
+    answers = read_palette_answers(received);
+  }
+  palette_found_ = answers.colours;
+  // Keys typed meanwhile go to the program as if curses had read them; its queue gives back the
+  // last one put in first.
+  for (auto key = answers.other.rbegin(); key != answers.other.rend(); ++key) ungetch(static_cast<unsigned char>(*key));
 }
 
 std::string CursesTerminal::palette_strings() const {
@@ -272,7 +259,11 @@ std::string CursesTerminal::exit_strings() const {
 
 std::string CursesTerminal::own_palette_and_cursor() const {
   std::string result;
-  if (palette_changed_) append(result, capability("oc"));
+  if (palette_changed_) {
+    std::string reset_all;
+    append(reset_all, capability("oc"));
+    result += palette_restoring(reset_all, palette_as_xterm_, changed_colours(), palette_found_);
+  }
   if (cursor_shape_ != nullptr) append(result, tiparm(cursor_shape_, kTerminalCursor));
   return result;
 }
@@ -329,7 +320,9 @@ void CursesTerminal::draw(const ScreenModel& model, bool everything) {
       if (unicode_) {
         append_utf8(glyph, cp437_to_unicode(cell.character));
       } else {
-        glyph = narrow_glyph(cell.character, pen.line_drawing);
+        const NarrowGlyph narrow = narrow_glyph(cell.character, line_drawing_set_, line_drawing_switch_);
+        glyph = narrow.character;
+        pen.line_drawing = narrow.line_drawing;
       }
       move_to(row - 1, column - 1);
       put(pen, glyph, 1);

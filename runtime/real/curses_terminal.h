@@ -7,7 +7,9 @@
 
 #include <termios.h>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +74,8 @@ class CursesTerminal {
   void set_pen(const Pen& pen);
   void repaint();
   void flush();
+  std::array<int, 16> changed_colours() const;
+  void find_own_palette();
   std::string palette_strings() const;
   std::string own_palette_and_cursor() const;
   std::string exit_strings() const;
@@ -81,7 +85,11 @@ class CursesTerminal {
   bool unicode_ = false;
   int colours_ = 0;  // how many the terminal has; 0 without colours
   bool palette_changed_ = false;
+  bool palette_as_xterm_ = false;       // it takes OSC 104 for one colour and answers OSC 4 questions
+  std::map<int, std::string> palette_found_;  // the colours as the terminal said they were at the start
   const char* cursor_shape_ = nullptr;  // the terminal's string that sets the cursor's shape
+  std::string line_drawing_set_;        // terminfo's acsc
+  bool line_drawing_switch_ = false;    // the terminal can switch to that set (smacs)
   std::optional<ScreenModel> shown_;    // what the terminal shows now, or would but for its size
   bool notice_shown_ = false;           // the size notice stands in for shown_
   int shown_border_ = -1;

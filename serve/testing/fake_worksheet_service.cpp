@@ -105,7 +105,7 @@ std::optional<Refusal> FakeWorksheetService::check(const MakeRequest& request) c
   return std::nullopt;
 }
 
-MadeSet FakeWorksheetService::make(const MakeRequest& request) {
+MadeSet FakeWorksheetService::make(const MakeRequest& request, const std::string& teacher) {
   ++makes_;
   if (while_making) while_making();
   if (make_fault) throw std::runtime_error(*make_fault);
@@ -130,9 +130,12 @@ MadeSet FakeWorksheetService::make(const MakeRequest& request) {
                    numbers[static_cast<std::size_t>(copy)]};
       set.worksheet_stream = part_stream("MATH WORKSHEET - " + caption(request), set.entry.sheet_number,
                                          request.owner_heading, worksheet_pages);
-      set.key_stream =
-          part_stream("ANSWER KEY - " + caption(request), set.entry.sheet_number, request.owner_heading, key_pages);
+      if (!keys_unprinted) {
+        set.key_stream =
+            part_stream("ANSWER KEY - " + caption(request), set.entry.sheet_number, request.owner_heading, key_pages);
+      }
       set.paper = request.paper;
+      set.teacher = teacher;
       sets.push_back(set);
     }
     journal_.insert(journal_.end(), sets.begin(), sets.end());
@@ -146,27 +149,63 @@ MadeSet FakeWorksheetService::make(const MakeRequest& request) {
     made.sheet_numbers.push_back(set.entry.sheet_number);
   }
   made.pupils_pdf = render(worksheets, request.paper);
-  made.keys_pdf = render(keys, request.paper);
+  if (!keys.empty()) made.keys_pdf = render(keys, request.paper);
   return made;
 }
 
-std::vector<RecentSet> FakeWorksheetService::recent(int count) {
+std::vector<RecentSet> FakeWorksheetService::sets(const SetQuery& query) {
   std::lock_guard lock(journal_mutex_);
   std::vector<RecentSet> entries;
-  for (auto set = journal_.rbegin(); set != journal_.rend() && static_cast<int>(entries.size()) < count; ++set) {
+  std::size_t passed = 0;
+  for (auto set = journal_.rbegin(); set != journal_.rend() && entries.size() < query.count; ++set) {
+    if (query.teacher && set->teacher != *query.teacher) continue;
+    if (query.sheet && set->entry.sheet_number != *query.sheet) continue;
+    if (passed++ < query.offset) continue;
     entries.push_back(set->entry);
   }
   return entries;
 }
 
-std::optional<std::string> FakeWorksheetService::reprint_pdf(long id, bool key) {
+Reprinted FakeWorksheetService::reprint(long id, bool key, const Viewer& viewer) {
   JournaledSet set;
   {
     std::lock_guard lock(journal_mutex_);
-    if (id < 1 || id > static_cast<long>(journal_.size())) return std::nullopt;
+    if (id < 1 || id > static_cast<long>(journal_.size())) return {};
     set = journal_[static_cast<std::size_t>(id - 1)];
   }
-  return render(key ? set.key_stream : set.worksheet_stream, set.paper);
+  if (viewer && set.teacher != *viewer) return {};
+  const std::string& stream = key ? set.key_stream : set.worksheet_stream;
+  if (stream.empty()) return {Reprinted::Outcome::not_printed, "", set.entry.sheet_number};
+  return {Reprinted::Outcome::done, render(stream, set.paper), set.entry.sheet_number};
+}
+
+bool FakeWorksheetService::has_teachers() {
+  std::lock_guard lock(journal_mutex_);
+  return !accounts_.empty();
+}
+
+std::optional<std::string> FakeWorksheetService::sign_in(const std::string& teacher, const std::string& password) {
+  std::lock_guard lock(journal_mutex_);
+  auto account = accounts_.find(teacher);
+  if (account == accounts_.end() || account->second.password != password) return std::nullopt;
+  return account->second.stamp;
+}
+
+std::optional<std::string> FakeWorksheetService::teacher_stamp(const std::string& teacher) {
+  std::lock_guard lock(journal_mutex_);
+  auto account = accounts_.find(teacher);
+  if (account == accounts_.end()) return std::nullopt;
+  return account->second.stamp;
+}
+
+void FakeWorksheetService::add_teacher(const std::string& name, const std::string& password) {
+  std::lock_guard lock(journal_mutex_);
+  accounts_[name] = {password, "stamp " + std::to_string(++stamps_)};
+}
+
+void FakeWorksheetService::remove_teacher(const std::string& name) {
+  std::lock_guard lock(journal_mutex_);
+  accounts_.erase(name);
 }
 
 std::string FakeWorksheetService::render(const std::string& stream, const std::string& paper) {

@@ -1,10 +1,12 @@
 // A worksheet service for the server's tests, the browser test and the load check: the engine's
 // limits, real PDF pages (one heading line with the exercise and the sheet number for each page
-// of a set), an in-memory journal, and switches for the faults and waits a test needs.
+// of a set), an in-memory journal, teachers' accounts, and switches for the faults and waits a test
+// needs.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -23,14 +25,23 @@ class FakeWorksheetService : public WorksheetService {
 
   MakeRequest defaults() override;
   std::optional<Refusal> check(const MakeRequest& request) const override;
-  MadeSet make(const MakeRequest& request) override;
-  std::vector<RecentSet> recent(int count) override;
-  std::optional<std::string> reprint_pdf(long id, bool key) override;
+  MadeSet make(const MakeRequest& request, const std::string& teacher) override;
+  std::vector<RecentSet> sets(const SetQuery& query) override;
+  Reprinted reprint(long id, bool key, const Viewer& viewer) override;
+  bool has_teachers() override;
+  std::optional<std::string> sign_in(const std::string& teacher, const std::string& password) override;
+  std::optional<std::string> teacher_stamp(const std::string& teacher) override;
+
+  // The accounts, at any time. The fake keeps passwords as they are given: a test's own.
+  void add_teacher(const std::string& name, const std::string& password);
+  void remove_teacher(const std::string& name);
 
   // Set before serving. Called in every make(), on the request's thread: a test holds a make here.
   std::function<void()> while_making;
   // Set before serving: make() throws std::runtime_error with this message.
   std::optional<std::string> make_fault;
+  // Set before serving: the sets made have no answer key, as when their printing ended early.
+  bool keys_unprinted = false;
 
   int makes() const { return makes_; }
 
@@ -40,6 +51,11 @@ class FakeWorksheetService : public WorksheetService {
     std::string worksheet_stream;  // printer bytes
     std::string key_stream;
     std::string paper;
+    std::string teacher;
+  };
+  struct Account {
+    std::string password;
+    std::string stamp;
   };
 
   static std::string render(const std::string& stream, const std::string& paper);
@@ -48,6 +64,8 @@ class FakeWorksheetService : public WorksheetService {
   std::mutex journal_mutex_;
   std::mt19937 random_;
   std::vector<JournaledSet> journal_;
+  std::map<std::string, Account> accounts_;
+  int stamps_ = 0;
 };
 
 }  // namespace sumforge::testing

@@ -8,17 +8,25 @@ journal of its own, and opens the address it prints in Debian's chromium, headle
 JavaScript off, driven by selenium through chromedriver. There it walks the form with the keyboard,
 has a refused value come back, makes a class set of 30 division sheets, checks that the two PDFs
 hold the pages and the 30 different sheet numbers asked for (poppler's pdfinfo and pdftotext), and
-reprints a key from the list of recent sets. At the end SIGTERM must stop the server cleanly.
+reprints a key from the list of recent sets.
+
+Then two teachers get accounts (`sumforge teacher add`, passwords from standard input) beside
+the journal, and each signs in from a browser of their own and makes a set. A client with no
+session then gets no PDF by any route, nor does the other teacher's session; a form sent with a
+token from a session that has ended is refused. At the end SIGTERM must stop the server cleanly.
 With --screenshot, a picture of the page is saved there.
 """
 
 import argparse
+import http.cookiejar
 import os
 import re
 import signal
 import subprocess
 import sys
 import tempfile
+import urllib.error
+import urllib.parse
 import urllib.request
 from pathlib import Path
 
@@ -140,6 +148,130 @@ def press_make(browser):
     browser.find_element(By.XPATH, "//button[text()='Make']").click()
 
 
+class NoRedirects(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *arguments):
+        return None
+
+
+def ask(url, cookie=None, form=None):
+    """Status, content type and body of one request, with the session's cookie if given, redirects not followed."""
+    opener = urllib.request.build_opener(NoRedirects)
+    request = urllib.request.Request(url, data=urllib.parse.urlencode(form).encode() if form is not None else None)
+    if cookie:
+        request.add_header("Cookie", cookie)
+    try:
+        with opener.open(request) as answer:
+            return answer.status, answer.headers.get("Content-Type", ""), answer.read()
+    except urllib.error.HTTPError as refused:
+        return refused.code, refused.headers.get("Content-Type", ""), refused.read()
+
+
+def session_cookie(browser):
+    cookie = browser.get_cookie("sumforge-session")
+    if not cookie or not cookie.get("httpOnly") or cookie.get("sameSite") != "Strict":
+        fail(f"the session cookie is {cookie}")
+    return f"sumforge-session={cookie['value']}"
+
+
+def add_teacher(sumforge, scratch, name, password):
+    environment = dict(os.environ, SUMFORGE_JOURNAL=str(scratch / "journal.sqlite"))
+    added = subprocess.run([sumforge, "teacher", "add", name], input=f"{password}\n{password}\n", text=True,
+                           capture_output=True, env=environment)
+    if added.returncode != 0 or password in added.stdout + added.stderr:
+        fail(f"teacher add {name}: {added.returncode} {added.stderr!r}")
+
+
+def sign_in(browser, address, name, password):
+    browser.get(address)
+    if browser.title != "Sign in - Sumforge worksheets":
+        fail(f"with accounts, the page without a session is {browser.title!r}")
+    browser.find_element(By.NAME, "name").send_keys(name)
+    browser.find_element(By.NAME, "password").send_keys(password)
+    browser.find_element(By.XPATH, "//button[text()='Sign in']").click()
+    WebDriverWait(browser, 20).until(lambda b: b.title == "Sumforge worksheets")
+    if f"Signed in as {name}" not in browser.find_element(By.TAG_NAME, "footer").text:
+        fail(f"{name} is not shown as signed in")
+
+
+def make_as_teacher(browser, address):
+    """Makes a small set; returns the set page's URL and the URLs of everything it leads to."""
+    fill_in(browser, {"program": "whole", "operation": "add", "first_digits": "2", "second_digits": "2",
+                      "problems": "12", "copies": "2"})
+    press_make(browser)
+    WebDriverWait(browser, 20).until(lambda b: b.title.startswith("Class set ready"))
+    set_page = browser.current_url
+    urls = [set_page] + [link.get_attribute("href") for link in browser.find_elements(By.CSS_SELECTOR, ".downloads a")]
+    browser.get(address + "sets")
+    urls += [link.get_attribute("href") for link in browser.find_elements(By.CSS_SELECTOR, "tbody a")]
+    return urls
+
+
+def nothing_for(url, cookie, who):
+    status, content_type, body = ask(url, cookie)
+    if status == 200 or content_type == "application/pdf" or body.startswith(b"%PDF"):
+        fail(f"{who} got {url}: {status} {content_type}")
+
+
+def teachers_keep_their_sets(sumforge, scratch, address, first_browser, second_browser):
+    add_teacher(sumforge, scratch, "ms.khan", "correct horse")
+    add_teacher(sumforge, scratch, "mr.lee", "battery staple")
+    sign_in(first_browser, address, "ms.khan", "correct horse")
+    khan_urls = make_as_teacher(first_browser, address)
+    khan = session_cookie(first_browser)
+    sign_in(second_browser, address, "mr.lee", "battery staple")
+    lee_urls = make_as_teacher(second_browser, address)
+    lee = session_cookie(second_browser)
+    if len(khan_urls) != 7 or len(lee_urls) != 7:
+        fail(f"each teacher's list holds their own two sets: {khan_urls}, {lee_urls}")
+    for url in khan_urls[1:3] + khan_urls[3:]:
+        status, content_type, _ = ask(url, khan)
+        if status != 200 or content_type != "application/pdf":
+            fail(f"ms.khan cannot fetch her own {url}: {status}")
+
+    # Every route, and a reprint of every set in the journal by its ID, without a session or with
+    # the other teacher's.
+    everything = [address, address + "sets", address + "sets?sheet=1"]
+    everything += [f"{address}reprint/{set_id}/{part}" for set_id in range(1, 40) for part in ("key", "sheet")]
+    for url in everything + khan_urls:
+        nothing_for(url, None, "a client with no session")
+        nothing_for(url, "sumforge-session=" + "0" * 64, "a made-up session")
+    for url in khan_urls:
+        nothing_for(url, lee, "mr.lee")
+    for url in lee_urls:
+        nothing_for(url, khan, "ms.khan")
+    status, _, _ = ask(address + "make", None, {"program": "whole"})
+    if status != 403:
+        fail(f"a make without a session was answered {status}")
+
+    # A form from a session that has ended: its token is stale in the next one.
+    first_browser.get(address)
+    stale = first_browser.find_element(By.NAME, "csrf").get_attribute("value")
+    first_browser.find_element(By.XPATH, "//button[text()='Sign out']").click()
+    WebDriverWait(first_browser, 20).until(lambda b: b.title.startswith("Sign in"))
+    nothing_for(khan_urls[1], khan, "a signed-out session")
+    sign_in(first_browser, address, "ms.khan", "correct horse")
+    fresh = session_cookie(first_browser)
+    form = {"csrf": stale, "program": "whole", "operation": "add", "first_digits": "2", "second_digits": "1",
+            "places": "", "problems": "12", "copies": "1", "owner": "x", "paper": "letter"}
+    for token, expected in ((stale, 403), (None, 403), (first_browser.find_element(By.NAME, "csrf")
+                                                        .get_attribute("value"), 303)):
+        if token is None:
+            form.pop("csrf")
+        else:
+            form["csrf"] = token
+        status, _, _ = ask(address + "make", fresh, form)
+        if status != expected:
+            fail(f"a make with the token {'stale' if token == stale else token} was answered {status}")
+
+    # The list of sets fits a phone's width too.
+    first_browser.set_window_size(390, 844)
+    first_browser.get(address + "sets")
+    page_width = first_browser.execute_script("return document.documentElement.scrollWidth")
+    view_width = first_browser.execute_script("return window.innerWidth")
+    if page_width > view_width:
+        fail(f"on a phone the list of sets is {page_width} wide in {view_width}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--demo", type=Path, default=Path(__file__).resolve().parents[2] / "demo")
@@ -152,6 +284,7 @@ def main():
         (scratch / "CDE.DAT").write_bytes((arguments.demo / "CDE.DAT").read_bytes())
         server, address = start_server(arguments.server, scratch)
         browser = None
+        second_browser = None
         try:
             browser = start_browser(scratch / "profile")
             wait = WebDriverWait(browser, 20)
@@ -214,9 +347,13 @@ def main():
             if arguments.screenshot:
                 browser.set_window_size(1000, 1350)
                 browser.save_screenshot(str(arguments.screenshot))
+            browser.delete_all_cookies()
+            second_browser = start_browser(scratch / "second-profile")
+            teachers_keep_their_sets(arguments.server[0], scratch, address, browser, second_browser)
         finally:
-            if browser:
-                browser.quit()
+            for opened in (browser, second_browser):
+                if opened:
+                    opened.quit()
             server.send_signal(signal.SIGTERM)
             try:
                 status = server.wait(timeout=20)

@@ -49,6 +49,8 @@ palette_set='\e]4;7;rgb:AA/AA/AA\e\\'
 brown_set='\e]4;3;rgb:AA/55/00\e\\'
 bright_blue_set='\e]4;12;rgb:55/55/FF\e\\'
 palette_reset='\e]104\a'
+# Terminals that ignore the reset of all colours (st) take each colour's own.
+brown_reset='\e]104;3\a'
 underline_cursor='\e[3 q'
 own_cursor='\e[0 q'
 
@@ -72,6 +74,7 @@ wait_for " MAIN MENU"
 keys q
 wait_for_end
 expect_received "$palette_reset"
+expect_received "$brown_reset"
 expect_received "$own_cursor"
 echo "ok $case_name"
 
@@ -172,6 +175,22 @@ wait_for "Press RETURN to continue"
 expect_received '\016'
 expect_received 'lqqqq'
 expect_not_received '+===='
+keys Enter
+wait_for " MAIN MENU"
+keys q
+wait_for_end
+echo "ok $case_name"
+
+# A terminal with the set's map (acsc) but no way to switch to it (sun has no smacs) gets ASCII.
+case_name=no_line_drawing_switch
+start_recorded env TERM=sun LANG=C "$bin/TITLEPG"
+go
+wait_for "Press RETURN to continue"
+expect_received '+-----'
+screen_text | grep -qF '|                    SUMFORGE 2.1                     |' ||
+  fail "[$case_name] the frame's sides are not drawn with |"
+expect_not_received 'lqqq'
+expect_not_received '\016'
 keys Enter
 wait_for " MAIN MENU"
 keys q

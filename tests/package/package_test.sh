@@ -2,7 +2,8 @@
 # The Debian package as a user gets it: ./package.sh builds it, lintian finds no error and no
 # warning, its dependencies are the programs' own, and unpacked into a scratch root (dpkg -x) it is
 # complete: the unpacked launcher runs the suite in tmux (80x25) with the sample CDE.DAT, from the
-# title screen through MENU and a WHOLE set to PDF, back to MENU and out.
+# title screen through MENU and a WHOLE set to PDF, back to MENU and out. Its system service is
+# checked by service_test.sh.
 # Usage: package_test.sh
 set -euo pipefail
 source_dir=$(readlink -f "$(dirname "$0")/../..")
@@ -76,5 +77,7 @@ for _ in $(seq 1 100); do grep -q '^Serving worksheets on http://127.0.0.1:' "$w
 grep -q '^Serving worksheets on' "$work/serve.out" || fail "sumforge serve did not start: $(cat "$work/serve.out")"
 kill -TERM "$serve_pid"
 wait "$serve_pid" || fail "sumforge serve did not stop cleanly"
+
+"$source_dir/tests/package/service_test.sh" "$deb"
 
 echo "ok"

@@ -1,0 +1,223 @@
+#include "journal/teacher_accounts.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+namespace sumforge {
+namespace {
+
+// "SFT1" in the file's header: Sumforge's teachers, not some other program's SQLite file.
+constexpr std::int64_t kApplicationId = 0x53465431;
+constexpr std::int64_t kFormatVersion = 1;
+constexpr int kBusyMilliseconds = 5000;
+
+constexpr std::string_view kSchema = R"sql(
+CREATE TABLE teacher (
+  name TEXT PRIMARY KEY,
+  password_hash TEXT NOT NULL,  -- crypto_pwhash_str, Argon2id
+  stamp TEXT NOT NULL,          -- new at every password
+  added_at INTEGER NOT NULL,
+  password_set_at INTEGER NOT NULL
+);
+)sql";
+
+void start_sodium() {
+  if (sodium_init() < 0) throw JournalError("teacher accounts: libsodium cannot start");
+}
+
+std::string password_hash(std::string_view password) {
+  start_sodium();
+  std::array<char, crypto_pwhash_STRBYTES> hash{};
+  if (crypto_pwhash_str_alg(hash.data(), password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                            crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    throw JournalError("teacher accounts: not enough memory to hash a password");
+  }
+  return hash.data();
+}
+
+bool hash_matches(const std::string& hash, std::string_view password) {
+  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+// What an unknown name is checked against, so that it costs the time a known one does.
+const std::string& stand_in_hash() {
+  static std::once_flag made;
+  static std::string hash;
+  std::call_once(made, [] {
+    start_sodium();
+    std::array<unsigned char, 32> noise{};
+    randombytes_buf(noise.data(), noise.size());
+    hash = password_hash(std::string_view(reinterpret_cast<const char*>(noise.data()), noise.size()));
+  });
+  return hash;
+}
+
+std::string new_stamp() {
+  start_sodium();
+  std::array<unsigned char, 16> bytes{};
+  randombytes_buf(bytes.data(), bytes.size());
+  std::array<char, 2 * 16 + 1> hex{};
+  sodium_bin2hex(hex.data(), hex.size(), bytes.data(), bytes.size());
+  return hex.data();
+}
+
+std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void make_folders(const std::filesystem::path& file) {
+  std::filesystem::path made;
+  for (const auto& part : file.parent_path()) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+      journal_failure(file, "cannot make folder " + made.string() + ": " + std::strerror(errno));
+    }
+  }
+}
+
+// SQLite makes the file with its default mode less the umask, and copies that mode to its
+// companion files: a umask that leaves the owner alone makes them all 0600.
+void prepare_file(const std::filesystem::path& file, TeacherAccounts::Opening opening) {
+  if (TeacherAccounts::present(file)) return;
+  if (opening == TeacherAccounts::Opening::existing) journal_failure(file, "there are no teacher accounts yet");
+  make_folders(file);
+  const mode_t previous = ::umask(077);
+  sqlite3* handle = nullptr;
+  const int result = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  ::umask(previous);
+  const std::string what = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(result);
+  sqlite3_close(handle);
+  if (result != SQLITE_OK) journal_failure(file, what);
+}
+
+}  // namespace
+
+std::filesystem::path teachers_file_beside(const std::filesystem::path& journal_file) {
+  return journal_file.parent_path() / kTeachersFileName;
+}
+
+std::string teacher_name_problem(std::string_view name) {
+  if (name.empty()) return "a name is needed";
+  if (name.size() > kLongestTeacherName) return "at most " + std::to_string(kLongestTeacherName) + " characters";
+  for (char c : name) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                         c == '_' || c == '-' || c == '@';
+    if (!allowed) return "only letters, digits and . _ - @ (ASCII)";
+  }
+  return "";
+}
+
+std::string password_problem(std::string_view password) {
+  if (password.size() < kShortestPassword) return "at least " + std::to_string(kShortestPassword) + " characters";
+  if (password.size() > kLongestPassword) return "at most " + std::to_string(kLongestPassword) + " bytes";
+  if (password.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos) {
+    return "no line breaks or NUL characters";
+  }
+  return "";
+}
+
+bool TeacherAccounts::present(const std::filesystem::path& file) {
+  struct stat status {};
+  return ::stat(file.c_str(), &status) == 0;
+}
+
+TeacherAccounts::TeacherAccounts(const std::filesystem::path& file, Opening opening)
+    : database_((prepare_file(file, opening), file)) {
+  database_.set_busy_timeout(kBusyMilliseconds);
+  // A file made by someone else, or before this rule, is narrowed to its owner.
+  struct stat status {};
+  if (::stat(file.c_str(), &status) == 0 && (status.st_mode & 077) != 0 && ::chmod(file.c_str(), 0600) != 0) {
+    database_.fail(std::string("cannot make it readable by its owner only: ") + std::strerror(errno));
+  }
+  check_format();
+}
+
+void TeacherAccounts::check_format() {
+  auto pragma = [this](std::string_view sql) {
+    SqliteStatement statement(database_, sql);
+    return statement.step() ? statement.integer(0) : 0;
+  };
+  if (pragma("SELECT count(*) FROM sqlite_schema") == 0 && pragma("PRAGMA application_id") == 0) {
+    database_.execute("BEGIN IMMEDIATE");
+    if (pragma("SELECT count(*) FROM sqlite_schema") == 0) {
+      database_.execute(kSchema);
+      database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
+      database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
+    }
+    database_.execute("COMMIT");
+  }
+  if (pragma("PRAGMA application_id") != kApplicationId) database_.fail("not Sumforge's teacher accounts");
+  const std::int64_t version = pragma("PRAGMA user_version");
+  if (version > kFormatVersion) {
+    database_.fail("made by a newer Sumforge (format " + std::to_string(version) + ", this one reads " +
+                   std::to_string(kFormatVersion) + ")");
+  }
+}
+
+bool TeacherAccounts::add(std::string_view name, std::string_view password) {
+  if (!teacher_name_problem(name).empty() || !password_problem(password).empty()) {
+    database_.fail("a refused name or password");
+  }
+  const std::string hash = password_hash(password);
+  SqliteStatement insert(database_,
+                         "INSERT OR IGNORE INTO teacher (name, password_hash, stamp, added_at, password_set_at) "
+                         "VALUES (?1, ?2, ?3, ?4, ?4)");
+  insert.bind_text(1, name).bind_text(2, hash).bind_text(3, new_stamp()).bind(4, now());
+  insert.step();
+  return sqlite3_changes(database_.handle()) == 1;
+}
+
+bool TeacherAccounts::remove(std::string_view name) {
+  SqliteStatement erase(database_, "DELETE FROM teacher WHERE name = ?1");
+  erase.bind_text(1, name);
+  erase.step();
+  return sqlite3_changes(database_.handle()) == 1;
+}
+
+bool TeacherAccounts::set_password(std::string_view name, std::string_view password) {
+  if (!password_problem(password).empty()) database_.fail("a refused password");
+  const std::string hash = password_hash(password);
+  SqliteStatement update(database_,
+                         "UPDATE teacher SET password_hash = ?2, stamp = ?3, password_set_at = ?4 WHERE name = ?1");
+  update.bind_text(1, name).bind_text(2, hash).bind_text(3, new_stamp()).bind(4, now());
+  update.step();
+  return sqlite3_changes(database_.handle()) == 1;
+}
+
+std::vector<TeacherAccount> TeacherAccounts::list() {
+  SqliteStatement select(database_, "SELECT name, added_at, password_set_at FROM teacher ORDER BY added_at, name");
+  std::vector<TeacherAccount> accounts;
+  while (select.step()) accounts.push_back({select.bytes(0), select.integer(1), select.integer(2)});
+  return accounts;
+}
+
+bool TeacherAccounts::any() {
+  SqliteStatement select(database_, "SELECT EXISTS (SELECT 1 FROM teacher)");
+  return select.step() && select.integer(0) != 0;
+}
+
+std::optional<std::string> TeacherAccounts::check_password(std::string_view name, std::string_view password) {
+  start_sodium();
+  SqliteStatement select(database_, "SELECT password_hash, stamp FROM teacher WHERE name = ?1");
+  select.bind_text(1, name);
+  if (!select.step()) {
+    hash_matches(stand_in_hash(), password);
+    return std::nullopt;
+  }
+  if (!hash_matches(select.bytes(0), password)) return std::nullopt;
+  return select.bytes(1);
+}
+
+std::optional<std::string> TeacherAccounts::stamp(std::string_view name) {
+  SqliteStatement select(database_, "SELECT stamp FROM teacher WHERE name = ?1");
+  select.bind_text(1, name);
+  if (!select.step()) return std::nullopt;
+  return select.bytes(0);
+}
+
+}  // namespace sumforge

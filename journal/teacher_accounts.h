@@ -1,0 +1,73 @@
+// The teachers who may sign in to the page: their names and Argon2id hashes of their passwords
+// (libsodium's crypto_pwhash_str), in teachers.sqlite beside the journal, readable by its owner
+// only. No password is ever kept, shown or logged; a hash is never shown either.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "journal/sqlite_handle.h"
+
+namespace sumforge {
+
+inline constexpr char kTeachersFileName[] = "teachers.sqlite";
+inline constexpr std::size_t kLongestTeacherName = 64;
+inline constexpr std::size_t kShortestPassword = 8;
+inline constexpr std::size_t kLongestPassword = 1024;
+
+// The accounts beside the journal `journal_file`.
+std::filesystem::path teachers_file_beside(const std::filesystem::path& journal_file);
+
+// Why `name` cannot name a teacher; empty when it can: 1 to 64 letters, digits and . _ - @ (ASCII),
+// so that it reads the same in every terminal, log and page.
+std::string teacher_name_problem(std::string_view name);
+// Why `password` cannot be one; empty when it can: 8 to 1024 bytes, no line breaks or NUL.
+std::string password_problem(std::string_view password);
+
+struct TeacherAccount {
+  std::string name;
+  std::int64_t added = 0;         // seconds since 1970
+  std::int64_t password_set = 0;  // when the password was last given
+};
+
+class TeacherAccounts {
+ public:
+  enum class Opening {
+    existing,      // a missing file is a JournalError
+    make_missing,  // a missing file is made (mode 0600, its missing folders 0700)
+  };
+
+  // Making the file sets the process's umask for that moment: only a process that starts no other
+  // threads (the sumforge command) makes it; the server opens it existing, or finds none.
+  TeacherAccounts(const std::filesystem::path& file, Opening opening);
+
+  // Whether the file is there at all; none there is no teacher.
+  static bool present(const std::filesystem::path& file);
+
+  // False when the name is taken. The name and password must pass the checks above.
+  bool add(std::string_view name, std::string_view password);
+  // False when there is no such teacher.
+  bool remove(std::string_view name);
+  bool set_password(std::string_view name, std::string_view password);
+  // Oldest first.
+  std::vector<TeacherAccount> list();
+  bool any();
+
+  // The teacher's stamp when `password` is theirs, nullopt otherwise. An unknown name takes as long
+  // as a wrong password, so that the time does not tell which names exist.
+  std::optional<std::string> check_password(std::string_view name, std::string_view password);
+  // A value that changes whenever the teacher's password is set or the account is made again;
+  // nullopt when there is no such teacher. A session holds it, and ends when it changes.
+  std::optional<std::string> stamp(std::string_view name);
+
+ private:
+  void check_format();
+
+  SqliteDatabase database_;
+};
+
+}  // namespace sumforge

@@ -1,0 +1,107 @@
+#include "journal/teacher_accounts.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "runtime/testing/scratch_files.h"
+
+namespace sumforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TeacherAccountsTest : public testing::Test {
+ protected:
+  fs::path file() const { return scratch_.path() / "state" / "sumforge" / kTeachersFileName; }
+
+  ScratchDirectory scratch_;
+};
+
+mode_t mode_of(const fs::path& file) {
+  struct stat status {};
+  EXPECT_EQ(::stat(file.c_str(), &status), 0) << file;
+  return status.st_mode & 0777;
+}
+
+TEST_F(TeacherAccountsTest, MadeForItsOwnerAloneWithTheFoldersItNeeds) {
+  EXPECT_FALSE(TeacherAccounts::present(file()));
+  EXPECT_THROW(TeacherAccounts(file(), TeacherAccounts::Opening::existing), JournalError);
+  EXPECT_FALSE(TeacherAccounts::present(file()));
+
+  const mode_t umask_before = ::umask(022);
+  {
+    TeacherAccounts accounts(file(), TeacherAccounts::Opening::make_missing);
+    EXPECT_FALSE(accounts.any());
+    EXPECT_TRUE(accounts.add("ms.khan", "correct horse"));
+  }
+  EXPECT_EQ(::umask(umask_before), 022) << "the umask is left as it was";
+  EXPECT_EQ(mode_of(file()), 0600u);
+  EXPECT_EQ(mode_of(file().parent_path()), 0700u);
+  // Nothing of the password is in the file as it was typed.
+  EXPECT_EQ(read_file(file()).find("correct horse"), std::string::npos);
+  EXPECT_NE(read_file(file()).find("$argon2id$"), std::string::npos);
+
+  ASSERT_EQ(::chmod(file().c_str(), 0644), 0);
+  TeacherAccounts again(file(), TeacherAccounts::Opening::existing);
+  EXPECT_TRUE(again.any());
+  EXPECT_EQ(mode_of(file()), 0600u) << "a file open to others is narrowed to its owner";
+}
+
+TEST_F(TeacherAccountsTest, PasswordsAreCheckedAndEachChangeGivesANewStamp) {
+  TeacherAccounts accounts(file(), TeacherAccounts::Opening::make_missing);
+  ASSERT_TRUE(accounts.add("ms.khan", "correct horse"));
+  ASSERT_TRUE(accounts.add("mr_lee", "battery staple"));
+  EXPECT_FALSE(accounts.add("ms.khan", "another password")) << "a name taken";
+
+  const std::optional<std::string> stamp = accounts.check_password("ms.khan", "correct horse");
+  ASSERT_TRUE(stamp);
+  EXPECT_EQ(accounts.stamp("ms.khan"), stamp);
+  EXPECT_FALSE(accounts.check_password("ms.khan", "battery staple")) << "another teacher's password";
+  EXPECT_FALSE(accounts.check_password("ms.khan", "correct hors"));
+  EXPECT_FALSE(accounts.check_password("MS.KHAN", "correct horse")) << "names are exact";
+  EXPECT_FALSE(accounts.check_password("nobody", "correct horse"));
+
+  ASSERT_TRUE(accounts.set_password("ms.khan", "a new password"));
+  EXPECT_FALSE(accounts.check_password("ms.khan", "correct horse"));
+  EXPECT_NE(accounts.stamp("ms.khan"), stamp);
+  EXPECT_TRUE(accounts.check_password("ms.khan", "a new password"));
+  EXPECT_FALSE(accounts.set_password("nobody", "a new password"));
+
+  ASSERT_TRUE(accounts.remove("mr_lee"));
+  EXPECT_FALSE(accounts.remove("mr_lee"));
+  EXPECT_FALSE(accounts.stamp("mr_lee"));
+  EXPECT_FALSE(accounts.check_password("mr_lee", "battery staple"));
+  std::vector<TeacherAccount> listed = accounts.list();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, "ms.khan");
+  EXPECT_GE(listed[0].password_set, listed[0].added);
+
+  // An account made again under the same name is not the old one.
+  ASSERT_TRUE(accounts.remove("ms.khan"));
+  ASSERT_TRUE(accounts.add("ms.khan", "a new password"));
+  EXPECT_NE(accounts.stamp("ms.khan"), stamp);
+}
+
+TEST_F(TeacherAccountsTest, AnotherProgramsFileIsRefused) {
+  fs::create_directories(file().parent_path());
+  write_file(file(), "not a database at all, some notes");
+  EXPECT_THROW(TeacherAccounts(file(), TeacherAccounts::Opening::existing), JournalError);
+}
+
+TEST(TeacherNames, PrintableAndBounded) {
+  for (const char* name : {"ms.khan", "Mr_Lee-2", "j@school", "a"}) EXPECT_EQ(teacher_name_problem(name), "") << name;
+  const std::string longest(kLongestTeacherName, 'x');
+  EXPECT_EQ(teacher_name_problem(longest), "");
+  for (const std::string& name : {std::string(), longest + "x", std::string("ms khan"), std::string("a\nb"),
+                                  std::string("a\x1b[2J"), std::string("m\xc3\xbcller"), std::string("a/b")}) {
+    EXPECT_NE(teacher_name_problem(name), "") << name;
+  }
+  EXPECT_EQ(password_problem("eight ch"), "");
+  for (const std::string& password : {std::string("seven c"), std::string(kLongestPassword + 1, 'p'),
+                                      std::string("two\nlines"), std::string("nul\0inside", 10)}) {
+    EXPECT_NE(password_problem(password), "");
+  }
+}
+
+}  // namespace
+}  // namespace sumforge
