@@ -199,7 +199,8 @@ int make_command(const MakeOptions& options, CommandContext& context) {
   } catch (const RuntimeFault& fault) {
     throw UsageRefusal{std::string(fault.what()).substr(std::string_view("Printer fault: ").size()), ""};
   }
-  const std::optional<std::filesystem::path> journal = journal_file(context);
+  // A journal that the settings cannot place is refused now; it is opened once the sets are named.
+  journal_file(context);
   const bool keys_apart = !keys_destination.empty();
   std::unique_ptr<PrinterDestination> sheets_printer = open_destination("-o", options.destination, paper);
   std::unique_ptr<PrinterDestination> keys_printer;
@@ -225,9 +226,9 @@ int make_command(const MakeOptions& options, CommandContext& context) {
     destination += " (keys: " + keys + ")";
   }
   try {
-    if (journal) {
-      Journal opened(*journal);
-      journal_class_set(opened, order, sheets, destination);
+    if (std::optional<std::filesystem::path> file = journal_file(context)) {
+      Journal journal(*file);
+      journal_class_set(journal, order, sheets, destination);
     }
   } catch (const JournalError& fault) {
     // The printout is made; the journal's fault is told, not the command's.
