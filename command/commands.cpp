@@ -1,9 +1,9 @@
 #include "command/commands.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -18,10 +18,10 @@
 #include "command/command_support.h"
 #include "command/log_command.h"
 #include "command/make_command.h"
-#include "command/reprint_command.h"
-#include "command/owner_file.h"
 #include "command/printed_part.h"
+#include "command/reprint_command.h"
 #include "command/serve_options.h"
+#include "command/setup_command.h"
 #include "command/teacher_command.h"
 #include "journal/journal.h"
 #include "printout/print_command.h"
@@ -69,56 +69,6 @@ std::string local_date_time(std::int64_t seconds) {
   return text;
 }
 
-namespace {
-
-struct SetupOptions {
-  std::string name;
-  bool force = false;
-};
-
-int setup_command(const SetupOptions& options, CommandContext& context) {
-  std::string text = owner_file_text(options.name);
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (options.force ? O_TRUNC : O_EXCL);
-  int descriptor = ::open(kOwnerFileName, flags, 0644);
-  if (descriptor < 0 && errno == EEXIST) {
-    throw CommandFault(std::string(kOwnerFileName) + " is already here; --force replaces it");
-  }
-  if (descriptor < 0) throw CommandFault(std::string("cannot write ") + kOwnerFileName + ": " + std::strerror(errno));
-  bool written = ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  int error = errno;
-  if (::close(descriptor) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) throw CommandFault(std::string("cannot write ") + kOwnerFileName + ": " + std::strerror(error));
-  context.out << kOwnerFileName << ": " << text.substr(0, text.size() - 2) << "\n";
-  return kExitDone;
-}
-
-// A value CLI11 takes for a name the programs would read back whole.
-CLI::Validator owner_name_check() {
-  return CLI::Validator(
-      [](const std::string& name) {
-        std::string problem = owner_name_problem(name);
-        if (problem.empty()) return problem;
-        // The report stays one line, whatever the name holds.
-        std::string shown;
-        for (char character : name) {
-          if (character == '\n') {
-            shown += "\\n";
-          } else if (character == '\r') {
-            shown += "\\r";
-          } else {
-            shown += character;
-          }
-        }
-        return "\"" + shown + "\" refused: " + problem;
-      },
-      "NAME");
-}
-
-}  // namespace
-
 int run_sumforge(std::span<const std::string> arguments, CommandContext& context) {
   if (arguments.empty()) return context.start_suite();
 
@@ -157,20 +107,14 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
 
   add_teacher_command(app, context, chosen);
 
-  SetupOptions setup;
-  CLI::App* setup_app = app.add_subcommand("setup", "Writes CDE.DAT here: a site code and the school's name");
-  setup_app->add_option("NAME", setup.name, "the school's name, as the sheets print it")
-      ->required()
-      ->check(owner_name_check());
-  setup_app->add_flag("--force", setup.force, "replace the CDE.DAT already here");
-  setup_app->callback([&] { chosen = [&] { return setup_command(setup, context); }; });
+  add_setup_command(app, context, chosen);
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error, context.out, context.errors);
-    context.errors << "sumforge: " << error.what() << "\n";
+    context.errors << "sumforge: " << printable(error.what()) << "\n";
     return kExitUsage;
   }
   if (!chosen) {
@@ -180,14 +124,14 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   try {
     return chosen();
   } catch (const UsageRefusal& refusal) {
-    context.errors << "sumforge: " << refusal.report << "\n" << refusal.listing;
+    context.errors << "sumforge: " << printable(refusal.report) << "\n" << refusal.listing;
     return kExitUsage;
   } catch (const CommandFault& fault) {
-    context.errors << "sumforge: " << fault.what() << "\n";
+    context.errors << "sumforge: " << printable(fault.what()) << "\n";
   } catch (const JournalError& fault) {
-    context.errors << "sumforge: " << fault.what() << "\n";
+    context.errors << "sumforge: " << printable(fault.what()) << "\n";
   } catch (const RuntimeFault& fault) {
-    context.errors << "sumforge: " << fault.what() << "\n";
+    context.errors << "sumforge: " << printable(fault.what()) << "\n";
   }
   return kExitFault;
 }

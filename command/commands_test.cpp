@@ -13,6 +13,7 @@
 #include "command/serve_options.h"
 #include "journal/journal.h"
 #include "printout/test_support.h"
+#include "runtime/runtime.h"
 
 namespace sumforge {
 namespace {
@@ -133,15 +134,23 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
       {{"setup", "Hill, Dale"}, 2, "sumforge: NAME: \"Hill, Dale\" refused: a comma would end the name there"},
       {{"setup", "Hill\nDale"}, 2, "sumforge: NAME: \"Hill\\nDale\" refused: a line break would end the name there"},
       {{"setup", "   "}, 2, "sumforge: NAME: \"   \" refused: a name is needed"},
+      // Control bytes in a report are shown escaped, on one line.
+      {{"setup", "\x1a"}, 2, "sumforge: NAME: \"\\x1a\" refused: a Ctrl-Z would end the file there"},
+      {{"serve", "--listen", "a\nb\x1b]0;X\x07"}, 2, "sumforge: --listen: \"a\\nb\\x1b]0;X\\x07\" is no ADDR:PORT"},
       {{"make", "fractions", "add", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: PROGRAM: fractions not in {whole,decimals}"},
       {{"make", "whole", "times", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: OPERATION: times not in {add,subtract,multiply,divide}"},
       {{"make", "whole", "add", "--problems", "3"}, 2, "sumforge: --digits is required"},
-      {{"make", "whole", "add", "--digits", "2", "--problems", "3"}, 2, "sumforge: --digits: At least 2 required but received 1"},
+      {{"make", "whole", "add", "--digits", "2", "--problems", "3"}, 2,
+       "sumforge: --digits 2: two whole numbers are needed, as D1,D2: D1 2 to 4 and D2 1 to D1"},
+      {{"make", "whole", "add", "--digits", "3,", "--problems", "3"}, 2,
+       "sumforge: --digits 3,: two whole numbers are needed, as D1,D2: D1 2 to 4"},
+      {{"make", "whole", "add", "--digits", "3,1,2", "--problems", "3"}, 2,
+       "sumforge: --digits 3,1,2: two whole numbers are needed"},
       {{"make", "whole", "add", "--digits", "2,1"}, 2, "sumforge: --problems is required"},
       {{"make", "whole", "add", "--digits", "2,1", "--problems", "abc"}, 2,
        "sumforge: --problems: abc is not a whole number: a multiple of 3 from 3 to 99"},
       {{"make", "whole", "add", "--digits", "a,1", "--problems", "3"}, 2,
-       "sumforge: --digits: a is not a whole number: D1 2 to 4 and D2 1 to D1"},
+       "sumforge: --digits a,1: two whole numbers are needed, as D1,D2: D1 2 to 4 and D2 1 to D1"},
       {{"make", "whole", "add", "--digits", "2,1", "--problems", "3", "--copies", "x"}, 2,
        "sumforge: --copies: x is not a whole number: 1 to 500"},
       {{"make", "whole", "add", "--digits", "5,1", "--problems", "3"}, 2,
@@ -388,6 +397,113 @@ TEST_F(SumforgeCommand, SetupWritesTheOwnerFileOnceUnlessForced) {
   EXPECT_EQ(read_file(kOwnerFileName), "STANNS00St. Ann's\r\n");
 }
 
+// The file the programs would read as CDE.DAT, in whatever case, is the one setup finds and replaces.
+TEST_F(SumforgeCommand, SetupFindsTheOwnerFileInAnyCase) {
+  write_file("cde.dat", "OLDOLD00Old School\r\n");
+  fs::create_directory("CDE.DAT");
+  Result refused = run({"setup", "Hillside"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.errors, "sumforge: CDE.DAT is already here; --force replaces it\n");
+  fs::remove("CDE.DAT");
+  refused = run({"setup", "Hillside"});
+  EXPECT_EQ(refused.errors, "sumforge: cde.dat is already here; --force replaces it\n");
+  Result forced = run({"setup", "Hillside", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.errors;
+  EXPECT_EQ(read_file("cde.dat"), "HILLSIDEHillside\r\n");
+  EXPECT_FALSE(fs::exists("CDE.DAT"));
+  write_file("Cde.Dat", "");
+  forced = run({"setup", "Hillside", "--force"});
+  EXPECT_EQ(forced.status, 1);
+  EXPECT_EQ(forced.errors,
+            "sumforge: several files match CDE.DAT: Cde.Dat, cde.dat; remove all but the one to replace\n");
+}
+
+TEST_F(SumforgeCommand, SetupSaysWhatTheSiteCodeIsAndHowTheNameWillPrint) {
+  struct Case {
+    std::string name;
+    std::string written;               // the name as CDE.DAT holds it
+    std::vector<std::string> notes;    // the lines after the site code's
+  };
+  const std::string long_name = "The Hillside Primary School and Nursery of Upper Dale in the North Riding";
+  const std::vector<Case> cases = {
+      {"Hillside Primary School", "Hillside Primary School", {}},
+      // Dashes and curly quotes in their plain forms; a snowman has none.
+      {"Hillside \u2013 \u201cDale\u201d \u2603", "Hillside - \"Dale\" \u2603",
+       {"Not in code page 437, so printed as \"?\": \u2603"}},
+      {long_name, long_name, {"The title screen will cut it after 72 characters, at \"... North Ridin\""}},
+      {long_name + " of Yorkshire", long_name + " of Yorkshire",
+       {"The title screen will cut it after 72 characters, at \"... North Ridin\"",
+        "The sheets will cut it after 80 characters, at \"...iding of Yor\""}},
+      // What the terminal would take as commands is shown escaped.
+      {"Dale\x1b]0;X\x07", "Dale\x1b]0;X\x07", {}},
+  };
+  for (const Case& one : cases) {
+    Result result = run({"setup", one.name, "--force"});
+    ASSERT_EQ(result.status, 0) << one.name << ": " << result.errors;
+    const std::string code = site_code(one.written);
+    EXPECT_EQ(read_file(kOwnerFileName), code + one.written + "\r\n");
+    std::string expected = "CDE.DAT: " + printable(code + one.written) + "\nThe first eight characters, " + code +
+                           ", are the site code: the title screen shows them before the name; the sheets print the "
+                           "name alone.\n";
+    for (const std::string& note : one.notes) expected += note + "\n";
+    EXPECT_EQ(result.out, expected);
+  }
+}
+
+// Whatever make cannot do is known before it makes anything: exit 2, nothing printed, no file, no
+// journal row.
+TEST_F(SumforgeCommand, MakeChecksSettingsAndDestinationsBeforeAnything) {
+  write_file("ro.pdf", "last week");
+  fs::permissions("ro.pdf", fs::perms::owner_read);
+  write_file("sheets.pdf", "");
+  fs::create_hard_link("sheets.pdf", "also-sheets.pdf");
+  fs::create_symlink("sheets.pdf", "link-to-sheets.pdf");
+  const std::string folder = scratch_.path().string();
+  struct Case {
+    std::vector<std::string> options;
+    std::optional<std::string> paper;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", "ro.pdf"}, std::nullopt, "sumforge: -o ro.pdf: Permission denied\n"},
+      {{"-o", folder}, std::nullopt, "sumforge: -o " + folder + ": Is a directory\n"},
+      {{"-o", "out.pdf", "--keys", folder + "/missing/keys.pdf"}, std::nullopt,
+       "sumforge: --keys " + folder + "/missing/keys.pdf: cannot write in its folder: No such file or directory\n"},
+      {{"-o", "out.pdf"}, "a5", "sumforge: SUMFORGE_PAPER must be letter or a4, not \"a5\"\n"},
+      {{"-o", "out.pdf", "--keys", ""}, std::nullopt,
+       "sumforge: --keys needs a destination; leave it out to have the keys follow each sheet\n"},
+      {{"-o", "sheets.pdf", "--keys", "also-sheets.pdf"}, std::nullopt,
+       "sumforge: --keys also-sheets.pdf: the keys go apart from the sheets, not to -o's sheets.pdf\n"},
+      {{"-o", "link-to-sheets.pdf", "--keys", "sheets.pdf"}, std::nullopt,
+       "sumforge: --keys sheets.pdf: the keys go apart from the sheets, not to -o's link-to-sheets.pdf\n"},
+      {{"-o", "|"}, std::nullopt, "sumforge: -o |: no command after the \"|\"\n"},
+  };
+  for (const Case& one : cases) {
+    if (one.paper) settings_["SUMFORGE_PAPER"] = *one.paper;
+    std::vector<std::string> arguments = {"make", "whole", "add", "--digits", "2,1", "--problems", "3"};
+    arguments.insert(arguments.end(), one.options.begin(), one.options.end());
+    Result result = run(arguments);
+    settings_.erase("SUMFORGE_PAPER");
+    EXPECT_EQ(result.status, 2) << one.report;
+    EXPECT_EQ(result.errors, one.report);
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists("out.pdf")) << one.report;
+  }
+  EXPECT_EQ(read_file("ro.pdf"), "last week");
+  EXPECT_EQ(read_file("sheets.pdf"), "");
+  EXPECT_FALSE(fs::exists(settings_["SUMFORGE_JOURNAL"]));
+}
+
+TEST_F(SumforgeCommand, MakeGivesBothPdfsTheirNamesAtTheEnd) {
+  Result made = run({"make", "whole", "add", "--digits", "2,1", "--problems", "3", "--copies", "2", "-o", "sheets.pdf",
+                     "--keys", "keys.pdf"});
+  ASSERT_EQ(made.status, 0) << made.errors;
+  EXPECT_NE(made.out.find("Worksheets: sheets.pdf\nAnswer keys: keys.pdf\n"), std::string::npos) << made.out;
+  EXPECT_EQ(pdf_page_count("sheets.pdf"), 2);
+  EXPECT_EQ(pdf_page_count("keys.pdf"), 2);
+  for (const auto& entry : fs::directory_iterator(".")) EXPECT_NE(entry.path().filename().string().front(), '.');
+}
+
 // A class set to raw files, so that every byte can be compared.
 TEST_F(SumforgeCommand, MakePrintsAClassSetAndJournalsEverySet) {
   write_file(kOwnerFileName, "HILLSIDEHillside Primary School\r\n");
@@ -451,6 +567,17 @@ TEST_F(SumforgeCommand, MakeTakesTheOwnerOptionOverCdeDat) {
   const std::string printed = read_file(sheets);
   EXPECT_NE(printed.find("Room 4\r\n"), std::string::npos);
   EXPECT_EQ(printed.find("Hillside"), std::string::npos);
+}
+
+// The heading prints as the sheets can print it, and make says where that is not as given.
+TEST_F(SumforgeCommand, MakeSaysHowAnOwnerHeadingWillPrint) {
+  const std::string heading = "Room 4 \u2013 \u2603 " + std::string(80, 'x');
+  Result made = run({"make", "whole", "add", "--digits", "2,1", "--problems", "3", "--owner", heading, "-o", "class.prn"});
+  ASSERT_EQ(made.status, 0) << made.errors;
+  EXPECT_EQ(made.errors,
+            "sumforge: --owner: Not in code page 437, so printed as \"?\": \u2603\n"
+            "sumforge: --owner: The sheets will cut it after 80 characters, at \"...xxxxxxxxxxxx\"\n");
+  EXPECT_NE(read_file("class.prn").find("Room 4 - ? xxx"), std::string::npos);
 }
 
 // The journal never costs the printout: the sets print, the fault is told, and the status says it.

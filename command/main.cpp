@@ -1,4 +1,5 @@
 // The sumforge command: the suite at its title screen with no arguments, its commands with them.
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "suite/programs.h"
 
 int main(int argc, char** argv) {
+  // A printer destination whose reader leaves (a FIFO, a command) is a printer fault to report, as
+  // in the suite, not a silent death by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> arguments(argv + 1, argv + argc);
   sumforge::CommandContext context{
       sumforge::environment_setting,

@@ -1,5 +1,8 @@
 #include "command/make_command.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -7,7 +10,9 @@
 
 #include "command/class_set.h"
 #include "command/command_support.h"
+#include "command/owner_file.h"
 #include "runtime/cp437.h"
+#include "printout/pdf_printer.h"
 #include "printout/printer_choice.h"
 #include "runtime/runtime.h"
 
@@ -19,14 +24,14 @@ using frame::Operation;
 struct MakeOptions {
   std::string program;
   std::string operation;
-  std::vector<int> digits;
+  std::string digits;
   int problems = 0;
   std::optional<int> places;
   int copies = 1;
   std::optional<std::string> seed;
   std::optional<std::string> owner;
   std::string destination;
-  std::string keys_destination;
+  std::optional<std::string> keys_destination;
   std::optional<std::string> paper;
 };
 
@@ -57,12 +62,35 @@ std::string refusal_report(const OrderRefusal& refused, const ClassSetOrder& ord
   return {};
 }
 
+// The heading's room on a sheet: one printed line.
+constexpr std::size_t kSheetColumns = 80;
+
+constexpr std::string_view kDigitsAllowed = "D1 2 to 4 and D2 1 to D1 (1 to D1 - 1 for decimals multiply and divide)";
+
+// The two numbers of --digits D1,D2; a refusal that says what is allowed.
+std::pair<int, int> digits_of(const std::string& text) {
+  int numbers[2] = {};
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  for (int index = 0; index < 2; ++index) {
+    const auto [stop, failure] = std::from_chars(at, end, numbers[index]);
+    const bool last = index == 1;
+    if (failure != std::errc() || stop == at || (last ? stop != end : stop == end || *stop != ',')) {
+      throw UsageRefusal{"--digits " + text + ": two whole numbers are needed, as D1,D2: " + std::string(kDigitsAllowed),
+                         ""};
+    }
+    at = stop + 1;
+  }
+  return {numbers[0], numbers[1]};
+}
+
 ClassSetOrder order_of(const MakeOptions& options) {
   ClassSetOrder order;
   order.decimals = options.program == "decimals";
   order.parameters.operation = *frame::named_operation(options.operation);
-  order.parameters.first_digits = options.digits.at(0);
-  order.parameters.second_digits = options.digits.at(1);
+  const auto [first_digits, second_digits] = digits_of(options.digits);
+  order.parameters.first_digits = first_digits;
+  order.parameters.second_digits = second_digits;
   order.parameters.problem_count = options.problems;
   order.copies = options.copies;
   if (order.decimals && !options.places) {
@@ -81,26 +109,49 @@ ClassSetOrder order_of(const MakeOptions& options) {
     if (!parsed.seed) throw UsageRefusal{"--seed " + *options.seed + " " + parsed.problem, ""};
     order.seed = *parsed.seed;
   }
-  order.owner_heading = options.owner ? text_to_cp437(*options.owner) : owner_heading_here();
+  order.owner_heading = options.owner ? text_to_cp437(plain_owner_name(*options.owner)) : owner_heading_here();
   return order;
 }
 
-// A destination as SUMFORGE_PRINTER names one; empty, a new PDF here.
-std::unique_ptr<PrinterDestination> open_destination(const std::string& name, const std::optional<std::string>& paper) {
+// A destination as SUMFORGE_PRINTER names one; empty, a new PDF here. One that cannot work is
+// refused before anything is made, naming its option.
+std::unique_ptr<PrinterDestination> open_destination(std::string_view option, const std::string& name,
+                                                     const std::optional<std::string>& paper) {
   std::optional<std::string> printer;
   if (!name.empty()) printer = name;
-  std::unique_ptr<PrinterDestination> destination = choose_printer(printer, paper);
-  destination->program_started("make");
-  return destination;
+  try {
+    std::unique_ptr<PrinterDestination> destination = choose_printer(printer, paper);
+    destination->program_started("make");
+    destination->hold_output();
+    return destination;
+  } catch (const PrinterFault& fault) {
+    throw UsageRefusal{std::string(option) + " " + fault.destination() + ": " + fault.reason(), ""};
+  }
 }
 
-std::string print_stream(const std::string& name, const std::optional<std::string>& paper, const std::string& title,
-                         const std::string& bytes) {
-  std::unique_ptr<PrinterDestination> destination = open_destination(name, paper);
-  destination->set_title(title);
-  destination->send(bytes);
-  destination->end_job();
-  return destination->last_printout();
+std::string print_stream(PrinterDestination& destination, const std::string& title, const std::string& bytes) {
+  destination.set_title(title);
+  destination.send(bytes);
+  destination.end_job();
+  return destination.last_printout();
+}
+
+// Names the held files of both destinations with the break signals held off, so that a signal
+// ends make with both files there or, before this, with neither.
+void publish_together(PrinterDestination& sheets, PrinterDestination* keys) {
+  sigset_t breaks;
+  sigemptyset(&breaks);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&breaks, signal);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &breaks, &before);
+  try {
+    sheets.publish();
+    if (keys) keys->publish();
+  } catch (...) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 std::string sheet_table(const std::vector<ClassSetSheet>& sheets) {
@@ -114,24 +165,53 @@ std::string sheet_table(const std::vector<ClassSetSheet>& sheets) {
   return table;
 }
 
-// Whether the two destinations are one: the keys would then replace or follow the sheets there.
+// Whether the two destinations are one file, by any of its names: the keys would then replace or
+// follow the sheets there.
 bool same_destination(const std::string& first, const std::string& second) {
   if (first.empty() || second.empty()) return false;  // a new PDF of its own
   if (first.starts_with('|') || second.starts_with('|')) return first == second;
+  struct stat first_status {};
+  struct stat second_status {};
+  if (stat(first.c_str(), &first_status) == 0 && stat(second.c_str(), &second_status) == 0) {
+    return first_status.st_dev == second_status.st_dev && first_status.st_ino == second_status.st_ino;
+  }
   std::error_code failure;
   return std::filesystem::weakly_canonical(std::filesystem::absolute(first), failure) ==
          std::filesystem::weakly_canonical(std::filesystem::absolute(second), failure);
 }
 
 int make_command(const MakeOptions& options, CommandContext& context) {
-  if (same_destination(options.destination, options.keys_destination)) {
-    throw UsageRefusal{"--keys " + options.keys_destination + ": the keys go apart from the sheets, not to -o's " +
+  if (options.keys_destination && options.keys_destination->empty()) {
+    throw UsageRefusal{"--keys needs a destination; leave it out to have the keys follow each sheet", ""};
+  }
+  const std::string keys_destination = options.keys_destination.value_or("");
+  if (same_destination(options.destination, keys_destination)) {
+    throw UsageRefusal{"--keys " + keys_destination + ": the keys go apart from the sheets, not to -o's " +
                            options.destination,
                        ""};
   }
   const ClassSetOrder order = order_of(options);
+  // Every setting and destination is checked before anything is made.
   const std::optional<std::string> paper = options.paper ? options.paper : context.setting("SUMFORGE_PAPER");
-  // The journal is opened first, as it chooses the seeds when none is given; its faults cost the
+  try {
+    paper_from_setting(paper);
+  } catch (const RuntimeFault& fault) {
+    throw UsageRefusal{std::string(fault.what()).substr(std::string_view("Printer fault: ").size()), ""};
+  }
+  // A journal that the settings cannot place is refused now, before anything is made.
+  journal_file(context);
+  const bool keys_apart = !keys_destination.empty();
+  std::unique_ptr<PrinterDestination> sheets_printer = open_destination("-o", options.destination, paper);
+  std::unique_ptr<PrinterDestination> keys_printer;
+  if (keys_apart) keys_printer = open_destination("--keys", keys_destination, paper);
+
+  if (options.owner) {
+    const std::string heading = plain_owner_name(*options.owner);
+    for (const std::string& note : {missing_characters_note(heading), cut_note(heading, kSheetColumns, "The sheets will")}) {
+      if (!note.empty()) context.errors << "sumforge: --owner: " << printable(note) << "\n";
+    }
+  }
+  // The journal is opened before the sets are drawn, as it chooses the seeds when none is given; its faults cost the
   // sets nothing but their rows, and the exit status.
   std::optional<Journal> journal;
   std::optional<std::string> journal_fault;
@@ -154,15 +234,15 @@ int make_command(const MakeOptions& options, CommandContext& context) {
     }
     sheets = make_class_set(order, seeds);
   }
-  const bool keys_apart = !options.keys_destination.empty();
   const ClassSetStreams streams = class_set_streams(sheets, keys_apart);
   context.out << sheet_table(sheets);
-  const std::string title = class_set_title(order, sheets);
-  std::string destination = print_stream(options.destination, paper, title, streams.worksheets);
+  print_stream(*sheets_printer, class_set_title(order, sheets), streams.worksheets);
+  if (keys_apart) print_stream(*keys_printer, class_set_title(order, sheets, "ANSWER KEY"), streams.keys);
+  publish_together(*sheets_printer, keys_printer.get());
+  std::string destination = sheets_printer->last_printout();
   context.out << "Worksheets: " << destination << "\n";
   if (keys_apart) {
-    const std::string keys =
-        print_stream(options.keys_destination, paper, class_set_title(order, sheets, "ANSWER KEY"), streams.keys);
+    const std::string keys = keys_printer->last_printout();
     context.out << "Answer keys: " << keys << "\n";
     destination += " (keys: " + keys + ")";
   }
@@ -204,17 +284,16 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
   make->add_option("OPERATION", options->operation, "add, subtract, multiply or divide")
       ->required()
       ->check(CLI::IsMember(operations));
-  make->add_option("--digits", options->digits, "digits of the first and the second number, as D1,D2")
+  make->add_option("--digits", options->digits,
+                   "digits of the first and the second number: " + std::string(kDigitsAllowed))
       ->required()
-      ->delimiter(',')
-      ->expected(2)
-      ->check(whole_number("D1 2 to 4 and D2 1 to D1 (1 to D1 - 1 for decimals multiply and divide)"))
       ->type_name("D1,D2");
   make->add_option("--problems", options->problems, "problems a sheet: a multiple of 3 from 3 to 99")
       ->required()
       ->check(whole_number("a multiple of 3 from 3 to 99"))
       ->type_name("N");
-  make->add_option("--places", options->places, "decimal places, for decimals only")
+  make->add_option("--places", options->places,
+                   "decimal places, for decimals only: 1 to 3; 1 to 2 for divide, and for add and subtract with D1 3 or 4")
       ->check(whole_number("1 to 3 decimal places, as the program's question gives for D1 and the operation"))
       ->type_name("P");
   make->add_option("--copies", options->copies, "how many different sheets, 1 to 500 (default 1)")
@@ -228,7 +307,8 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
                    "where the sheets go, as SUMFORGE_PRINTER takes it: FILE.pdf, |COMMAND, a raw file or device "
                    "(default: a new sumforge-DATE-TIME-make.pdf here)")
       ->type_name("DEST");
-  make->add_option("--keys", options->keys_destination, "where the answer keys go, apart from the sheets")
+  make->add_option("--keys", options->keys_destination,
+                   "where the answer keys go, apart from the sheets, as -o takes it (default: each key follows its sheet)")
       ->type_name("DEST");
   make->add_option("--paper", options->paper, "the paper of PDF pages (default: SUMFORGE_PAPER, else letter)")
       ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case))

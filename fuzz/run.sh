@@ -6,7 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-targets=(input_conversion item_reader format_number printer_stream key_decoder line_input worksheet)
+targets=(input_conversion item_reader format_number printer_stream print_reader key_decoder line_input worksheet)
+# Memory limits beyond libFuzzer's own: the reader of printer streams promises bounded memory.
+declare -A limits=([print_reader]="-rss_limit_mb=512 -malloc_limit_mb=256")
 
 cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
@@ -17,7 +19,8 @@ declare -A pids
 for target in "${targets[@]}"; do
   cp -r "fuzz/corpus/$target" "$work/$target"
   mkdir -p "build-fuzz/artifacts/$target"
-  "build-fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=0 \
+  # shellcheck disable=SC2086 # the limits are several options
+  "build-fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=0 ${limits[$target]:-} \
     -artifact_prefix="build-fuzz/artifacts/$target/" "$work/$target" >"$work/$target.log" 2>&1 &
   pids[$target]=$!
 done

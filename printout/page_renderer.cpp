@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "runtime/cp437.h"
+#include "runtime/file_writer.h"
 
 namespace sumforge {
 
@@ -131,47 +132,17 @@ cairo_status_t draw_page(cairo_t* context, const Page& page, cairo_font_face_t* 
   return status;
 }
 
-// Cairo's own file output drops the errors of buffered writes: on a full disk it leaves a file cut
-// short and reports success. Files go out through this instead, which keeps the first failure.
-class OutputFile {
- public:
-  explicit OutputFile(const std::filesystem::path& path)
-      : path_(path), file_(std::fopen(path.c_str(), "wb")), error_(file_ ? 0 : errno) {}
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() {
-    if (file_) std::fclose(file_);
-  }
+// What a FileFault says, as the reports of the renderer put it.
+std::string file_fault_text(const FileFault& fault) {
+  if (fault.reason().starts_with("cannot ")) return fault.what();
+  return std::string("cannot write ") + fault.what();
+}
 
-  // A cairo_write_func_t; `closure` is the OutputFile.
-  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<OutputFile*>(closure);
-    if (out->error_ == 0 && std::fwrite(data, 1, length, out->file_) != length) out->error_ = errno;
-    return out->error_ == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-  }
-
-  // Closes the file and says whether every byte went out; when not, `error` says why and a file
-  // it made is removed (a device or FIFO named as the output stays).
-  bool close(cairo_status_t status, std::string& error) {
-    if (file_ && std::fclose(file_) != 0 && error_ == 0) error_ = errno;
-    bool opened = file_ != nullptr;
-    file_ = nullptr;
-    if (status == CAIRO_STATUS_SUCCESS && error_ == 0) return true;
-    error = "cannot write " + path_.string() + ": " + (error_ != 0 ? std::strerror(error_) : status_text(status));
-    std::error_code ignored;
-    if (opened && std::filesystem::is_regular_file(std::filesystem::symlink_status(path_, ignored))) {
-      std::filesystem::remove(path_, ignored);
-    }
-    return false;
-  }
-
-  bool opened() const { return file_ != nullptr; }
-
- private:
-  std::filesystem::path path_;
-  std::FILE* file_;
-  int error_;
-};
+// A cairo_write_func_t that appends to the std::string `closure`.
+cairo_status_t append_to_string(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
 
 void set_document_info(cairo_surface_t* pdf, const PdfDocumentInfo& info) {
   if (!info.title.empty()) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
@@ -180,17 +151,6 @@ void set_document_info(cairo_surface_t* pdf, const PdfDocumentInfo& info) {
     cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, date->c_str());
     cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, date->c_str());
   }
-}
-
-// Writes all of `bytes` through `fd`; 0, or the errno of the first failure.
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return written < 0 ? errno : ENOSPC;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 // The pages a PDF holds: a sheet the printer would feed blank is not printed for nothing.
@@ -221,10 +181,10 @@ cairo_status_t draw_pdf(const std::vector<const Page*>& pages, Paper paper, cair
   return status == CAIRO_STATUS_SUCCESS ? cairo_surface_status(surface.get()) : status;
 }
 
-std::filesystem::path png_page_path(const std::filesystem::path& directory, std::size_t number) {
+std::string png_page_name(std::size_t number) {
   char name[32];
   std::snprintf(name, sizeof name, "page-%03zu.png", number);
-  return directory / name;
+  return name;
 }
 
 }  // namespace
@@ -269,14 +229,16 @@ std::optional<std::string> pdf_date(std::optional<std::string_view> source_date_
 
 RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file, std::string& error,
                         const PdfDocumentInfo& info) {
-  const std::vector<const Page*> inked = inked_pages(model);
-  if (inked.empty()) return RenderStatus::nothing_to_print;
-  auto font = load_font(error);
-  if (!font) return RenderStatus::failed;
-  OutputFile out(file);
-  cairo_status_t status =
-      out.opened() ? draw_pdf(inked, paper, font.get(), info, OutputFile::write, &out) : CAIRO_STATUS_WRITE_ERROR;
-  return out.close(status, error) ? RenderStatus::written : RenderStatus::failed;
+  std::string pdf;
+  const RenderStatus status = render_pdf_to_memory(model, paper, pdf, error, info);
+  if (status != RenderStatus::written) return status;
+  try {
+    write_file_whole(file, pdf, ExistingFile::replaced);
+  } catch (const FileFault& fault) {
+    error = file_fault_text(fault);
+    return RenderStatus::failed;
+  }
+  return RenderStatus::written;
 }
 
 RenderStatus render_pdf_to_memory(const PageModel& model, Paper paper, std::string& pdf, std::string& error,
@@ -286,26 +248,10 @@ RenderStatus render_pdf_to_memory(const PageModel& model, Paper paper, std::stri
   auto font = load_font(error);
   if (!font) return RenderStatus::failed;
   pdf.clear();
-  auto append = [](void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-  };
-  cairo_status_t status = draw_pdf(inked, paper, font.get(), info, append, &pdf);
+  cairo_status_t status = draw_pdf(inked, paper, font.get(), info, append_to_string, &pdf);
   if (status == CAIRO_STATUS_SUCCESS) return RenderStatus::written;
   error = status_text(status);
   return RenderStatus::failed;
-}
-
-RenderStatus render_pdf(const PageModel& model, Paper paper, int fd, std::string& error, const PdfDocumentInfo& info) {
-  // Drawn in memory, then written at once: cairo hands its output over a few bytes at a time.
-  std::string pdf;
-  const RenderStatus status = render_pdf_to_memory(model, paper, pdf, error, info);
-  if (status != RenderStatus::written) return status;
-  if (const int failure = write_all(fd, pdf); failure != 0) {
-    error = std::strerror(failure);
-    return RenderStatus::failed;
-  }
-  return RenderStatus::written;
 }
 
 RenderStatus render_png_pages(const PageModel& model, Paper paper, const std::filesystem::path& directory,
@@ -319,6 +265,13 @@ RenderStatus render_png_pages(const PageModel& model, Paper paper, const std::fi
   }
   auto font = load_font(error);
   if (!font) return RenderStatus::failed;
+  std::optional<WriteFolder> folder;
+  try {
+    folder.emplace(directory, directory.string());
+  } catch (const FileFault& fault) {
+    error = file_fault_text(fault);
+    return RenderStatus::failed;
+  }
   SheetLayout layout = sheet_layout(paper);
   double pixels_per_point = kPreviewDpi / kPointsPerInch;
   auto width = static_cast<int>(std::ceil(layout.width * pixels_per_point));
@@ -330,12 +283,21 @@ RenderStatus render_png_pages(const PageModel& model, Paper paper, const std::fi
     cairo_paint(context.get());
     cairo_scale(context.get(), pixels_per_point, pixels_per_point);
     cairo_status_t status = draw_page(context.get(), model.pages[index], font.get(), layout);
-    OutputFile out(png_page_path(directory, index + 1));
-    if (!out.opened()) status = CAIRO_STATUS_WRITE_ERROR;
-    if (status == CAIRO_STATUS_SUCCESS) {
-      status = cairo_surface_write_to_png_stream(surface.get(), OutputFile::write, &out);
+    std::string png;
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png_stream(surface.get(), append_to_string, &png);
+    const std::string name = png_page_name(index + 1);
+    if (status != CAIRO_STATUS_SUCCESS) {
+      error = "cannot write " + folder->path_of(name).string() + ": " + status_text(status);
+      return RenderStatus::failed;
     }
-    if (!out.close(status, error)) return RenderStatus::failed;
+    try {
+      FileWriter file(*folder, name, ExistingFile::replaced);
+      file.write(png);
+      file.commit();
+    } catch (const FileFault& fault) {
+      error = file_fault_text(fault);
+      return RenderStatus::failed;
+    }
   }
   return RenderStatus::written;
 }

@@ -59,21 +59,16 @@ struct PdfDocumentInfo {
 std::optional<std::string> pdf_date(std::optional<std::string_view> source_date_epoch);
 
 // One PDF page for each page of the model that has ink on it: a sheet the printer would feed
-// blank is not printed for nothing. Its dates follow SOURCE_DATE_EPOCH (pdf_date). A failed PDF is
-// removed, never left half-written.
+// blank is not printed for nothing. Its dates follow SOURCE_DATE_EPOCH (pdf_date). The file is
+// written as FileWriter writes, replacing what may be replaced: a failure leaves the old file whole.
 RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file, std::string& error,
                         const PdfDocumentInfo& info = {});
 // The same PDF as bytes in `pdf`.
 RenderStatus render_pdf_to_memory(const PageModel& model, Paper paper, std::string& pdf, std::string& error,
                                   const PdfDocumentInfo& info = {});
-// The same PDF written through `fd`, at its offset; a failure leaves what was written, and `error`
-// says why.
-RenderStatus render_pdf(const PageModel& model, Paper paper, int fd, std::string& error,
-                        const PdfDocumentInfo& info = {});
-
 // DIR/page-001.png, DIR/page-002.png, ... at kPreviewDpi, black on white; DIR is made when
-// missing. Pictures of other pages already in DIR are left as they are, and so are the pages
-// written before a failure.
+// missing. Each is written as FileWriter writes. Pictures of other pages already in DIR are left as
+// they are, and so are the pages written before a failure.
 RenderStatus render_png_pages(const PageModel& model, Paper paper, const std::filesystem::path& directory,
                               std::string& error);
 

@@ -268,9 +268,8 @@ TEST_F(PdfOutput, AnUnwritablePlaceFailsAndSaysWhere) {
   EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
-// A full disk, as /dev/full: the failure of the buffered writes is reported, and the device is
-// not removed as a half-written file would be.
-TEST_F(PdfOutput, AFullDiskFailsAndSaysWhy) {
+// A link in the way, even to a device, is replaced as a name and never written through.
+TEST_F(PdfOutput, ALinkInTheWayIsReplacedNotWrittenThrough) {
   std::filesystem::path pdf = scratch_.path() / "full.pdf";
   std::filesystem::path pages = scratch_.path() / "pages";
   std::filesystem::create_directory(pages);
@@ -278,12 +277,12 @@ TEST_F(PdfOutput, AFullDiskFailsAndSaysWhy) {
   std::filesystem::create_symlink("/dev/full", pages / "page-001.png");
   const PageModel model = parse_printer_stream(std::string(4000, 'A') + "\f");
   std::string error;
-  EXPECT_EQ(render_pdf(model, Paper::letter, pdf, error), RenderStatus::failed);
-  EXPECT_EQ(error, "cannot write " + pdf.string() + ": No space left on device");
-  error.clear();
-  EXPECT_EQ(render_png_pages(model, Paper::letter, pages, error), RenderStatus::failed);
-  EXPECT_EQ(error, "cannot write " + (pages / "page-001.png").string() + ": No space left on device");
-  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+  EXPECT_EQ(render_pdf(model, Paper::letter, pdf, error), RenderStatus::written) << error;
+  EXPECT_EQ(render_png_pages(model, Paper::letter, pages, error), RenderStatus::written) << error;
+  for (const std::filesystem::path& file : {pdf, pages / "page-001.png"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << file;
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 struct PixelBox {

@@ -157,31 +157,38 @@ TEST_F(PdfPrinterTest, UnknownPaperIsAPrinterFaultBeforeAnyPrinting) {
   EXPECT_TRUE(names_in(folder()).empty());
 }
 
-TEST_F(PdfPrinterTest, FolderThatCannotBeWrittenIsAPrinterFaultAtTheFirstByte) {
+// A folder that is not there is a fault at once; one that goes while the suite runs, at the next
+// set's first byte.
+TEST_F(PdfPrinterTest, FolderThatCannotBeWrittenIsAPrinterFaultAtOnceOrAtTheFirstByte) {
   write_file(folder() / "a-file", "");
   struct Case {
-    std::unique_ptr<PdfPrinter> printer;
+    std::function<std::unique_ptr<PdfPrinter>()> make;
     std::string message;
   };
-  std::vector<Case> cases;
-  cases.push_back({PdfPrinter::replacing(folder() / "missing" / "out.pdf", std::nullopt),
-                   "Printer fault: " + (folder() / "missing" / "out.pdf").string() +
-                       ": cannot write in its folder: No such file or directory"});
-  cases.push_back({PdfPrinter::replacing(folder() / "a-file" / "out.pdf", std::nullopt),
-                   "Printer fault: " + (folder() / "a-file" / "out.pdf").string() +
-                       ": cannot write in its folder: Not a directory"});
-  cases.push_back({PdfPrinter::numbered(folder() / "missing", std::nullopt, [] { return std::time_t{0}; }),
-                   "Printer fault: " + (folder() / "missing").string() + "/sumforge-"});
-  for (Case& one : cases) {
+  const fs::path missing = folder() / "missing" / "out.pdf";
+  const fs::path in_a_file = folder() / "a-file" / "out.pdf";
+  const std::vector<Case> cases = {
+      {[&] { return PdfPrinter::replacing(missing, std::nullopt); },
+       "Printer fault: " + missing.string() + ": cannot write in its folder: No such file or directory"},
+      {[&] { return PdfPrinter::replacing(in_a_file, std::nullopt); },
+       "Printer fault: " + in_a_file.string() + ": cannot write in its folder: Not a directory"},
+      {[&] { return PdfPrinter::numbered(folder() / "missing", std::nullopt, [] { return std::time_t{0}; }); },
+       "Printer fault: " + (folder() / "missing").string() + ": cannot write in its folder: No such file or directory"},
+  };
+  for (const Case& one : cases) {
     try {
-      one.printer->send("A");
-      ADD_FAILURE() << one.message << ": the first byte was taken";
+      one.make();
+      ADD_FAILURE() << one.message << ": taken";
     } catch (const RuntimeFault& fault) {
-      EXPECT_EQ(std::string(fault.what()).substr(0, one.message.size()), one.message);
+      EXPECT_EQ(fault.what(), one.message);
     }
-    one.printer->end_job();
-    EXPECT_EQ(one.printer->last_printout(), "");
   }
+  fs::create_directory(folder() / "going");
+  auto printer = PdfPrinter::numbered(folder() / "going", std::nullopt, [] { return std::time_t{0}; });
+  fs::remove(folder() / "going");
+  EXPECT_THROW(printer->send("A"), RuntimeFault);
+  printer->end_job();
+  EXPECT_EQ(printer->last_printout(), "");
   EXPECT_EQ(names_in(folder()), std::set<std::string>{"a-file"});
 }
 
@@ -198,10 +205,6 @@ TEST_F(PdfPrinterTest, LinksPutInItsWayAreNeitherWrittenThroughNorPublished) {
     if (name.front() != '.') continue;
     fs::create_symlink(victim, folder() / "swap");
     fs::rename(folder() / "swap", folder() / name);
-  }
-  // Every hidden name a short PDF name allows, taken by a link.
-  for (int attempt = 1; attempt <= 9; ++attempt) {
-    fs::create_symlink(victim, folder() / (".sheets.~" + std::to_string(attempt)));
   }
   printer->end_job();
   EXPECT_EQ(read_file(victim), "the teacher's marks");

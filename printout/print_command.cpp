@@ -1,7 +1,7 @@
 #include "printout/print_command.h"
 
 #include <CLI/CLI.hpp>
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -110,17 +110,14 @@ std::optional<std::string> read_arguments(std::span<const std::string> arguments
 // The pages of the printer stream in `file`, or what kept it from being read.
 std::optional<PageModel> read_pages(const std::filesystem::path& file, std::string& error) {
   std::ifstream in(file, std::ios::binary);
-  PrinterStreamParser parser;
-  std::array<char, 65536> buffer;
-  while (in) {
-    in.read(buffer.data(), buffer.size());
-    parser.feed(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
-  }
-  if (!in.eof()) {
+  std::string too_large;
+  std::optional<PageModel> model = read_printer_stream(in, too_large);
+  if (!too_large.empty()) {
+    error = file.string() + " is too large to print: " + too_large;
+  } else if (!model) {
     error = "cannot read " + file.string() + ": " + std::strerror(errno);
-    return std::nullopt;
   }
-  return parser.finish();
+  return model;
 }
 
 }  // namespace
@@ -144,7 +141,8 @@ int run_print_command(std::span<const std::string> arguments, std::optional<std:
     errors << kProgram << ": " << error << "\n";
     return kExitFailed;
   }
-  if (model->pages.empty()) {
+  const bool inked = std::any_of(model->pages.begin(), model->pages.end(), [](const Page& page) { return !page.runs.empty(); });
+  if (!inked) {
     out << kProgram << ": " << request.input.string() << ": nothing to print, no file written\n";
     return kExitWritten;
   }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "printout/printer_stream.h"
 #include "printout/test_support.h"
 
 namespace sumforge {
@@ -52,11 +53,28 @@ TEST_F(PrintCommand, WritesThePdfAndAPictureOfEachPage) {
 }
 
 TEST_F(PrintCommand, NothingToPrintIsSaidAndWritesNoFile) {
-  std::string input = input_with("\r\n\r\n");
-  EXPECT_EQ(run({input, file("out.pdf"), "--png", file("previews")}), kExitWritten);
-  EXPECT_NE(out_.find("nothing to print"), std::string::npos) << out_;
+  for (std::string_view stream : {"\r\n\r\n", "\f\f\f", ""}) {
+    std::string input = input_with(stream);
+    EXPECT_EQ(run({input, file("out.pdf"), "--png", file("previews")}), kExitWritten) << errors_;
+    EXPECT_EQ(out_, "sumforge-print: " + input + ": nothing to print, no file written\n");
+    EXPECT_EQ(errors_, "");
+    EXPECT_FALSE(std::filesystem::exists(file("out.pdf")));
+    EXPECT_FALSE(std::filesystem::exists(file("previews")));
+  }
+}
+
+// One line of 64 MB: only its first characters print, and the pages stay few.
+TEST_F(PrintCommand, AHugeLinePrintsItsStart) {
+  std::string input = input_with(std::string(64 << 20, 'A') + "\r\nEND\r\n");
+  ASSERT_EQ(run({input, file("out.pdf")}), kExitWritten) << errors_;
+  EXPECT_EQ(pdf_page_count(file("out.pdf")), 1);
+}
+
+TEST_F(PrintCommand, AStreamOfMorePagesThanAPrintoutHoldsFailsAndWritesNothing) {
+  std::string input = input_with("A" + std::string(PrinterStreamParser::kPageLimit + 1, '\f'));
+  EXPECT_EQ(run({input, file("out.pdf")}), kExitFailed);
+  EXPECT_EQ(errors_, "sumforge-print: " + input + " is too large to print: more than 50000 pages\n");
   EXPECT_FALSE(std::filesystem::exists(file("out.pdf")));
-  EXPECT_FALSE(std::filesystem::exists(file("previews")));
 }
 
 TEST_F(PrintCommand, AnUnwritableOutputFails) {

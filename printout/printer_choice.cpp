@@ -43,8 +43,8 @@ std::unique_ptr<PrinterDestination> choose_printer(std::optional<std::string> pr
   }
   paper_from_setting(paper);
   if (printer->front() == '|') return std::make_unique<PipePrinter>(printer->substr(1));
-  require_file_place(*printer);
   if (ends_with_pdf(*printer)) return PdfPrinter::replacing(*printer, std::move(paper));
+  require_file_place(*printer);
   return std::make_unique<RawPrinter>(*printer);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <regex>
 
@@ -67,6 +68,8 @@ TEST_F(ChoosePrinterTest, SettingThatCannotWorkIsAFaultAtOnce) {
   ScratchDirectory scratch;
   fs::current_path(scratch.path());
   write_file("a-file", "");
+  fs::create_directory("folder.pdf");
+  ASSERT_EQ(mkfifo("fifo.pdf", 0600), 0);
   struct Case {
     std::optional<std::string> printer;
     std::optional<std::string> paper;
@@ -81,6 +84,10 @@ TEST_F(ChoosePrinterTest, SettingThatCannotWorkIsAFaultAtOnce) {
       {std::nullopt, "legal", legal},
       {"|lp", "legal", legal},
       {"out.prn", "legal", legal},
+      {"|", std::nullopt, "Printer fault: |: no command after the \"|\""},
+      {"|  ", std::nullopt, "Printer fault: |  : no command after the \"|\""},
+      {"folder.pdf", std::nullopt, "Printer fault: folder.pdf: Is a directory"},
+      {"fifo.pdf", std::nullopt, "Printer fault: fifo.pdf: not a regular file"},
   };
   for (const Case& one : cases) {
     try {

@@ -1,5 +1,6 @@
 #include "printout/printer_stream.h"
 
+#include <array>
 #include <utility>
 
 namespace sumforge {
@@ -27,7 +28,10 @@ double units_to_points(int units) { return units * kPointsPerInch / kUnitsPerInc
 double column_width(Pitch pitch) { return units_to_points(column_units(pitch)); }
 
 void PrinterStreamParser::feed(std::string_view bytes) {
-  for (char byte : bytes) take(static_cast<unsigned char>(byte));
+  for (char byte : bytes) {
+    if (!too_large_.empty()) return;
+    take(static_cast<unsigned char>(byte));
+  }
 }
 
 PageModel PrinterStreamParser::finish() {
@@ -55,9 +59,11 @@ void PrinterStreamParser::take(unsigned char byte) {
       head_ = 0;
       break;
     case kLineFeed:
+      line_characters_ = 0;
       line_feed();
       break;
     case kFormFeed:
+      line_characters_ = 0;
       start_next_page();
       head_ = 0;
       break;
@@ -68,6 +74,8 @@ void PrinterStreamParser::take(unsigned char byte) {
 }
 
 void PrinterStreamParser::print(unsigned char byte) {
+  if (line_characters_ == kLineLimit) return;
+  ++line_characters_;
   int width = column_units(pitch_);
   if (head_ + width > kLineUnits) {
     head_ = 0;
@@ -80,11 +88,16 @@ void PrinterStreamParser::print(unsigned char byte) {
     auto& text = page_.runs.back().text;
     text.append(static_cast<std::size_t>(blanks_after_run_), ' ');
     text += static_cast<char>(byte);
+    characters_ += static_cast<std::size_t>(blanks_after_run_) + 1;
     blanks_after_run_ = 0;
   } else {
     page_.runs.push_back({line_, units_to_points(head_), pitch_, std::string(1, static_cast<char>(byte))});
     in_run_ = true;
+    ++characters_;
+    ++runs_;
   }
+  if (characters_ > kCharacterLimit) too_large_ = "more than " + std::to_string(kCharacterLimit) + " characters";
+  if (runs_ > kRunLimit) too_large_ = "more than " + std::to_string(kRunLimit) + " runs of text";
   head_ += width;
 }
 
@@ -99,6 +112,7 @@ void PrinterStreamParser::start_next_page() {
   model_.pages.push_back(std::move(page_));
   page_ = Page{};
   line_ = 0;
+  if (++pages_ > kPageLimit) too_large_ = "more than " + std::to_string(kPageLimit) + " pages";
 }
 
 void PrinterStreamParser::end_run() {
@@ -109,6 +123,21 @@ void PrinterStreamParser::end_run() {
 PageModel parse_printer_stream(std::string_view bytes) {
   PrinterStreamParser parser;
   parser.feed(bytes);
+  return parser.finish();
+}
+
+std::optional<PageModel> read_printer_stream(std::istream& in, std::string& too_large) {
+  PrinterStreamParser parser;
+  std::array<char, 65536> buffer;
+  while (in) {
+    in.read(buffer.data(), buffer.size());
+    parser.feed(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+    if (!parser.too_large().empty()) {
+      too_large = parser.too_large();
+      return std::nullopt;
+    }
+  }
+  if (!in.eof()) return std::nullopt;
   return parser.finish();
 }
 

@@ -20,8 +20,16 @@
 // page. At the end of the stream the page still in the printer is kept when it has ink on it; when
 // it holds only line feeds, carriage returns or blanks it is dropped, as nobody tears off an empty
 // sheet (the suite ends each printed set with a FF, so this only tidies streams cut short).
+//
+// Memory is bounded whatever the stream: only the first kLineLimit characters of a line (the
+// bytes between two line feeds or form feeds, overprinted ones too) are printed, and the rest of
+// the line is read and dropped, as the suite reads a CDE.DAT item; and a stream that would hold more
+// than kPageLimit pages, kCharacterLimit characters or kRunLimit runs is too large: the parser
+// takes nothing more and says so (too_large).
 #pragma once
 
+#include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,11 +73,19 @@ struct PageModel {
 // Reads a printer stream in pieces of any size, as the bytes arrive.
 class PrinterStreamParser {
  public:
+  static constexpr int kLineLimit = 4096;
+  static constexpr std::size_t kPageLimit = 50'000;
+  static constexpr std::size_t kCharacterLimit = 32'000'000;
+  static constexpr std::size_t kRunLimit = 1'000'000;
+
   void feed(std::string_view bytes);
   // Ends the stream and gives its pages; the parser then starts afresh, as a printer at power-on.
   PageModel finish();
   // The pitch in force after the bytes fed so far (pica at power-on).
   Pitch pitch() const { return pitch_; }
+  // Why the stream fed so far is more than one printout may hold ("more than 50000 pages"), or
+  // empty while it is not. The pages up to that point are kept; nothing more is taken.
+  const std::string& too_large() const { return too_large_; }
 
  private:
   void take(unsigned char byte);
@@ -86,8 +102,18 @@ class PrinterStreamParser {
   bool after_escape_ = false;
   bool in_run_ = false;  // the last run of page_ may still grow
   int blanks_after_run_ = 0;
+  int line_characters_ = 0;  // characters of the line so far, up to kLineLimit
+  std::size_t pages_ = 0;
+  std::size_t characters_ = 0;
+  std::size_t runs_ = 0;
+  std::string too_large_;
 };
 
 PageModel parse_printer_stream(std::string_view bytes);
+
+// The pages of the stream `in` holds, read in pieces as sumforge-print reads its input. None when
+// the stream is more than one printout may hold (`too_large` then says why, and the rest is not
+// read) or when it cannot be read (`in` is then short of its end).
+std::optional<PageModel> read_printer_stream(std::istream& in, std::string& too_large);
 
 }  // namespace sumforge

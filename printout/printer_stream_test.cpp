@@ -194,5 +194,49 @@ TEST(IncrementalFeed, FinishStartsTheNextStreamAsAtPowerOn) {
   EXPECT_EQ(parser.finish().pages.at(0).runs, (std::vector<TextRun>{{0, 0, Pitch::pica, "B"}}));
 }
 
+// A line holds at most kLineLimit characters, overprinted ones too; the rest of it is dropped up
+// to its line feed or form feed, and the next line prints whole.
+TEST(LineLimit, ALineKeepsItsFirstCharactersOnly) {
+  const int limit = PrinterStreamParser::kLineLimit;
+  struct Case {
+    std::string name;
+    std::string line;
+    std::size_t characters;
+  };
+  const std::vector<Case> cases = {
+      {"wrapping", std::string(limit + 5000, 'A'), static_cast<std::size_t>(limit)},
+      {"overprinted", [] {
+         std::string line;
+         for (int index = 0; index < 3000; ++index) line += "AB\r";
+         return line;
+       }(),
+       static_cast<std::size_t>(limit)},
+  };
+  for (const Case& one : cases) {
+    for (std::string_view end : {"\n", "\f"}) {
+      PageModel model = parse_printer_stream(one.line + std::string(end) + "\rNEXT");
+      std::size_t characters = 0;
+      std::string last;
+      for (const Page& page : model.pages) {
+        for (const TextRun& run : page.runs) {
+          characters += run.text.size();
+          last = run.text;
+        }
+      }
+      EXPECT_EQ(characters, one.characters + 4) << one.name;
+      EXPECT_EQ(last, "NEXT") << one.name;
+    }
+  }
+}
+
+TEST(StreamLimit, AStreamTooLargeForOnePrintoutIsSaidAndTakesNoMore) {
+  PrinterStreamParser parser;
+  parser.feed(std::string(PrinterStreamParser::kPageLimit, '\f'));
+  EXPECT_EQ(parser.too_large(), "");
+  parser.feed("\fMORE");
+  EXPECT_EQ(parser.too_large(), "more than 50000 pages");
+  EXPECT_EQ(parser.finish().pages.size(), PrinterStreamParser::kPageLimit + 1);
+}
+
 }  // namespace
 }  // namespace sumforge

@@ -4,7 +4,25 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/runtime.h"
+
 namespace sumforge {
+
+// "Printer fault: DESTINATION: REASON", with its parts for a command to report in its own words.
+class PrinterFault : public RuntimeFault {
+ public:
+  PrinterFault(std::string_view destination, std::string_view reason)
+      : RuntimeFault("Printer fault: " + std::string(destination) + ": " + std::string(reason)),
+        destination_(destination),
+        reason_(reason) {}
+
+  const std::string& destination() const { return destination_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string destination_;
+  std::string reason_;
+};
 
 class PrinterDestination {
  public:
@@ -21,9 +39,15 @@ class PrinterDestination {
   virtual void end_job() = 0;
   // Where the last job that printed anything went; empty when none did.
   virtual std::string last_printout() const = 0;
+  // From now on a job that ends is made final all but its name, which waits for publish: several
+  // destinations then show their files together or not at all. A destination whose bytes go
+  // straight out (a raw file, a command) has nothing to hold.
+  virtual void hold_output() {}
+  // Names what end_job has held, and stops holding. Throws as send does.
+  virtual void publish() {}
 };
 
-// Throws RuntimeFault("Printer fault: DESTINATION: REASON").
+// Throws PrinterFault.
 [[noreturn]] void printer_fault(std::string_view destination, std::string_view reason);
 
 }  // namespace sumforge

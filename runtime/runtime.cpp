@@ -203,7 +203,9 @@ std::string Runtime::file_read_item() {
 void Runtime::file_close() { file_.reset(); }
 
 ParsedSeed parse_seed(std::string_view text) {
-  std::string_view digits = trim_blanks(text);
+  // One rule wherever a seed is given: digits, after a minus sign for a negative seed; no blanks,
+  // no plus sign.
+  std::string_view digits = text;
   std::int64_t value = 0;
   auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || result.ptr != digits.data() + digits.size()) return {std::nullopt, "is not a whole number"};

@@ -47,7 +47,7 @@ class FileNotFound : public RuntimeFault {
 std::string printable(std::string_view text);
 
 // A seed for the random draws as a user writes it: a whole number from kLowestSeed to
-// kHighestSeed, blanks around it allowed. `problem` says what is wrong when there is no seed
+// kHighestSeed, digits after a minus sign for a negative one, nothing else (no blanks, no "+"). `problem` says what is wrong when there is no seed
 // ("is not a whole number", "is out of range (... to ...)").
 struct ParsedSeed {
   std::optional<std::int64_t> seed;

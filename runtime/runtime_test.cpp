@@ -307,7 +307,8 @@ TEST(ParseSeed, TakesTheWhole64BitRangeAndSaysWhatIsWrongWithTheRest) {
   };
   const std::string out_of_range = "is out of range (-9223372036854775808 to 9223372036854775807)";
   const std::vector<Case> cases = {
-      {" 42 ", 42, ""},
+      {"42", 42, ""},
+      {"-7", -7, ""},
       {"-9223372036854775808", kLowestSeed, ""},
       {"9223372036854775807", kHighestSeed, ""},
       {"9223372036854775808", std::nullopt, out_of_range},
@@ -315,7 +316,11 @@ TEST(ParseSeed, TakesTheWhole64BitRangeAndSaysWhatIsWrongWithTheRest) {
       {"-99999999999999999999", std::nullopt, out_of_range},
       {"99999999999999999999x", std::nullopt, "is not a whole number"},
       {"", std::nullopt, "is not a whole number"},
+      // One rule for every seed: no sign but a minus, no blanks.
       {"+5", std::nullopt, "is not a whole number"},
+      {" 5", std::nullopt, "is not a whole number"},
+      {"5 ", std::nullopt, "is not a whole number"},
+      {"- 5", std::nullopt, "is not a whole number"},
   };
   for (const Case& one : cases) {
     ParsedSeed parsed = parse_seed(one.text);

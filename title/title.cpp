@@ -21,10 +21,12 @@ using colour::kYellow;
 constexpr std::string_view kProductTitle = "SUMFORGE 2.1";
 constexpr std::string_view kCreditLine = "Programmed by the Sumforge Development Team";
 constexpr std::string_view kPanelBlankLine = "                                                    ";
+// The publisher's name, and what the suite makes where an address would stand: the suite has no
+// address to give, and a made-up one would show on every school's title screen.
 constexpr std::array<std::string_view, 3> kPublisherLines = {
     "            Sumforge Classroom Software             ",
-    "                  Worksheet Lane 1                  ",
-    "              Exampletown, Sampleshire              ",
+    "               Arithmetic worksheets                ",
+    "               and their answer keys                ",
 };
 constexpr std::string_view kPrompt = "Press RETURN to continue";
 

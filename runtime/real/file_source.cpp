@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,16 @@ std::unique_ptr<ByteSource> open_existing(const std::filesystem::path& path, con
 
 std::unique_ptr<ByteSource> open_file_ignoring_case(const std::filesystem::path& directory, std::string_view name) {
   std::string wanted(name);
-  if (auto source = open_existing(directory / wanted, wanted)) return source;
+  // A folder of the exact name is passed over, as folders of the name in another case are; it is
+  // reported only when no file stands in for it.
+  std::optional<RuntimeFault> exact_is_a_folder;
+  try {
+    if (auto source = open_existing(directory / wanted, wanted)) return source;
+  } catch (const RuntimeFault& fault) {
+    std::error_code unknown;
+    if (!std::filesystem::is_directory(directory / wanted, unknown)) throw;
+    exact_is_a_folder = fault;
+  }
   // Only files (or links to them) stand in for the exact name, and only one of them: which of
   // several the user meant cannot be known.
   std::vector<std::string> matches;
@@ -87,6 +97,7 @@ std::unique_ptr<ByteSource> open_file_ignoring_case(const std::filesystem::path&
     std::error_code unknown;
     if (same_ignoring_case(candidate, wanted) && entry->is_regular_file(unknown)) matches.push_back(candidate);
   }
+  if (matches.empty() && exact_is_a_folder) throw *exact_is_a_folder;
   if (matches.empty()) throw FileNotFound(wanted);
   std::sort(matches.begin(), matches.end());
   if (matches.size() > 1) {

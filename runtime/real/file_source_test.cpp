@@ -69,7 +69,12 @@ TEST_F(FileSourceTest, AMissingFileADirectoryOrSeveralMatchesIsAFault) {
   write("Cde.Dat", "one");
   write("cDe.dAt", "other");
   EXPECT_EQ(fault_of("CDE.DAT"), "Several files match CDE.DAT: Cde.Dat, cDe.dAt");
+  // A folder of the exact name is passed over as the others are, and named when nothing stands in.
   fs::create_directory(directory_ / "CDE.DAT");
+  EXPECT_EQ(fault_of("CDE.DAT"), "Several files match CDE.DAT: Cde.Dat, cDe.dAt");
+  fs::remove(directory_ / "cDe.dAt");
+  EXPECT_EQ(read_all("CDE.DAT"), "one");
+  fs::remove(directory_ / "Cde.Dat");
   EXPECT_EQ(fault_of("CDE.DAT"), "Cannot read CDE.DAT: Is a directory");
 }
 

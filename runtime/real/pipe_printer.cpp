@@ -57,7 +57,9 @@ std::string describe_status(int status) {
 
 }  // namespace
 
-PipePrinter::PipePrinter(std::string command) : command_(std::move(command)) {}
+PipePrinter::PipePrinter(std::string command) : command_(std::move(command)) {
+  if (command_.find_first_not_of(" \t") == std::string::npos) printer_fault("|" + command_, "no command after the \"|\"");
+}
 
 PipePrinter::~PipePrinter() {
   if (child_ >= 0) finish();
@@ -70,7 +72,6 @@ void PipePrinter::fail(const Ending& ending, std::string_view reason) const {
 
 void PipePrinter::start() {
   const std::string destination = "|" + command_;
-  if (command_.find_first_not_of(" \t") == std::string::npos) printer_fault(destination, "no command after the \"|\"");
   int input_ends[2];
   if (pipe2(input_ends, O_CLOEXEC) != 0) printer_fault(destination, std::strerror(errno));
   UniqueFd command_input(input_ends[0]);

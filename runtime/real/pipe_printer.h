@@ -21,7 +21,8 @@ namespace sumforge {
 // Interrupted, not a fault. Expects SIGPIPE to be ignored (install_signal_handlers does it).
 class PipePrinter : public PrinterDestination {
  public:
-  // `command` as the user set it, without the leading "|".
+  // `command` as the user set it, without the leading "|". A command of blanks only is a printer
+  // fault here, before anything is printed.
   explicit PipePrinter(std::string command);
   PipePrinter(const PipePrinter&) = delete;
   PipePrinter& operator=(const PipePrinter&) = delete;

@@ -66,7 +66,6 @@ TEST_F(PipePrinterTest, CommandThatFailsIsAPrinterFaultNamingItAndItsStatus) {
       // More than a pipe holds, so the writing meets the command's end.
       {"echo going; exit 3", 1 << 20, true,
        "Printer fault: |echo going; exit 3: ended before it took the whole printout, exit status 3: going"},
-      {"  ", 10, true, "Printer fault: |  : no command after the \"|\""},
   };
   for (const Case& one : cases) {
     PipePrinter printer(one.command);

@@ -184,6 +184,11 @@ setting_fault pdf_in_missing_folder \
   SUMFORGE_PRINTER="$work/no_such_folder/out.pdf"
 setting_fault paper_legal 'Printer fault: SUMFORGE_PAPER must be letter or a4, not "legal"' SUMFORGE_PAPER=legal
 setting_fault seed_not_a_number "SUMFORGE_SEED is not a whole number: abc" SUMFORGE_SEED=abc
+# One rule for a seed wherever it is given: no blanks, no plus sign.
+setting_fault seed_with_a_blank "SUMFORGE_SEED is not a whole number:  5" SUMFORGE_SEED=' 5'
+setting_fault seed_with_a_plus "SUMFORGE_SEED is not a whole number: +5" SUMFORGE_SEED=+5
+# A pipe without a command is refused at start, not after the questions.
+setting_fault printer_without_command 'Printer fault: |: no command after the "|"' SUMFORGE_PRINTER='|'
 setting_fault seed_out_of_range \
   "SUMFORGE_SEED is out of range (-9223372036854775808 to 9223372036854775807): 99999999999999999999" \
   SUMFORGE_SEED=99999999999999999999
@@ -198,6 +203,18 @@ chmod 444 "$dir/out.pdf"
 launch env SUMFORGE_PRINTER="$dir/out.pdf" LANG=C.UTF-8 "$bin/WHOLE"
 expect_end 1 "WHOLE: Printer fault: $dir/out.pdf: Permission denied"
 [ "$(cat "$dir/out.pdf")" = "last week" ] || fail "the read-only PDF was changed"
+
+# A PDF that is a link is replaced as a name: the link's target is never written.
+new_case pdf_is_a_link
+printf 'the teacher'"'"'s marks' > "$dir/marks.txt"
+ln -s "$dir/marks.txt" "$dir/out.pdf"
+launch env SUMFORGE_PRINTER="$dir/out.pdf" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
+print_whole 3
+wait_for " MAIN MENU"
+keys q
+expect_end 0 ""
+[ "$(cat "$dir/marks.txt")" = "the teacher's marks" ] || fail "the link's target was written"
+[ -f "$dir/out.pdf" ] && [ ! -L "$dir/out.pdf" ] || fail "the link was not replaced by the PDF"
 
 # A PDF name at the file-name limit works: nothing the suite makes beside it has a longer name.
 new_case pdf_longest_name
@@ -409,6 +426,13 @@ cde_works "$(framed "" 0)"
 new_case cde_directory_beside_a_file
 rm "$dir/CDE.DAT"
 mkdir "$dir/Cde.dat"
+printf '12345678Hillside\r\n' > "$dir/cde.dat"
+cde_works "$(framed "12345678Hillside" 16)"
+
+# An exact CDE.DAT that is a folder is passed over as well.
+new_case cde_exact_directory_beside_a_file
+rm "$dir/CDE.DAT"
+mkdir "$dir/CDE.DAT"
 printf '12345678Hillside\r\n' > "$dir/cde.dat"
 cde_works "$(framed "12345678Hillside" 16)"
 
@@ -637,4 +661,189 @@ terminal_injection() {
 terminal_injection terminal_injection C.UTF-8 "$(framed "12345678←]0;PWNED•←[2J←[31mRED" 30)"
 terminal_injection terminal_injection_ascii C "$(framed "12345678?]0;PWNED??[2J?[31mRED" 30 "x")"
 
+# --- The commands beside the suite ----------------------------------------------------------------
+
+# No terminal here: each runs with its standard error in $dir/stderr and its output in $dir/stdout,
+# bounded in time, so that a wait on a FIFO fails the case rather than hang it.
+command_case() {
+  case_name=$1
+  dir="$work/$case_name"
+  mkdir "$dir"
+  cd "$dir"
+}
+run_command() {
+  set +e
+  timeout 20 "$@" > "$dir/stdout" 2> "$dir/stderr"
+  status=$?
+  set -e
+}
+expect_command() {
+  local expected_status=$1 errors=$2
+  [ "$status" = "$expected_status" ] || fail "exit status $status, not $expected_status"
+  [ "$(cat "$dir/stderr")" = "$errors" ] || fail "standard error: $(cat "$dir/stderr"), not: $errors"
+}
+command_ok() { echo "ok $case_name"; cd "$work"; }
+
+command_case setup_through_a_link
+printf 'root:x:0:0\n' > victim
+ln -s "$dir/victim" CDE.DAT
+run_command "$bin/sumforge" setup "Hillside" --force
+expect_command 0 ""
+[ "$(cat victim)" = "root:x:0:0" ] || fail "the link's target was written"
+[ -f CDE.DAT ] && [ ! -L CDE.DAT ] || fail "CDE.DAT is not a file of its own"
+command_ok
+
+command_case setup_on_a_fifo
+mkfifo CDE.DAT
+run_command "$bin/sumforge" setup "Hillside" --force
+expect_command 1 "sumforge: cannot write CDE.DAT: not a regular file"
+command_ok
+
+command_case setup_beside_lower_case
+printf 'OLDOLD00Old\r\n' > cde.dat
+run_command "$bin/sumforge" setup "Hillside"
+expect_command 1 "sumforge: cde.dat is already here; --force replaces it"
+[ ! -e CDE.DAT ] || fail "CDE.DAT was written beside cde.dat"
+command_ok
+
+command_case setup_escapes_control_bytes
+run_command "$bin/sumforge" setup $'Dale\e]0;PWNED\a'
+expect_command 0 ""
+if grep -qaF $'\e' stdout; then fail "an escape reached the terminal: $(cat stdout)"; fi
+grep -qF 'Dale\x1b]0;PWNED\x07' stdout || fail "standard output: $(cat stdout)"
+run_command "$bin/sumforge" setup $'\x1a'
+expect_command 2 'sumforge: NAME: "\x1a" refused: a Ctrl-Z would end the file there'
+command_ok
+
+command_case serve_escapes_its_address
+run_command "$bin/sumforge" serve --listen $'a\nb'
+expect_command 2 'sumforge: --listen: "a\nb" is no ADDR:PORT'
+command_ok
+
+printf 'SHEET\r\n\f' > "$work/sheet.prn"
+command_case print_through_links
+printf 'marks' > victim
+ln -s "$dir/victim" out.pdf
+mkdir pages
+ln -s "$dir/victim" pages/page-001.png
+run_command "$bin/sumforge-print" --png pages "$work/sheet.prn" out.pdf
+expect_command 0 ""
+[ "$(cat victim)" = marks ] || fail "a link's target was written"
+[ ! -L out.pdf ] && [ ! -L pages/page-001.png ] || fail "a link was not replaced"
+command_ok
+
+command_case print_over_a_read_only_pdf
+printf 'last week' > out.pdf
+chmod 444 out.pdf
+run_command "$bin/sumforge" print "$work/sheet.prn" out.pdf
+expect_command 1 "sumforge-print: cannot write out.pdf: Permission denied"
+[ "$(cat out.pdf)" = "last week" ] || fail "the read-only PDF was changed"
+command_ok
+
+# A disk that fills keeps the old PDF whole: a small tmpfs, filled, in a mount namespace of its own.
+command_case print_on_a_full_disk
+mkdir disk
+if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs disk" 2>/dev/null; then
+  run_command unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs disk && printf old > disk/out.pdf &&
+    { head -c 1000000 /dev/zero > disk/filler 2>/dev/null || true; } &&
+    { "$1" "$2" disk/out.pdf; echo "status $?"; cat disk/out.pdf; }' sh "$bin/sumforge-print" "$work/sheet.prn"
+  expect_command 0 "sumforge-print: cannot write disk/out.pdf: No space left on device"
+  [ "$(cat stdout)" = "status 1
+old" ] || fail "after the fault: $(cat stdout)"
+  command_ok
+else
+  echo "skipped $case_name: no mount namespace to make a small disk in"
+  cd "$work"
+fi
+
+command_case print_only_form_feeds
+printf '\f\f\f' > feeds.prn
+run_command "$bin/sumforge-print" feeds.prn out.pdf
+expect_command 0 ""
+[ "$(cat stdout)" = "sumforge-print: feeds.prn: nothing to print, no file written" ] || fail "said: $(cat stdout)"
+[ ! -e out.pdf ] || fail "a PDF was written"
+command_ok
+
+# A line of 256 MB prints its start, in little memory and time.
+command_case print_a_huge_line
+{ head -c $((256 * 1024 * 1024)) /dev/zero | tr '\0' 'A'; printf '\r\n\f'; } > huge.prn
+run_command /usr/bin/time -f '%M' "$bin/sumforge-print" huge.prn out.pdf
+[ "$status" = 0 ] || fail "exit status $status: $(cat stderr)"
+peak_kb=$(tail -n 1 stderr)
+[ "$peak_kb" -lt $((64 * 1024)) ] || fail "peak memory $peak_kb kB printing a 256 MB line"
+rm huge.prn
+command_ok
+
+make_class() {
+  run_command env SUMFORGE_PAPER="${paper:-}" "$bin/sumforge" make whole add --digits "${digits:-2,1}" --problems 3 \
+    --owner Hillside "$@"
+}
+# What cannot work is refused before anything is made or shown: exit 2, and nothing on stdout.
+make_refused() {
+  local name=$1 errors=$2
+  shift 2
+  command_case "make_refuses_$name"
+  printf 'last week' > ro.pdf
+  chmod 444 ro.pdf
+  printf '' > sheets.pdf
+  ln sheets.pdf linked.pdf
+  make_class "$@"
+  expect_command 2 "$errors"
+  [ ! -s stdout ] || fail "printed before the refusal: $(cat stdout)"
+  [ "$(ls)" = "$(printf 'linked.pdf\nro.pdf\nsheets.pdf\nstderr\nstdout')" ] || fail "made: $(ls)"
+  command_ok
+}
+make_refused read_only_pdf "sumforge: -o ro.pdf: Permission denied" -o ro.pdf
+make_refused folder "sumforge: -o /tmp: Is a directory" -o /tmp
+paper=a5 make_refused paper "sumforge: SUMFORGE_PAPER must be letter or a4, not \"a5\"" -o out.pdf
+make_refused empty_keys "sumforge: --keys needs a destination; leave it out to have the keys follow each sheet" \
+  -o out.pdf --keys ""
+make_refused hard_linked_keys \
+  "sumforge: --keys linked.pdf: the keys go apart from the sheets, not to -o's sheets.pdf" -o sheets.pdf --keys linked.pdf
+digits=3, make_refused digits \
+  "sumforge: --digits 3,: two whole numbers are needed, as D1,D2: D1 2 to 4 and D2 1 to D1 (1 to D1 - 1 for decimals multiply and divide)" \
+  -o out.pdf
+
+# A FIFO whose reader leaves is a printer fault, as in the suite, not a silent death by SIGPIPE.
+command_case make_to_a_fifo_whose_reader_leaves
+mkfifo lp.fifo
+head -c 10 lp.fifo > taken &
+writer=$!
+run_command "$bin/sumforge" make whole divide --digits 4,3 --problems 99 --copies 50 --owner Hillside -o lp.fifo
+wait "$writer" || true
+writer=""
+expect_command 1 "sumforge: Printer fault: lp.fifo: Broken pipe"
+[ "$(wc -c < taken)" = 10 ] || fail "the reader got $(wc -c < taken) bytes"
+command_ok
+
+# The sheets and the keys of a large set appear together or, after a signal before the end,
+# neither, and the journal then has no row of them: a signal at several moments of the making.
+command_case make_ended_by_a_signal
+for delay in 0.3 0.9 1.2 1.5; do
+  rm -f sheets.pdf keys.pdf journal.sqlite
+  set +e
+  SUMFORGE_JOURNAL="$dir/journal.sqlite" "$bin/sumforge" make whole divide --digits 4,3 --problems 99 --copies 500 \
+    --owner Hillside -o sheets.pdf --keys keys.pdf > stdout 2> stderr &
+  maker=$!
+  sleep "$delay"
+  # TERM, as a shell without job control starts a command in the background with INT ignored.
+  kill -TERM "$maker" 2>/dev/null
+  wait "$maker"
+  status=$?
+  set -e
+  if [ -e sheets.pdf ] || [ -e keys.pdf ]; then
+    [ -e sheets.pdf ] && [ -e keys.pdf ] || fail "at $delay s: only one of the PDFs: $(ls)"
+  else
+    [ "$status" = 143 ] || fail "at $delay s: exit status $status without the PDFs"
+    [ ! -e journal.sqlite ] || [ "$(SUMFORGE_JOURNAL="$dir/journal.sqlite" "$bin/sumforge" log | wc -l)" = 1 ] ||
+      fail "at $delay s: the journal has rows of sets not printed"
+  fi
+  [ -z "$(ls -A | grep '^\.')" ] || fail "at $delay s: left behind: $(ls -A)"
+done
+run_command env SUMFORGE_JOURNAL="$dir/journal.sqlite" "$bin/sumforge" make whole divide --digits 4,3 --problems 99 \
+  --copies 500 --owner Hillside -o sheets.pdf --keys keys.pdf
+expect_command 0 ""
+[ "$(pdfinfo sheets.pdf | awk '/^Pages:/ { print $2 }')" -gt 500 ] || fail "the sheets are not all there"
+[ "$(pdfinfo keys.pdf | awk '/^Pages:/ { print $2 }')" -gt 500 ] || fail "the keys are not all there"
+command_ok
 echo "all fault cases ok"
