@@ -101,7 +101,6 @@ double point_for_right(const Decimal& number, double right, const CellSizes& siz
 
 CellText sign_cell(std::string_view sign, double left, const CellSizes& sizes, double baseline) {
   CellText cell{.baseline = baseline, .face = Face::digits, .size = sizes.size, .ink = Ink::print};
-  if (sizes.squared) cell.spaced = sizes.sign;
   append_cell(cell, sign, left, sizes.sign);
   return cell;
 }
@@ -314,7 +313,7 @@ PageProfile page_profile(practice::PrintSize size) {
                      .title_size = 16,
                      .label_size = 9,
                      .row_gap = 22,
-                     .column_gap = 24,
+                     .column_gap = 18,
                      .section_gap = 18,
                      .rule = 1,
                      .most_vertical = 5,

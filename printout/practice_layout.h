@@ -57,8 +57,9 @@ struct CellText {
   Face face = Face::digits;
   double size = 0;
   Ink ink = Ink::print;
-  // When not 0, every cell is this wide and the characters are set in a font whose advance it is,
-  // so that a number on squared paper, one digit a square, still reads back as one word.
+  // When not 0, the cells are squares of this side, wider apart than the characters of a run of
+  // text: the characters are drawn as outlines, over the same characters set as one run in white,
+  // so that a number on squared paper still reads back from the PDF as one word.
   double spaced = 0;
 };
 
@@ -133,7 +134,7 @@ struct LaidOutPage {
 struct PracticePageOptions {
   Paper paper = Paper::letter;
   bool answers = false;          // the sheet's key: the same pages with the answers filled in
-  std::string pupil_name;        // written in the Name field; empty: the field is left blank
+  std::string pupil_name{};      // written in the Name field; empty: the field is left blank
   bool score_fields = false;     // "Time ____  Correct ___ / N" under the Name line
 };
 

@@ -30,7 +30,6 @@ struct GRelease {
   void operator()(cairo_t* context) const { cairo_destroy(context); }
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
   void operator()(cairo_font_options_t* options) const { cairo_font_options_destroy(options); }
-  void operator()(cairo_scaled_font_t* font) const { cairo_scaled_font_destroy(font); }
   void operator()(cairo_glyph_t* glyphs) const { cairo_glyph_free(glyphs); }
   void operator()(cairo_text_cluster_t* clusters) const { cairo_text_cluster_free(clusters); }
 };
@@ -39,62 +38,6 @@ template <typename T>
 using Owned = std::unique_ptr<T, GRelease>;
 
 bool bold(Face face) { return face == Face::digits_bold || face == Face::text_bold || face == Face::title; }
-
-// A font of even advances for squared paper: each glyph is the real font's, centred in an advance
-// of one square (none for the decimal point, which sits on the line between two squares). Drawn
-// glyph by glyph at those advances, a number reads back from the PDF as one word.
-struct SpacedGlyphs {
-  cairo_scaled_font_t* unit = nullptr;  // the real font at 1 unit, unhinted
-  double advance = 0;                   // in ems
-
-  ~SpacedGlyphs() { cairo_scaled_font_destroy(unit); }
-};
-
-const cairo_user_data_key_t kSpacedKey{};
-
-SpacedGlyphs* spaced_glyphs(cairo_scaled_font_t* font) {
-  return static_cast<SpacedGlyphs*>(cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(font), &kSpacedKey));
-}
-
-bool is_point(const SpacedGlyphs& glyphs, unsigned long glyph) {
-  cairo_glyph_t* list = nullptr;
-  int count = 0;
-  cairo_scaled_font_text_to_glyphs(glyphs.unit, 0, 0, ".", 1, &list, &count, nullptr, nullptr, nullptr);
-  const bool point = count == 1 && list[0].index == glyph;
-  cairo_glyph_free(list);
-  return point;
-}
-
-double spaced_advance(const SpacedGlyphs& glyphs, unsigned long glyph) {
-  return is_point(glyphs, glyph) ? 0 : glyphs.advance;
-}
-
-cairo_status_t spaced_unicode_to_glyph(cairo_scaled_font_t* font, unsigned long unicode, unsigned long* glyph) {
-  const SpacedGlyphs* glyphs = spaced_glyphs(font);
-  char utf8[8];
-  const int length = g_unichar_to_utf8(static_cast<gunichar>(unicode), utf8);
-  cairo_glyph_t* list = nullptr;
-  int count = 0;
-  const cairo_status_t status =
-      cairo_scaled_font_text_to_glyphs(glyphs->unit, 0, 0, utf8, length, &list, &count, nullptr, nullptr, nullptr);
-  *glyph = status == CAIRO_STATUS_SUCCESS && count == 1 ? list[0].index : 0;
-  cairo_glyph_free(list);
-  return status;
-}
-
-cairo_status_t spaced_render_glyph(cairo_scaled_font_t* font, unsigned long glyph, cairo_t* context,
-                                   cairo_text_extents_t* extents) {
-  const SpacedGlyphs* glyphs = spaced_glyphs(font);
-  cairo_glyph_t drawn{glyph, 0, 0};
-  cairo_text_extents_t real{};
-  cairo_scaled_font_glyph_extents(glyphs->unit, &drawn, 1, &real);
-  const double advance = spaced_advance(*glyphs, glyph);
-  drawn.x = (advance - real.x_advance) / 2;
-  cairo_set_scaled_font(context, glyphs->unit);
-  cairo_show_glyphs(context, &drawn, 1);
-  extents->x_advance = advance;
-  return CAIRO_STATUS_SUCCESS;
-}
 
 // The fonts through one pango context, and what they measure, kept: a class set asks for the same
 // few characters thousands of times.
@@ -152,32 +95,6 @@ class Typesetter : public TypeMeasure {
     return found->second ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(found->second.get())) : nullptr;
   }
 
-  // The face's spaced font (SpacedGlyphs) for squares of `side`.
-  cairo_scaled_font_t* spaced_font(Face face, double size, double side) const {
-    auto [found, added] = spaced_.try_emplace({bold(face), size, side});
-    if (!added) return found->second.get();
-    cairo_scaled_font_t* real = scaled_font(face, size);
-    if (real == nullptr) return nullptr;
-    Owned<cairo_font_options_t> options(cairo_font_options_create());
-    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
-    cairo_matrix_t unit;
-    cairo_matrix_init_identity(&unit);
-    auto glyphs = std::make_unique<SpacedGlyphs>();
-    glyphs->unit = cairo_scaled_font_create(cairo_scaled_font_get_font_face(real), &unit, &unit, options.get());
-    glyphs->advance = side / size;
-    cairo_font_face_t* spaced = cairo_user_font_face_create();
-    cairo_user_font_face_set_unicode_to_glyph_func(spaced, spaced_unicode_to_glyph);
-    cairo_user_font_face_set_render_glyph_func(spaced, spaced_render_glyph);
-    cairo_font_face_set_user_data(spaced, &kSpacedKey, glyphs.release(),
-                                  [](void* data) { delete static_cast<SpacedGlyphs*>(data); });
-    cairo_matrix_t matrix;
-    cairo_matrix_init_scale(&matrix, size, size);
-    found->second.reset(cairo_scaled_font_create(spaced, &matrix, &unit, options.get()));
-    cairo_font_face_destroy(spaced);
-    return found->second.get();
-  }
-
   std::string family() const {
     Owned<PangoFont> font(
         pango_font_map_load_font(pango_context_get_font_map(context_.get()), context_.get(), description(Face::text, 12)));
@@ -211,7 +128,6 @@ class Typesetter : public TypeMeasure {
   mutable std::map<std::pair<bool, double>, Owned<PangoFontDescription>> descriptions_;
   mutable std::map<std::pair<bool, double>, Owned<PangoFont>> fonts_;
   mutable std::unordered_map<Key, double, KeyHash> widths_;
-  mutable std::map<std::tuple<bool, double, double>, Owned<cairo_scaled_font_t>> spaced_;
 };
 
 void set_ink(cairo_t* context, Ink ink) {
@@ -263,8 +179,7 @@ void draw_bracket(cairo_t* context, const Bracket& bracket) {
 }
 
 cairo_status_t draw_cells(cairo_t* context, const CellText& cells, const Typesetter& type) {
-  cairo_scaled_font_t* font =
-      cells.spaced > 0 ? type.spaced_font(cells.face, cells.size, cells.spaced) : type.scaled_font(cells.face, cells.size);
+  cairo_scaled_font_t* font = type.scaled_font(cells.face, cells.size);
   if (font == nullptr) return CAIRO_STATUS_FONT_TYPE_MISMATCH;
   cairo_glyph_t* glyph_list = nullptr;
   int glyph_count = 0;
@@ -287,7 +202,36 @@ cairo_status_t draw_cells(cairo_t* context, const CellText& cells, const Typeset
   }
   cairo_set_scaled_font(context, font);
   set_ink(context, cells.ink);
-  // The clusters tie glyphs to characters, so that the PDF's text reads as printed.
+  if (cells.spaced > 0) {
+    // Outlines, not text: the text is the hidden run under them (draw_hidden_run).
+    cairo_glyph_path(context, glyph_list, glyph_count);
+    cairo_fill(context);
+  } else {
+    // The clusters tie glyphs to characters, so that the PDF's text reads as printed.
+    cairo_show_text_glyphs(context, cells.text.data(), static_cast<int>(cells.text.size()), glyph_list, glyph_count,
+                           cluster_list, cluster_count, flags);
+  }
+  return cairo_status(context);
+}
+
+// The characters of spaced cells as one run of text at the font's own advances, in white, under
+// everything else on the page: what the PDF's text says where the digits stand a square apart.
+cairo_status_t draw_hidden_run(cairo_t* context, const CellText& cells, const Typesetter& type) {
+  cairo_scaled_font_t* font = type.scaled_font(cells.face, cells.size);
+  if (font == nullptr) return CAIRO_STATUS_FONT_TYPE_MISMATCH;
+  cairo_glyph_t* glyph_list = nullptr;
+  int glyph_count = 0;
+  cairo_text_cluster_t* cluster_list = nullptr;
+  int cluster_count = 0;
+  cairo_text_cluster_flags_t flags{};
+  const cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+      font, cells.left.empty() ? 0 : cells.left.front(), cells.baseline, cells.text.data(),
+      static_cast<int>(cells.text.size()), &glyph_list, &glyph_count, &cluster_list, &cluster_count, &flags);
+  Owned<cairo_glyph_t> glyphs(glyph_list);
+  Owned<cairo_text_cluster_t> clusters(cluster_list);
+  if (status != CAIRO_STATUS_SUCCESS) return status;
+  cairo_set_scaled_font(context, font);
+  cairo_set_source_rgb(context, 1, 1, 1);
   cairo_show_text_glyphs(context, cells.text.data(), static_cast<int>(cells.text.size()), glyph_list, glyph_count,
                          cluster_list, cluster_count, flags);
   return cairo_status(context);
@@ -309,6 +253,10 @@ void draw_line(cairo_t* context, const TextLine& line, const Typesetter& type) {
 
 cairo_status_t draw_page(cairo_t* context, const LaidOutPage& page, const Typesetter& type) {
   const Figure& ink = page.ink;
+  for (const CellText& cells : ink.cells) {
+    if (cells.spaced <= 0) continue;
+    if (cairo_status_t status = draw_hidden_run(context, cells, type); status != CAIRO_STATUS_SUCCESS) return status;
+  }
   for (const Grid& grid : ink.grids) draw_grid(context, grid);
   for (const Rule& rule : ink.rules) draw_rule(context, rule);
   for (const Bracket& bracket : ink.brackets) draw_bracket(context, bracket);
