@@ -1,0 +1,54 @@
+// Practice sheets typeset with pango and cairo: PDF pages to print, and a PNG picture of the first
+// page for a preview. The pages are set in Andika (package fonts-sil-andika), a font made for
+// young readers, found through fontconfig by its family name; in DejaVu Sans where it is missing.
+//
+// The PDF's text is the problems' as printed, so that it can be read back (pdftotext -layout):
+// each number is one run of characters. Its dates follow SOURCE_DATE_EPOCH (pdf_date), so the
+// same sheets give the same bytes. The bytes are handed to the caller, who writes the file.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "practice/drawn_sheet.h"
+#include "printout/page_renderer.h"
+#include "printout/practice_layout.h"
+
+namespace sumforge {
+
+inline constexpr char kPracticeFamilies[] = "Andika, DejaVu Sans";
+
+// The family the pages are set in, as fontconfig finds it: "Andika", or "DejaVu Sans".
+std::string practice_font_family();
+
+// The fonts as the pages' layout measures them: at 72 points an inch, unhinted, as on paper.
+std::unique_ptr<TypeMeasure> practice_type_measure();
+
+// The sheets one after another, each from a page of its own; with `options.answers`, their keys.
+// nothing_to_print for no sheets.
+RenderStatus practice_pdf(const std::vector<practice::DrawnSheet>& sheets, const PracticePageOptions& options,
+                          std::string& pdf, std::string& error);
+
+// The answers of a class set on as few pages as they fit, each sheet's under its number.
+RenderStatus compact_key_pdf(const std::vector<practice::DrawnSheet>& sheets, Paper paper, std::string& pdf,
+                             std::string& error);
+
+// The first page of the sheet as a PNG at `dpi` dots an inch, on white.
+RenderStatus practice_png(const practice::DrawnSheet& sheet, const PracticePageOptions& options, double dpi,
+                          std::string& png, std::string& error);
+
+// A4 for 210 by 297 mm, Letter for 216 by 279 mm; none for other papers.
+std::optional<Paper> paper_of_size(int width_mm, int height_mm);
+
+// The paper of the locale's LC_PAPER (after setlocale(LC_PAPER, "")); none when the locale is
+// missing or is C or POSIX, which name no country's paper, or when its paper is neither.
+std::optional<Paper> locale_paper();
+
+// The practice sheets' paper: SUMFORGE_PAPER (`setting`), when set and not empty, else the
+// locale's, else Letter. A printer fault for a setting other than letter or a4.
+Paper practice_paper(std::optional<std::string_view> setting);
+
+}  // namespace sumforge
