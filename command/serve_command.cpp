@@ -18,9 +18,8 @@ void add_serve_command(CLI::App& app, CommandContext& context, std::function<int
   auto line = std::make_shared<ServeCommandLine>();
   CLI::App* serve = app.add_subcommand("serve", "The make form and the journal's recent sets in a browser");
   add_serve_options(*serve, *line);
-  serve->callback([&chosen, &context, line] {
-    chosen = [&context, line] { return context.start_server(line->options()); };
-  });
+  serve->callback(
+      [&chosen, &context, line] { chosen = [&context, line] { return context.start_server(line->options()); }; });
 }
 
 int exec_server(const ServeOptions& options, std::ostream& errors) {
