@@ -15,7 +15,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "runtime/real/curses_terminal_strings.h"
 #include "runtime/real/curses_terminal_type.h"
@@ -254,15 +253,14 @@ void CursesTerminal::stop() {
 
 bool CursesTerminal::show(const ScreenModel& model) {
   follow_resize();
-  ScreenUpdate update = screen_update(state_, model, window_size(), capabilities_);
-  const bool changed = update.changed;
-  take(std::move(update));
-  return changed;
+  const ScreenUpdate update = screen_update(state_, model, window_size(), capabilities_);
+  take(update);
+  return update.changed;
 }
 
-void CursesTerminal::take(ScreenUpdate&& update) {
+void CursesTerminal::take(const ScreenUpdate& update) {
   output_ += update.bytes;
-  state_ = std::move(update.after);
+  state_ = update.after;
   flush();
 }
 

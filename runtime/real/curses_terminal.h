@@ -51,7 +51,7 @@ class CursesTerminal {
   std::optional<InputCode> read_code();
 
  private:
-  void take(ScreenUpdate&& update);
+  void take(const ScreenUpdate& update);
   void flush();
   std::array<int, 16> changed_colours() const;
   void find_own_palette();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "runtime/cp437.h"
 #include "runtime/real/curses_terminal_strings.h"
@@ -110,7 +111,7 @@ class Drawing {
   }
 
   TerminalState& state() { return state_; }
-  ScreenUpdate result(bool changed) { return {std::move(bytes_), std::move(state_), changed}; }
+  ScreenUpdate result(bool changed) { return {std::move(bytes_), state_, changed}; }
 
  private:
   void draw_cell(int row, int column, const Cell& cell) {

@@ -172,8 +172,10 @@ TEST(ScreenDiffTest, RepaintsAllOfTheLastScreenAsIfNothingWereKnown) {
   ScreenModel screen;
   screen.set_colours(14, 1, std::nullopt);
   screen.write("A", LineEnd::stay);
-  const TerminalState last = showing(screen, terminal);
-  EXPECT_EQ(screen_repaint(last, {}, terminal).bytes, screen_update({}, screen, {}, terminal).bytes);
+  const ScreenUpdate repaint = screen_repaint(showing(screen, terminal), {}, terminal);
+  EXPECT_EQ(repaint.bytes, screen_update({}, screen, {}, terminal).bytes);
+  // What it drew is known again: the same screen next costs nothing.
+  EXPECT_EQ(screen_update(repaint.after, screen, {}, terminal).bytes, "");
   // Before the first screen there is nothing to repaint.
   EXPECT_EQ(screen_repaint({}, {}, terminal).bytes, "");
 }
