@@ -41,19 +41,6 @@ TerminalPen monochrome_pen(const Cell& cell) {
   return pen;
 }
 
-void append_utf8(std::string& output, char32_t glyph) {
-  if (glyph < 0x80) {
-    output += static_cast<char>(glyph);
-  } else if (glyph < 0x800) {
-    output += static_cast<char>(0xC0 | (glyph >> 6));
-    output += static_cast<char>(0x80 | (glyph & 0x3F));
-  } else {
-    output += static_cast<char>(0xE0 | (glyph >> 12));
-    output += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-    output += static_cast<char>(0x80 | (glyph & 0x3F));
-  }
-}
-
 // Whether the terminal would show `a` and `b` alike.
 bool same_picture(const ScreenModel& a, const ScreenModel& b) {
   if (a.border() != b.border() || a.cursor_visible() != b.cursor_visible() || a.cursor_row() != b.cursor_row() ||
@@ -119,7 +106,7 @@ class Drawing {
                                         : monochrome_pen(cell);
     std::string glyph;
     if (terminal_.unicode) {
-      append_utf8(glyph, cp437_to_unicode(cell.character));
+      glyph = cp437_to_utf8(std::string_view(reinterpret_cast<const char*>(&cell.character), 1));
     } else {
       const NarrowGlyph narrow =
           narrow_glyph(cell.character, terminal_.line_drawing_set, !terminal_.line_drawing_on.empty());
