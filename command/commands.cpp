@@ -1,55 +1,26 @@
 #include "command/commands.h"
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <limits>
-#include <memory>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "command/class_set.h"
 #include "command/command_support.h"
 #include "command/log_command.h"
 #include "command/make_command.h"
-#include "command/printed_part.h"
+#include "command/print_subcommand.h"
 #include "command/reprint_command.h"
-#include "command/serve_options.h"
+#include "command/serve_command.h"
 #include "command/setup_command.h"
 #include "command/teacher_command.h"
 #include "journal/journal.h"
-#include "printout/print_command.h"
-#include "printout/printer_choice.h"
 #include "runtime/runtime.h"
-#include "serve/server.h"
 
 namespace sumforge {
-
-int exec_server(const ServeOptions& options, std::ostream& errors) {
-  std::error_code failure;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
-  const std::filesystem::path places[] = {self.parent_path() / "sumforge-serve",
-                                          self.parent_path() / ".." / "libexec" / "sumforge" / "sumforge-serve"};
-  for (const std::filesystem::path& server : places) {
-    if (failure || ::access(server.c_str(), X_OK) != 0) continue;
-    const std::string name = server.string();
-    std::vector<std::string> given = serve_arguments(options);
-    std::vector<char*> arguments = {const_cast<char*>(name.c_str())};
-    for (std::string& argument : given) arguments.push_back(argument.data());
-    arguments.push_back(nullptr);
-    ::execv(name.c_str(), arguments.data());
-    errors << "sumforge: cannot start " << name << ": " << std::strerror(errno) << "\n";
-    return kExitFault;
-  }
-  errors << "sumforge: sumforge-serve is not installed beside sumforge\n";
-  return kExitFault;
-}
 
 std::optional<std::filesystem::path> journal_file(const CommandContext& context) {
   return journal_path(context.setting("SUMFORGE_JOURNAL"), context.setting("XDG_STATE_HOME"), context.setting("HOME"));
@@ -81,32 +52,11 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   std::function<int()> chosen;
 
   add_make_command(app, context, chosen);
-
-  ServeCommandLine serve_line;
-  CLI::App* serve_app = app.add_subcommand("serve", "The make form and the journal's recent sets in a browser");
-  add_serve_options(*serve_app, serve_line);
-  serve_app->callback([&] { chosen = [&] { return context.start_server(serve_line.options()); }; });
-
+  add_serve_command(app, context, chosen);
   add_log_command(app, context, chosen);
   add_reprint_command(app, context, chosen);
-
-  CLI::App* print_app =
-      app.add_subcommand("print", "A file of printer bytes as PDF pages (as sumforge-print; see print --help)");
-  // Every argument, --help too, is sumforge-print's.
-  print_app->set_help_flag();
-  print_app->prefix_command();
-  print_app->callback([&] {
-    chosen = [&, print_app] {
-      std::vector<std::string> rest = print_app->remaining();
-      std::optional<std::string> paper = context.setting("SUMFORGE_PAPER");
-      std::optional<std::string_view> paper_setting;
-      if (paper) paper_setting = *paper;
-      return run_print_command(rest, paper_setting, context.out, context.errors);
-    };
-  });
-
+  add_print_subcommand(app, context, chosen);
   add_teacher_command(app, context, chosen);
-
   add_setup_command(app, context, chosen);
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());

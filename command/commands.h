@@ -1,5 +1,5 @@
-// The sumforge command: the suite at its title screen, and the commands beside it (log, reprint,
-// print, setup).
+// The sumforge command: the suite at its title screen, and the commands beside it (make, serve,
+// log, reprint, print, setup, teacher), each added from its own file.
 #pragma once
 
 #include <functional>
@@ -28,10 +28,6 @@ struct CommandContext {
   std::ostream& out;
   std::ostream& errors;
 };
-
-// Runs sumforge-serve in this process's place, from beside this program (the build tree) or from
-// ../libexec/sumforge/ (an installed tree). Returns only when that fails, after its report.
-int exec_server(const ServeOptions& options, std::ostream& errors);
 
 // `arguments` without the program's name. Returns the exit status: kExitDone, kExitFault after a
 // one-line report "sumforge: ..." on `errors`, kExitUsage after a refused argument.

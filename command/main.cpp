@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command/commands.h"
+#include "command/serve_command.h"
 #include "printout/printer_choice.h"
 #include "runtime/real/real_platform.h"
 #include "suite/programs.h"
