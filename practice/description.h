@@ -19,8 +19,8 @@ enum class SheetKind { arithmetic };
 // Carrying in addition, borrowing in subtraction, counted column by column:
 // - none: no column regroups;
 // - some: at least one column does;
-// - all: every column that can: in addition each column of the shorter operand, in subtraction
-//   each column but the minuend's leftmost;
+// - all: every column that can, and one at least: in addition each column of the shorter operand,
+//   in subtraction each column but the minuend's leftmost;
 // - across_zeros (subtraction): a borrow passes through at least one inner zero of the minuend;
 // - any: no rule.
 enum class Regrouping { any, none, some, all, across_zeros };

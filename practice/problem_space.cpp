@@ -221,7 +221,8 @@ class ColumnPairs final : public ProblemSpace::Part {
     if (!(rules_.comparisons & bit(state.comparison))) return false;
     if (is_columnwise()) {
       if (state.rule & 1u) return false;  // nothing carries into the ones
-      const bool needs_progress = rules_.regroup == Regrouping::some || rules_.regroup == Regrouping::across_zeros;
+      const bool needs_progress = rules_.regroup == Regrouping::some || rules_.regroup == Regrouping::all ||
+                                  rules_.regroup == Regrouping::across_zeros;
       return !needs_progress || (state.rule & 2u);
     }
     return rules_.carry != Carrying::yes || state.rule == static_cast<unsigned>(kFactorDigits.carried);
@@ -289,7 +290,8 @@ class ColumnPairs final : public ProblemSpace::Part {
                             : (state.first & kStarted) != 0;
       if (must && !carry_out) return false;
     }
-    if (regroup == Regrouping::some && carry_out) progress = true;
+    // All asks for at least one column too: a one-digit minuend has none that can borrow.
+    if ((regroup == Regrouping::some || regroup == Regrouping::all) && carry_out) progress = true;
     for (int carry_in = 0; carry_in <= (column > 0 ? 1 : 0); ++carry_in) {
       const bool carries = rules_.operation == Operation::add ? x + y + carry_in >= 10 : x - y - carry_in < 0;
       if (carries != static_cast<bool>(carry_out)) continue;

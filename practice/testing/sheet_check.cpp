@@ -54,6 +54,7 @@ std::vector<std::string> regrouping_faults(const Section& section, Operation ope
     case Regrouping::none: return regroups == 0 ? std::vector<std::string>{} : std::vector<std::string>{"regroups"};
     case Regrouping::some: return regroups > 0 ? std::vector<std::string>{} : std::vector<std::string>{"never regroups"};
     case Regrouping::all: {
+      if (regroups == 0) return {"never regroups"};
       const std::size_t must = subtract ? first.size() - 1 : std::min(first.size(), second.size());
       for (std::size_t column = 0; column < must; ++column) {
         if (!regrouped[column]) return {"column " + std::to_string(column + 1) + " from the right does not regroup"};
