@@ -45,6 +45,9 @@ std::optional<DescriptionFault> section_fault(const Section& section, int number
   }
   if (auto message = operand_fault(section.first)) return fault("first", *message);
   if (auto message = operand_fault(section.second)) return fault("second", *message);
+  if (has(section, Operation::divide) && highest_value(section.second) > kLargestDivisor) {
+    return fault("second", "a divisor has at most 4 digits (" + std::to_string(kLargestDivisor) + ")");
+  }
   if (section.problems < 1 || section.problems > kMostProblems) {
     return fault("problems", "problems must be 1 to " + std::to_string(kMostProblems));
   }

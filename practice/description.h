@@ -33,6 +33,8 @@ enum class Carrying { any, yes, no };
 // The largest operand: 9 digits, so that every product fits exactly.
 inline constexpr std::int64_t kLargestOperand = 999'999'999;
 inline constexpr int kMostDigits = 9;
+// A divisor has at most 4 digits: the longest long division a class works.
+inline constexpr std::int64_t kLargestDivisor = 9'999;
 inline constexpr int kMostPlaces = 4;
 inline constexpr int kMostProblems = 120;  // in one section
 inline constexpr int kMostSections = 10;

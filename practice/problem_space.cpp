@@ -339,16 +339,32 @@ class Divisions final : public ProblemSpace::Part {
     if (dividends.empty() || divisors.empty()) return;
     std::int64_t high = divisors.high;
     if (least_quotient_ >= 1) high = std::min(high, dividends.high / least_quotient_);
+    // Operands fit 32 bits, whose division is the quicker; four divisions a block.
+    const auto top = static_cast<std::uint32_t>(dividends.high);
+    const bool from_zero = dividends.low == 0;
+    const auto below = static_cast<std::uint32_t>(from_zero ? 0 : dividends.low - 1);
     for (std::int64_t d = std::max<std::int64_t>(divisors.low, 1); d <= high;) {
-      std::int64_t end = high;
-      for (const std::int64_t x : {dividends.high, dividends.low - 1}) {
-        if (x >= d) end = std::min(end, x / (x / d));
+      const auto divisor = static_cast<std::uint32_t>(d);
+      const std::uint32_t quotients_to_top = top / divisor;
+      std::int64_t end = quotients_to_top > 0 ? std::min<std::int64_t>(high, top / quotients_to_top) : high;
+      const std::uint32_t quotients_below = below / divisor;
+      if (!from_zero && quotients_below > 0) end = std::min<std::int64_t>(end, below / quotients_below);
+      // floor((low - 1) / d), which is -1 from a low of 0.
+      const std::int64_t under = from_zero ? -1 : static_cast<std::int64_t>(quotients_below);
+      Block block{d, end, 0, 0, total_};
+      if (!remainders_) {
+        const std::int64_t lowest = std::max(least_quotient_, under + 1);
+        block.count = std::max<std::int64_t>(0, quotients_to_top - lowest + 1) -
+                      (skipped_ && *skipped_ >= lowest && *skipped_ <= quotients_to_top ? 1 : 0);
+      } else if (least_quotient_ >= 1 && d >= dividends.low) {
+        // The dividends start at the divisor itself: one fewer for each divisor after.
+        block.count = dividends.high - d + 1 - quotients_to_top;
+        block.slope = 1;
+      } else {
+        if (least_quotient_ >= 1) block.last = end = std::min(end, dividends.low - 1);
+        block.count = (dividends.high - dividends.low + 1) - (quotients_to_top - under);
       }
-      if (remainders_ && least_quotient_ >= 1 && d < dividends.low) end = std::min(end, dividends.low - 1);
-      Block block{d, end, per_divisor(d), 0, total_};
-      block.slope = end > d ? per_divisor(d) - per_divisor(d + 1) : 0;
-      const std::uint64_t n = static_cast<std::uint64_t>(end - d + 1);
-      const std::uint64_t size = prefix(block, n);
+      const std::uint64_t size = prefix(block, static_cast<std::uint64_t>(end - d + 1));
       if (size > 0) {
         blocks_.push_back(block);
         total_ += size;
@@ -423,12 +439,6 @@ class Divisions final : public ProblemSpace::Part {
   static std::int64_t leaving_remainders(std::int64_t from, std::int64_t to, std::int64_t d) {
     if (to < from) return 0;
     return (to - from + 1) - (floor_div(to, d) - floor_div(from - 1, d));
-  }
-
-  std::int64_t per_divisor(std::int64_t d) const {
-    if (remainders_) return leaving_remainders(lowest_dividend(d), dividends_.high, d);
-    const std::int64_t quotients = dividends_.high / d - lowest_quotient(d) + 1;
-    return std::max<std::int64_t>(0, quotients) - (skips(d) ? 1 : 0);
   }
 
   std::int64_t nth_dividend(std::int64_t d, std::int64_t n) const {

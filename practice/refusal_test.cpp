@@ -131,6 +131,8 @@ TEST(Refusal, NamesTheSectionAndKeyOfAFault) {
       {[](Description& d) { d.sections[0].second = range_operand(0, 1'000'000'000); },
        "section 1, second: the range must lie within 0-999999999"},
       {[](Description& d) { d.sections[0].problems = 0; }, "section 1, problems: problems must be 1 to 120"},
+      {[](Description& d) { d.sections[0].operations = {Operation::divide}, d.sections[0].second = digits_operand(5); },
+       "section 1, second: a divisor has at most 4 digits (9999)"},
       {[](Description& d) { d.sections[0].places = 5; }, "section 1, places: places must be 0 to 4"},
       {[](Description& d) { d.sections[0].operations = {Operation::add, Operation::multiply}, d.sections[0].places = 1; },
        "section 1, places: decimal places need addition and subtraction on a section apart from multiplication and "
