@@ -190,26 +190,38 @@ std::optional<std::string> refusal(const Description& description) {
   return std::nullopt;
 }
 
-DrawnSheet draw_sheet(const Description& description, std::int64_t seed, ClassSetHistory& history) {
+namespace {
+
+// Each section's spaces, one an operation, made once for all the sheets of a set.
+using SheetSpaces = std::vector<std::vector<ProblemSpace>>;
+
+SheetSpaces spaces_of(const Description& description) {
   if (auto refused = refusal(description)) throw std::invalid_argument("practice: " + *refused);
+  SheetSpaces spaces;
+  for (const Section& section : description.sections) {
+    spaces.emplace_back();
+    for (const Operation operation : section.operations) spaces.back().emplace_back(section, operation);
+  }
+  return spaces;
+}
+
+DrawnSheet draw_from(const Description& description, const SheetSpaces& spaces, std::int64_t seed,
+                     ClassSetHistory& history) {
   Draws draws(seed);
   DrawnSheet sheet;
   sheet.sheet_number = draw_sheet_number(draws, history.sheet_numbers);
   sheet.title = description.title;
   sheet.size = description.size;
   ProblemSet on_sheet;
-  for (const Section& section : description.sections) {
+  for (std::size_t s = 0; s < description.sections.size(); ++s) {
+    const Section& section = description.sections[s];
     DrawnSection drawn{section.instruction, section.layout, section.squared_paper, {}};
-    std::vector<ProblemSpace> spaces;
     std::vector<std::size_t> turns;  // the operation of each problem, in the printed order
     const std::vector<int> shares = problems_of_each(section);
-    for (std::size_t i = 0; i < shares.size(); ++i) {
-      spaces.emplace_back(section, section.operations[i]);
-      turns.insert(turns.end(), static_cast<std::size_t>(shares[i]), i);
-    }
+    for (std::size_t i = 0; i < shares.size(); ++i) turns.insert(turns.end(), static_cast<std::size_t>(shares[i]), i);
     for (std::size_t i = turns.size(); i > 1; --i) std::swap(turns[i - 1], turns[draws.below(i)]);
     for (const std::size_t turn : turns) {
-      Problem problem = draw_problem(spaces[turn], draws, on_sheet, history.problems);
+      Problem problem = draw_problem(spaces[s][turn], draws, on_sheet, history.problems);
       on_sheet.insert(problem);
       drawn.problems.push_back(problem);
     }
@@ -220,12 +232,19 @@ DrawnSheet draw_sheet(const Description& description, std::int64_t seed, ClassSe
   return sheet;
 }
 
+}  // namespace
+
+DrawnSheet draw_sheet(const Description& description, std::int64_t seed, ClassSetHistory& history) {
+  return draw_from(description, spaces_of(description), seed, history);
+}
+
 std::vector<DrawnSheet> draw_class_set(const Description& description, std::int64_t seed, int copies) {
+  const SheetSpaces spaces = spaces_of(description);
   ClassSetHistory history;
   std::vector<DrawnSheet> sheets;
   for (int i = 0; i < copies; ++i) {
     const auto sheet_seed = static_cast<std::int64_t>(static_cast<std::uint64_t>(seed) + static_cast<std::uint64_t>(i));
-    sheets.push_back(draw_sheet(description, sheet_seed, history));
+    sheets.push_back(draw_from(description, spaces, sheet_seed, history));
   }
   return sheets;
 }
