@@ -10,12 +10,6 @@ namespace sumforge::practice {
 
 using frame::Operation;
 
-struct Interval {
-  std::int64_t low = 0;
-  std::int64_t high = -1;
-  bool empty() const { return low > high; }
-};
-
 class ProblemSpace::Part {
  public:
   virtual ~Part() = default;
@@ -25,6 +19,12 @@ class ProblemSpace::Part {
 };
 
 namespace {
+
+struct Interval {
+  std::int64_t low = 0;
+  std::int64_t high = -1;
+  bool empty() const { return low > high; }
+};
 
 // How the first operand compares with the second, decided at their leftmost different digit.
 enum Comparison : unsigned { kEqual = 0, kGreater = 1, kLess = 2 };
