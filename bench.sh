@@ -54,6 +54,12 @@ while IFS=, read -r name _ real_time _ unit _ _ _ error _; do
     run_worksheet/*) add_row "99-problem set, ${name#run_worksheet/}" "< 1 ms" "$figure" "$(within "$ms" 1)" ;;
     set_to_pdf) add_row "12-page set to PDF" "< 50 ms" "$figure" "$(within "$ms" 50)" ;;
     page_to_png) add_row "one page to PNG" "(none)" "$figure" "-" ;;
+    count_widest/*) add_row "practice: count of the problems the widest settings allow, ${name#count_widest/}" "<= 1 ms" "$figure" "$(at_most "$ms" 1)" ;;
+    class_set_drawn) add_row "practice: 30 sheets of 30 problems drawn" "(none)" "$figure" "-" ;;
+    review_class_set_drawn) add_row "practice: 30 review sheets of three sections drawn" "(none)" "$figure" "-" ;;
+    practice_30_sheets_of_30) add_row "practice: 30 sheets of 30 problems typeset to PDF" "(none)" "$figure" "-" ;;
+    practice_30_keys_of_30) add_row "practice: their 30 keys typeset to PDF" "(none)" "$figure" "-" ;;
+    practice_compact_key_of_30_sheets) add_row "practice: one compact key of 30 sheets to PDF" "(none)" "$figure" "-" ;;
   esac
 done < <(grep '^"' "$work/bench.csv")
 

@@ -1,61 +1,78 @@
-// Practice sheets to PDF: a class set of 30 sheets of 30 problems (three sections: column
-// addition, column subtraction, horizontal multiplication), its keys, and one compact key.
+// Practice sheets: the count of the problems the widest settings allow (goal <= 1 ms), and a class
+// set of 30 sheets of 30 problems drawn (the typeset pages are timed apart).
 #include <benchmark/benchmark.h>
 
-#include <string>
-#include <vector>
+#include "practice/draw.h"
 
-#include "bench/practice_sheets.h"
-#include "printout/practice_pages.h"
-
-namespace sumforge {
+namespace sumforge::practice {
 namespace {
 
 using frame::Operation;
 
-std::vector<practice::DrawnSheet> class_set() {
-  std::vector<practice::DrawnSheet> set;
-  for (int index = 0; index < 30; ++index) {
-    const auto seed = static_cast<std::uint32_t>(index * 3);
-    set.push_back(bench::sheet(
-        300 + index, "Column addition and subtraction",
-        {bench::section(Operation::add, 100, 999, 100, 999, 10, seed),
-         bench::section(Operation::subtract, 200, 999, 100, 899, 10, seed + 1),
-         bench::section(Operation::multiply, 2, 12, 2, 12, 10, seed + 2, practice::Layout::horizontal)}));
-  }
-  return set;
-}
-
-void class_set_to_pdf(benchmark::State& state, bool answers) {
-  const std::vector<practice::DrawnSheet> set = class_set();
-  std::string pdf;
-  std::string error;
-  for (auto _ : state) {
-    if (practice_pdf(set, PracticePageOptions{.answers = answers}, pdf, error) != RenderStatus::written) {
-      state.SkipWithError(error.c_str());
+Section widest(Operation operation) {
+  Section section;
+  section.operations = {operation};
+  section.first = digits_operand(kMostDigits);
+  section.second = digits_operand(kMostDigits);
+  section.problems = 30;
+  switch (operation) {
+    case Operation::add: section.regroup = Regrouping::some; break;
+    case Operation::subtract: section.regroup = Regrouping::across_zeros; break;
+    case Operation::multiply: section.carry = Carrying::yes; break;
+    case Operation::divide:
+      section.first = range_operand(0, kLargestOperand);
+      section.second = range_operand(0, kLargestDivisor);
+      section.remainders = true;
       break;
-    }
-    benchmark::DoNotOptimize(pdf.data());
   }
-  state.counters["bytes"] = static_cast<double>(pdf.size());
+  return section;
 }
 
-void compact_key_to_pdf(benchmark::State& state) {
-  const std::vector<practice::DrawnSheet> set = class_set();
-  std::string pdf;
-  std::string error;
-  for (auto _ : state) {
-    if (compact_key_pdf(set, Paper::letter, pdf, error) != RenderStatus::written) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(pdf.data());
-  }
+void count_widest(benchmark::State& state, Operation operation) {
+  const Section section = widest(operation);
+  for (auto _ : state) benchmark::DoNotOptimize(count_problems(section, operation));
 }
 
-BENCHMARK_CAPTURE(class_set_to_pdf, practice_30_sheets_of_30, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(class_set_to_pdf, practice_30_keys_of_30, true)->Unit(benchmark::kMillisecond);
-BENCHMARK(compact_key_to_pdf)->Name("practice_compact_key_of_30_sheets")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(count_widest, add, Operation::add)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(count_widest, subtract, Operation::subtract)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(count_widest, multiply, Operation::multiply)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(count_widest, divide, Operation::divide)->Unit(benchmark::kMicrosecond);
+
+// 30 sheets of three-digit column addition carrying somewhere, 30 problems each.
+void class_set_drawn(benchmark::State& state) {
+  Description description;
+  Section section;
+  section.first = digits_operand(3);
+  section.second = digits_operand(3);
+  section.regroup = Regrouping::some;
+  section.problems = 30;
+  description.sections = {section};
+  std::int64_t seed = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(draw_class_set(description, seed++, 30));
+}
+BENCHMARK(class_set_drawn)->Unit(benchmark::kMicrosecond);
+
+// The second teacher's review, 30 sheets: sums without regrouping, subtractions across zeros,
+// divisions by 6 to 8 (which run out of fresh problems and draw exactly among the rest).
+void review_class_set_drawn(benchmark::State& state) {
+  Description description;
+  Section sums;
+  sums.first = digits_operand(3);
+  sums.second = digits_operand(3);
+  sums.regroup = Regrouping::none;
+  Section differences = sums;
+  differences.operations = {Operation::subtract};
+  differences.regroup = Regrouping::across_zeros;
+  Section quotients = sums;
+  quotients.operations = {Operation::divide};
+  quotients.regroup = Regrouping::any;
+  quotients.first = range_operand(12, 96);
+  quotients.second = range_operand(6, 8);
+  description.sections = {sums, differences, quotients};
+  std::int64_t seed = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(draw_class_set(description, seed++, 30));
+}
+BENCHMARK(review_class_set_drawn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-}  // namespace sumforge
+}  // namespace sumforge::practice

@@ -1,0 +1,163 @@
+#include "practice/description.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace sumforge::practice {
+
+namespace {
+
+using frame::Operation;
+
+bool has(const Section& section, Operation operation) {
+  return std::find(section.operations.begin(), section.operations.end(), operation) != section.operations.end();
+}
+
+bool is_one_line(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
+
+std::optional<std::string> operand_fault(const Operand& operand) {
+  if (operand.digits != 0) {
+    if (operand.digits < 1 || operand.digits > kMostDigits) return "digits must be 1 to " + std::to_string(kMostDigits);
+    return std::nullopt;
+  }
+  if (operand.low < 0 || operand.high > kLargestOperand) return "the range must lie within 0-" + std::to_string(kLargestOperand);
+  if (operand.low > operand.high) return "the range's low end is above its high end";
+  return std::nullopt;
+}
+
+std::optional<DescriptionFault> section_fault(const Section& section, int number) {
+  auto fault = [number](std::string key, std::string message) {
+    return DescriptionFault{number, std::move(key), std::move(message)};
+  };
+  if (section.operations.empty()) return fault("operation", "give one operation or more");
+  for (auto at = section.operations.begin(); at != section.operations.end(); ++at) {
+    if (std::find(section.operations.begin(), at, *at) != at) {
+      return fault("operation", std::string(frame::operation_name(*at)) + " is given twice");
+    }
+  }
+  if (section.places < 0 || section.places > kMostPlaces) {
+    return fault("places", "places must be 0 to " + std::to_string(kMostPlaces));
+  }
+  const bool adds = has(section, Operation::add) || has(section, Operation::subtract);
+  const bool multiplies = has(section, Operation::multiply) || has(section, Operation::divide);
+  if (section.places > 0 && adds && multiplies) {
+    return fault("places", "decimal places need addition and subtraction on a section apart from multiplication and division");
+  }
+  if (auto message = operand_fault(section.first)) return fault("first", *message);
+  if (auto message = operand_fault(section.second)) return fault("second", *message);
+  if (has(section, Operation::divide) && highest_value(section.second) > kLargestDivisor) {
+    return fault("second", "a divisor has at most 4 digits (" + std::to_string(kLargestDivisor) + ")");
+  }
+  if (section.problems < 1 || section.problems > kMostProblems) {
+    return fault("problems", "problems must be 1 to " + std::to_string(kMostProblems));
+  }
+  if (section.problems < static_cast<int>(section.operations.size())) {
+    return fault("problems", "a mix needs at least one problem of each operation");
+  }
+  if (!is_one_line(section.instruction)) return fault("instruction", "the instruction must be one line");
+  if (section.regroup != Regrouping::any && !adds) return fault("regroup", "regrouping applies to add and subtract");
+  if (section.regroup == Regrouping::across_zeros && (has(section, Operation::add) || !has(section, Operation::subtract))) {
+    return fault("regroup", "across-zeros applies to subtract alone");
+  }
+  if (section.carry != Carrying::any && !has(section, Operation::multiply)) {
+    return fault("carry", "carrying applies to multiply");
+  }
+  if (section.remainders && !has(section, Operation::divide)) return fault("remainders", "remainders apply to divide");
+  if (section.remainders && section.places > 0) return fault("remainders", "remainders need whole numbers (places = 0)");
+  if (section.squared_paper && !multiplies) return fault("grid", "squared paper goes under multiply and divide");
+  return std::nullopt;
+}
+
+template <typename Value, std::size_t N>
+std::optional<Value> named(std::string_view name, const std::string_view (&names)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == name) return static_cast<Value>(i);
+  }
+  return std::nullopt;
+}
+
+constexpr std::string_view kRegroupings[] = {"any", "none", "some", "all", "across-zeros"};
+constexpr std::string_view kCarryings[] = {"any", "yes", "no"};
+constexpr std::string_view kLayouts[] = {"vertical", "horizontal"};
+constexpr std::string_view kPrintSizes[] = {"normal", "large"};
+constexpr std::string_view kSheetKinds[] = {"arithmetic"};
+
+std::optional<std::int64_t> scaled_from_text(std::string_view text, int places) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  if (whole.empty() || static_cast<int>(fraction.size()) > places) return std::nullopt;
+  if (point != std::string_view::npos && fraction.empty()) return std::nullopt;
+  std::string digits(whole);
+  digits += fraction;
+  digits.append(static_cast<std::size_t>(places) - fraction.size(), '0');
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc{} || end != digits.data() + digits.size() || value > kLargestOperand) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Operand digits_operand(int digits) { return Operand{digits, 0, 0}; }
+Operand range_operand(std::int64_t low, std::int64_t high) { return Operand{0, low, high}; }
+
+std::int64_t lowest_value(const Operand& operand) {
+  if (operand.digits == 0) return operand.low;
+  return operand.digits == 1 ? 0 : frame::power_of_ten(operand.digits - 1);
+}
+
+std::int64_t highest_value(const Operand& operand) {
+  return operand.digits == 0 ? operand.high : frame::power_of_ten(operand.digits) - 1;
+}
+
+bool first_has_places(Operation) { return true; }
+bool second_has_places(Operation operation) {
+  return operation == Operation::add || operation == Operation::subtract;
+}
+
+std::optional<DescriptionFault> description_fault(const Description& description) {
+  if (!is_one_line(description.title)) return DescriptionFault{0, "title", "the title must be one line"};
+  if (description.sections.empty() || static_cast<int>(description.sections.size()) > kMostSections) {
+    return DescriptionFault{0, "section", "a sheet has 1 to " + std::to_string(kMostSections) + " sections"};
+  }
+  for (std::size_t i = 0; i < description.sections.size(); ++i) {
+    if (auto fault = section_fault(description.sections[i], static_cast<int>(i) + 1)) return fault;
+  }
+  return std::nullopt;
+}
+
+std::vector<int> problems_of_each(const Section& section) {
+  const int operations = static_cast<int>(section.operations.size());
+  std::vector<int> shares;
+  for (int i = 0; i < operations; ++i) shares.push_back(section.problems / operations + (i < section.problems % operations));
+  return shares;
+}
+
+std::string_view regrouping_name(Regrouping regrouping) { return kRegroupings[static_cast<std::size_t>(regrouping)]; }
+std::optional<Regrouping> named_regrouping(std::string_view name) { return named<Regrouping>(name, kRegroupings); }
+std::string_view carrying_name(Carrying carrying) { return kCarryings[static_cast<std::size_t>(carrying)]; }
+std::optional<Carrying> named_carrying(std::string_view name) { return named<Carrying>(name, kCarryings); }
+std::string_view layout_name(Layout layout) { return kLayouts[static_cast<std::size_t>(layout)]; }
+std::optional<Layout> named_layout(std::string_view name) { return named<Layout>(name, kLayouts); }
+std::string_view print_size_name(PrintSize size) { return kPrintSizes[static_cast<std::size_t>(size)]; }
+std::optional<PrintSize> named_print_size(std::string_view name) { return named<PrintSize>(name, kPrintSizes); }
+std::string_view sheet_kind_name(SheetKind kind) { return kSheetKinds[static_cast<std::size_t>(kind)]; }
+std::optional<SheetKind> named_sheet_kind(std::string_view name) { return named<SheetKind>(name, kSheetKinds); }
+
+std::string operand_text(const Operand& operand, int places) {
+  if (operand.digits != 0) return std::to_string(operand.digits);
+  return decimal_text({operand.low, places}) + "-" + decimal_text({operand.high, places});
+}
+
+std::optional<Operand> operand_from_text(std::string_view text, int places) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const auto low = scaled_from_text(text.substr(0, dash), places);
+  const auto high = scaled_from_text(text.substr(dash + 1), places);
+  if (!low || !high) return std::nullopt;
+  return range_operand(*low, *high);
+}
+
+}  // namespace sumforge::practice

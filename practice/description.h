@@ -1,0 +1,129 @@
+// What a practice sheet asks for, as data: its title, its print size and its sections, each with
+// its operations, its operands, its rules and its layout. practice/description_toml.h reads and
+// writes it as TOML; practice/draw.h draws the problems it allows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/worksheet.h"
+#include "practice/drawn_sheet.h"
+
+namespace sumforge::practice {
+
+// The kinds of practice sheet. Fact drills (pools of tables or bonds) will be another kind.
+enum class SheetKind { arithmetic };
+
+// Carrying in addition, borrowing in subtraction, counted column by column:
+// - none: no column regroups;
+// - some: at least one column does;
+// - all: every column that can, and one at least: in addition each column of the shorter operand,
+//   in subtraction each column but the minuend's leftmost;
+// - across_zeros (subtraction): a borrow passes through at least one inner zero of the minuend;
+// - any: no rule.
+enum class Regrouping { any, none, some, all, across_zeros };
+
+// Carrying in multiplication: a digit of the first operand times a digit of the second, with the
+// carry that came in, reaching 10 or more while the partial products are formed (the addition of
+// the partial products is not counted).
+enum class Carrying { any, yes, no };
+
+// The largest operand: 9 digits, so that every product fits exactly.
+inline constexpr std::int64_t kLargestOperand = 999'999'999;
+inline constexpr int kMostDigits = 9;
+// A divisor has at most 4 digits: the longest long division a class works.
+inline constexpr std::int64_t kLargestDivisor = 9'999;
+inline constexpr int kMostPlaces = 4;
+inline constexpr int kMostProblems = 120;  // in one section
+inline constexpr int kMostSections = 10;
+
+// An operand: exactly `digits` digits when `digits` is above 0, else the range `low`-`high`. The
+// values are scaled by the section's places where the operand carries them (2.45 is 245 at 2
+// places); the digits count every written digit of the scaled value.
+struct Operand {
+  int digits = 0;
+  std::int64_t low = 0;
+  std::int64_t high = 0;
+
+  bool operator==(const Operand&) const = default;
+};
+
+Operand digits_operand(int digits);
+Operand range_operand(std::int64_t low, std::int64_t high);
+// The values the operand allows, scaled: [low, high] or [10^(digits-1), 10^digits - 1] (0-9 for
+// one digit).
+std::int64_t lowest_value(const Operand& operand);
+std::int64_t highest_value(const Operand& operand);
+
+// Which operands carry the section's decimal places: both in addition and subtraction; the first
+// (and so the answer) in multiplication; the dividend (and so the quotient) in division.
+bool first_has_places(frame::Operation operation);
+bool second_has_places(frame::Operation operation);
+
+// One section. The operands and rules apply to each of its operations where they make sense:
+// regrouping to addition and subtraction, carrying to multiplication, remainders to division (the
+// first operand is the dividend, the second the divisor: a divisor range is a times table).
+struct Section {
+  std::vector<frame::Operation> operations{frame::Operation::add};  // one, or a mix drawn in turn
+  Operand first = digits_operand(2);
+  Operand second = digits_operand(2);
+  int places = 0;
+  int problems = 10;
+  std::string instruction;
+  Layout layout = Layout::vertical;
+  bool squared_paper = false;  // under long multiplication and long division
+  Regrouping regroup = Regrouping::any;
+  Carrying carry = Carrying::any;
+  bool remainders = false;  // every division leaves a remainder; else every quotient is exact
+  // Problems a sheet usually leaves out: an operand 0 (+0, -0, x0), a factor or divisor 1, equal
+  // operands, a quotient of 0.
+  bool trivial = false;
+
+  bool operator==(const Section&) const = default;
+};
+
+struct Description {
+  SheetKind kind = SheetKind::arithmetic;
+  std::string title;
+  PrintSize size = PrintSize::normal;
+  std::vector<Section> sections;
+
+  bool operator==(const Description&) const = default;
+};
+
+// A description that cannot be drawn as written: the section it is in (0 for the sheet itself,
+// else 1 for the first), the key at fault, and why.
+struct DescriptionFault {
+  int section = 0;
+  std::string key;
+  std::string message;
+};
+
+// The first fault of the description, or none: values out of bounds, and rules given to a
+// section none of whose operations they apply to.
+std::optional<DescriptionFault> description_fault(const Description& description);
+
+// How many problems of each of the section's operations it asks for: the problems shared among its
+// operations in their order, the first ones taking one more where they do not divide evenly.
+std::vector<int> problems_of_each(const Section& section);
+
+// The names the description's values are written with.
+std::string_view regrouping_name(Regrouping regrouping);
+std::optional<Regrouping> named_regrouping(std::string_view name);
+std::string_view carrying_name(Carrying carrying);
+std::optional<Carrying> named_carrying(std::string_view name);
+std::string_view layout_name(Layout layout);
+std::optional<Layout> named_layout(std::string_view name);
+std::string_view print_size_name(PrintSize size);
+std::optional<PrintSize> named_print_size(std::string_view name);
+std::string_view sheet_kind_name(SheetKind kind);
+std::optional<SheetKind> named_sheet_kind(std::string_view name);
+
+// The operand as written: "3" (digits) or "100-999", "1.50-9.75" at 2 places.
+std::string operand_text(const Operand& operand, int places);
+// The operand read back from that text at the places; none if it is not one.
+std::optional<Operand> operand_from_text(std::string_view text, int places);
+
+}  // namespace sumforge::practice

@@ -1,0 +1,262 @@
+#include "practice/description_toml.h"
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+#include <toml++/toml.h>
+
+namespace sumforge::practice {
+
+namespace {
+
+using frame::Operation;
+
+// A reading fault at a node of the text.
+struct ReadFault {
+  std::string where;  // "section 2, regroup" or "title"
+  std::string message;
+  int line = 0;
+};
+
+int line_of(const toml::node* node) { return node ? static_cast<int>(node->source().begin.line) : 0; }
+
+class SectionReader {
+ public:
+  SectionReader(const toml::table& table, int number) : table_(table), number_(number) {}
+
+  ReadFault fault(std::string_view key, std::string message) const {
+    const toml::node* node = table_.get(key);
+    return {prefix() + std::string(key), std::move(message), line_of(node ? node : &table_)};
+  }
+
+  std::string prefix() const { return number_ > 0 ? "section " + std::to_string(number_) + ", " : ""; }
+
+  std::optional<ReadFault> unknown_key(std::initializer_list<std::string_view> known) const {
+    for (const auto& [key, node] : table_) {
+      if (std::find(known.begin(), known.end(), key.str()) == known.end()) {
+        return ReadFault{prefix() + std::string(key.str()), "unknown key", line_of(&node)};
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The key's integer; absent gives `fallback`.
+  std::optional<ReadFault> integer(std::string_view key, int& value, std::optional<int> fallback) const {
+    const toml::node* node = table_.get(key);
+    if (!node) {
+      if (!fallback) return fault(key, "missing");
+      value = *fallback;
+      return std::nullopt;
+    }
+    const auto* number = node->as_integer();
+    if (!number) return fault(key, "must be a whole number");
+    const std::int64_t read = number->get();
+    if (read < std::numeric_limits<int>::min() || read > std::numeric_limits<int>::max()) return fault(key, "is out of range");
+    value = static_cast<int>(read);
+    return std::nullopt;
+  }
+
+  std::optional<ReadFault> boolean(std::string_view key, bool& value) const {
+    const toml::node* node = table_.get(key);
+    if (!node) return std::nullopt;
+    const auto* flag = node->as_boolean();
+    if (!flag) return fault(key, "must be true or false");
+    value = flag->get();
+    return std::nullopt;
+  }
+
+  std::optional<ReadFault> text(std::string_view key, std::string& value) const {
+    const toml::node* node = table_.get(key);
+    if (!node) return std::nullopt;
+    const auto* string = node->as_string();
+    if (!string) return fault(key, "must be a string");
+    value = string->get();
+    return std::nullopt;
+  }
+
+  // A named value: the key's string looked up with `named`; `choices` for the message.
+  template <typename Value>
+  std::optional<ReadFault> choice(std::string_view key, Value& value, std::optional<Value> (*named)(std::string_view),
+                                  std::string_view choices) const {
+    std::string name;
+    if (!table_.get(key)) return std::nullopt;
+    if (auto wrong = text(key, name)) return fault(key, "must be one of " + std::string(choices));
+    const std::optional<Value> found = named(name);
+    if (!found) return fault(key, "must be one of " + std::string(choices));
+    value = *found;
+    return std::nullopt;
+  }
+
+  std::optional<ReadFault> operand(std::string_view key, Operand& value, int places) const {
+    const toml::node* node = table_.get(key);
+    if (!node) return fault(key, "missing");
+    if (const auto* digits = node->as_integer()) {
+      if (digits->get() < 1 || digits->get() > kMostDigits) {
+        return fault(key, "digits must be 1 to " + std::to_string(kMostDigits));
+      }
+      value = digits_operand(static_cast<int>(digits->get()));
+      return std::nullopt;
+    }
+    const auto* range = node->as_string();
+    std::optional<Operand> read = range ? operand_from_text(range->get(), places) : std::nullopt;
+    if (!read) {
+      return fault(key, "must be a number of digits or a range MIN-MAX with at most " + std::to_string(places) +
+                            " decimal places");
+    }
+    value = *read;
+    return std::nullopt;
+  }
+
+  std::optional<ReadFault> operations(std::vector<Operation>& value) const {
+    const toml::node* node = table_.get("operation");
+    if (!node) return fault("operation", "missing");
+    value.clear();
+    auto one = [&](const toml::node& item) -> bool {
+      const auto* name = item.as_string();
+      const std::optional<Operation> operation = name ? frame::named_operation(name->get()) : std::nullopt;
+      if (!operation) return false;
+      value.push_back(*operation);
+      return true;
+    };
+    bool sound = true;
+    if (const auto* list = node->as_array()) {
+      for (const toml::node& item : *list) sound = sound && one(item);
+    } else {
+      sound = one(*node);
+    }
+    if (!sound) return fault("operation", "must be add, subtract, multiply or divide, or a list of them");
+    return std::nullopt;
+  }
+
+ private:
+  const toml::table& table_;
+  int number_;
+};
+
+std::optional<ReadFault> read_section(const toml::table& table, int number, Section& section) {
+  const SectionReader reader(table, number);
+  if (auto fault = reader.unknown_key({"operation", "first", "second", "places", "problems", "instruction", "layout",
+                                       "grid", "regroup", "carry", "remainders", "trivial"})) {
+    return fault;
+  }
+  std::optional<ReadFault> fault;
+  if ((fault = reader.operations(section.operations))) return fault;
+  if ((fault = reader.integer("places", section.places, 0))) return fault;
+  if (section.places < 0 || section.places > kMostPlaces) {
+    return reader.fault("places", "places must be 0 to " + std::to_string(kMostPlaces));
+  }
+  const bool whole_second = std::any_of(section.operations.begin(), section.operations.end(),
+                                        [](Operation operation) { return !second_has_places(operation); });
+  if ((fault = reader.operand("first", section.first, section.places))) return fault;
+  if ((fault = reader.operand("second", section.second, whole_second ? 0 : section.places))) return fault;
+  if ((fault = reader.integer("problems", section.problems, std::nullopt))) return fault;
+  if ((fault = reader.text("instruction", section.instruction))) return fault;
+  if ((fault = reader.choice("layout", section.layout, named_layout, "vertical, horizontal"))) return fault;
+  if ((fault = reader.boolean("grid", section.squared_paper))) return fault;
+  if ((fault = reader.choice("regroup", section.regroup, named_regrouping, "any, none, some, all, across-zeros"))) return fault;
+  if ((fault = reader.choice("carry", section.carry, named_carrying, "any, yes, no"))) return fault;
+  if ((fault = reader.boolean("remainders", section.remainders))) return fault;
+  if ((fault = reader.boolean("trivial", section.trivial))) return fault;
+  return std::nullopt;
+}
+
+std::optional<ReadFault> read_sheet(const toml::table& root, Description& description) {
+  const SectionReader reader(root, 0);
+  if (auto fault = reader.unknown_key({"kind", "title", "size", "section"})) return fault;
+  std::optional<ReadFault> fault;
+  if ((fault = reader.choice("kind", description.kind, named_sheet_kind, "arithmetic"))) return fault;
+  if ((fault = reader.text("title", description.title))) return fault;
+  if ((fault = reader.choice("size", description.size, named_print_size, "normal, large"))) return fault;
+  const toml::node* sections = root.get("section");
+  const toml::array* list = sections ? sections->as_array() : nullptr;
+  if (!list || !list->is_array_of_tables()) return reader.fault("section", "give the sections as [[section]] tables");
+  int number = 0;
+  for (const toml::node& item : *list) {
+    description.sections.emplace_back();
+    if ((fault = read_section(*item.as_table(), ++number, description.sections.back()))) return fault;
+  }
+  // What reads but cannot be drawn as written, at its key's line.
+  if (auto wrong = description_fault(description)) {
+    const toml::node* at = &root;
+    if (wrong->section > 0) {
+      const toml::table& table = *list->get(static_cast<std::size_t>(wrong->section - 1))->as_table();
+      return SectionReader(table, wrong->section).fault(wrong->key, wrong->message);
+    }
+    const toml::node* node = root.get(wrong->key);
+    return ReadFault{wrong->key, wrong->message, line_of(node ? node : at)};
+  }
+  return std::nullopt;
+}
+
+toml::table section_table(const Section& section) {
+  toml::table table;
+  auto applies = [&section](std::initializer_list<Operation> operations) {
+    return std::any_of(section.operations.begin(), section.operations.end(), [&](Operation operation) {
+      return std::find(operations.begin(), operations.end(), operation) != operations.end();
+    });
+  };
+  if (section.operations.size() == 1) {
+    table.insert("operation", std::string(frame::operation_name(section.operations[0])));
+  } else {
+    toml::array names;
+    for (const Operation operation : section.operations) names.push_back(std::string(frame::operation_name(operation)));
+    table.insert("operation", std::move(names));
+  }
+  const bool whole_second = !applies({Operation::add, Operation::subtract});
+  auto insert_operand = [&table](std::string_view key, const Operand& value, int places) {
+    if (value.digits != 0) {
+      table.insert(key, static_cast<std::int64_t>(value.digits));
+    } else {
+      table.insert(key, operand_text(value, places));
+    }
+  };
+  insert_operand("first", section.first, section.places);
+  insert_operand("second", section.second, whole_second ? 0 : section.places);
+  table.insert("places", static_cast<std::int64_t>(section.places));
+  table.insert("problems", static_cast<std::int64_t>(section.problems));
+  table.insert("instruction", section.instruction);
+  table.insert("layout", std::string(layout_name(section.layout)));
+  table.insert("trivial", section.trivial);
+  if (applies({Operation::add, Operation::subtract})) table.insert("regroup", std::string(regrouping_name(section.regroup)));
+  if (applies({Operation::multiply})) table.insert("carry", std::string(carrying_name(section.carry)));
+  if (applies({Operation::divide})) table.insert("remainders", section.remainders);
+  if (applies({Operation::multiply, Operation::divide})) table.insert("grid", section.squared_paper);
+  return table;
+}
+
+}  // namespace
+
+DescriptionReading read_description(std::string_view text, std::string_view source_name) {
+  DescriptionReading reading;
+  toml::table root;
+  try {
+    root = toml::parse(text, source_name);
+  } catch (const toml::parse_error& error) {
+    reading.error = std::string(source_name) + " line " + std::to_string(error.source().begin.line) + ": " +
+                    std::string(error.description());
+    return reading;
+  }
+  Description description;
+  if (auto fault = read_sheet(root, description)) {
+    reading.error = std::string(source_name) + (fault->line > 0 ? " line " + std::to_string(fault->line) : "") + ": " +
+                    fault->where + ": " + fault->message;
+    return reading;
+  }
+  reading.description = std::move(description);
+  return reading;
+}
+
+std::string description_toml(const Description& description) {
+  toml::table root;
+  root.insert("kind", std::string(sheet_kind_name(description.kind)));
+  root.insert("title", description.title);
+  root.insert("size", std::string(print_size_name(description.size)));
+  toml::array sections;
+  for (const Section& section : description.sections) sections.push_back(section_table(section));
+  root.insert("section", std::move(sections));
+  std::ostringstream text;
+  text << toml::toml_formatter(root, toml::format_flags::allow_unicode_strings) << '\n';
+  return text.str();
+}
+
+}  // namespace sumforge::practice

@@ -1,0 +1,44 @@
+// A practice sheet's description as TOML text, read with toml++ and written back canonically: the
+// text written for a description reads back as that description, and writing it again gives the
+// same bytes, so that the journal's copy of a sheet's description reprints it exactly.
+//
+//   kind = "arithmetic"
+//   size = "large"
+//   title = "Column addition"
+//
+//   [[section]]
+//   first = 3                 # exactly 3 digits; or a range, "100-999" ("1.50-9.75" at 2 places)
+//   instruction = "Add."
+//   layout = "vertical"       # or "horizontal"
+//   operation = "add"         # add, subtract, multiply, divide, or a list of them: a mix
+//   places = 0
+//   problems = 30
+//   regroup = "all"           # any, none, some, all, across-zeros (add and subtract)
+//   second = 3
+//   trivial = false           # whether x0, x1, +0 and equal operands may come
+//
+// Multiplication takes `carry` (any, yes, no) and division `remainders` (true or false); both take
+// `grid` (squared paper).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "practice/description.h"
+
+namespace sumforge::practice {
+
+// The description, or why the text is not one: "sheet.toml line 7: section 2, regroup:
+// across-zeros applies to subtract alone".
+struct DescriptionReading {
+  std::optional<Description> description;
+  std::string error;
+};
+
+DescriptionReading read_description(std::string_view text, std::string_view source_name);
+
+// The canonical text: every key that applies, in the order toml++ writes a table (by name).
+std::string description_toml(const Description& description);
+
+}  // namespace sumforge::practice

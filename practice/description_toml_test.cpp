@@ -1,0 +1,122 @@
+// Descriptions as TOML: the canonical text reads back as the description and writes back byte for
+// byte; faults name their key and line.
+#include "practice/description_toml.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "practice/testing/random_description.h"
+
+namespace sumforge::practice {
+namespace {
+
+TEST(DescriptionToml, TheCanonicalTextReadsBackAndWritesBackTheSame) {
+  std::mt19937_64 random(22);
+  for (int round = 0; round < 300; ++round) {
+    Description description = testing::random_description(random);
+    description.title = round % 2 ? "Quotes \" and \\ and \xC3\xA9t\xC3\xA9" : "";
+    description.sections[0].instruction = "Add 'these' \"now\"\t.";
+    const std::string text = description_toml(description);
+    const DescriptionReading reading = read_description(text, "sheet.toml");
+    ASSERT_TRUE(reading.description) << reading.error << "\n" << text;
+    EXPECT_EQ(*reading.description, description) << text;
+    EXPECT_EQ(description_toml(*reading.description), text);
+  }
+}
+
+TEST(DescriptionToml, ReadsWhatATeacherWrites) {
+  const DescriptionReading reading = read_description(R"(title = "Review"
+size = "large"
+
+[[section]]
+operation = "add"
+first = 3
+second = "100-999"
+problems = 10
+regroup = "none"
+
+[[section]]
+operation = ["subtract", "add"]
+first = "1.5-99.25"
+second = 2
+places = 2
+problems = 9
+layout = "horizontal"
+instruction = "Work them out."
+
+[[section]]
+operation = "divide"
+first = "12-96"
+second = "6-8"
+problems = 10
+grid = true
+)",
+                                                      "review.toml");
+  ASSERT_TRUE(reading.description) << reading.error;
+  const Description& description = *reading.description;
+  EXPECT_EQ(description.title, "Review");
+  EXPECT_EQ(description.size, PrintSize::large);
+  ASSERT_EQ(description.sections.size(), 3u);
+  EXPECT_EQ(description.sections[0].first, digits_operand(3));
+  EXPECT_EQ(description.sections[0].second, range_operand(100, 999));
+  EXPECT_EQ(description.sections[0].regroup, Regrouping::none);
+  const Section& mix = description.sections[1];
+  EXPECT_EQ(mix.operations, (std::vector<frame::Operation>{frame::Operation::subtract, frame::Operation::add}));
+  EXPECT_EQ(mix.first, range_operand(150, 9925));
+  EXPECT_EQ(mix.layout, Layout::horizontal);
+  EXPECT_EQ(mix.instruction, "Work them out.");
+  EXPECT_EQ(description.sections[2].second, range_operand(6, 8));
+  EXPECT_TRUE(description.sections[2].squared_paper);
+  EXPECT_FALSE(description.sections[2].remainders);
+  // The canonical text writes every key that applies, the range at its places.
+  const std::string canonical = description_toml(description);
+  EXPECT_NE(canonical.find("first = \"1.50-99.25\""), std::string::npos) << canonical;
+  EXPECT_NE(canonical.find("kind = \"arithmetic\""), std::string::npos) << canonical;
+}
+
+TEST(DescriptionToml, NamesTheKeyAndLineOfAFault) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const std::string section = "[[section]]\noperation = \"add\"\nfirst = 2\nsecond = 2\nproblems = 10\n";
+  const Case cases[] = {
+      {"title = \"x\"\ntitle = \"y\"\n", "s.toml line 2: "},
+      {"size = \"huge\"\n", "s.toml line 1: size: must be one of normal, large"},
+      {"kind = \"facts\"\n", "s.toml line 1: kind: must be one of arithmetic"},
+      {"colour = 1\n", "s.toml line 1: colour: unknown key"},
+      {"title = \"x\"\n", "s.toml line 1: section: give the sections as [[section]] tables"},
+      {"section = 3\n", "s.toml line 1: section: give the sections as [[section]] tables"},
+      {"[[section]]\nfirst = 2\nsecond = 2\nproblems = 10\n", "s.toml line 1: section 1, operation: missing"},
+      {"[[section]]\noperation = \"sum\"\nfirst = 2\nsecond = 2\nproblems = 10\n",
+       "s.toml line 2: section 1, operation: must be add, subtract, multiply or divide, or a list of them"},
+      {"[[section]]\noperation = \"add\"\nfirst = \"10-\"\nsecond = 2\nproblems = 10\n",
+       "s.toml line 3: section 1, first: must be a number of digits or a range MIN-MAX with at most 0 decimal places"},
+      {"[[section]]\noperation = \"add\"\nfirst = \"1.25-2\"\nsecond = 2\nplaces = 1\nproblems = 10\n",
+       "s.toml line 3: section 1, first: must be a number of digits or a range MIN-MAX with at most 1 decimal places"},
+      {"[[section]]\noperation = \"add\"\nfirst = 12\nsecond = 2\nproblems = 10\n",
+       "s.toml line 3: section 1, first: digits must be 1 to 9"},
+      {"[[section]]\noperation = \"add\"\nfirst = 2\nsecond = 2\n", "s.toml line 1: section 1, problems: missing"},
+      {"[[section]]\noperation = \"add\"\nfirst = 2\nsecond = 2\nproblems = \"ten\"\n",
+       "s.toml line 5: section 1, problems: must be a whole number"},
+      {"[[section]]\noperation = \"add\"\nfirst = 2\nsecond = 2\nproblems = 99999999999\n",
+       "s.toml line 5: section 1, problems: is out of range"},
+      {(section + "grid = \"yes\"\n"), "s.toml line 6: section 1, grid: must be true or false"},
+      {(section + "regroup = \"lots\"\n"),
+       "s.toml line 6: section 1, regroup: must be one of any, none, some, all, across-zeros"},
+      {(section + "carry = \"yes\"\n"), "s.toml line 6: section 1, carry: carrying applies to multiply"},
+      {(section + "shade = true\n"), "s.toml line 6: section 1, shade: unknown key"},
+      {(section + section + "regroup = \"across-zeros\"\n"),
+       "s.toml line 11: section 2, regroup: across-zeros applies to subtract alone"},
+      {(section + "problems = 500\n"), "s.toml line 6: "},
+  };
+  for (const Case& c : cases) {
+    const DescriptionReading reading = read_description(c.text, "s.toml");
+    EXPECT_FALSE(reading.description) << c.text;
+    EXPECT_EQ(reading.error.substr(0, c.error.size()), c.error) << c.text << "\n" << reading.error;
+  }
+}
+
+}  // namespace
+}  // namespace sumforge::practice

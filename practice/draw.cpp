@@ -1,0 +1,252 @@
+#include "practice/draw.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "practice/problem_space.h"
+
+namespace sumforge::practice {
+
+namespace {
+
+using frame::Operation;
+
+constexpr int kSheetNumbers = 1000;
+// Draws of a problem before the exact draw among those not yet taken: with most problems free the
+// first draw nearly always keeps, and a draw that keeps only once it is free is still uniform.
+constexpr int kQuickDraws = 8;
+
+// The value `index` places among 0, 1, 2, ... once the sorted `taken` values are left out.
+std::uint64_t skipping(std::uint64_t index, const std::vector<std::uint64_t>& taken) {
+  for (const std::uint64_t value : taken) {
+    if (value > index) break;
+    ++index;
+  }
+  return index;
+}
+
+std::string operand_now(const Operand& operand, int places) {
+  if (operand.digits == 1) return "1 digit";
+  if (operand.digits > 1) return std::to_string(operand.digits) + " digits";
+  return operand_text(operand, places);
+}
+
+// "a", "a or b", "a, b or c" (or with "and").
+std::string alternatives(const std::vector<std::string>& items, std::string_view last = " or ") {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? std::string(last) : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+// What to widen when the settings allow too few problems of the operation.
+std::vector<std::string> widenings(const Section& section, Operation operation, std::uint64_t allowed) {
+  const int places = section.places;
+  const std::int64_t largest_minuend = highest_value(section.first);
+  if (operation == Operation::subtract && allowed == 0) {
+    const std::int64_t one = frame::power_of_ten(places);
+    if (section.regroup == Regrouping::across_zeros && largest_minuend < 100 * one) {
+      return {"the first number to 3 digits or more"};
+    }
+    if ((section.regroup == Regrouping::some || section.regroup == Regrouping::all) && largest_minuend < 10) {
+      return {"the first number to 2 digits or more"};
+    }
+  }
+  std::vector<std::string> items{"the first number (now " + operand_now(section.first, places) + ")",
+                                 "the second number (now " +
+                                     operand_now(section.second, second_has_places(operation) ? places : 0) + ")"};
+  if ((operation == Operation::add || operation == Operation::subtract) && section.regroup != Regrouping::any) {
+    items.push_back("the regrouping (now " + std::string(regrouping_name(section.regroup)) + ")");
+  }
+  if (operation == Operation::multiply && section.carry != Carrying::any) {
+    items.push_back("the carrying (now " + std::string(carrying_name(section.carry)) + ")");
+  }
+  if (operation == Operation::divide) items.push_back(section.remainders ? "the remainders (now yes)" : "the remainders (now no)");
+  if (allowed > 0) items.push_back("ask for fewer problems");
+  return items;
+}
+
+std::string problems_text(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " different problem" : " different problems");
+}
+
+// The ranks in `space` of the problems of `sets` that it holds, sorted.
+std::vector<std::uint64_t> ranks_in(const ProblemSpace& space, std::initializer_list<const ProblemSet*> sets) {
+  std::vector<std::uint64_t> ranks;
+  for (const ProblemSet* set : sets) {
+    for (const Problem& problem : set->problems()) {
+      if (auto rank = space.index_of(problem)) ranks.push_back(*rank);
+    }
+  }
+  std::sort(ranks.begin(), ranks.end());
+  ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+  return ranks;
+}
+
+// One problem of the space not on the sheet, and none of the class set's while it has others.
+Problem draw_problem(const ProblemSpace& space, Draws& draws, const ProblemSet& on_sheet, const ProblemSet& earlier) {
+  const std::uint64_t size = space.size();
+  std::optional<Problem> drawn;
+  for (int attempt = 0; attempt < kQuickDraws && !drawn; ++attempt) {
+    Problem problem = space.at(draws.below(size));
+    if (!on_sheet.contains(problem) && !earlier.contains(problem)) drawn = problem;
+  }
+  if (!drawn) {
+    std::vector<std::uint64_t> taken = ranks_in(space, {&on_sheet, &earlier});
+    if (taken.size() >= size) taken = ranks_in(space, {&on_sheet});
+    if (taken.size() >= size) throw std::logic_error("practice: a sheet asks for more problems than its settings allow");
+    drawn = space.at(skipping(draws.below(size - taken.size()), taken));
+  }
+  if (space.commutes(*drawn) && draws.below(2) == 1) std::swap(drawn->first, drawn->second);
+  return *drawn;
+}
+
+bool overlaps(const Operand& a, const Operand& b) {
+  return lowest_value(a) <= highest_value(b) && lowest_value(b) <= highest_value(a);
+}
+
+// Whether two sections' problems of the operation may be the same problem.
+bool may_share_problems(const Section& a, const Section& b, Operation operation) {
+  if (a.places != b.places) return false;
+  if (overlaps(a.first, b.first) && overlaps(a.second, b.second)) return true;
+  return commutative(operation, a.places) && overlaps(a.first, b.second) && overlaps(a.second, b.first);
+}
+
+int draw_sheet_number(Draws& draws, const std::set<int>& used) {
+  std::vector<std::uint64_t> taken;
+  for (const int number : used) {
+    if (number >= 0 && number < kSheetNumbers) taken.push_back(static_cast<std::uint64_t>(number));
+  }
+  if (taken.size() >= static_cast<std::size_t>(kSheetNumbers)) taken.clear();
+  return static_cast<int>(skipping(draws.below(kSheetNumbers - taken.size()), taken));
+}
+
+}  // namespace
+
+std::uint64_t Draws::below(std::uint64_t bound) {
+  return static_cast<std::uint64_t>((static_cast<unsigned __int128>(engine_()) * bound) >> 64);
+}
+
+ProblemSet::Key ProblemSet::key(const Problem& problem) {
+  std::pair<int, std::int64_t> first{problem.first.places, problem.first.scaled};
+  std::pair<int, std::int64_t> second{problem.second.places, problem.second.scaled};
+  if (commutative(problem.operation, problem.first.places) && second < first) std::swap(first, second);
+  return {static_cast<int>(problem.operation), first.first, first.second, second.first, second.second};
+}
+
+std::vector<Problem> ProblemSet::problems() const {
+  std::vector<Problem> problems;
+  problems.reserve(keys_.size());
+  for (const auto& [operation, first_places, first, second_places, second] : keys_) {
+    Problem problem;
+    problem.operation = static_cast<Operation>(operation);
+    problem.first = {first, first_places};
+    problem.second = {second, second_places};
+    problems.push_back(problem);
+  }
+  return problems;
+}
+
+std::uint64_t count_problems(const Section& section, Operation operation) {
+  return ProblemSpace(section, operation).size();
+}
+
+std::optional<std::string> refusal(const Description& description) {
+  if (auto fault = description_fault(description)) {
+    std::string where = fault->section > 0 ? "section " + std::to_string(fault->section) + ", " : "";
+    return where + fault->key + ": " + fault->message;
+  }
+  const bool one_kind = description.sections.size() == 1 && description.sections[0].operations.size() == 1;
+  for (std::size_t s = 0; s < description.sections.size(); ++s) {
+    const Section& section = description.sections[s];
+    const std::vector<int> shares = problems_of_each(section);
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+      const Operation operation = section.operations[i];
+      const std::uint64_t allowed = count_problems(section, operation);
+      std::uint64_t asked = static_cast<std::uint64_t>(shares[i]);
+      // An earlier section's problems of the same operation may come from the same problems.
+      std::vector<std::string> sharing;
+      for (std::size_t e = 0; e < s; ++e) {
+        const Section& earlier = description.sections[e];
+        const std::vector<int> earlier_shares = problems_of_each(earlier);
+        for (std::size_t j = 0; j < earlier_shares.size(); ++j) {
+          if (earlier.operations[j] != operation || !may_share_problems(earlier, section, operation)) continue;
+          asked += static_cast<std::uint64_t>(earlier_shares[j]);
+          sharing.push_back(std::to_string(e + 1));
+        }
+      }
+      if (allowed >= asked) continue;
+      std::string where;
+      if (!one_kind) where = "section " + std::to_string(s + 1) + ", " + std::string(frame::operation_name(operation)) + ": ";
+      std::string with;
+      if (!sharing.empty()) with = " (with section " + alternatives(sharing, " and ") + ", which may draw the same problems)";
+      return where + "these settings allow " + problems_text(allowed) + "; the sheet asks for " + std::to_string(asked) +
+             with + "; widen " + alternatives(widenings(section, operation, allowed));
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Each section's spaces, one an operation, made once for all the sheets of a set.
+using SheetSpaces = std::vector<std::vector<ProblemSpace>>;
+
+SheetSpaces spaces_of(const Description& description) {
+  if (auto refused = refusal(description)) throw std::invalid_argument("practice: " + *refused);
+  SheetSpaces spaces;
+  for (const Section& section : description.sections) {
+    spaces.emplace_back();
+    for (const Operation operation : section.operations) spaces.back().emplace_back(section, operation);
+  }
+  return spaces;
+}
+
+DrawnSheet draw_from(const Description& description, const SheetSpaces& spaces, std::int64_t seed,
+                     ClassSetHistory& history) {
+  Draws draws(seed);
+  DrawnSheet sheet;
+  sheet.sheet_number = draw_sheet_number(draws, history.sheet_numbers);
+  sheet.title = description.title;
+  sheet.size = description.size;
+  ProblemSet on_sheet;
+  for (std::size_t s = 0; s < description.sections.size(); ++s) {
+    const Section& section = description.sections[s];
+    DrawnSection drawn{section.instruction, section.layout, section.squared_paper, {}};
+    std::vector<std::size_t> turns;  // the operation of each problem, in the printed order
+    const std::vector<int> shares = problems_of_each(section);
+    for (std::size_t i = 0; i < shares.size(); ++i) turns.insert(turns.end(), static_cast<std::size_t>(shares[i]), i);
+    for (std::size_t i = turns.size(); i > 1; --i) std::swap(turns[i - 1], turns[draws.below(i)]);
+    for (const std::size_t turn : turns) {
+      Problem problem = draw_problem(spaces[s][turn], draws, on_sheet, history.problems);
+      on_sheet.insert(problem);
+      drawn.problems.push_back(problem);
+    }
+    sheet.sections.push_back(std::move(drawn));
+  }
+  for (const Problem& problem : on_sheet.problems()) history.problems.insert(problem);
+  history.sheet_numbers.insert(sheet.sheet_number);
+  return sheet;
+}
+
+}  // namespace
+
+DrawnSheet draw_sheet(const Description& description, std::int64_t seed, ClassSetHistory& history) {
+  return draw_from(description, spaces_of(description), seed, history);
+}
+
+std::vector<DrawnSheet> draw_class_set(const Description& description, std::int64_t seed, int copies) {
+  const SheetSpaces spaces = spaces_of(description);
+  ClassSetHistory history;
+  std::vector<DrawnSheet> sheets;
+  for (int i = 0; i < copies; ++i) {
+    const auto sheet_seed = static_cast<std::int64_t>(static_cast<std::uint64_t>(seed) + static_cast<std::uint64_t>(i));
+    sheets.push_back(draw_from(description, spaces, sheet_seed, history));
+  }
+  return sheets;
+}
+
+}  // namespace sumforge::practice

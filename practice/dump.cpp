@@ -1,0 +1,51 @@
+#include "practice/dump.h"
+
+#include <cstdio>
+
+namespace sumforge::practice {
+
+namespace {
+
+// A JSON string: quotes, backslashes and control characters escaped; UTF-8 passes as it is.
+std::string json_string(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      quoted += escaped;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::string dump_json(const std::vector<DrawnSheet>& sheets) {
+  std::string json = "[";
+  for (std::size_t s = 0; s < sheets.size(); ++s) {
+    if (s > 0) json += ",\n ";
+    json += "{\"sheet\": " + std::to_string(sheets[s].sheet_number) + ", \"problems\": [";
+    bool first = true;
+    for (std::size_t section = 0; section < sheets[s].sections.size(); ++section) {
+      for (const Problem& problem : sheets[s].sections[section].problems) {
+        if (!first) json += ", ";
+        first = false;
+        json += "{\"section\": " + std::to_string(section + 1) +
+                ", \"operation\": " + json_string(frame::operation_name(problem.operation)) + ", \"operands\": [" +
+                json_string(decimal_text(problem.first)) + ", " + json_string(decimal_text(problem.second)) +
+                "], \"answer\": " + json_string(decimal_text(problem.answer)) +
+                ", \"remainder\": " + (problem.remainder ? json_string(decimal_text(*problem.remainder)) : "null") + "}";
+      }
+    }
+    json += "]}";
+  }
+  return json + "]\n";
+}
+
+}  // namespace sumforge::practice

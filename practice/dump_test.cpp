@@ -1,0 +1,41 @@
+#include "practice/dump.h"
+
+#include <gtest/gtest.h>
+
+namespace sumforge::practice {
+namespace {
+
+TEST(Dump, WritesEachSheetsProblemsAsDecimalStrings) {
+  DrawnSheet first;
+  first.sheet_number = 235;
+  first.sections.push_back({"", Layout::vertical, false,
+                            {Problem{frame::Operation::add, {347, 0}, {285, 0}, {632, 0}, std::nullopt},
+                             Problem{frame::Operation::subtract, {4724, 2}, {50, 2}, {4674, 2}, std::nullopt}}});
+  first.sections.push_back({"Divide.", Layout::horizontal, true,
+                            {Problem{frame::Operation::divide, {262, 0}, {65, 0}, {4, 0}, Decimal{2, 0}}}});
+  DrawnSheet second;
+  second.sheet_number = 7;
+  second.sections.push_back({"", Layout::vertical, false,
+                             {Problem{frame::Operation::multiply, {5, 1}, {3, 0}, {15, 1}, std::nullopt}}});
+  EXPECT_EQ(dump_json({first, second}),
+            "[{\"sheet\": 235, \"problems\": ["
+            "{\"section\": 1, \"operation\": \"add\", \"operands\": [\"347\", \"285\"], \"answer\": \"632\", \"remainder\": null}, "
+            "{\"section\": 1, \"operation\": \"subtract\", \"operands\": [\"47.24\", \"0.50\"], \"answer\": \"46.74\", \"remainder\": null}, "
+            "{\"section\": 2, \"operation\": \"divide\", \"operands\": [\"262\", \"65\"], \"answer\": \"4\", \"remainder\": \"2\"}]},\n"
+            " {\"sheet\": 7, \"problems\": ["
+            "{\"section\": 1, \"operation\": \"multiply\", \"operands\": [\"0.5\", \"3\"], \"answer\": \"1.5\", \"remainder\": null}]}]\n");
+  EXPECT_EQ(dump_json({}), "[]\n");
+}
+
+TEST(Dump, DecimalTextWritesEveryPlace) {
+  EXPECT_EQ(decimal_text({47424, 2}), "474.24");
+  EXPECT_EQ(decimal_text({632, 0}), "632");
+  EXPECT_EQ(decimal_text({5, 1}), "0.5");
+  EXPECT_EQ(decimal_text({7, 3}), "0.007");
+  EXPECT_EQ(decimal_text({0, 2}), "0.00");
+  EXPECT_EQ(decimal_text({-1205, 2}), "-12.05");
+  EXPECT_EQ(decimal_text({INT64_MIN, 0}), "-9223372036854775808");
+}
+
+}  // namespace
+}  // namespace sumforge::practice

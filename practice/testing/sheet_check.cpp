@@ -1,0 +1,199 @@
+#include "practice/testing/sheet_check.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace sumforge::practice::testing {
+
+namespace {
+
+using frame::Operation;
+
+std::vector<int> digits_of(std::int64_t value) {  // ones first
+  std::vector<int> digits;
+  do {
+    digits.push_back(static_cast<int>(value % 10));
+    value /= 10;
+  } while (value > 0);
+  return digits;
+}
+
+std::int64_t ten_to(int exponent) {
+  std::int64_t value = 1;
+  while (exponent-- > 0) value *= 10;
+  return value;
+}
+
+bool fits(const Operand& operand, std::int64_t value) {
+  if (operand.digits > 0) return value >= 0 && static_cast<int>(digits_of(value).size()) == operand.digits;
+  return value >= operand.low && value <= operand.high;
+}
+
+// The columns (ones first) where addition carries out, or subtraction borrows out.
+std::vector<bool> regrouped_columns(const std::vector<int>& a, const std::vector<int>& b, bool subtract) {
+  const std::size_t width = std::max(a.size(), b.size());
+  std::vector<bool> regrouped;
+  int carry = 0;
+  for (std::size_t column = 0; column < width; ++column) {
+    const int x = column < a.size() ? a[column] : 0;
+    const int y = column < b.size() ? b[column] : 0;
+    carry = subtract ? (x - y - carry < 0) : (x + y + carry >= 10);
+    regrouped.push_back(carry != 0);
+  }
+  return regrouped;
+}
+
+std::vector<std::string> regrouping_faults(const Section& section, Operation operation, std::int64_t a, std::int64_t b) {
+  const std::vector<int> first = digits_of(a), second = digits_of(b);
+  const bool subtract = operation == Operation::subtract;
+  const std::vector<bool> regrouped = regrouped_columns(first, second, subtract);
+  const auto regroups = static_cast<std::size_t>(std::count(regrouped.begin(), regrouped.end(), true));
+  switch (section.regroup) {
+    case Regrouping::any: return {};
+    case Regrouping::none: return regroups == 0 ? std::vector<std::string>{} : std::vector<std::string>{"regroups"};
+    case Regrouping::some: return regroups > 0 ? std::vector<std::string>{} : std::vector<std::string>{"never regroups"};
+    case Regrouping::all: {
+      if (regroups == 0) return {"never regroups"};
+      const std::size_t must = subtract ? first.size() - 1 : std::min(first.size(), second.size());
+      for (std::size_t column = 0; column < must; ++column) {
+        if (!regrouped[column]) return {"column " + std::to_string(column + 1) + " from the right does not regroup"};
+      }
+      return {};
+    }
+    case Regrouping::across_zeros:
+      for (std::size_t column = 1; column + 1 < first.size(); ++column) {
+        if (first[column] == 0 && regrouped[column - 1]) return {};
+      }
+      return {"no borrow through an inner zero"};
+  }
+  return {};
+}
+
+bool multiplication_carries(std::int64_t a, std::int64_t b) {
+  for (const int y : digits_of(b)) {
+    int carry = 0;
+    for (const int x : digits_of(a)) {
+      const int product = x * y + carry;
+      if (product >= 10) return true;
+      carry = product / 10;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string problem_identity(const Problem& problem) {
+  std::string first = decimal_text(problem.first), second = decimal_text(problem.second);
+  const bool commutes = problem.operation == Operation::add ||
+                        (problem.operation == Operation::multiply && problem.first.places == problem.second.places);
+  if (commutes && std::make_pair(problem.second.places, problem.second.scaled) < std::make_pair(problem.first.places, problem.first.scaled)) {
+    std::swap(first, second);
+  }
+  return std::string(frame::operation_name(problem.operation)) + " " + first + " " + second;
+}
+
+std::vector<std::string> problem_faults(const Section& section, const Problem& problem) {
+  std::vector<std::string> faults;
+  const Operation operation = problem.operation;
+  if (std::find(section.operations.begin(), section.operations.end(), operation) == section.operations.end()) {
+    return {"an operation the section does not have"};
+  }
+  const int places = section.places;
+  const bool both_places = operation == Operation::add || operation == Operation::subtract;
+  if (problem.first.places != places || problem.second.places != (both_places ? places : 0) ||
+      problem.answer.places != places) {
+    return {"decimal places other than the section's"};
+  }
+  const std::int64_t a = problem.first.scaled, b = problem.second.scaled;
+  const bool in_order = fits(section.first, a) && fits(section.second, b);
+  const bool commutes = operation == Operation::add || (operation == Operation::multiply && places == 0);
+  if (!in_order && !(commutes && fits(section.first, b) && fits(section.second, a))) faults.push_back("an operand out of range");
+  const std::int64_t one = ten_to(places);
+  switch (operation) {
+    case Operation::add:
+      if (problem.answer.scaled != a + b) faults.push_back("a wrong sum");
+      if (!section.trivial && (a == 0 || b == 0 || a == b)) faults.push_back("a trivial addition");
+      break;
+    case Operation::subtract:
+      if (problem.answer.scaled != a - b) faults.push_back("a wrong difference");
+      if (a < b) faults.push_back("a negative answer");
+      if (!section.trivial && (b == 0 || a == b)) faults.push_back("a trivial subtraction");
+      break;
+    case Operation::multiply:
+      if (problem.answer.scaled != a * b) faults.push_back("a wrong product");
+      if (!section.trivial && (a == 0 || a == one || b == 0 || b == 1 || a == b * one)) faults.push_back("a trivial product");
+      if (section.carry == Carrying::yes && !multiplication_carries(a, b)) faults.push_back("no carrying");
+      if (section.carry == Carrying::no && multiplication_carries(a, b)) faults.push_back("carrying");
+      break;
+    case Operation::divide: {
+      const std::int64_t remainder = problem.remainder ? problem.remainder->scaled : 0;
+      if (b <= 0 || problem.answer.scaled * b + remainder != a || remainder < 0 || remainder >= b) {
+        faults.push_back("a wrong quotient or remainder");
+      }
+      if (section.remainders && (!problem.remainder || remainder == 0)) faults.push_back("no remainder");
+      if (!section.remainders && problem.remainder) faults.push_back("a remainder");
+      if (!section.trivial && (b == 1 || problem.answer.scaled == 0 || a == b * one)) faults.push_back("a trivial division");
+      break;
+    }
+  }
+  if (both_places) {
+    for (std::string& fault : regrouping_faults(section, operation, a, b)) faults.push_back(std::move(fault));
+  }
+  return faults;
+}
+
+std::vector<std::string> sheet_faults(const Description& description, const DrawnSheet& sheet) {
+  std::vector<std::string> faults;
+  const std::string where = "sheet " + std::to_string(sheet.sheet_number);
+  if (sheet.sheet_number < 0 || sheet.sheet_number > 999) faults.push_back(where + ": its number is outside 0-999");
+  if (sheet.sections.size() != description.sections.size()) return {where + ": another number of sections"};
+  std::set<std::string> seen;
+  for (std::size_t s = 0; s < sheet.sections.size(); ++s) {
+    const Section& section = description.sections[s];
+    const DrawnSection& drawn = sheet.sections[s];
+    if (drawn.instruction != section.instruction || drawn.layout != section.layout ||
+        drawn.squared_paper != section.squared_paper) {
+      faults.push_back(where + ": section " + std::to_string(s + 1) + " has another layout");
+    }
+    if (static_cast<int>(drawn.problems.size()) != section.problems) {
+      faults.push_back(where + ": section " + std::to_string(s + 1) + " has another number of problems");
+    }
+    std::map<Operation, int> of_each;
+    for (const Problem& problem : drawn.problems) {
+      ++of_each[problem.operation];
+      const std::string identity = problem_identity(problem);
+      for (const std::string& fault : problem_faults(section, problem)) faults.push_back(where + ": " + identity + ": " + fault);
+      if (!seen.insert(identity).second) faults.push_back(where + ": " + identity + " repeats");
+    }
+    const int shares = static_cast<int>(section.operations.size());
+    for (const auto& [operation, count] : of_each) {
+      if (count < section.problems / shares || count > section.problems / shares + 1) {
+        faults.push_back(where + ": section " + std::to_string(s + 1) + " mixes its operations unevenly");
+      }
+    }
+  }
+  return faults;
+}
+
+std::vector<std::string> class_set_faults(const Description& description, const std::vector<DrawnSheet>& sheets,
+                                          bool room_for_all) {
+  std::vector<std::string> faults;
+  std::set<int> numbers;
+  std::set<std::string> seen;
+  for (const DrawnSheet& sheet : sheets) {
+    for (std::string& fault : sheet_faults(description, sheet)) faults.push_back(std::move(fault));
+    if (!numbers.insert(sheet.sheet_number).second) faults.push_back("sheet number " + std::to_string(sheet.sheet_number) + " repeats");
+    std::set<std::string> on_sheet;
+    for (const DrawnSection& section : sheet.sections) {
+      for (const Problem& problem : section.problems) on_sheet.insert(problem_identity(problem));
+    }
+    for (const std::string& identity : on_sheet) {
+      if (!seen.insert(identity).second && room_for_all) faults.push_back(identity + " repeats within the class set");
+    }
+  }
+  return faults;
+}
+
+}  // namespace sumforge::practice::testing

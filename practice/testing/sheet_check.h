@@ -1,0 +1,31 @@
+// An independent check of drawn practice sheets: each problem's digits are read back and every
+// rule of its section worked out again column by column, without the draw's own counting.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "practice/description.h"
+#include "practice/drawn_sheet.h"
+
+namespace sumforge::practice::testing {
+
+// What is wrong with one problem under the section's rules (none when it keeps them all): the
+// operation, places, ranges and digit counts, the exact answer and remainder, trivial problems,
+// and regrouping or carrying counted column by column.
+std::vector<std::string> problem_faults(const Section& section, const Problem& problem);
+
+// The problem's identity for repeats: its operation and operands, in order of size where the
+// operation commutes.
+std::string problem_identity(const Problem& problem);
+
+// What is wrong with a sheet: its sections and their mix of operations, every problem, a repeat,
+// a sheet number outside 0-999.
+std::vector<std::string> sheet_faults(const Description& description, const DrawnSheet& sheet);
+
+// The sheets' faults, and a sheet number or problem that repeats within the set; `room_for_all`
+// says the settings allow every sheet different problems, so that none may repeat at all.
+std::vector<std::string> class_set_faults(const Description& description, const std::vector<DrawnSheet>& sheets,
+                                          bool room_for_all);
+
+}  // namespace sumforge::practice::testing
