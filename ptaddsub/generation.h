@@ -25,10 +25,7 @@ struct Pools {
   std::array<double, 100> second{};
 };
 
-struct ProblemSet {
-  int sheet_number = 0;
-  std::vector<Problem> problems;  // problem 1 at index 0
-};
+using ProblemSet = frame::ProblemSet<Problem>;
 
 // Both pools, drawn in turn: first pool entry k below 10^(places + first digits), then second pool
 // entry k below 10^(places + second digits).

@@ -1,7 +1,5 @@
 #include "ptaddsub/ptaddsub.h"
 
-#include <algorithm>
-
 #include "ptaddsub/generation.h"
 #include "ptaddsub/layout.h"
 
@@ -29,6 +27,7 @@ frame::WorksheetProgram make_description() {
   // Multiplication and division show no line here: PTMULDIV draws its own.
   program.operation_lines = {"1. Add Decimals", "2. Subtract Decimals", "", ""};
   program.operations = {Operation::add, Operation::subtract};
+  program.hands_over_to = "PTMULDIV";
   program.captions = {" - ADDITION OF DECIMALS", " - SUBTRACTION OF DECIMALS", "", ""};
   program.rules.second_digits = [](int first_digits, Operation) { return frame::Range{1, first_digits}; };
   program.rules.decimal_places = [](int first_digits, Operation) { return frame::Range{1, first_digits >= 3 ? 2 : 3}; };
@@ -55,16 +54,6 @@ const frame::WorksheetProgram& description() {
   return program;
 }
 
-void run_ptaddsub(Runtime& runtime) {
-  const frame::WorksheetProgram& program = description();
-  const std::string owner_heading = frame::owner_heading(read_owner_line(runtime));
-  frame::show_first_screen(runtime, program.screen_title);
-  const Operation operation = frame::choose_operation(runtime, program.operation_lines);
-  if (std::ranges::find(program.operations, operation) == program.operations.end()) {
-    runtime.shared_block() = static_cast<std::int16_t>(frame::operation_number(operation));
-    runtime.chain_program("PTMULDIV");
-  }
-  frame::ask_and_print(runtime, program, owner_heading, operation);
-}
+Next run_ptaddsub(Runtime& runtime) { return frame::run_worksheet(runtime, description()); }
 
 }  // namespace sumforge::ptaddsub

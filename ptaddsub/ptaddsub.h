@@ -11,6 +11,6 @@ const frame::WorksheetProgram& description();
 
 // One run: the operation, then either PTMULDIV with the operation in the shared block, or the
 // parameters, the printed set and the main menu.
-void run_ptaddsub(Runtime& runtime);
+Next run_ptaddsub(Runtime& runtime);
 
 }  // namespace sumforge::ptaddsub

@@ -1,6 +1,5 @@
 #include "ptmuldiv/ptmuldiv.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "ptmuldiv/generation.h"
@@ -40,6 +39,7 @@ frame::WorksheetProgram make_description() {
   program.name = "PTMULDIV";
   program.operation_lines = {"", "", "3. Multiply Decimals", "4. Divide Decimals"};
   program.operations = {Operation::multiply, Operation::divide};
+  program.started_by = "PTADDSUB";
   program.captions = {"", "", " - MULTIPLICATION OF DECIMALS", " - DIVISION OF DECIMALS"};
   program.rules.second_digits = [](int first_digits, Operation) { return frame::Range{1, first_digits - 1}; };
   program.rules.decimal_places = [](int, Operation operation) {
@@ -64,16 +64,6 @@ const frame::WorksheetProgram& description() {
   return program;
 }
 
-void run_ptmuldiv(Runtime& runtime) {
-  const frame::WorksheetProgram& program = description();
-  const std::optional<Operation> handed_over = frame::numbered_operation(runtime.shared_block());
-  if (!handed_over || std::ranges::find(program.operations, *handed_over) == program.operations.end()) {
-    throw RuntimeFault("start it from PTADDSUB (operation 3 or 4)");
-  }
-  const std::string owner_heading = frame::owner_heading(read_owner_line(runtime));
-  frame::show_first_screen(runtime, program.screen_title);
-  frame::show_operation_line(runtime, frame::text_for(program.operation_lines, *handed_over));
-  frame::ask_and_print(runtime, program, owner_heading, *handed_over);
-}
+Next run_ptmuldiv(Runtime& runtime) { return frame::run_worksheet(runtime, description()); }
 
 }  // namespace sumforge::ptmuldiv

@@ -11,6 +11,6 @@ const frame::WorksheetProgram& description();
 
 // One run: the parameters, the printed set, then the main menu. Without 3 or 4 in the shared
 // block it draws nothing and fails.
-void run_ptmuldiv(Runtime& runtime);
+Next run_ptmuldiv(Runtime& runtime);
 
 }  // namespace sumforge::ptmuldiv

@@ -24,7 +24,7 @@ using testing::FakePlatform;
 
 // The suite's five programs and one more that starts the suite by doing `first_steps`.
 struct SuiteWithStarter {
-  explicit SuiteWithStarter(std::function<void(Runtime&)> first_steps) {
+  explicit SuiteWithStarter(std::function<Next(Runtime&)> first_steps) {
     programs.assign(suite_programs().begin(), suite_programs().end());
     programs.push_back({"STARTER", std::move(first_steps)});
   }
@@ -44,7 +44,7 @@ TEST(ChainProgram, StartsNoProgramOutsideTheSuite) {
                                "",          "TITLEPG/../MENU", "STARTER2"};
   for (const std::string& name : names) {
     FakePlatform fake;
-    SuiteWithStarter suite([&](Runtime& runtime) { runtime.chain_program(name); });
+    SuiteWithStarter suite([&](Runtime& runtime) { return runtime.chain_program(name); });
     EXPECT_EQ(suite.run(fake), 1) << name;
     EXPECT_EQ(suite.errors, "STARTER: Program not found: " + printable(name) + "\n");
     EXPECT_EQ(fake.programs_started, std::vector<std::string>{"STARTER"}) << name;
@@ -63,7 +63,7 @@ TEST(SharedBlock, PtmuldivStartsOnlyWithMultiplyOrDivide) {
   int value = 0;
   SuiteWithStarter suite([&value](Runtime& runtime) {
     runtime.shared_block() = static_cast<std::int16_t>(value);
-    runtime.chain_program("PTMULDIV");
+    return runtime.chain_program("PTMULDIV");
   });
   for (value = 3; value <= 4; ++value) {
     FakePlatform fake;

@@ -33,10 +33,7 @@ Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits);
 std::vector<Problem> generate_problems(const RandomUnit& random, Pools pools, int first_digits, int second_digits,
                                        Operation operation, int count);
 
-struct ProblemSet {
-  int sheet_number = 0;
-  std::vector<Problem> problems;  // problem 1 at index 0
-};
+using ProblemSet = frame::ProblemSet<Problem>;
 
 // The whole set in its order of draws: the sheet number, the pools, then the problems.
 ProblemSet generate(const RandomUnit& random, const frame::WorksheetParameters& parameters);

@@ -51,12 +51,6 @@ const frame::WorksheetProgram& description() {
   return program;
 }
 
-void run_whole(Runtime& runtime) {
-  const frame::WorksheetProgram& program = description();
-  const std::string owner_heading = frame::owner_heading(read_owner_line(runtime));
-  frame::show_first_screen(runtime, program.screen_title);
-  const Operation operation = frame::choose_operation(runtime, program.operation_lines);
-  frame::ask_and_print(runtime, program, owner_heading, operation);
-}
+Next run_whole(Runtime& runtime) { return frame::run_worksheet(runtime, description()); }
 
 }  // namespace sumforge::whole

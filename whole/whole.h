@@ -9,6 +9,6 @@ namespace sumforge::whole {
 const frame::WorksheetProgram& description();
 
 // One run: the operation, the parameters, the printed set, then the main menu.
-void run_whole(Runtime& runtime);
+Next run_whole(Runtime& runtime);
 
 }  // namespace sumforge::whole

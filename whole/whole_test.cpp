@@ -135,6 +135,7 @@ TEST(WholePrinting, PagesByProblemCount) {
     Pages pages = read_set_pages(print_whole(c.operation, 3, 2, c.count, 99));
     std::vector<int> lines;
     for (const auto& page : pages) lines.push_back(static_cast<int>(page.size()));
+    ASSERT_FALSE(lines.empty()) << "operation " << c.operation << ", " << c.count << " problems printed no page";
     // The last page also holds the pitch codes of the end of the run.
     lines.back() -= c.operation == 4 ? 2 : 1;
     EXPECT_EQ(lines, c.lines_per_page) << "operation " << c.operation << ", " << c.count << " problems";
