@@ -176,6 +176,10 @@ Next run_worksheet(Runtime& runtime, const WorksheetProgram& program) {
   return ask_and_print(runtime, program, owner, operation);
 }
 
+ProgramEntry program_entry(const WorksheetProgram& program) {
+  return {std::string(program.name), [&program](Runtime& runtime) { return run_worksheet(runtime, program); }};
+}
+
 std::string document_title(const WorksheetProgram& program, Operation operation, std::span<const int> sheet_numbers,
                            std::string_view label) {
   std::string_view caption = text_for(program.captions, operation);

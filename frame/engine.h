@@ -69,12 +69,21 @@ struct WorksheetProgram {
   std::function<RowShapes(const WorksheetParameters&)> row_shapes;
 };
 
+// The description `describe` makes, made once, on first use, and the same one after.
+template <WorksheetProgram (*describe)()>
+const WorksheetProgram& described_once() {
+  static const WorksheetProgram program = describe();
+  return program;
+}
+
 // The interactive run of a worksheet program: the owner line, the first screen and the operation
 // (chosen, or handed over in the shared block), then either the program the operation is handed
 // over to, or the questions, the work box, the set drawn (seeded as random_seed_from_clock seeds)
 // and printed, and the main menu. A program started with no operation of its own in the shared
 // block draws nothing and fails.
 Next run_worksheet(Runtime& runtime, const WorksheetProgram& program);
+// The program as the suite starts it: by its name, with run_worksheet.
+ProgramEntry program_entry(const WorksheetProgram& program);
 
 // The sheet number of the program's set from `seed`, without drawing the rest of the set.
 int sheet_number_of(const WorksheetProgram& program, std::int64_t seed);

@@ -12,7 +12,7 @@ namespace {
 using testing::FakePlatform;
 
 testing::SuiteRun run_with(FakePlatform& fake, std::string_view keys) {
-  return testing::run_typed(fake, {"PTADDSUB", run_ptaddsub}, keys);
+  return testing::run_typed(fake, frame::program_entry(description()), keys);
 }
 
 const std::string kOptionBar = "             1. Add     2. Subtract     3. Multiply     4. Divide               ";

@@ -41,6 +41,7 @@ frame::WorksheetProgram make_description() {
   program.operations = {Operation::multiply, Operation::divide};
   program.started_by = "PTADDSUB";
   program.captions = {"", "", " - MULTIPLICATION OF DECIMALS", " - DIVISION OF DECIMALS"};
+  program.style = style_for;
   program.rules.second_digits = [](int first_digits, Operation) { return frame::Range{1, first_digits - 1}; };
   program.rules.decimal_places = [](int, Operation operation) {
     return frame::Range{1, operation == Operation::divide ? 2 : 3};
@@ -51,7 +52,6 @@ frame::WorksheetProgram make_description() {
       frame::problem_count_question(8, "Problems you want? (Multiples of 3 up to 99)", count_refusal),
       frame::decimal_places_question(10, "Decimal places  ", program.rules, {frame::Verdict::ask_again, 60}),
   };
-  program.style = style_for;
   program.generate = frame::generation(generate, problem_texts);
   program.row_shapes = row_shapes;
   return program;
@@ -59,11 +59,6 @@ frame::WorksheetProgram make_description() {
 
 }  // namespace
 
-const frame::WorksheetProgram& description() {
-  static const frame::WorksheetProgram program = make_description();
-  return program;
-}
-
-Next run_ptmuldiv(Runtime& runtime) { return frame::run_worksheet(runtime, description()); }
+const frame::WorksheetProgram& description() { return frame::described_once<make_description>(); }
 
 }  // namespace sumforge::ptmuldiv

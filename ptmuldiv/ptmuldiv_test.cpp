@@ -25,7 +25,7 @@ testing::SuiteRun run(FakePlatform& fake, int shared_block) {
                                                  runtime.shared_block() = static_cast<std::int16_t>(shared_block);
                                                  return runtime.chain_program("PTMULDIV");
                                                }},
-                                              {"PTMULDIV", run_ptmuldiv}};
+                                              frame::program_entry(description())};
   return testing::run_program(fake, programs, "PTADDSUB");
 }
 
