@@ -3,6 +3,7 @@
 // printed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -62,6 +63,14 @@ struct ProblemTexts {
   std::string second;  // the divisor in a division
   std::string answer;
   std::string remainder;
+};
+
+// The two pools of candidate operands a program draws its problems from, entries 0 to 99 each, in
+// its own type of value.
+template <typename Value>
+struct Pools {
+  std::array<Value, 100> first{};
+  std::array<Value, 100> second{};
 };
 
 // A set as it is drawn: its sheet number and its problems, problem 1 at index 0, each of a

@@ -3,7 +3,6 @@
 // differ in its last printed place from the problem as printed.
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include "frame/worksheet.h"
@@ -20,10 +19,7 @@ struct Problem {
 };
 
 // Whole numbers: units of the last decimal place.
-struct Pools {
-  std::array<double, 100> first{};
-  std::array<double, 100> second{};
-};
+using Pools = frame::Pools<double>;
 
 using ProblemSet = frame::ProblemSet<Problem>;
 

@@ -3,7 +3,6 @@
 // decimal places, so that products are exact and quotients are rounded exactly.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -20,10 +19,7 @@ struct Problem {
   std::int64_t answer = 0;  // the product, or the quotient rounded with halves up
 };
 
-struct Pools {
-  std::array<std::int64_t, 100> first{};
-  std::array<std::int64_t, 100> second{};
-};
+using Pools = frame::Pools<std::int64_t>;
 
 // Both pools, drawn in turn: first pool entry k below 10^(places + first digits), then second pool
 // entry k below 10^(places + second digits).

@@ -1,7 +1,6 @@
 // Whole-number problems: the sheet number, two pools of candidate operands and every problem.
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include "frame/worksheet.h"
@@ -18,10 +17,7 @@ struct Problem {
   int remainder = 0;  // division only
 };
 
-struct Pools {
-  std::array<int, 100> first{};
-  std::array<int, 100> second{};
-};
+using Pools = frame::Pools<int>;
 
 // Both pools, drawn in turn: first pool entry k, then second pool entry k.
 Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits);

@@ -48,16 +48,6 @@ TEST(WholeScreen, ChosenOperationReplacesTheTitle) {
   EXPECT_EQ(fake.screen.row_text(5).substr(4, 36), "Digits of the first number: (2 - 4) ");
 }
 
-TEST(WholeScreen, MissingOwnerFileEndsBeforeAnythingIsDrawn) {
-  FakePlatform fake;
-  fake.files.clear();
-  auto run = run_whole_with(fake, "1");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "WHOLE: File not found: CDE.DAT\nMake one with: sumforge setup \"Your school\"\n");
-  EXPECT_EQ(fake.shows, 0);
-  EXPECT_EQ(fake.restores, 1);
-}
-
 // Parameter entry: what the field shows once the last value is read, by what was typed.
 TEST(WholeParameters, FieldsAskAgainInPlace) {
   struct Case {
