@@ -36,7 +36,7 @@ TEST(PrintedPart, StartsInThePitchOfItsPlaceInTheSet) {
 TEST(PrintedPart, PartsOfADivisionSetPrintAsInTheirSet) {
   testing::FakePlatform fake;
   fake.settings["SUMFORGE_SEED"] = "7";
-  testing::SuiteRun run = testing::run_typed(fake, {"WHOLE", whole::run_whole}, "44\r2\r24\r ");
+  testing::SuiteRun run = testing::run_typed(fake, frame::program_entry(whole::description()), "44\r2\r24\r ");
   ASSERT_EQ(run.status, 0) << run.errors;
   const std::string& printed = fake.printed;
   std::size_t key_offset = printed.rfind('\f', printed.find("ANSWER KEY")) + 1;

@@ -1,5 +1,7 @@
 #include "frame/engine.h"
 
+#include <algorithm>
+
 namespace sumforge::frame {
 namespace {
 
@@ -53,23 +55,42 @@ RandomUnit random_of(Runtime& runtime) {
   return [&runtime] { return runtime.random_unit(); };
 }
 
-// A machine with nothing behind it: the runtime keeps the printed set's bytes itself.
-class PrinterOnly : public Platform {
- public:
-  void show(const ScreenModel&) override {}
-  std::optional<std::string> read_key() override { throw RuntimeFault("No keyboard"); }
-  void pause(long) override {}
-  void program_started(std::string_view) override {}
-  void printer_send(std::string_view) override {}
-  void printer_end_job() override {}
-  std::string last_printout() const override { return {}; }
-  std::unique_ptr<ByteSource> open_file(std::string_view name) override {
-    throw RuntimeFault("File not found: " + std::string(name));
+// The run from the parameter questions on: the questions, the work box, the set drawn and
+// printed, then the main menu.
+Next ask_and_print(Runtime& runtime, const WorksheetProgram& program, const std::string& owner_heading,
+                   Operation operation) {
+  WorksheetParameters parameters;
+  parameters.operation = operation;
+  for (const ParameterQuestion& question : program.questions) {
+    const double value = ask(runtime, {question.row, question.prompt(parameters), question.input_prompt, question.kind},
+                             [&](double typed) { return question.judge(typed, parameters); });
+    parameter(parameters, question.sets) = static_cast<int>(value);
   }
-  int seconds_since_midnight() override { return 0; }
-  std::optional<std::string> setting(std::string_view) override { return std::nullopt; }
-  void restore_terminal() override {}
-};
+  const SheetStyle style = program.style(operation);
+  show_work_box(runtime, style.work_box_width);
+  if (style.pause_before_drawing > 0) runtime.pause_steps(style.pause_before_drawing);
+  runtime.random_seed_from_clock();
+  const GeneratedSet set = program.generate(parameters, random_of(runtime));
+  runtime.begin_printed_set(journal_description(runtime, program, parameters, set, owner_heading));
+  const int sheet[] = {set.sheet_number};
+  runtime.printer_title(document_title(program, operation, sheet));
+  print_set(runtime, style, printed_set(runtime, program, parameters, set, owner_heading));
+  return return_to_menu(runtime);
+}
+
+bool prints(const WorksheetProgram& program, std::optional<Operation> operation) {
+  return operation && std::ranges::find(program.operations, *operation) != program.operations.end();
+}
+
+// "3 or 4", as the operations' numbers are typed.
+std::string operation_numbers(const std::vector<Operation>& operations) {
+  std::string numbers;
+  for (std::size_t index = 0; index < operations.size(); ++index) {
+    if (index > 0) numbers += index + 1 == operations.size() ? " or " : ", ";
+    numbers += std::to_string(operation_number(operations[index]));
+  }
+  return numbers;
+}
 
 }  // namespace
 
@@ -135,25 +156,28 @@ bool accepts(const ParameterRules& rules, const WorksheetParameters& parameters)
          is_problem_count(parameters.problem_count);
 }
 
-void ask_and_print(Runtime& runtime, const WorksheetProgram& program, const std::string& owner_heading,
-                   Operation operation) {
-  WorksheetParameters parameters;
-  parameters.operation = operation;
-  for (const ParameterQuestion& question : program.questions) {
-    const double value = ask(runtime, {question.row, question.prompt(parameters), question.input_prompt, question.kind},
-                             [&](double typed) { return question.judge(typed, parameters); });
-    parameter(parameters, question.sets) = static_cast<int>(value);
+Next run_worksheet(Runtime& runtime, const WorksheetProgram& program) {
+  std::optional<Operation> handed_over;
+  if (!program.started_by.empty()) {
+    handed_over = numbered_operation(runtime.shared_block());
+    if (!prints(program, handed_over)) {
+      throw RuntimeFault("start it from " + std::string(program.started_by) + " (operation " +
+                         operation_numbers(program.operations) + ")");
+    }
   }
-  const SheetStyle style = program.style(operation);
-  show_work_box(runtime, style.work_box_width);
-  if (style.pause_before_drawing > 0) runtime.pause_steps(style.pause_before_drawing);
-  runtime.random_seed_from_clock();
-  const GeneratedSet set = program.generate(parameters, random_of(runtime));
-  runtime.begin_printed_set(journal_description(runtime, program, parameters, set, owner_heading));
-  const int sheet[] = {set.sheet_number};
-  runtime.printer_title(document_title(program, operation, sheet));
-  print_set(runtime, style, printed_set(runtime, program, parameters, set, owner_heading));
-  return_to_menu(runtime);
+  const std::string owner = owner_heading(read_owner_line(runtime));
+  show_first_screen(runtime, program.screen_title);
+  if (handed_over) show_operation_line(runtime, text_for(program.operation_lines, *handed_over));
+  const Operation operation = handed_over ? *handed_over : choose_operation(runtime, program.operation_lines);
+  if (!prints(program, operation)) {
+    runtime.shared_block() = static_cast<std::int16_t>(operation_number(operation));
+    return runtime.chain_program(program.hands_over_to);
+  }
+  return ask_and_print(runtime, program, owner, operation);
+}
+
+ProgramEntry program_entry(const WorksheetProgram& program) {
+  return {std::string(program.name), [&program](Runtime& runtime) { return run_worksheet(runtime, program); }};
 }
 
 std::string document_title(const WorksheetProgram& program, Operation operation, std::span<const int> sheet_numbers,
@@ -179,8 +203,14 @@ int sheet_number_of(const WorksheetProgram& program, std::int64_t seed) {
 
 HeadlessSet print_headless(const WorksheetProgram& program, const WorksheetParameters& parameters,
                            std::string_view owner_heading, std::int64_t seed) {
-  PrinterOnly printer;
-  Runtime runtime(printer, std::string(program.name));
+  NullServices nothing;
+  return print_headless(program, parameters, owner_heading, seed, nothing);
+}
+
+HeadlessSet print_headless(const WorksheetProgram& program, const WorksheetParameters& parameters,
+                           std::string_view owner_heading, std::int64_t seed, Services& services) {
+  NullDisplay no_screen;
+  Runtime runtime({no_screen, services}, std::string(program.name));
   runtime.random_seed(seed);
   const GeneratedSet set = program.generate(parameters, random_of(runtime));
   const SheetStyle style = program.style(parameters.operation);

@@ -52,6 +52,12 @@ struct WorksheetProgram {
   std::string_view screen_title;  // empty: no title and no option bar
   OperationTexts operation_lines;
   std::vector<Operation> operations;  // the ones it prints itself
+  // Where the operation comes from: empty, chosen on the option bar; else the program that starts
+  // this one with the operation's number in the shared block.
+  std::string_view started_by;
+  // The program that a chosen operation this one does not print goes to, with its number in the
+  // shared block; a program whose operation is chosen and that prints fewer than all four names one.
+  std::string_view hands_over_to;
   OperationTexts captions;            // after "MATH WORKSHEET" and "ANSWER KEY"
   ParameterRules rules;
   std::vector<ParameterQuestion> questions;  // in the order asked
@@ -63,10 +69,21 @@ struct WorksheetProgram {
   std::function<RowShapes(const WorksheetParameters&)> row_shapes;
 };
 
-// The interactive run from the parameter questions on: the questions, the work box, the set drawn
-// (seeded as random_seed_from_clock seeds) and printed, then the main menu.
-[[noreturn]] void ask_and_print(Runtime& runtime, const WorksheetProgram& program, const std::string& owner_heading,
-                                Operation operation);
+// The description `describe` makes, made once, on first use, and the same one after.
+template <WorksheetProgram (*describe)()>
+const WorksheetProgram& described_once() {
+  static const WorksheetProgram program = describe();
+  return program;
+}
+
+// The interactive run of a worksheet program: the owner line, the first screen and the operation
+// (chosen, or handed over in the shared block), then either the program the operation is handed
+// over to, or the questions, the work box, the set drawn (seeded as random_seed_from_clock seeds)
+// and printed, and the main menu. A program started with no operation of its own in the shared
+// block draws nothing and fails.
+Next run_worksheet(Runtime& runtime, const WorksheetProgram& program);
+// The program as the suite starts it: by its name, with run_worksheet.
+ProgramEntry program_entry(const WorksheetProgram& program);
 
 // The sheet number of the program's set from `seed`, without drawing the rest of the set.
 int sheet_number_of(const WorksheetProgram& program, std::int64_t seed);
@@ -83,6 +100,10 @@ struct HeadlessSet {
 std::string document_title(const WorksheetProgram& program, Operation operation, std::span<const int> sheet_numbers,
                            std::string_view label = {});
 
+// Printed on a NullDisplay, with the bytes sent to the printer of `services` as well.
+HeadlessSet print_headless(const WorksheetProgram& program, const WorksheetParameters& parameters,
+                           std::string_view owner_heading, std::int64_t seed, Services& services);
+// The same with NullServices: the bytes go nowhere else.
 HeadlessSet print_headless(const WorksheetProgram& program, const WorksheetParameters& parameters,
                            std::string_view owner_heading, std::int64_t seed);
 

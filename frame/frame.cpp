@@ -237,7 +237,7 @@ void print_set(Runtime& runtime, const SheetStyle& style, const PrintedSet& set)
   end_printing_run(runtime, style);
 }
 
-void return_to_menu(Runtime& runtime) { runtime.chain_program("MENU"); }
+Next return_to_menu(Runtime& runtime) { return runtime.chain_program("MENU"); }
 
 std::string whole_text(int value) { return std::to_string(value); }
 

@@ -108,8 +108,8 @@ void end_printing_run(Runtime& runtime, const SheetStyle& style);
 // All four steps.
 void print_set(Runtime& runtime, const SheetStyle& style, const PrintedSet& set);
 
-// Ends the run: starts the main menu.
-[[noreturn]] void return_to_menu(Runtime& runtime);
+// What a run returns at its end: the main menu.
+Next return_to_menu(Runtime& runtime);
 
 // The text of a whole number without a leading blank, as prompts and problem numbers show it.
 std::string whole_text(int value);

@@ -29,7 +29,7 @@ void run_body(FakePlatform& fake, Body body) {
                                               set_colours(runtime, ColourRole::normal);
                                               runtime.screen_clear();
                                               body(runtime);
-                                              runtime.chain_program("MENU");
+                                              return runtime.chain_program("MENU");
                                             }}};
   testing::run_program(fake, table, "TEST");
 }
@@ -95,6 +95,7 @@ TEST(ChooseOperation, KeepsPollingPastOtherKeys) {
                                   std::vector<ProgramEntry>{{"TEST",
                                                              [](Runtime& runtime) {
                                                                choose_operation(runtime, {"1", "2", "3", "4"});
+                                                               return Next::done();
                                                              }}},
                                   "TEST");
   EXPECT_EQ(run.errors, "TEST: End of keyboard input\n");
@@ -222,6 +223,7 @@ StandInPrintout print_with_stand_in_rows(int count, const SheetStyle& style, int
                                                                runtime.printer_write("");
                                                              }};
                                               print_set(runtime, style, set);
+                                              return Next::done();
                                             }}};
   testing::run_program(fake, table, "TEST");
   testing::PrintedPages split = testing::split_pages(fake.printed);
@@ -300,6 +302,7 @@ TEST(PrintSet, OwnerHeadingReachesThePrinterAsTextOnly) {
   const std::vector<ProgramEntry> table = {
       {"TEST", [&](Runtime& runtime) {
          print_set(runtime, SheetStyle{}, {long_heading, "", 0, 3, [](int) {}, [](int) {}});
+         return Next::done();
        }}};
   testing::run_program(fake, table, "TEST");
   std::string expected = "xxx  " + std::string(75, 'x') + "\r\n";
@@ -313,6 +316,7 @@ TEST(PrintSet, OnlyTheSpaceBarStartsPrinting) {
     const std::vector<ProgramEntry> table = {
         {"TEST", [&](Runtime& runtime) {
            print_set(runtime, SheetStyle{}, {"", "", 0, 3, [](int) {}, [](int) {}});
+           return Next::done();
          }}};
     auto run = testing::run_program(fake, table, "TEST");
     EXPECT_EQ(run.errors, "TEST: End of keyboard input\n") << keys;
@@ -326,6 +330,7 @@ TEST(PrintSet, SpaceTypedEarlyStartsPrintingOtherKeysAreDropped) {
   fake.type("ab ");
   const std::vector<ProgramEntry> table = {{"TEST", [&](Runtime& runtime) {
                                               print_set(runtime, SheetStyle{}, {"", "", 0, 3, [](int) {}, [](int) {}});
+                                              return Next::done();
                                             }}};
   auto run = testing::run_program(fake, table, "TEST");
   EXPECT_EQ(run.status, 0) << run.errors;

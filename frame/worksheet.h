@@ -3,6 +3,7 @@
 // printed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -64,21 +65,34 @@ struct ProblemTexts {
   std::string remainder;
 };
 
-// A generated set: its sheet number and its problems, problem 1 at index 0.
-struct GeneratedSet {
-  int sheet_number = 0;
-  std::vector<ProblemTexts> problems;
+// The two pools of candidate operands a program draws its problems from, entries 0 to 99 each, in
+// its own type of value.
+template <typename Value>
+struct Pools {
+  std::array<Value, 100> first{};
+  std::array<Value, 100> second{};
 };
+
+// A set as it is drawn: its sheet number and its problems, problem 1 at index 0, each of a
+// program's own problem type or, once laid out, as its texts.
+template <typename Problem>
+struct ProblemSet {
+  int sheet_number = 0;
+  std::vector<Problem> problems;
+};
+
+// A generated set, laid out.
+using GeneratedSet = ProblemSet<ProblemTexts>;
 
 using Generation = std::function<GeneratedSet(const WorksheetParameters&, const RandomUnit&)>;
 
-// A program's generation from its own: `generate` draws its set (sheet_number and problems of its
-// own problem type) and `texts_of` lays out each problem.
-template <typename ProblemSet, typename Problem>
-Generation generation(ProblemSet (*generate)(const RandomUnit&, const WorksheetParameters&),
+// A program's generation from its own: `generate` draws its set of its own problem type and
+// `texts_of` lays out each problem.
+template <typename Problem>
+Generation generation(ProblemSet<Problem> (*generate)(const RandomUnit&, const WorksheetParameters&),
                       ProblemTexts (*texts_of)(const Problem&, const WorksheetParameters&)) {
   return [generate, texts_of](const WorksheetParameters& parameters, const RandomUnit& random) {
-    const ProblemSet set = generate(random, parameters);
+    const ProblemSet<Problem> set = generate(random, parameters);
     GeneratedSet printed{set.sheet_number, {}};
     printed.problems.reserve(set.problems.size());
     for (const Problem& problem : set.problems) printed.problems.push_back(texts_of(problem, parameters));

@@ -53,18 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int16_t shared_block = 0;
   switch (data[0] % 4) {
     case 0:
-      program = {"WHOLE", sumforge::whole::run_whole};
+      program = sumforge::frame::program_entry(sumforge::whole::description());
       break;
     case 1:
-      program = {"PTADDSUB", sumforge::ptaddsub::run_ptaddsub};
+      program = sumforge::frame::program_entry(sumforge::ptaddsub::description());
       break;
     default:
-      program = {"PTMULDIV", sumforge::ptmuldiv::run_ptmuldiv};
+      program = sumforge::frame::program_entry(sumforge::ptmuldiv::description());
       shared_block = data[0] % 4 == 2 ? 3 : 4;
   }
   sumforge::ProgramEntry run = {program.name, [&](sumforge::Runtime& runtime) {
                                   runtime.shared_block() = shared_block;
-                                  program.run(runtime);
+                                  return program.run(runtime);
                                 }};
   sumforge::testing::SuiteRun result = sumforge::testing::run_typed(platform, run, "");
   check(result.status == 0 || result.errors == program.name + ": End of keyboard input\n",

@@ -32,7 +32,7 @@ void show_last_printout(Runtime& runtime) {
 
 }  // namespace
 
-void run_menu(Runtime& runtime) {
+Next run_menu(Runtime& runtime) {
   set_colours(runtime, ColourRole::normal);
   runtime.screen_clear();
   set_colours(runtime, ColourRole::title);
@@ -45,10 +45,10 @@ void run_menu(Runtime& runtime) {
   show_last_printout(runtime);
   for (;;) {
     const std::string key = runtime.key_poll();
-    if (key == "1") runtime.chain_program("WHOLE");
-    if (key == "2") runtime.chain_program("PTADDSUB");
-    if (key == "3") runtime.chain_program("TITLEPG");
-    if (key == "q" || key == "Q" || key == "\x1b") return;
+    if (key == "1") return runtime.chain_program("WHOLE");
+    if (key == "2") return runtime.chain_program("PTADDSUB");
+    if (key == "3") return runtime.chain_program("TITLEPG");
+    if (key == "q" || key == "Q" || key == "\x1b") return Next::done();
   }
 }
 

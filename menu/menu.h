@@ -6,7 +6,7 @@
 namespace sumforge::menu {
 
 // Draws the menu and waits for a choice: 1, 2 and 3 start WHOLE, PTADDSUB and TITLEPG; Q, q or
-// Escape returns, which ends the suite.
-void run_menu(Runtime& runtime);
+// Escape ends the suite.
+Next run_menu(Runtime& runtime);
 
 }  // namespace sumforge::menu

@@ -15,7 +15,7 @@ const std::vector<ProgramEntry> kAfterPrinting = {{"PRINT",
                                                    [](Runtime& runtime) {
                                                      runtime.begin_printed_set({});
                                                      runtime.printer_write("1");
-                                                     runtime.chain_program("MENU");
+                                                     return runtime.chain_program("MENU");
                                                    }},
                                                   {"MENU", run_menu}};
 const std::vector<std::string> kStarted = {"WHOLE", "PTADDSUB", "TITLEPG"};

@@ -76,9 +76,9 @@ TEST_F(PdfPrinterTest, JobCutShortKeepsWhatWasPrinted) {
 }
 
 // The program's printed set ends on every way out of the driver, so what it printed is kept.
-class MachineWithPdfPrinter : public testing::FakePlatform {
+class ServicesWithPdfPrinter : public ServicesWrapper {
  public:
-  explicit MachineWithPdfPrinter(PdfPrinter& printer) : printer_(printer) {}
+  ServicesWithPdfPrinter(Services& target, PdfPrinter& printer) : ServicesWrapper(target), printer_(printer) {}
   void printer_send(std::string_view bytes) override { printer_.send(bytes); }
   void printer_end_job() override { printer_.end_job(); }
   std::string last_printout() const override { return printer_.last_printout(); }
@@ -100,15 +100,17 @@ TEST_F(PdfPrinterTest, ProgramEndedByAFaultOrABreakKeepsWhatItPrinted) {
   for (const Case& one : cases) {
     fs::path pdf = folder() / (one.name + ".pdf");
     auto printer = PdfPrinter::replacing(pdf, std::nullopt);
-    MachineWithPdfPrinter machine(*printer);
+    testing::FakePlatform fake;
+    ServicesWithPdfPrinter services(fake, *printer);
     std::vector<ProgramEntry> programs = {{"WHOLE", [&](Runtime& runtime) {
                                              runtime.printer_write("MATH WORKSHEET");
                                              runtime.printer_write("\f");
                                              runtime.printer_write("ANSWER KEY");
                                              one.break_off();
+                                             return Next::done();
                                            }}};
     std::ostringstream errors;
-    EXPECT_EQ(run_suite(programs, "WHOLE", machine, errors), one.status) << one.name;
+    EXPECT_EQ(run_suite(programs, "WHOLE", {fake, services}, errors), one.status) << one.name;
     EXPECT_EQ(page_texts(pdf), (std::vector<std::string>{"MATH WORKSHEET", "ANSWER KEY"})) << one.name;
   }
 }

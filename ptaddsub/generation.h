@@ -3,7 +3,6 @@
 // differ in its last printed place from the problem as printed.
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include "frame/worksheet.h"
@@ -20,15 +19,9 @@ struct Problem {
 };
 
 // Whole numbers: units of the last decimal place.
-struct Pools {
-  std::array<double, 100> first{};
-  std::array<double, 100> second{};
-};
+using Pools = frame::Pools<double>;
 
-struct ProblemSet {
-  int sheet_number = 0;
-  std::vector<Problem> problems;  // problem 1 at index 0
-};
+using ProblemSet = frame::ProblemSet<Problem>;
 
 // Both pools, drawn in turn: first pool entry k below 10^(places + first digits), then second pool
 // entry k below 10^(places + second digits).

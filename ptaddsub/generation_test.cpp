@@ -17,12 +17,7 @@ using testing::pool_draws;
 using testing::ScriptedRandom;
 using testing::slot;
 
-Pools filled_pools(double first, double second) {
-  Pools pools;
-  pools.first.fill(first);
-  pools.second.fill(second);
-  return pools;
-}
+constexpr auto* filled_pools = &testing::filled_pools<double>;
 
 TEST(Generation, PoolsAreDrawnInTurnBelowTheirLimits) {
   struct Case {
@@ -37,10 +32,8 @@ TEST(Generation, PoolsAreDrawnInTurnBelowTheirLimits) {
   for (const Case& c : cases) {
     ScriptedRandom random(pool_draws(0.9999999, 0.5));
     Pools pools = draw_pools(random, c.first_digits, c.second_digits, c.places);
-    EXPECT_EQ(pools.first[0], c.first_largest) << c.first_digits << "/" << c.second_digits << "/" << c.places;
-    EXPECT_EQ(pools.first[99], c.first_largest);
-    EXPECT_EQ(pools.second[0], c.second_half);
-    EXPECT_EQ(pools.second[99], c.second_half);
+    EXPECT_TRUE(testing::filled_with(pools, c.first_largest, c.second_half))
+        << c.first_digits << "/" << c.second_digits << "/" << c.places;
     EXPECT_EQ(random.left(), 0u);
   }
 }

@@ -1,7 +1,5 @@
 #include "ptaddsub/ptaddsub.h"
 
-#include <algorithm>
-
 #include "ptaddsub/generation.h"
 #include "ptaddsub/layout.h"
 
@@ -11,15 +9,14 @@ namespace {
 constexpr std::string_view kDateLine =
     "DATE ___/___/___ PERIOD ____  UNIT______________  NAME ________________________";
 
+// The same for both operations.
 frame::SheetStyle sheet_style(Operation) {
-  frame::SheetStyle style;
-  style.date_line = kDateLine;
-  style.blank_lines_after_sheet_line = 3;
-  style.blank_lines_after_key_continuation = 3;
-  style.worksheet_pause_per_problem = 1200;
-  style.key_pause_per_problem = 500;
-  style.printer_prompt_pause = 1000;
-  return style;
+  return {.date_line = kDateLine,
+          .blank_lines_after_sheet_line = 3,
+          .blank_lines_after_key_continuation = 3,
+          .worksheet_pause_per_problem = 1200,
+          .key_pause_per_problem = 500,
+          .printer_prompt_pause = 1000};
 }
 
 frame::WorksheetProgram make_description() {
@@ -29,7 +26,9 @@ frame::WorksheetProgram make_description() {
   // Multiplication and division show no line here: PTMULDIV draws its own.
   program.operation_lines = {"1. Add Decimals", "2. Subtract Decimals", "", ""};
   program.operations = {Operation::add, Operation::subtract};
+  program.hands_over_to = "PTMULDIV";
   program.captions = {" - ADDITION OF DECIMALS", " - SUBTRACTION OF DECIMALS", "", ""};
+  program.style = sheet_style;
   program.rules.second_digits = [](int first_digits, Operation) { return frame::Range{1, first_digits}; };
   program.rules.decimal_places = [](int first_digits, Operation) { return frame::Range{1, first_digits >= 3 ? 2 : 3}; };
   const frame::Verdict clear_field{frame::Verdict::clear_field};
@@ -40,7 +39,6 @@ frame::WorksheetProgram make_description() {
       frame::problem_count_question(10, "Problems you want? (Multiples of 3 up to 100)",
                                     [clear_field](double) { return clear_field; }),
   };
-  program.style = sheet_style;
   program.generate = frame::generation(generate, problem_texts);
   // Both pools come first (see draw_pools).
   program.draws_before_sheet_number = static_cast<int>(Pools{}.first.size() + Pools{}.second.size());
@@ -50,21 +48,6 @@ frame::WorksheetProgram make_description() {
 
 }  // namespace
 
-const frame::WorksheetProgram& description() {
-  static const frame::WorksheetProgram program = make_description();
-  return program;
-}
-
-void run_ptaddsub(Runtime& runtime) {
-  const frame::WorksheetProgram& program = description();
-  const std::string owner_heading = frame::owner_heading(read_owner_line(runtime));
-  frame::show_first_screen(runtime, program.screen_title);
-  const Operation operation = frame::choose_operation(runtime, program.operation_lines);
-  if (std::ranges::find(program.operations, operation) == program.operations.end()) {
-    runtime.shared_block() = static_cast<std::int16_t>(frame::operation_number(operation));
-    runtime.chain_program("PTMULDIV");
-  }
-  frame::ask_and_print(runtime, program, owner_heading, operation);
-}
+const frame::WorksheetProgram& description() { return frame::described_once<make_description>(); }
 
 }  // namespace sumforge::ptaddsub

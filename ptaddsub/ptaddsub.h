@@ -3,14 +3,11 @@
 #pragma once
 
 #include "frame/engine.h"
-#include "runtime/runtime.h"
 
 namespace sumforge::ptaddsub {
 
+// The program, as the engine runs it (frame::program_entry): the operation, then either PTMULDIV
+// with the operation in the shared block, or the parameters, the printed set and the main menu.
 const frame::WorksheetProgram& description();
-
-// One run: the operation, then either PTMULDIV with the operation in the shared block, or the
-// parameters, the printed set and the main menu.
-void run_ptaddsub(Runtime& runtime);
 
 }  // namespace sumforge::ptaddsub

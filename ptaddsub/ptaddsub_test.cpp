@@ -12,7 +12,7 @@ namespace {
 using testing::FakePlatform;
 
 testing::SuiteRun run_with(FakePlatform& fake, std::string_view keys) {
-  return testing::run_typed(fake, {"PTADDSUB", run_ptaddsub}, keys);
+  return testing::run_typed(fake, frame::program_entry(description()), keys);
 }
 
 const std::string kOptionBar = "             1. Add     2. Subtract     3. Multiply     4. Divide               ";
@@ -186,6 +186,7 @@ TEST(PtaddsubPrinting, PagesAndPausesByProblemCount) {
     Printed printed = print_set(1, 3, 2, 2, c.count, 7);
     std::vector<int> lines;
     for (const auto& page : printed.pages) lines.push_back(static_cast<int>(page.size()));
+    ASSERT_FALSE(lines.empty()) << c.count << " problems printed no page";
     lines.back() -= 1;  // the pitch code of the end of the run
     EXPECT_EQ(lines, c.lines_per_page) << c.count << " problems";
     EXPECT_EQ(printed.pauses, (std::vector<long>{1000, c.count * 1200L, c.count * 500L})) << c.count;

@@ -3,7 +3,6 @@
 // decimal places, so that products are exact and quotients are rounded exactly.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -20,10 +19,7 @@ struct Problem {
   std::int64_t answer = 0;  // the product, or the quotient rounded with halves up
 };
 
-struct Pools {
-  std::array<std::int64_t, 100> first{};
-  std::array<std::int64_t, 100> second{};
-};
+using Pools = frame::Pools<std::int64_t>;
 
 // Both pools, drawn in turn: first pool entry k below 10^(places + first digits), then second pool
 // entry k below 10^(places + second digits).
@@ -35,10 +31,7 @@ Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits, 
 std::vector<Problem> generate_problems(const RandomUnit& random, const Pools& pools, int decimal_places,
                                        Operation operation, int count);
 
-struct ProblemSet {
-  int sheet_number = 0;
-  std::vector<Problem> problems;  // problem 1 at index 0
-};
+using ProblemSet = frame::ProblemSet<Problem>;
 
 // The whole set in its order of draws: the sheet number, the pools, then the problems.
 ProblemSet generate(const RandomUnit& random, const frame::WorksheetParameters& parameters);

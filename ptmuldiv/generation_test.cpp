@@ -14,12 +14,7 @@ using testing::pool_draws;
 using testing::ScriptedRandom;
 using testing::slot;
 
-Pools filled_pools(std::int64_t first, std::int64_t second) {
-  Pools pools;
-  pools.first.fill(first);
-  pools.second.fill(second);
-  return pools;
-}
+constexpr auto* filled_pools = &testing::filled_pools<std::int64_t>;
 
 // Fillers of 0, which no operand can equal, then one slot for each operand.
 std::vector<Problem> one_problem(const Pools& pools, int decimal_places, Operation operation) {
@@ -42,10 +37,8 @@ TEST(Generation, PoolsAreDrawnInTurnBelowTheirLimits) {
   for (const Case& c : cases) {
     ScriptedRandom draws(pool_draws(c.first_draw, c.second_draw));
     Pools pools = draw_pools(draws, c.first_digits, c.second_digits, c.decimal_places);
-    EXPECT_EQ(pools.first[0], c.first) << c.first_digits << c.second_digits << c.decimal_places;
-    EXPECT_EQ(pools.first[99], c.first);
-    EXPECT_EQ(pools.second[0], c.second);
-    EXPECT_EQ(pools.second[99], c.second);
+    EXPECT_TRUE(testing::filled_with(pools, c.first, c.second))
+        << c.first_digits << c.second_digits << c.decimal_places;
     EXPECT_EQ(draws.left(), 0u);
   }
 }

@@ -1,6 +1,5 @@
 #include "ptmuldiv/ptmuldiv.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "ptmuldiv/generation.h"
@@ -40,7 +39,9 @@ frame::WorksheetProgram make_description() {
   program.name = "PTMULDIV";
   program.operation_lines = {"", "", "3. Multiply Decimals", "4. Divide Decimals"};
   program.operations = {Operation::multiply, Operation::divide};
+  program.started_by = "PTADDSUB";
   program.captions = {"", "", " - MULTIPLICATION OF DECIMALS", " - DIVISION OF DECIMALS"};
+  program.style = style_for;
   program.rules.second_digits = [](int first_digits, Operation) { return frame::Range{1, first_digits - 1}; };
   program.rules.decimal_places = [](int, Operation operation) {
     return frame::Range{1, operation == Operation::divide ? 2 : 3};
@@ -51,7 +52,6 @@ frame::WorksheetProgram make_description() {
       frame::problem_count_question(8, "Problems you want? (Multiples of 3 up to 99)", count_refusal),
       frame::decimal_places_question(10, "Decimal places  ", program.rules, {frame::Verdict::ask_again, 60}),
   };
-  program.style = style_for;
   program.generate = frame::generation(generate, problem_texts);
   program.row_shapes = row_shapes;
   return program;
@@ -59,21 +59,6 @@ frame::WorksheetProgram make_description() {
 
 }  // namespace
 
-const frame::WorksheetProgram& description() {
-  static const frame::WorksheetProgram program = make_description();
-  return program;
-}
-
-void run_ptmuldiv(Runtime& runtime) {
-  const frame::WorksheetProgram& program = description();
-  const std::optional<Operation> handed_over = frame::numbered_operation(runtime.shared_block());
-  if (!handed_over || std::ranges::find(program.operations, *handed_over) == program.operations.end()) {
-    throw RuntimeFault("start it from PTADDSUB (operation 3 or 4)");
-  }
-  const std::string owner_heading = frame::owner_heading(read_owner_line(runtime));
-  frame::show_first_screen(runtime, program.screen_title);
-  frame::show_operation_line(runtime, frame::text_for(program.operation_lines, *handed_over));
-  frame::ask_and_print(runtime, program, owner_heading, *handed_over);
-}
+const frame::WorksheetProgram& description() { return frame::described_once<make_description>(); }
 
 }  // namespace sumforge::ptmuldiv

@@ -3,14 +3,11 @@
 #pragma once
 
 #include "frame/engine.h"
-#include "runtime/runtime.h"
 
 namespace sumforge::ptmuldiv {
 
+// The program, as the engine runs it (frame::program_entry): the parameters, the printed set,
+// then the main menu. Without 3 or 4 in the shared block it draws nothing and fails.
 const frame::WorksheetProgram& description();
-
-// One run: the parameters, the printed set, then the main menu. Without 3 or 4 in the shared
-// block it draws nothing and fails.
-void run_ptmuldiv(Runtime& runtime);
 
 }  // namespace sumforge::ptmuldiv

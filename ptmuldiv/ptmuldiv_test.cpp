@@ -23,9 +23,9 @@ testing::SuiteRun run(FakePlatform& fake, int shared_block) {
   const std::vector<ProgramEntry> programs = {{"PTADDSUB",
                                                [shared_block](Runtime& runtime) {
                                                  runtime.shared_block() = static_cast<std::int16_t>(shared_block);
-                                                 runtime.chain_program("PTMULDIV");
+                                                 return runtime.chain_program("PTMULDIV");
                                                }},
-                                              {"PTMULDIV", run_ptmuldiv}};
+                                              frame::program_entry(description())};
   return testing::run_program(fake, programs, "PTADDSUB");
 }
 

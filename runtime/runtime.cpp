@@ -37,7 +37,8 @@ std::string printable(std::string_view text) {
   return shown;
 }
 
-Runtime::Runtime(Platform& platform, std::string program) : platform_(platform), program_(std::move(program)) {}
+Runtime::Runtime(Platform platform, std::string program)
+    : display_(platform.display), services_(platform.services), program_(std::move(program)) {}
 
 void Runtime::set_program(std::string program) {
   program_ = std::move(program);
@@ -51,7 +52,7 @@ void Runtime::require(bool ok) {
 
 void Runtime::flush_screen() {
   if (screen_.version() == shown_version_) return;
-  platform_.show(screen_);
+  display_.show(screen_);
   shown_version_ = screen_.version();
 }
 
@@ -73,13 +74,13 @@ void Runtime::screen_tab(int column) { require(screen_.tab(column)); }
 
 std::string Runtime::key_poll() {
   flush_screen();
-  return platform_.read_key().value_or(std::string());
+  return display_.read_key().value_or(std::string());
 }
 
 std::string Runtime::wait_key() {
   flush_screen();
   for (;;) {
-    if (auto key = platform_.read_key()) return *key;
+    if (auto key = display_.read_key()) return *key;
   }
 }
 
@@ -153,7 +154,7 @@ void Runtime::printer_tab(int column) {
 }
 
 void Runtime::send_to_printer(std::string_view bytes) {
-  platform_.printer_send(bytes);
+  services_.printer_send(bytes);
   // Only what the printer took belongs to the set: a fault leaves the bytes sent before it.
   if (printed_set_) printed_set_->printed.append(bytes);
 }
@@ -172,7 +173,7 @@ std::optional<PrintedSet> Runtime::take_printed_set(bool finished) {
   std::optional<PrintedSet> set = std::exchange(printed_set_, std::nullopt);
   if (set) {
     set->key_offset = key_offset_.value_or(set->printed.size());
-    set->destination = platform_.last_printout();
+    set->destination = services_.last_printout();
     set->finished = finished;
   }
   return set;
@@ -181,12 +182,12 @@ std::optional<PrintedSet> Runtime::take_printed_set(bool finished) {
 void Runtime::end_printed_set(bool finished, std::string_view fault) {
   std::optional<PrintedSet> set = take_printed_set(finished);
   if (set) set->fault = fault;
-  if (set && !set->printed.empty()) last_set_missed_journal_ = !platform_.journal_set(*set);
+  if (set && !set->printed.empty()) last_set_missed_journal_ = !services_.journal_set(*set);
 }
 
 void Runtime::file_open_read(std::string_view name) {
   if (file_) throw RuntimeFault("File already open");
-  file_ = std::make_unique<ItemReader>(platform_.open_file(name));
+  file_ = std::make_unique<ItemReader>(services_.open_file(name));
 }
 
 bool Runtime::file_at_end() {
@@ -225,8 +226,8 @@ std::optional<std::int64_t> seed_from_setting(const std::optional<std::string>& 
 }
 
 void Runtime::random_seed_from_clock() {
-  std::int64_t seed = platform_.seconds_since_midnight();
-  if (auto chosen = seed_from_setting(platform_.setting("SUMFORGE_SEED"))) seed = *chosen;
+  std::int64_t seed = services_.seconds_since_midnight();
+  if (auto chosen = seed_from_setting(services_.setting("SUMFORGE_SEED"))) seed = *chosen;
   random_seed(seed);
 }
 
@@ -239,13 +240,12 @@ double Runtime::random_unit() { return random_.next(); }
 
 void Runtime::pause_steps(long steps) {
   flush_screen();
-  if (steps > 0) platform_.pause(steps);
+  if (steps > 0) display_.pause(steps);
 }
 
-void Runtime::chain_program(std::string_view program) {
-  // The next program starts on this screen, so the terminal must show all of it first.
+Next Runtime::chain_program(std::string_view program) {
   flush_screen();
-  throw ChainRequest{std::string(program)};
+  return {std::string(program)};
 }
 
 std::string read_owner_line(Runtime& runtime) {
@@ -260,72 +260,85 @@ std::string read_owner_line(Runtime& runtime) {
   return owner_line;
 }
 
-int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Platform& platform,
-              std::ostream& errors) {
-  Runtime runtime(platform, std::string(first));
-  auto find = [&](std::string_view name) -> const ProgramEntry* {
-    for (const ProgramEntry& entry : programs) {
-      if (entry.name == name) return &entry;
-    }
-    return nullptr;
-  };
-  // What was printed before a fault is kept: the running program's printed set is ended on every
-  // way out, but only once, so that a set already ended (or that failed to end) is not ended again.
-  bool set_open = false;
-  // The set goes to the journal once its printing has ended, however that went.
-  // An unfinished set keeps the fault that ended it, which names where it was going.
-  auto end_set = [&](bool finished, std::string_view fault = {}) {
-    set_open = false;
+namespace {
+
+// The running program's printed set. What was printed before a fault is kept: the set is ended on
+// every way out, but only once, so that a set already ended (or that failed to end) is not ended
+// again. It goes to the journal once its printing has ended, however that went; an unfinished set
+// keeps the fault that ended it, which names where it was going.
+class RunningSet {
+ public:
+  RunningSet(Runtime& runtime, Services& services) : runtime_(runtime), services_(services) {}
+
+  void begin() { open_ = true; }
+
+  // Ends the printer's job and hands the set to the journal. Throws the job's fault, after the
+  // set has gone to the journal as unfinished.
+  void end(bool finished, std::string_view fault = {}) {
+    open_ = false;
     try {
-      platform.printer_end_job();
+      services_.printer_end_job();
     } catch (const RuntimeFault& end_fault) {
-      runtime.end_printed_set(false, fault.empty() ? std::string_view(end_fault.what()) : fault);
+      runtime_.end_printed_set(false, fault.empty() ? std::string_view(end_fault.what()) : fault);
       throw;
     }
-    runtime.end_printed_set(finished, fault);
-  };
-  auto end_set_quietly = [&](std::string_view fault) {
+    runtime_.end_printed_set(finished, fault);
+  }
+
+  // The end after a fault or a break, when the set is still open: the way out goes on whatever
+  // the end meets.
+  void end_on_the_way_out(std::string_view fault) {
+    if (!open_) return;
     try {
-      if (set_open) end_set(false, fault);
+      end(false, fault);
     } catch (const RuntimeFault&) {
     } catch (const Interrupted&) {
-      // A break while the set ends on the way out: the way out goes on all the same.
     }
+  }
+
+ private:
+  Runtime& runtime_;
+  Services& services_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Platform platform,
+              std::ostream& errors) {
+  Runtime runtime(platform, std::string(first));
+  RunningSet set(runtime, platform.services);
+  auto leave = [&](std::string_view fault) {
+    set.end_on_the_way_out(fault);
+    platform.display.restore_terminal();
   };
   auto report = [&](std::string_view message, const std::string& hint = {}) {
-    end_set_quietly(message);
-    platform.restore_terminal();
+    leave(message);
     errors << runtime.program() << ": " << printable(message) << std::endl;
     if (!hint.empty()) errors << hint << std::endl;
     return 1;
   };
-  const ProgramEntry* entry = find(first);
-  if (!entry) return report("Program not found: " + std::string(first));
-  for (;;) {
-    try {
-      try {
-        set_open = true;
-        platform.program_started(entry->name);
-        entry->run(runtime);
-        end_set(true);
-        platform.restore_terminal();
-        return 0;
-      } catch (const ChainRequest& request) {
-        end_set(true);
-        entry = find(request.program);
-        if (!entry) return report("Program not found: " + request.program);
-        runtime.set_program(request.program);
-      }
-    } catch (const RuntimeFault& fault) {
-      return report(fault.what(), fault.hint());
-    } catch (const Interrupted& interrupted) {
-      end_set_quietly("broken off by signal " + std::to_string(interrupted.signal_number));
-      platform.restore_terminal();
-      return 128 + interrupted.signal_number;
-    } catch (const std::exception& failure) {
-      return report(failure.what());
+  try {
+    for (Next next{std::string(first)}; next.program;) {
+      const auto entry = std::ranges::find(programs, *next.program, &ProgramEntry::name);
+      // Reported as it is: a name may hold a NUL byte, which an exception's message would cut.
+      if (entry == programs.end()) return report("Program not found: " + *next.program);
+      runtime.set_program(entry->name);
+      set.begin();
+      platform.services.program_started(entry->name);
+      next = entry->run(runtime);
+      set.end(true);
     }
+  } catch (const RuntimeFault& fault) {
+    return report(fault.what(), fault.hint());
+  } catch (const Interrupted& interrupted) {
+    leave("broken off by signal " + std::to_string(interrupted.signal_number));
+    return 128 + interrupted.signal_number;
+  } catch (const std::exception& failure) {
+    return report(failure.what());
   }
+  platform.display.restore_terminal();
+  return 0;
 }
 
 }  // namespace sumforge

@@ -79,15 +79,17 @@ struct Interrupted {
   int signal_number;
 };
 
-// Raised by chain_program and caught by the suite's driver, which drops the running program (its
-// state lives on its stack) and starts the named one.
-struct ChainRequest {
-  std::string program;
+// What a program returns: what the suite does next. The suite ends, or the program named
+// `program` starts in place of the one that returned (chain_program gives it).
+struct [[nodiscard]] Next {
+  std::optional<std::string> program;  // none: the suite ends
+
+  static Next done() { return {}; }
 };
 
 class Runtime {
  public:
-  Runtime(Platform& platform, std::string program);
+  Runtime(Platform platform, std::string program);
 
   // Screen.
   void screen_clear();
@@ -117,7 +119,7 @@ class Runtime {
   void printer_write_number(double value, LineEnd end = LineEnd::line);
   void printer_tab(int column);
   // Where the last finished printed set went, for the user to find it; empty when none was.
-  std::string last_printout() const { return platform_.last_printout(); }
+  std::string last_printout() const { return services_.last_printout(); }
   // Whether the journal could not be written when the last printed set ended.
   bool last_printout_missed_journal() const { return last_set_missed_journal_; }
 
@@ -125,14 +127,14 @@ class Runtime {
   // `description` describes (everything but its bytes, key offset, destination and time).
   void begin_printed_set(PrintedSet description);
   // The title of the set begun, for printouts that keep one (a PDF's document title).
-  void printer_title(std::string_view title) { platform_.printer_title(title); }
+  void printer_title(std::string_view title) { services_.printer_title(title); }
   // Where the answer key begins: the set's bytes so far are its worksheet part.
   void mark_answer_key();
   // Ends the set begun and hands it over with its bytes, key offset and destination (the one
   // last_printout names); `finished` is false when a fault or a break ended it. None when no set
   // was begun.
   std::optional<PrintedSet> take_printed_set(bool finished);
-  // Ends the set begun: when it printed something it goes to the platform's journal.
+  // Ends the set begun: when it printed something it goes to the services' journal.
   void end_printed_set(bool finished, std::string_view fault = {});
 
   // CDE.DAT and other text files, item by item (see ItemReader).
@@ -153,8 +155,9 @@ class Runtime {
   // An empty counting loop of `steps` steps, as a short sleep.
   void pause_steps(long steps);
 
-  // Ends this program and starts the named one; the shared block keeps its value.
-  [[noreturn]] void chain_program(std::string_view program);
+  // What the program returns to end and have the named one start; the shared block keeps its
+  // value. The screen is shown first, as the next program starts on it.
+  Next chain_program(std::string_view program);
   std::int16_t& shared_block() { return shared_block_; }
 
   // The running program's name, which error reports carry.
@@ -169,7 +172,8 @@ class Runtime {
   void require(bool ok);
   void send_to_printer(std::string_view bytes);
 
-  Platform& platform_;
+  Display& display_;
+  Services& services_;
   std::string program_;
   ScreenModel screen_;
   std::uint64_t shown_version_ = ~std::uint64_t{0};
@@ -189,12 +193,13 @@ std::string read_owner_line(Runtime& runtime);
 // A program of the suite, started by name.
 struct ProgramEntry {
   std::string name;
-  std::function<void(Runtime&)> run;
+  std::function<Next(Runtime&)> run;
 };
 
-// Runs the programs of `programs`, starting at `first`, each replacing the one before, until one
-// returns. Every way out restores the terminal; a fault writes "PROGRAM: message" to `errors`.
-// Returns the exit status: 0, 1 after a fault, 128 + the signal's number after an interruption.
-int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Platform& platform, std::ostream& errors);
+// Runs the programs of `programs`, starting at `first`, each started by the one before, until one
+// returns Next::done(). Every way out restores the terminal; a fault writes "PROGRAM: message" to
+// `errors`. Returns the exit status: 0, 1 after a fault, 128 + the signal's number after an
+// interruption.
+int run_suite(std::span<const ProgramEntry> programs, std::string_view first, Platform platform, std::ostream& errors);
 
 }  // namespace sumforge

@@ -354,7 +354,10 @@ class RunSuiteTest : public ::testing::Test {
 };
 
 TEST_F(RunSuiteTest, ProgramThatReturnsEndsTheSuite) {
-  programs = {{"TITLEPG", [](Runtime& runtime) { runtime.printer_write("x"); }}};
+  programs = {{"TITLEPG", [](Runtime& runtime) {
+                  runtime.printer_write("x");
+                  return Next::done();
+                }}};
   EXPECT_EQ(run("TITLEPG"), 0);
   EXPECT_EQ(errors.str(), "");
   EXPECT_EQ(platform.restores, 1);
@@ -369,12 +372,13 @@ TEST_F(RunSuiteTest, ChainStartsTheNamedProgramWithTheSharedBlockKept) {
        [&](Runtime& runtime) {
          started.push_back(std::string(runtime.program()));
          runtime.shared_block() = 3;
-         runtime.chain_program("PTMULDIV");
+         return runtime.chain_program("PTMULDIV");
        }},
       {"PTMULDIV",
        [&](Runtime& runtime) {
          started.push_back(std::string(runtime.program()));
          handed_over = runtime.shared_block();
+         return Next::done();
        }},
   };
   EXPECT_EQ(run("PTADDSUB"), 0);
@@ -390,9 +394,13 @@ TEST_F(RunSuiteTest, PrintedSetIsEndedBeforeTheNextProgramStarts) {
       {"WHOLE",
        [](Runtime& runtime) {
          runtime.printer_write("sheet");
-         runtime.chain_program("MENU");
+         return runtime.chain_program("MENU");
        }},
-      {"MENU", [&](Runtime&) { ended_at_start = platform.end_jobs; }},
+      {"MENU",
+       [&](Runtime&) {
+         ended_at_start = platform.end_jobs;
+         return Next::done();
+       }},
   };
   EXPECT_EQ(run("WHOLE"), 0);
   EXPECT_EQ(ended_at_start, 1);
@@ -400,7 +408,7 @@ TEST_F(RunSuiteTest, PrintedSetIsEndedBeforeTheNextProgramStarts) {
 }
 
 TEST_F(RunSuiteTest, ChainToAProgramOutsideTheTableIsReported) {
-  programs = {{"WHOLE", [](Runtime& runtime) { runtime.chain_program("MENU"); }}};
+  programs = {{"WHOLE", [](Runtime& runtime) { return runtime.chain_program("MENU"); }}};
   EXPECT_EQ(run("WHOLE"), 1);
   EXPECT_EQ(errors.str(), "WHOLE: Program not found: MENU\n");
   EXPECT_EQ(platform.restores, 1);
@@ -415,7 +423,10 @@ TEST(RunSuite, PrintedSetThatFailsToEndIsReportedAndNotEndedAgain) {
     }
   } platform;
   std::ostringstream errors;
-  std::vector<ProgramEntry> programs = {{"WHOLE", [](Runtime& runtime) { runtime.printer_write("x"); }}};
+  std::vector<ProgramEntry> programs = {{"WHOLE", [](Runtime& runtime) {
+                                           runtime.printer_write("x");
+                                           return Next::done();
+                                         }}};
   EXPECT_EQ(run_suite(programs, "WHOLE", platform, errors), 1);
   EXPECT_EQ(errors.str(), "WHOLE: Printer fault: spooler refused the job\n");
   EXPECT_EQ(platform.end_jobs, 1);
@@ -424,9 +435,9 @@ TEST(RunSuite, PrintedSetThatFailsToEndIsReportedAndNotEndedAgain) {
 
 TEST_F(RunSuiteTest, FaultIsReportedWithTheRunningProgramsName) {
   programs = {
-      {"PTADDSUB", [](Runtime& runtime) { runtime.chain_program("PTMULDIV"); }},
+      {"PTADDSUB", [](Runtime& runtime) { return runtime.chain_program("PTMULDIV"); }},
       {"PTMULDIV",
-       [](Runtime& runtime) {
+       [](Runtime& runtime) -> Next {
          runtime.printer_write("kept");
          throw RuntimeFault("Printer fault: device full");
        }},
@@ -438,27 +449,37 @@ TEST_F(RunSuiteTest, FaultIsReportedWithTheRunningProgramsName) {
 }
 
 TEST_F(RunSuiteTest, EndOfScriptedKeysIsReported) {
-  programs = {{"WHOLE", [](Runtime& runtime) { runtime.key_poll(); }}};
+  programs = {{"WHOLE", [](Runtime& runtime) {
+                  runtime.key_poll();
+                  return Next::done();
+                }}};
   EXPECT_EQ(run("WHOLE"), 1);
   EXPECT_EQ(errors.str(), "WHOLE: End of keyboard input\n");
 }
 
 TEST_F(RunSuiteTest, MissingFileIsReported) {
   platform.files.clear();
-  programs = {{"WHOLE", [](Runtime& runtime) { runtime.file_open_read("CDE.DAT"); }}};
+  programs = {{"WHOLE", [](Runtime& runtime) {
+                  runtime.file_open_read("CDE.DAT");
+                  return Next::done();
+                }}};
   EXPECT_EQ(run("WHOLE"), 1);
   EXPECT_EQ(errors.str(), "WHOLE: File not found: CDE.DAT\n");
 }
 
 TEST_F(RunSuiteTest, MissingOwnerFileSaysHowToMakeOne) {
   platform.files.clear();
-  programs = {{"TITLEPG", [](Runtime& runtime) { read_owner_line(runtime); }}};
+  programs = {{"TITLEPG", [](Runtime& runtime) {
+                  read_owner_line(runtime);
+                  return Next::done();
+                }}};
   EXPECT_EQ(run("TITLEPG"), 1);
   EXPECT_EQ(errors.str(), "TITLEPG: File not found: CDE.DAT\nMake one with: sumforge setup \"Your school\"\n");
 }
 
 TEST_F(RunSuiteTest, ReportIsOneLineWithControlBytesEscaped) {
-  programs = {{"WHOLE", [](Runtime&) { throw RuntimeFault("Printer fault: /tmp/a\nb\x1b[2J\x07: No such file"); }}};
+  programs = {
+      {"WHOLE", [](Runtime&) -> Next { throw RuntimeFault("Printer fault: /tmp/a\nb\x1b[2J\x07: No such file"); }}};
   EXPECT_EQ(run("WHOLE"), 1);
   EXPECT_EQ(errors.str(), "WHOLE: Printer fault: /tmp/a\\nb\\x1b[2J\\x07: No such file\n");
 }
@@ -467,7 +488,7 @@ TEST_F(RunSuiteTest, InterruptionEndsWith128AndTheSignal) {
   for (int signal_number : {2, 15}) {
     FakePlatform fresh;
     std::ostringstream quiet;
-    std::vector<ProgramEntry> table = {{"WHOLE", [&](Runtime&) { throw Interrupted{signal_number}; }}};
+    std::vector<ProgramEntry> table = {{"WHOLE", [&](Runtime&) -> Next { throw Interrupted{signal_number}; }}};
     EXPECT_EQ(run_suite(table, "WHOLE", fresh, quiet), 128 + signal_number);
     EXPECT_EQ(quiet.str(), "");
     EXPECT_EQ(fresh.restores, 1);
@@ -479,15 +500,15 @@ TEST_F(RunSuiteTest, InterruptionEndsWith128AndTheSignal) {
 TEST(RunSuite, EveryWayOutJournalsThePrintedSet) {
   struct Case {
     const char* what;
-    std::function<void(Runtime&)> after_printing;
+    std::function<Next(Runtime&)> after_printing;
     bool finished;
     std::string fault;
   } cases[] = {
-      {"return", [](Runtime&) {}, true, ""},
-      {"chain", [](Runtime& runtime) { runtime.chain_program("MENU"); }, true, ""},
-      {"fault", [](Runtime&) { throw RuntimeFault("Printer fault: device full"); }, false,
+      {"return", [](Runtime&) { return Next::done(); }, true, ""},
+      {"chain", [](Runtime& runtime) { return runtime.chain_program("MENU"); }, true, ""},
+      {"fault", [](Runtime&) -> Next { throw RuntimeFault("Printer fault: device full"); }, false,
        "Printer fault: device full"},
-      {"break", [](Runtime&) { throw Interrupted{2}; }, false, "broken off by signal 2"},
+      {"break", [](Runtime&) -> Next { throw Interrupted{2}; }, false, "broken off by signal 2"},
   };
   for (const Case& c : cases) {
     FakePlatform platform;
@@ -501,9 +522,9 @@ TEST(RunSuite, EveryWayOutJournalsThePrintedSet) {
                                              runtime.printer_write("sheet");
                                              runtime.mark_answer_key();
                                              runtime.printer_write("key");
-                                             c.after_printing(runtime);
+                                             return c.after_printing(runtime);
                                            }},
-                                          {"MENU", [](Runtime&) {}}};
+                                          {"MENU", [](Runtime&) { return Next::done(); }}};
     run_suite(programs, "WHOLE", platform, errors);
     ASSERT_EQ(platform.journaled.size(), 1u) << c.what;
     const PrintedSet& set = platform.journaled[0];
@@ -517,7 +538,10 @@ TEST(RunSuite, EveryWayOutJournalsThePrintedSet) {
 }
 
 TEST_F(RunSuiteTest, ASetThatPrintedNothingIsNotJournaled) {
-  programs = {{"WHOLE", [](Runtime& runtime) { runtime.begin_printed_set({}); }}};
+  programs = {{"WHOLE", [](Runtime& runtime) {
+                  runtime.begin_printed_set({});
+                  return Next::done();
+                }}};
   EXPECT_EQ(run("WHOLE"), 0);
   EXPECT_TRUE(platform.journaled.empty());
 }

@@ -14,9 +14,9 @@ std::span<const ProgramEntry> suite_programs() {
   static const std::array<ProgramEntry, 5> programs = {{
       {"TITLEPG", title::run_title},
       {"MENU", menu::run_menu},
-      {"WHOLE", whole::run_whole},
-      {"PTADDSUB", ptaddsub::run_ptaddsub},
-      {"PTMULDIV", ptmuldiv::run_ptmuldiv},
+      frame::program_entry(whole::description()),
+      frame::program_entry(ptaddsub::description()),
+      frame::program_entry(ptmuldiv::description()),
   }};
   return programs;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -24,7 +25,7 @@ using testing::FakePlatform;
 
 // The suite's five programs and one more that starts the suite by doing `first_steps`.
 struct SuiteWithStarter {
-  explicit SuiteWithStarter(std::function<void(Runtime&)> first_steps) {
+  explicit SuiteWithStarter(std::function<Next(Runtime&)> first_steps) {
     programs.assign(suite_programs().begin(), suite_programs().end());
     programs.push_back({"STARTER", std::move(first_steps)});
   }
@@ -44,7 +45,7 @@ TEST(ChainProgram, StartsNoProgramOutsideTheSuite) {
                                "",          "TITLEPG/../MENU", "STARTER2"};
   for (const std::string& name : names) {
     FakePlatform fake;
-    SuiteWithStarter suite([&](Runtime& runtime) { runtime.chain_program(name); });
+    SuiteWithStarter suite([&](Runtime& runtime) { return runtime.chain_program(name); });
     EXPECT_EQ(suite.run(fake), 1) << name;
     EXPECT_EQ(suite.errors, "STARTER: Program not found: " + printable(name) + "\n");
     EXPECT_EQ(fake.programs_started, std::vector<std::string>{"STARTER"}) << name;
@@ -63,7 +64,7 @@ TEST(SharedBlock, PtmuldivStartsOnlyWithMultiplyOrDivide) {
   int value = 0;
   SuiteWithStarter suite([&value](Runtime& runtime) {
     runtime.shared_block() = static_cast<std::int16_t>(value);
-    runtime.chain_program("PTMULDIV");
+    return runtime.chain_program("PTMULDIV");
   });
   for (value = 3; value <= 4; ++value) {
     FakePlatform fake;
@@ -99,6 +100,39 @@ std::vector<std::string> hostile_owner_lines() {
 }
 
 bool is_terminal_control(char32_t glyph) { return glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0); }
+
+// Every program that reads CDE.DAT reads it before it draws: without it, the program ends with the
+// one report, nothing shown and the screen model not even cleared.
+TEST(OwnerFile, AProgramWithoutItEndsBeforeAnythingIsDrawn) {
+  for (const std::string name : {"TITLEPG", "WHOLE", "PTADDSUB", "PTMULDIV"}) {
+    SCOPED_TRACE(name);
+    FakePlatform fake;
+    fake.files.clear();
+    fake.type("1\r");
+    SuiteWithStarter suite([&name](Runtime& runtime) {
+      runtime.shared_block() = 3;
+      return runtime.chain_program(name);
+    });
+    EXPECT_EQ(suite.run(fake), 1);
+    EXPECT_EQ(suite.errors, name + ": File not found: CDE.DAT\nMake one with: sumforge setup \"Your school\"\n");
+    EXPECT_TRUE(untouched(fake.screen));
+    EXPECT_EQ(fake.restores, 1);
+
+    FakePlatform direct;
+    direct.files.clear();
+    Runtime runtime(direct, name);
+    runtime.shared_block() = 3;
+    const ScreenModel before = runtime.screen();
+    const auto entry = std::ranges::find(suite_programs(), name, &ProgramEntry::name);
+    ASSERT_NE(entry, suite_programs().end());
+    EXPECT_THROW((void)entry->run(runtime), RuntimeFault);
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column) {
+        ASSERT_EQ(runtime.screen().cell(row, column), before.cell(row, column)) << row << "," << column;
+      }
+    }
+  }
+}
 
 TEST(TerminalInjection, OwnerLineBytesAreCellsShownAsGlyphs) {
   for (int byte = 0; byte < 256; ++byte) {

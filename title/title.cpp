@@ -103,7 +103,7 @@ void write_owner_line(Runtime& runtime, std::string_view owner_line) {
 
 }  // namespace
 
-void run_title(Runtime& runtime) {
+Next run_title(Runtime& runtime) {
   runtime.screen_colours(kBrightWhite, kBlue, kBorder);
   const std::string owner_line = read_owner_line(runtime);
   runtime.screen_clear();
@@ -120,7 +120,7 @@ void run_title(Runtime& runtime) {
   // A line typed before RETURN is ignored and a new one is read on the next row.
   while (!runtime.line_input("", InputKind::text).text.empty()) {
   }
-  runtime.chain_program("MENU");
+  return runtime.chain_program("MENU");
 }
 
 }  // namespace sumforge::title

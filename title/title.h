@@ -5,6 +5,7 @@
 
 namespace sumforge::title {
 
-void run_title(Runtime& runtime);
+// Draws the title screen, waits for RETURN on an empty line, then starts MENU.
+Next run_title(Runtime& runtime);
 
 }  // namespace sumforge::title

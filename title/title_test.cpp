@@ -126,29 +126,6 @@ TEST(TitleScreen, OwnerLineIsCentredOnRow17) {
   }
 }
 
-TEST(TitleScreen, MissingOwnerFileEndsBeforeAnythingIsDrawn) {
-  FakePlatform fake;
-  fake.files.clear();
-  auto run = run_title_with(fake, "\r");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "TITLEPG: File not found: CDE.DAT\nMake one with: sumforge setup \"Your school\"\n");
-  EXPECT_EQ(fake.shows, 0);
-  EXPECT_EQ(fake.restores, 1);
-  EXPECT_TRUE(run.stopped_at.empty());
-
-  // The screen model itself, not only what was shown: untouched, not even cleared.
-  FakePlatform direct;
-  direct.files.clear();
-  Runtime runtime(direct, "TITLEPG");
-  const ScreenModel untouched = runtime.screen();
-  EXPECT_THROW(run_title(runtime), RuntimeFault);
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      ASSERT_EQ(runtime.screen().cell(row, column), untouched.cell(row, column)) << row << "," << column;
-    }
-  }
-}
-
 TEST(TitleWait, PromptWaitsWithTheCursorHiddenAfterIt) {
   FakePlatform fake;
   auto run = run_title_with(fake, "");

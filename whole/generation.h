@@ -1,7 +1,6 @@
 // Whole-number problems: the sheet number, two pools of candidate operands and every problem.
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include "frame/worksheet.h"
@@ -18,10 +17,7 @@ struct Problem {
   int remainder = 0;  // division only
 };
 
-struct Pools {
-  std::array<int, 100> first{};
-  std::array<int, 100> second{};
-};
+using Pools = frame::Pools<int>;
 
 // Both pools, drawn in turn: first pool entry k, then second pool entry k.
 Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits);
@@ -33,10 +29,7 @@ Pools draw_pools(const RandomUnit& random, int first_digits, int second_digits);
 std::vector<Problem> generate_problems(const RandomUnit& random, Pools pools, int first_digits, int second_digits,
                                        Operation operation, int count);
 
-struct ProblemSet {
-  int sheet_number = 0;
-  std::vector<Problem> problems;  // problem 1 at index 0
-};
+using ProblemSet = frame::ProblemSet<Problem>;
 
 // The whole set in its order of draws: the sheet number, the pools, then the problems.
 ProblemSet generate(const RandomUnit& random, const frame::WorksheetParameters& parameters);

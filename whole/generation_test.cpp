@@ -14,12 +14,7 @@ using testing::pool_draws;
 using testing::ScriptedRandom;
 using testing::slot;
 
-Pools filled_pools(int first, int second) {
-  Pools pools;
-  pools.first.fill(first);
-  pools.second.fill(second);
-  return pools;
-}
+constexpr auto* filled_pools = &testing::filled_pools<int>;
 
 TEST(Generation, PoolsAreDrawnInTurnFromTheirRanges) {
   ScriptedRandom random(pool_draws(0.999, 0.0));

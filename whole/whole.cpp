@@ -30,6 +30,7 @@ frame::WorksheetProgram make_description() {
   program.operations = {Operation::add, Operation::subtract, Operation::multiply, Operation::divide};
   program.captions = {" - WHOLE NUMBER ADDITION", " - WHOLE NUMBER SUBTRACTION", " - WHOLE NUMBER MULTIPLICATION",
                       " - WHOLE NUMBER DIVISION"};
+  program.style = style_for;
   program.rules.second_digits = [](int first_digits, Operation) { return frame::Range{1, first_digits}; };
   program.rules.decimal_places = [](int, Operation) { return frame::Range{0, 0}; };
   program.questions = {
@@ -38,7 +39,6 @@ frame::WorksheetProgram make_description() {
       frame::problem_count_question(9, "Problems you want? (Multiples of 3 up to 99)",
                                     [](double) { return frame::Verdict{frame::Verdict::clear_field}; }),
   };
-  program.style = style_for;
   program.generate = frame::generation(generate, problem_texts);
   program.row_shapes = row_shapes;
   return program;
@@ -46,17 +46,6 @@ frame::WorksheetProgram make_description() {
 
 }  // namespace
 
-const frame::WorksheetProgram& description() {
-  static const frame::WorksheetProgram program = make_description();
-  return program;
-}
-
-void run_whole(Runtime& runtime) {
-  const frame::WorksheetProgram& program = description();
-  const std::string owner_heading = frame::owner_heading(read_owner_line(runtime));
-  frame::show_first_screen(runtime, program.screen_title);
-  const Operation operation = frame::choose_operation(runtime, program.operation_lines);
-  frame::ask_and_print(runtime, program, owner_heading, operation);
-}
+const frame::WorksheetProgram& description() { return frame::described_once<make_description>(); }
 
 }  // namespace sumforge::whole

@@ -2,13 +2,11 @@
 #pragma once
 
 #include "frame/engine.h"
-#include "runtime/runtime.h"
 
 namespace sumforge::whole {
 
+// The program, as the engine runs it (frame::program_entry): the operation, the parameters, the
+// printed set, then the main menu.
 const frame::WorksheetProgram& description();
-
-// One run: the operation, the parameters, the printed set, then the main menu.
-void run_whole(Runtime& runtime);
 
 }  // namespace sumforge::whole

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "frame/testing/printed_sheet.h"
 #include "frame/testing/set_check.h"
 #include "runtime/testing/fake_platform.h"
@@ -12,7 +14,7 @@ namespace {
 using testing::FakePlatform;
 
 testing::SuiteRun run_whole_with(FakePlatform& fake, std::string_view keys) {
-  return testing::run_typed(fake, {"WHOLE", run_whole}, keys);
+  return testing::run_typed(fake, frame::program_entry(description()), keys);
 }
 
 TEST(WholeScreen, FirstScreenAndOperationChoice) {
@@ -44,16 +46,6 @@ TEST(WholeScreen, ChosenOperationReplacesTheTitle) {
   }
   EXPECT_EQ(fake.screen.row_text(2).substr(13, 6), "1. Add");
   EXPECT_EQ(fake.screen.row_text(5).substr(4, 36), "Digits of the first number: (2 - 4) ");
-}
-
-TEST(WholeScreen, MissingOwnerFileEndsBeforeAnythingIsDrawn) {
-  FakePlatform fake;
-  fake.files.clear();
-  auto run = run_whole_with(fake, "1");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "WHOLE: File not found: CDE.DAT\nMake one with: sumforge setup \"Your school\"\n");
-  EXPECT_EQ(fake.shows, 0);
-  EXPECT_EQ(fake.restores, 1);
 }
 
 // Parameter entry: what the field shows once the last value is read, by what was typed.
@@ -135,6 +127,7 @@ TEST(WholePrinting, PagesByProblemCount) {
     Pages pages = read_set_pages(print_whole(c.operation, 3, 2, c.count, 99));
     std::vector<int> lines;
     for (const auto& page : pages) lines.push_back(static_cast<int>(page.size()));
+    ASSERT_FALSE(lines.empty()) << "operation " << c.operation << ", " << c.count << " problems printed no page";
     // The last page also holds the pitch codes of the end of the run.
     lines.back() -= c.operation == 4 ? 2 : 1;
     EXPECT_EQ(lines, c.lines_per_page) << "operation " << c.operation << ", " << c.count << " problems";
@@ -217,6 +210,46 @@ TEST(WholePrinting, EveryKeyAnswerSolvesItsPrintedProblem) {
       }
     }
   }
+}
+
+// A front end that differs from the fake only in its pauses: the user breaks off in the first one,
+// which follows the worksheet pages. The suite ends by the signal with the terminal restored, and
+// the set goes to the journal unfinished, with the worksheet it printed and no key.
+TEST(WholeRun, ABreakInThePrintingRunJournalsTheSheetsPrintedSoFar) {
+  struct BreakInFirstPause : DisplayWrapper {
+    using DisplayWrapper::DisplayWrapper;
+    void pause(long /*steps*/) override { throw Interrupted{2}; }
+  };
+  FakePlatform fake;
+  BreakInFirstPause display(fake);
+  fake.type("12\r1\r15\r ");
+  const ProgramEntry programs[] = {frame::program_entry(description())};
+  std::ostringstream errors;
+  EXPECT_EQ(run_suite(programs, "WHOLE", {display, fake}, errors), 130);
+  EXPECT_EQ(errors.str(), "");
+  EXPECT_EQ(fake.restores, 1);
+  ASSERT_EQ(fake.journaled.size(), 1u);
+  const PrintedSet& journaled = fake.journaled[0];
+  EXPECT_FALSE(journaled.finished);
+  EXPECT_EQ(journaled.fault, "broken off by signal 2");
+  EXPECT_EQ(journaled.printed, fake.printed);
+  EXPECT_EQ(journaled.key_offset, journaled.printed.size());
+  EXPECT_EQ(testing::read_problems(read_set_pages(fake.printed)).size(), 15u);
+  EXPECT_EQ(fake.printed.find("ANSWER KEY"), std::string::npos);
+}
+
+// Headless, the set goes to the given services' printer as it is, and nothing else of them is
+// used: no job is ended and nothing is journaled, which is the caller's to do.
+TEST(WholeHeadless, TheSetGoesToTheGivenPrinter) {
+  testing::FakeServices services;
+  services.files.clear();
+  const frame::HeadlessSet set =
+      frame::print_headless(description(), {frame::Operation::multiply, 3, 2, 0, 12}, "TEST SCHOOL", 417, services);
+  EXPECT_EQ(services.printed, set.bytes);
+  EXPECT_EQ(set.bytes, frame::print_headless(description(), {frame::Operation::multiply, 3, 2, 0, 12}, "TEST SCHOOL", 417).bytes);
+  EXPECT_EQ(services.end_jobs, 0);
+  EXPECT_TRUE(services.journaled.empty());
+  EXPECT_TRUE(services.programs_started.empty());
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
+#include <type_traits>
+
+#include "frame/worksheet.h"
 
 namespace sumforge::testing {
 
@@ -38,6 +42,22 @@ inline std::deque<double> pool_draws(double first, double second) {
     values.push_back(second);
   }
   return values;
+}
+
+// Pools whose every entry is `first`, and `second`; a test takes the one of its own values, as
+// `constexpr auto* filled_pools = &testing::filled_pools<double>;`.
+template <typename Value>
+frame::Pools<Value> filled_pools(std::type_identity_t<Value> first, std::type_identity_t<Value> second) {
+  frame::Pools<Value> pools;
+  pools.first.fill(first);
+  pools.second.fill(second);
+  return pools;
+}
+
+// Whether every entry of the pools is `first`, and `second`.
+template <typename Value>
+bool filled_with(const frame::Pools<Value>& pools, std::type_identity_t<Value> first, std::type_identity_t<Value> second) {
+  return std::ranges::count(pools.first, first) == 100 && std::ranges::count(pools.second, second) == 100;
 }
 
 // The draw that picks pool slot `slot_index` (0-99) of a 100-slot pool.

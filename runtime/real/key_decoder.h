@@ -1,5 +1,5 @@
 // Turns what the curses keyboard reader returns (characters and function-key codes) into the key
-// texts of the Platform seam. Escape sequences the terminal database does not know come through as
+// texts of the Display seam. Escape sequences the terminal database does not know come through as
 // Escape followed by their bytes; they are gathered here into one key, so that F5 never reads as
 // the keys "1" and "5".
 #pragma once

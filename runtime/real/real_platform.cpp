@@ -1,36 +1,17 @@
 #include "runtime/real/real_platform.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 
 #include "runtime/real/file_source.h"
 #include "runtime/real/signals.h"
+#include "runtime/real/terminal_display.h"
 
 namespace sumforge {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The rest of an escape sequence that has not come in this long is taken as never coming.
-constexpr auto kSequenceWait = std::chrono::milliseconds(25);
-// One step of a counting-loop pause.
-constexpr auto kPauseStep = std::chrono::microseconds(5);
-// A day of steps: a longer pause is surely a mistake, and the clock's arithmetic stays in range.
-constexpr long kLongestPause = 24L * 60 * 60 * 1000 * 1000 / 5;
-
-bool keyboard_input_ended(short events) {
-  if (events & (POLLHUP | POLLERR | POLLNVAL)) return true;
-  // Readable with nothing to read is the end of the input.
-  int waiting = 0;
-  return (events & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
-}
 
 // The destination the settings name, once every setting has been checked.
 std::unique_ptr<PrinterDestination> printer_from_settings(const PrinterChooser& choose_printer) {
@@ -53,75 +34,9 @@ int local_seconds_since_midnight() {
   return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
-RealPlatform::RealPlatform(std::unique_ptr<PrinterDestination> printer) : printer_(std::move(printer)) {}
+RealServices::RealServices(std::unique_ptr<PrinterDestination> printer) : printer_(std::move(printer)) {}
 
-void RealPlatform::show(const ScreenModel& screen) {
-  terminal_.start();
-  if (terminal_.show(screen)) shown_since_empty_poll_ = true;
-}
-
-std::optional<std::string> RealPlatform::read_key() {
-  check_break();
-  terminal_.start();
-  // Held from the look at the keyboard to the wait, so that a break or a resize in between wakes
-  // the wait instead of waiting for the next key.
-  WakeSignalsHeld held;
-  if (auto key = take_key()) return key;
-  // A program polls in a loop that changes the screen between polls; once a poll has found no key
-  // with the screen as it stands, the next can wait for whatever comes, as nothing else will change.
-  std::optional<std::chrono::microseconds> wait;
-  if (shown_since_empty_poll_) {
-    wait = std::chrono::microseconds(0);
-  } else if (decoder_.inside_sequence()) {
-    wait = std::chrono::ceil<std::chrono::microseconds>(std::max(kSequenceWait - (Clock::now() - last_input_),
-                                                                 Clock::duration::zero()));
-  }
-  if (keyboard_input_ended(held.wait(STDIN_FILENO, POLLIN, wait))) throw RuntimeFault("End of keyboard input");
-  std::optional<std::string> key = take_key();
-  if (!key) shown_since_empty_poll_ = false;
-  return key;
-}
-
-std::optional<std::string> RealPlatform::take_key() {
-  terminal_.follow_resize();
-  for (;;) {
-    if (auto key = decoder_.next_key()) return key;
-    std::optional<InputCode> code = terminal_.read_code();
-    if (!code) break;
-    last_input_ = Clock::now();
-    if (code->is_key_code) {
-      decoder_.feed_key_code(static_cast<int>(code->value));
-    } else {
-      decoder_.feed_character(static_cast<char32_t>(code->value));
-    }
-  }
-  // Curses hands over an Escape only once it has waited for what might follow; only the rest of a
-  // sequence it did not know can still be on its way.
-  if (decoder_.pending() && (!decoder_.inside_sequence() || Clock::now() - last_input_ >= kSequenceWait)) {
-    decoder_.finish();
-  }
-  return decoder_.next_key();
-}
-
-void RealPlatform::pause(long steps) {
-  check_break();
-  Clock::time_point deadline = Clock::now() + kPauseStep * std::min(steps, kLongestPause);
-  WakeSignalsHeld held;
-  for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
-    held.wait(-1, 0, std::chrono::ceil<std::chrono::microseconds>(deadline - now));
-    if (terminal_.started()) terminal_.follow_resize();
-  }
-}
-
-void RealPlatform::program_started(std::string_view program) { printer_->program_started(program); }
-
-void RealPlatform::printer_send(std::string_view bytes) { printer_->send(bytes); }
-
-void RealPlatform::printer_end_job() { printer_->end_job(); }
-
-std::string RealPlatform::last_printout() const { return printer_->last_printout(); }
-
-bool RealPlatform::journal_set(const PrintedSet& set) {
+bool RealServices::journal_set(const PrintedSet& set) {
   // The set is printed already: whatever goes wrong here costs only its journal row.
   try {
     if (!journal_) {
@@ -147,15 +62,13 @@ bool RealPlatform::journal_set(const PrintedSet& set) {
   }
 }
 
-std::unique_ptr<ByteSource> RealPlatform::open_file(std::string_view name) {
+std::unique_ptr<ByteSource> RealServices::open_file(std::string_view name) {
   return open_file_ignoring_case(".", name);
 }
 
-int RealPlatform::seconds_since_midnight() { return local_seconds_since_midnight(); }
+int RealServices::seconds_since_midnight() { return local_seconds_since_midnight(); }
 
-std::optional<std::string> RealPlatform::setting(std::string_view name) { return environment_setting(name); }
-
-void RealPlatform::restore_terminal() { terminal_.stop(); }
+std::optional<std::string> RealServices::setting(std::string_view name) { return environment_setting(name); }
 
 int run_real_suite(std::span<const ProgramEntry> programs, std::string_view first_program,
                    const PrinterChooser& choose_printer, int /*argc*/, char** /*argv*/) {
@@ -177,8 +90,9 @@ int run_real_suite(std::span<const ProgramEntry> programs, std::string_view firs
   }
   int status = 0;
   {
-    RealPlatform platform(std::move(printer));
-    status = run_suite(programs, first_program, platform, std::cerr);
+    TerminalDisplay display;
+    RealServices services(std::move(printer));
+    status = run_suite(programs, first_program, {display, services}, std::cerr);
   }
   constexpr int kSignalStatusBase = 128;
   if (status > kSignalStatusBase) raise_with_default_action(status - kSignalStatusBase);

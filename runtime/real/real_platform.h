@@ -1,8 +1,8 @@
-// The real machine behind the Platform seam: the terminal through curses, the keyboard, the break
-// signals, the printer destination, the current directory's files, the clock and the environment.
+// The real machine behind the seam: its services (the printer destination, the journal, the
+// current directory's files, the clock and the environment) and, for the suite's executables, the
+// terminal as its display (terminal_display.h). The services stand behind any display.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,28 +13,21 @@
 #include "journal/journal.h"
 #include "runtime/platform.h"
 #include "runtime/printer_destination.h"
-#include "runtime/real/curses_terminal.h"
-#include "runtime/real/key_decoder.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
 
-// The terminal is taken over at the first show or read_key, so that a program that fails before
-// drawing leaves it untouched. Expects install_signal_handlers (run_real_suite does it).
-class RealPlatform : public Platform {
+class RealServices : public Services {
  public:
-  explicit RealPlatform(std::unique_ptr<PrinterDestination> printer);
+  explicit RealServices(std::unique_ptr<PrinterDestination> printer);
 
-  void show(const ScreenModel& screen) override;
-  std::optional<std::string> read_key() override;
-  void pause(long steps) override;
-  void program_started(std::string_view program) override;
-
+  void program_started(std::string_view program) override { printer_->program_started(program); }
   void printer_title(std::string_view title) override { printer_->set_title(title); }
-  void printer_send(std::string_view bytes) override;
-  void printer_end_job() override;
-  std::string last_printout() const override;
-  // The journal the settings name (SUMFORGE_JOURNAL, XDG_STATE_HOME, HOME), opened at the first set.
+  void printer_send(std::string_view bytes) override { printer_->send(bytes); }
+  void printer_end_job() override { printer_->end_job(); }
+  std::string last_printout() const override { return printer_->last_printout(); }
+  // The journal the settings name (SUMFORGE_JOURNAL, XDG_STATE_HOME, HOME), opened at the first
+  // set. A break signal ends a wait for a busy journal.
   bool journal_set(const PrintedSet& set) override;
 
   std::unique_ptr<ByteSource> open_file(std::string_view name) override;
@@ -42,15 +35,7 @@ class RealPlatform : public Platform {
   int seconds_since_midnight() override;
   std::optional<std::string> setting(std::string_view name) override;
 
-  void restore_terminal() override;
-
  private:
-  std::optional<std::string> take_key();
-
-  CursesTerminal terminal_;
-  KeyDecoder decoder_;
-  std::chrono::steady_clock::time_point last_input_;
-  bool shown_since_empty_poll_ = true;  // the terminal changed since read_key last found no key
   std::unique_ptr<PrinterDestination> printer_;
   std::optional<Journal> journal_;
 };

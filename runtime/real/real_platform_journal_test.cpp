@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RealPlatformJournalTest : public ::testing::Test {
+class RealServicesJournalTest : public ::testing::Test {
  protected:
   void TearDown() override { ::unsetenv("SUMFORGE_JOURNAL"); }
 
@@ -26,16 +26,16 @@ class RealPlatformJournalTest : public ::testing::Test {
   // whether the journal took it.
   bool print_one_set(const std::string& journal) {
     ::setenv("SUMFORGE_JOURNAL", journal.c_str(), 1);
-    RealPlatform platform(std::make_unique<RawPrinter>(printer_file().string()));
+    RealServices services(std::make_unique<RawPrinter>(printer_file().string()));
     PrintedSet set;
     set.program = "WHOLE";
     set.sheet = 7;
     set.printed = "L1\r\nL2\r\n";
     set.key_offset = set.printed.size();
-    platform.printer_send(set.printed);
-    platform.printer_end_job();
-    set.destination = platform.last_printout();
-    const bool journaled = platform.journal_set(set);
+    services.printer_send(set.printed);
+    services.printer_end_job();
+    set.destination = services.last_printout();
+    const bool journaled = services.journal_set(set);
     EXPECT_EQ(read_file(printer_file()), set.printed) << "the printout is whole";
     return journaled;
   }
@@ -43,7 +43,7 @@ class RealPlatformJournalTest : public ::testing::Test {
   ScratchDirectory scratch_;
 };
 
-TEST_F(RealPlatformJournalTest, TheSettingsFileTakesTheSet) {
+TEST_F(RealServicesJournalTest, TheSettingsFileTakesTheSet) {
   const fs::path file = scratch_.path() / "state" / "journal.sqlite";
   EXPECT_TRUE(print_one_set(file.string()));
   Journal journal(file);
@@ -56,12 +56,12 @@ TEST_F(RealPlatformJournalTest, TheSettingsFileTakesTheSet) {
   EXPECT_GT(set.time, 0);
 }
 
-TEST_F(RealPlatformJournalTest, OffKeepsNoJournal) {
+TEST_F(RealServicesJournalTest, OffKeepsNoJournal) {
   EXPECT_TRUE(print_one_set("off"));
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path()), fs::directory_iterator()), 1);
 }
 
-TEST_F(RealPlatformJournalTest, AJournalThatCannotBeWrittenLeavesThePrintoutWhole) {
+TEST_F(RealServicesJournalTest, AJournalThatCannotBeWrittenLeavesThePrintoutWhole) {
   write_file(scratch_.path() / "corrupt.sqlite", std::string(4096, 'x'));
   write_file(scratch_.path() / "plain", "a file, not a folder");
   std::vector<fs::path> journals = {scratch_.path() / "corrupt.sqlite", scratch_.path() / "plain" / "journal.sqlite"};

@@ -24,33 +24,33 @@ class StringSource : public ByteSource {
 
 }  // namespace
 
-FakePlatform::FakePlatform() { files["CDE.DAT"] = "12345678TEST SCHOOL\r\n"; }
+FakeServices::FakeServices() { files["CDE.DAT"] = "12345678TEST SCHOOL\r\n"; }
 
-void FakePlatform::type(std::string_view typed) {
+void FakeDisplay::type(std::string_view typed) {
   for (char character : typed) keys_.emplace_back(std::string(1, character));
 }
 
-void FakePlatform::press(std::string key) { keys_.emplace_back(std::move(key)); }
+void FakeDisplay::press(std::string key) { keys_.emplace_back(std::move(key)); }
 
-void FakePlatform::no_key() { keys_.emplace_back(std::nullopt); }
+void FakeDisplay::no_key() { keys_.emplace_back(std::nullopt); }
 
-void FakePlatform::show(const ScreenModel& shown) {
+void FakeDisplay::show(const ScreenModel& shown) {
   screen = shown;
   ++shows;
 }
 
-std::optional<std::string> FakePlatform::read_key() {
+std::optional<std::string> FakeDisplay::read_key() {
   if (keys_.empty()) throw RuntimeFault("End of keyboard input");
   std::optional<std::string> key = std::move(keys_.front());
   keys_.pop_front();
   return key;
 }
 
-void FakePlatform::pause(long steps) { pauses.push_back(steps); }
+void FakeDisplay::pause(long steps) { pauses.push_back(steps); }
 
-void FakePlatform::program_started(std::string_view program) { programs_started.emplace_back(program); }
+void FakeServices::program_started(std::string_view program) { programs_started.emplace_back(program); }
 
-void FakePlatform::printer_send(std::string_view bytes) {
+void FakeServices::printer_send(std::string_view bytes) {
   if (printer_fails_after && printed.size() + bytes.size() > *printer_fails_after) {
     printed.append(bytes.substr(0, *printer_fails_after - printed.size()));
     throw RuntimeFault("Printer fault: device full");
@@ -58,23 +58,23 @@ void FakePlatform::printer_send(std::string_view bytes) {
   printed.append(bytes);
 }
 
-void FakePlatform::printer_end_job() {
+void FakeServices::printer_end_job() {
   ++end_jobs;
   if (!printed.empty()) last_printout_ = printer_name;
 }
 
-bool FakePlatform::journal_set(const PrintedSet& set) {
+bool FakeServices::journal_set(const PrintedSet& set) {
   journaled.push_back(set);
   return !journal_fails;
 }
 
-std::unique_ptr<ByteSource> FakePlatform::open_file(std::string_view name) {
+std::unique_ptr<ByteSource> FakeServices::open_file(std::string_view name) {
   auto found = files.find(name);
   if (found == files.end()) throw FileNotFound(name);
   return std::make_unique<StringSource>(found->second);
 }
 
-std::optional<std::string> FakePlatform::setting(std::string_view name) {
+std::optional<std::string> FakeServices::setting(std::string_view name) {
   auto found = settings.find(name);
   if (found == settings.end()) return std::nullopt;
   return found->second;
@@ -88,7 +88,7 @@ SuiteRun run_program(FakePlatform& platform, std::span<const ProgramEntry> progr
     if (std::find(stop_at.begin(), stop_at.end(), entry.name) != stop_at.end()) continue;
     table.push_back({entry.name, [&run, entry](Runtime& runtime) {
                        run.started.push_back(entry.name);
-                       entry.run(runtime);
+                       return entry.run(runtime);
                      }});
   }
   for (const std::string& name : stop_at) {
@@ -96,6 +96,7 @@ SuiteRun run_program(FakePlatform& platform, std::span<const ProgramEntry> progr
                        run.started.push_back(name);
                        run.stopped_at = name;
                        run.shared_block = runtime.shared_block();
+                       return Next::done();
                      }});
   }
   std::ostringstream errors;
