@@ -50,6 +50,20 @@ TEST(ClassSet, SheetsDifferAndEachIsTheSetItsSeedPrints) {
   EXPECT_EQ(sheets.front().seed, asked.seed);
 }
 
+// Two seeds in a row that give one sheet number: the second is passed over for the next one.
+TEST(ClassSet, ASeedWhoseSheetNumberIsTakenIsPassedOver) {
+  ClassSetOrder asked = order(false, Operation::add, 2, 1, 0, 3, 2);
+  const frame::WorksheetProgram& program = program_for(asked);
+  std::int64_t seed = 1;
+  while (frame::sheet_number_of(program, seed) != frame::sheet_number_of(program, seed + 1)) ++seed;
+  asked.seed = seed;
+  const std::vector<ClassSetSheet> sheets = make_class_set(asked);
+  ASSERT_EQ(sheets.size(), 2U);
+  EXPECT_EQ(sheets[0].seed, seed);
+  EXPECT_NE(sheets[1].set.sheet_number, sheets[0].set.sheet_number);
+  EXPECT_GT(sheets[1].seed, seed + 1);
+}
+
 // Skipped seeds are those whose sheet number an earlier set has.
 TEST(ClassSet, NextSeedSkipsOnlyRepeatedSheetNumbers) {
   const ClassSetOrder asked = order(false, Operation::add, 2, 1, 0, 3, 60, 1);
