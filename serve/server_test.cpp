@@ -41,11 +41,7 @@ httplib::Params with(httplib::Params params, const std::vector<std::pair<std::st
 }
 
 ClassSetOrder class_set(int copies) {
-  ClassSetOrder request;
-  request.parameters = {.operation = Operation::divide, .first_digits = 4, .second_digits = 2, .problem_count = 24};
-  request.copies = copies;
-  request.owner_heading = "Room 12";
-  return request;
+  return {.parameters = {Operation::divide, 4, 2, 0, 24}, .copies = copies, .owner_heading = "Room 12"};
 }
 
 // A port nobody listens on just now.

@@ -41,11 +41,7 @@ class EngineService : public testing::Test {
 };
 
 ClassSetOrder division(int copies) {
-  ClassSetOrder request;
-  request.parameters = {.operation = Operation::divide, .first_digits = 4, .second_digits = 2, .problem_count = 24};
-  request.copies = copies;
-  request.owner_heading = "Hillside Primary School";
-  return request;
+  return {.parameters = {Operation::divide, 4, 2, 0, 24}, .copies = copies, .owner_heading = "Hillside Primary School"};
 }
 
 TEST_F(EngineService, ChecksWhatTheQuestionsAccept) {
