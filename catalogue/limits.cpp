@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
 #include <map>
+#include <optional>
 
 namespace sumforge::catalogue {
 namespace {
@@ -26,7 +26,7 @@ struct Case {
 };
 
 std::string shape_text(const Shape& shape, const Wording& wording) {
-  const std::string high = !shape.relative ? std::to_string(shape.high)
+  const std::string high = !shape.relative   ? std::to_string(shape.high)
                            : shape.high == 0 ? wording.first_digits
                                              : wording.fewer_digits(shape.high);
   return std::to_string(shape.low) + " to " + high;
@@ -88,7 +88,8 @@ Wording page_wording() {
             return (name_exercise ? std::string(exercise.adjective) + " " : "") + both(labels);
           },
       .first_digits = "the digits of the first number",
-      .fewer_digits = [](int fewer) { return fewer == 1 ? std::string("one fewer") : std::to_string(fewer) + " fewer"; },
+      .fewer_digits =
+          [](int fewer) { return fewer == 1 ? std::string("one fewer") : std::to_string(fewer) + " fewer"; },
       .with_first_digits =
           [](const std::vector<int>& counts) {
             std::vector<std::string> texts;
@@ -142,7 +143,8 @@ LimitSummary summarise(frame::Parameter parameter, const Wording& wording) {
   if (by_shape.empty()) return summary;
   std::vector<Shape> shapes;
   for (const auto& entry : by_shape) shapes.push_back(entry.first);
-  std::ranges::stable_sort(shapes, [](const Shape& one, const Shape& other) { return one.highest() > other.highest(); });
+  std::ranges::stable_sort(shapes,
+                           [](const Shape& one, const Shape& other) { return one.highest() > other.highest(); });
   summary.widest = shape_text(shapes.front(), wording);
   const bool name_exercise = summary.asking.size() > 1;
   std::vector<std::string> narrower;

@@ -17,7 +17,7 @@ struct Wording {
   // The operations of one exercise, such as "decimals multiply and divide"; `exercise` is false
   // where only one exercise takes the parameter, so that it goes without saying.
   std::function<std::string(const Exercise&, const std::vector<Operation>&, bool exercise)> operations;
-  std::string first_digits;                       // the first number's digits as a bound: "D1"
+  std::string first_digits;                            // the first number's digits as a bound: "D1"
   std::function<std::string(int fewer)> fewer_digits;  // that less `fewer`: "D1 - 1"
   // Where the first number has one of these digit counts: "with D1 3 or 4".
   std::function<std::string(const std::vector<int>&)> with_first_digits;
