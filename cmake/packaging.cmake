@@ -9,9 +9,13 @@ set(SUMFORGE_PACKAGING_BUILD_DIR ${PROJECT_BINARY_DIR}/packaging)
 # Debian wants manual pages and changelogs compressed with gzip at its best; -n leaves the file's
 # name and time out, so that the same sources give the same package.
 find_program(GZIP gzip REQUIRED)
-foreach(page sumforge.1 sumforge-print.1)
-  configure_file(${SUMFORGE_PACKAGING_DIR}/${page}.in ${SUMFORGE_PACKAGING_BUILD_DIR}/${page} @ONLY)
-endforeach()
+configure_file(${SUMFORGE_PACKAGING_DIR}/sumforge-print.1.in ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge-print.1 @ONLY)
+# sumforge(1) lists the exercises, their operations and their limits as the catalogue has them.
+configure_file(${SUMFORGE_PACKAGING_DIR}/sumforge.1.in ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.1.lists @ONLY)
+add_custom_command(OUTPUT ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.1
+                   COMMAND sumforge-manual-lists < ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.1.lists
+                           > ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.1
+                   DEPENDS sumforge-manual-lists ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.1.lists)
 set(sumforge_gzipped_files)
 foreach(file ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.1 ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge-print.1
              ${SUMFORGE_PACKAGING_DIR}/changelog)

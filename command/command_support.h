@@ -9,6 +9,7 @@
 
 #include "command/commands.h"
 #include "journal/journal.h"
+#include "service/journal_access.h"
 
 namespace sumforge {
 
@@ -30,8 +31,5 @@ std::optional<std::filesystem::path> journal_file(const CommandContext& context)
 // The journal the settings name. Throws CommandFault when it is off, JournalError when it cannot be
 // opened.
 Journal open_journal(const CommandContext& context);
-
-// A journal time (seconds since 1970) as the local date and time, "2026-12-22 09:38:00".
-std::string local_date_time(std::int64_t seconds);
 
 }  // namespace sumforge

@@ -22,22 +22,12 @@
 
 namespace sumforge {
 
-std::optional<std::filesystem::path> journal_file(const CommandContext& context) {
-  return journal_path(context.setting("SUMFORGE_JOURNAL"), context.setting("XDG_STATE_HOME"), context.setting("HOME"));
-}
+std::optional<std::filesystem::path> journal_file(const CommandContext& context) { return journal_file(context.setting); }
 
 Journal open_journal(const CommandContext& context) {
   std::optional<std::filesystem::path> file = journal_file(context);
   if (!file) throw CommandFault("the journal is off (SUMFORGE_JOURNAL=off)");
   return Journal(*file);
-}
-
-std::string local_date_time(std::int64_t seconds) {
-  auto time = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  char text[32] = "0000-00-00 00:00:00";  // for a time out of the calendar's range
-  if (localtime_r(&time, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
 }
 
 int run_sumforge(std::span<const std::string> arguments, CommandContext& context) {

@@ -7,9 +7,9 @@
 #include <map>
 #include <sstream>
 
-#include "command/class_set.h"
+#include "service/class_set.h"
 #include "command/owner_file.h"
-#include "command/printed_part.h"
+#include "service/printed_part.h"
 #include "command/serve_options.h"
 #include "journal/journal.h"
 #include "printout/test_support.h"
@@ -67,10 +67,7 @@ class SumforgeCommand : public testing::Test {
     PrintedSet set;
     set.time = time;
     set.program = "WHOLE";
-    set.operation = "divide";
-    set.first_digits = 4;
-    set.second_digits = 2;
-    set.problems = 3;
+    set.parameters = {.operation = Operation::divide, .first_digits = 4, .second_digits = 2, .problem_count = 3};
     set.seed = 42;
     set.sheet = sheet;
     set.owner = "Hillside";
@@ -546,7 +543,7 @@ TEST_F(SumforgeCommand, MakePrintsAClassSetAndJournalsEverySet) {
     ASSERT_TRUE(stored);
     const JournalEntry& entry = *stored;
     EXPECT_EQ(entry.set.program, "WHOLE");
-    EXPECT_EQ(entry.set.operation, "divide");
+    EXPECT_EQ(entry.set.parameters.operation, Operation::divide);
     EXPECT_EQ(entry.set.seed, expected[index].seed);
     EXPECT_EQ(entry.set.sheet, expected[index].set.sheet_number);
     EXPECT_EQ(entry.set.owner, "Hillside Primary School");

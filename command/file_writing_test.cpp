@@ -114,10 +114,7 @@ void record_a_set() {
   PrintedSet set;
   set.time = 1766396280;
   set.program = "WHOLE";
-  set.operation = "add";
-  set.first_digits = 2;
-  set.second_digits = 1;
-  set.problems = 3;
+  set.parameters = {.operation = Operation::add, .first_digits = 2, .second_digits = 1, .problem_count = 3};
   set.sheet = 235;
   set.printed = "SHEET # 235\r\n\f";
   set.key_offset = set.printed.size();

@@ -52,10 +52,12 @@ std::string journal_heading() {
 std::string journal_line(const JournalEntry& entry) {
   const PrintedSet& set = entry.set;
   const std::string when = local_date_time(set.time);
+  const WorksheetParameters& parameters = set.parameters;
   return line_of({std::to_string(entry.id), when.substr(0, 10), when.substr(11), printable(set.program),
-                  printable(set.operation), std::to_string(set.first_digits) + "," + std::to_string(set.second_digits),
-                  std::to_string(set.places), std::to_string(set.problems), std::to_string(set.sheet),
-                  std::to_string(set.seed)},
+                  std::string(operation_name(parameters.operation)),
+                  std::to_string(parameters.first_digits) + "," + std::to_string(parameters.second_digits),
+                  std::to_string(parameters.decimal_places), std::to_string(parameters.problem_count),
+                  std::to_string(set.sheet), std::to_string(set.seed)},
                  printable(destination_of(set)));
 }
 

@@ -3,12 +3,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
-#include "command/class_set.h"
+#include "catalogue/limits.h"
+#include "service/class_set.h"
 #include "command/command_support.h"
 #include "command/owner_file.h"
 #include "runtime/cp437.h"
@@ -19,15 +21,12 @@
 namespace sumforge {
 namespace {
 
-using frame::Operation;
-
+// The order as the options fill it, and the options' texts that are read into it once given.
 struct MakeOptions {
-  std::string program;
+  ClassSetOrder order;
   std::string operation;
   std::string digits;
-  int problems = 0;
   std::optional<int> places;
-  int copies = 1;
   std::optional<std::string> seed;
   std::optional<std::string> owner;
   std::string destination;
@@ -35,37 +34,58 @@ struct MakeOptions {
   std::optional<std::string> paper;
 };
 
-std::string digits_text(const frame::WorksheetParameters& parameters) {
+std::string digits_text(const WorksheetParameters& parameters) {
   return std::to_string(parameters.first_digits) + "," + std::to_string(parameters.second_digits);
 }
 
+std::string lowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
 // One line: the option, the value given and what is allowed.
-std::string refusal_report(const OrderRefusal& refused, const ClassSetOrder& order, const MakeOptions& options) {
-  const frame::WorksheetParameters& parameters = order.parameters;
-  const std::string exercise = options.program + " " + options.operation;
-  switch (refused.field) {
-    case OrderField::first_digits:
-      return "--digits " + digits_text(parameters) + ": the first number takes " + refused.allowed + " digits";
-    case OrderField::second_digits:
-      return "--digits " + digits_text(parameters) + ": with a first number of " +
-             std::to_string(parameters.first_digits) + " digits, " + exercise + " takes " + refused.allowed +
-             " digits for the second";
-    case OrderField::decimal_places:
-      if (!order.decimals) return "--places " + std::to_string(parameters.decimal_places) + ": whole numbers take no places";
-      return "--places " + std::to_string(parameters.decimal_places) + ": " + exercise + " with --digits " +
-             digits_text(parameters) + " takes " + refused.allowed;
-    case OrderField::problem_count:
-      return "--problems " + std::to_string(parameters.problem_count) + ": " + refused.allowed;
-    case OrderField::copies:
-      return "--copies " + std::to_string(order.copies) + ": " + refused.allowed;
+std::string refusal_report(const OrderRefusal& refused, const ClassSetOrder& order) {
+  const WorksheetParameters& parameters = order.parameters;
+  const std::string exercise = order.exercise + " " + std::string(operation_name(parameters.operation));
+  const std::string_view field = refused.field;
+  if (field == kFieldFirstDigits) {
+    return "--digits " + digits_text(parameters) + ": the first number takes " + refused.allowed + " digits";
   }
-  return {};
+  if (field == kFieldSecondDigits) {
+    return "--digits " + digits_text(parameters) + ": with a first number of " +
+           std::to_string(parameters.first_digits) + " digits, " + exercise + " takes " + refused.allowed +
+           " digits for the second";
+  }
+  if (field == kFieldPlaces) {
+    const std::string given = "--places " + std::to_string(parameters.decimal_places) + ": ";
+    if (refused.allowed == "0") return given + lowered(exercise_of(order)->label) + " take no places";
+    return given + exercise + " with --digits " + digits_text(parameters) + " takes " + refused.allowed;
+  }
+  if (field == kFieldProblems) return "--problems " + std::to_string(parameters.problem_count) + ": " + refused.allowed;
+  return "--copies " + std::to_string(order.copies) + ": " + refused.allowed;
 }
 
 // The heading's room on a sheet: one printed line.
 constexpr std::size_t kSheetColumns = 80;
 
-constexpr std::string_view kDigitsAllowed = "D1 2 to 4 and D2 1 to D1 (1 to D1 - 1 for decimals multiply and divide)";
+// What --digits takes, from the rules: "D1 2 to 4 and D2 1 to D1 (1 to D1 - 1 for ...)".
+std::string digits_allowed() {
+  const catalogue::LimitSummary second =
+      catalogue::summarise(frame::Parameter::second_digits, catalogue::command_line_wording());
+  return "D1 " + catalogue::range_text(frame::kFirstDigits) + " and D2 " + second.widest +
+         (second.narrower.empty() ? "" : " (" + second.narrower + ")");
+}
+
+// What --places takes, from the rules: "for decimals only: 1 to 3; 1 to 2 for divide, ...".
+std::string places_allowed() {
+  const catalogue::Wording wording = catalogue::command_line_wording();
+  const catalogue::LimitSummary places = catalogue::summarise(frame::Parameter::decimal_places, wording);
+  std::vector<std::string> asking;
+  for (const catalogue::Exercise* exercise : places.asking) asking.push_back(wording.exercise(*exercise));
+  return "for " + catalogue::either(asking) + " only: " + places.widest +
+         (places.narrower.empty() ? "" : "; " + places.narrower);
+}
 
 // The two numbers of --digits D1,D2; a refusal that says what is allowed.
 std::pair<int, int> digits_of(const std::string& text) {
@@ -76,8 +96,7 @@ std::pair<int, int> digits_of(const std::string& text) {
     const auto [stop, failure] = std::from_chars(at, end, numbers[index]);
     const bool last = index == 1;
     if (failure != std::errc() || stop == at || (last ? stop != end : stop == end || *stop != ',')) {
-      throw UsageRefusal{"--digits " + text + ": two whole numbers are needed, as D1,D2: " + std::string(kDigitsAllowed),
-                         ""};
+      throw UsageRefusal{"--digits " + text + ": two whole numbers are needed, as D1,D2: " + digits_allowed(), ""};
     }
     at = stop + 1;
   }
@@ -85,25 +104,21 @@ std::pair<int, int> digits_of(const std::string& text) {
 }
 
 ClassSetOrder order_of(const MakeOptions& options) {
-  ClassSetOrder order;
-  order.decimals = options.program == "decimals";
-  order.parameters.operation = *frame::named_operation(options.operation);
+  ClassSetOrder order = options.order;
+  order.parameters.operation = *named_operation(options.operation);
   const auto [first_digits, second_digits] = digits_of(options.digits);
   order.parameters.first_digits = first_digits;
   order.parameters.second_digits = second_digits;
-  order.parameters.problem_count = options.problems;
-  order.copies = options.copies;
-  if (order.decimals && !options.places) {
-    const frame::Range places =
-        program_for(order).rules.decimal_places(order.parameters.first_digits, order.parameters.operation);
-    throw UsageRefusal{"--places is needed for decimals (" + std::to_string(places.low) + " to " +
+  const frame::Range places =
+      frame::accepted_range(program_for(order).rules, frame::Parameter::decimal_places, order.parameters);
+  const bool asks_places = places.high > 0;
+  if (asks_places && !options.places) {
+    throw UsageRefusal{"--places is needed for " + order.exercise + " (" + std::to_string(places.low) + " to " +
                            std::to_string(places.high) + " here)",
                        ""};
   }
   order.parameters.decimal_places = options.places.value_or(0);
-  if (std::optional<OrderRefusal> refused = refusal(order)) {
-    throw UsageRefusal{refusal_report(*refused, order, options), ""};
-  }
+  if (std::optional<OrderRefusal> refused = refusal(order)) throw UsageRefusal{refusal_report(*refused, order), ""};
   if (options.seed) {
     const ParsedSeed parsed = parse_seed(*options.seed);
     if (!parsed.seed) throw UsageRefusal{"--seed " + *options.seed + " " + parsed.problem, ""};
@@ -221,7 +236,7 @@ int make_command(const MakeOptions& options, CommandContext& context) {
     journal_fault = fault.what();
   }
   std::vector<ClassSetSheet> sheets;
-  if (options.seed) {
+  if (order.seed) {
     sheets = make_class_set(order);
   } else {
     std::vector<std::int64_t> seeds;
@@ -276,28 +291,35 @@ CLI::Validator whole_number(std::string allowed) {
 void add_make_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
   auto options = std::make_shared<MakeOptions>();
   CLI::App* make = app.add_subcommand("make", "Class sets: K different sheets of one exercise, then their keys");
+  std::vector<std::string> exercises;
+  for (const catalogue::Exercise& exercise : catalogue::exercises()) {
+    if (!exercise.programs.empty()) exercises.emplace_back(exercise.id);
+  }
   std::vector<std::string> operations;
-  for (Operation operation : frame::kOperations) operations.emplace_back(frame::operation_name(operation));
-  make->add_option("PROGRAM", options->program, "whole or decimals")
+  for (Operation operation : kOperations) operations.emplace_back(operation_name(operation));
+  const std::string problems = catalogue::range_text(frame::kProblemCounts);
+  const std::string copies = catalogue::range_text(kCopies);
+  const catalogue::LimitSummary places =
+      catalogue::summarise(frame::Parameter::decimal_places, catalogue::command_line_wording());
+  make->add_option("PROGRAM", options->order.exercise, catalogue::either(exercises))
       ->required()
-      ->check(CLI::IsMember({"whole", "decimals"}));
-  make->add_option("OPERATION", options->operation, "add, subtract, multiply or divide")
+      ->check(CLI::IsMember(exercises));
+  make->add_option("OPERATION", options->operation, catalogue::either(operations))
       ->required()
       ->check(CLI::IsMember(operations));
-  make->add_option("--digits", options->digits,
-                   "digits of the first and the second number: " + std::string(kDigitsAllowed))
+  make->add_option("--digits", options->digits, "digits of the first and the second number: " + digits_allowed())
       ->required()
       ->type_name("D1,D2");
-  make->add_option("--problems", options->problems, "problems a sheet: a multiple of 3 from 3 to 99")
+  make->add_option("--problems", options->order.parameters.problem_count, "problems a sheet: " + problems)
       ->required()
-      ->check(whole_number("a multiple of 3 from 3 to 99"))
+      ->check(whole_number(problems))
       ->type_name("N");
-  make->add_option("--places", options->places,
-                   "decimal places, for decimals only: 1 to 3; 1 to 2 for divide, and for add and subtract with D1 3 or 4")
-      ->check(whole_number("1 to 3 decimal places, as the program's question gives for D1 and the operation"))
+  make->add_option("--places", options->places, "decimal places, " + places_allowed())
+      ->check(whole_number(catalogue::range_text(places.bounds) +
+                           " decimal places, as the program's question gives for D1 and the operation"))
       ->type_name("P");
-  make->add_option("--copies", options->copies, "how many different sheets, 1 to 500 (default 1)")
-      ->check(whole_number("1 to 500"))
+  make->add_option("--copies", options->order.copies, "how many different sheets, " + copies + " (default 1)")
+      ->check(whole_number(copies))
       ->type_name("K");
   make->add_option("--seed", options->seed, "the seed of set 1, as SUMFORGE_SEED takes it (default: seeds the journal has never printed)")
       ->type_name("S");

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "command/class_set.h"
+#include "service/class_set.h"
 #include "command/command_support.h"
 #include "command/log_command.h"
-#include "command/printed_part.h"
+#include "service/printed_part.h"
 #include "printout/printer_choice.h"
 #include "runtime/runtime.h"
 
@@ -87,12 +87,8 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   if (!options.destination.empty()) destination = options.destination;
   std::unique_ptr<PrinterDestination> printer = choose_printer(destination, context.setting("SUMFORGE_PAPER"));
   printer->program_started("reprint");
-  const frame::WorksheetProgram* program = worksheet_program_named(entry->set.program);
-  const std::optional<frame::Operation> operation = frame::named_operation(entry->set.operation);
-  if (program && operation) {
-    const int sheet[] = {entry->set.sheet};
-    printer->set_title(frame::document_title(*program, *operation, sheet, part == SetPart::key ? "ANSWER KEY" : ""));
-  }
+  const std::string title = reprinted_title(entry->set, part == SetPart::key);
+  if (!title.empty()) printer->set_title(title);
   printer->send(bytes);
   printer->end_job();
   if (!printer->last_printout().empty()) context.out << printer->last_printout() << "\n";

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "command/engine_service.h"
+#include "service/engine_service.h"
 #include "command/serve_options.h"
 #include "runtime/real/real_platform.h"
 #include "serve/server.h"
@@ -21,13 +21,6 @@ int main(int argc, char** argv) {
     std::cerr << "sumforge serve: " << refusal.what() << std::endl;
     return sumforge::kServeBadArguments;
   }
-  sumforge::CommandContext context{
-      sumforge::environment_setting,
-      [] { return sumforge::kExitUsage; },
-      [](const sumforge::ServeOptions&) { return sumforge::kExitUsage; },
-      std::cout,
-      std::cerr,
-  };
-  sumforge::EngineWorksheetService service(context);
+  sumforge::EngineWorksheetService service(sumforge::environment_setting, std::cerr);
   return sumforge::serve(service, line.options(), std::cout, std::cerr);
 }

@@ -20,8 +20,8 @@ int& parameter(WorksheetParameters& parameters, Parameter which) {
 }
 
 // The rows of a generated set, printed in the program's shapes.
-PrintedSet printed_set(Runtime& runtime, const WorksheetProgram& program, const WorksheetParameters& parameters,
-                       const GeneratedSet& set, const std::string& owner_heading) {
+SheetRows sheet_rows(Runtime& runtime, const WorksheetProgram& program, const WorksheetParameters& parameters,
+                     const GeneratedSet& set, const std::string& owner_heading) {
   return {owner_heading,
           std::string(text_for(program.captions, parameters.operation)),
           set.sheet_number,
@@ -35,16 +35,12 @@ PrintedSet printed_set(Runtime& runtime, const WorksheetProgram& program, const 
 }
 
 // The set as the journal records it, before its bytes.
-sumforge::PrintedSet journal_description(const Runtime& runtime, const WorksheetProgram& program,
-                                         const WorksheetParameters& parameters, const GeneratedSet& set,
-                                         std::string_view owner_heading) {
-  sumforge::PrintedSet description;
+PrintedSet journal_description(const Runtime& runtime, const WorksheetProgram& program,
+                               const WorksheetParameters& parameters, const GeneratedSet& set,
+                               std::string_view owner_heading) {
+  PrintedSet description;
   description.program = program.name;
-  description.operation = operation_name(parameters.operation);
-  description.first_digits = parameters.first_digits;
-  description.second_digits = parameters.second_digits;
-  description.places = parameters.decimal_places;
-  description.problems = parameters.problem_count;
+  description.parameters = parameters;
   description.seed = runtime.seed();
   description.sheet = set.sheet_number;
   description.owner = owner_heading;
@@ -74,7 +70,7 @@ Next ask_and_print(Runtime& runtime, const WorksheetProgram& program, const std:
   runtime.begin_printed_set(journal_description(runtime, program, parameters, set, owner_heading));
   const int sheet[] = {set.sheet_number};
   runtime.printer_title(document_title(program, operation, sheet));
-  print_set(runtime, style, printed_set(runtime, program, parameters, set, owner_heading));
+  print_set(runtime, style, sheet_rows(runtime, program, parameters, set, owner_heading));
   return return_to_menu(runtime);
 }
 
@@ -148,12 +144,30 @@ ParameterQuestion problem_count_question(int row, std::string prompt, std::funct
           }};
 }
 
+Range accepted_range(const ParameterRules& rules, Parameter parameter, const WorksheetParameters& parameters) {
+  switch (parameter) {
+    case Parameter::first_digits:
+      return kFirstDigits;
+    case Parameter::second_digits:
+      return rules.second_digits(parameters.first_digits, parameters.operation);
+    case Parameter::decimal_places:
+      return rules.decimal_places(parameters.first_digits, parameters.operation);
+    case Parameter::problem_count:
+      break;
+  }
+  return kProblemCounts;
+}
+
+std::optional<Parameter> refused_parameter(const ParameterRules& rules, const WorksheetParameters& parameters) {
+  WorksheetParameters values = parameters;
+  for (Parameter which : kParameters) {
+    if (!accepted_range(rules, which, parameters).holds(parameter(values, which))) return which;
+  }
+  return std::nullopt;
+}
+
 bool accepts(const ParameterRules& rules, const WorksheetParameters& parameters) {
-  const int first = parameters.first_digits;
-  return kFirstDigits.holds(first) &&
-         rules.second_digits(first, parameters.operation).holds(parameters.second_digits) &&
-         rules.decimal_places(first, parameters.operation).holds(parameters.decimal_places) &&
-         is_problem_count(parameters.problem_count);
+  return !refused_parameter(rules, parameters);
 }
 
 Next run_worksheet(Runtime& runtime, const WorksheetProgram& program) {
@@ -215,12 +229,12 @@ HeadlessSet print_headless(const WorksheetProgram& program, const WorksheetParam
   const GeneratedSet set = program.generate(parameters, random_of(runtime));
   const SheetStyle style = program.style(parameters.operation);
   runtime.begin_printed_set(journal_description(runtime, program, parameters, set, owner_heading));
-  const PrintedSet printed = printed_set(runtime, program, parameters, set, std::string(owner_heading));
+  const SheetRows printed = sheet_rows(runtime, program, parameters, set, std::string(owner_heading));
   print_worksheet_pages(runtime, style, printed);
   runtime.mark_answer_key();
   print_key_pages(runtime, style, printed);
   end_printing_run(runtime, style);
-  sumforge::PrintedSet journaled = *runtime.take_printed_set(true);
+  PrintedSet journaled = *runtime.take_printed_set(true);
   return {std::move(journaled.printed), journaled.key_offset, set.sheet_number};
 }
 

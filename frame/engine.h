@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,15 @@ struct ParameterRules {
   std::function<Range(int first_digits, Operation)> decimal_places;  // {0, 0}: none asked
 };
 
+// The parameters in the order the questions ask them.
+inline constexpr Parameter kParameters[] = {Parameter::first_digits, Parameter::second_digits,
+                                            Parameter::decimal_places, Parameter::problem_count};
+
+// The values the rules accept for `parameter`, given the parameters asked before it.
+Range accepted_range(const ParameterRules& rules, Parameter parameter, const WorksheetParameters& parameters);
+// The first parameter, in the questions' order, whose value the rules refuse; none when they accept
+// every value of `parameters`.
+std::optional<Parameter> refused_parameter(const ParameterRules& rules, const WorksheetParameters& parameters);
 // Whether the rules accept every value of `parameters`.
 bool accepts(const ParameterRules& rules, const WorksheetParameters& parameters);
 

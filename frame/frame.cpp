@@ -60,7 +60,7 @@ std::string sheet_line(std::string_view label, int sheet_number) {
 // Rows of three problems, `per_page` problems a page: a full page ends with a form feed, and a page
 // that follows it starts with the heading at the first zone and the sheet line at the next, then
 // what `continued_page` adds.
-void print_paged_rows(Runtime& runtime, const PrintedSet& set, int per_page, const std::function<void(int)>& row,
+void print_paged_rows(Runtime& runtime, const SheetRows& set, int per_page, const std::function<void(int)>& row,
                       std::string_view heading, const std::function<void()>& continued_page) {
   for (int first = 1; first <= set.problem_count - 2; first += kProblemsPerRow) {
     row(first);
@@ -185,7 +185,7 @@ void show_printer_prompt(Runtime& runtime, const SheetStyle& style) {
   }
 }
 
-void print_worksheet_pages(Runtime& runtime, const SheetStyle& style, const PrintedSet& set) {
+void print_worksheet_pages(Runtime& runtime, const SheetStyle& style, const SheetRows& set) {
   const std::string heading = "MATH WORKSHEET" + set.operation_caption;
   show_status_line(runtime, ColourRole::worksheet_status,
                    "     Printing out worksheet...                                                 ");
@@ -207,7 +207,7 @@ void print_worksheet_pages(Runtime& runtime, const SheetStyle& style, const Prin
   runtime.pause_steps(set.problem_count * style.worksheet_pause_per_problem);
 }
 
-void print_key_pages(Runtime& runtime, const SheetStyle& style, const PrintedSet& set) {
+void print_key_pages(Runtime& runtime, const SheetStyle& style, const SheetRows& set) {
   const std::string heading = "ANSWER KEY" + set.operation_caption;
   show_status_line(runtime, ColourRole::key_status,
                    "     Printing out answer key...                                                ");
@@ -229,7 +229,7 @@ void end_printing_run(Runtime& runtime, const SheetStyle& style) {
   runtime.printer_write(kFormFeed);
 }
 
-void print_set(Runtime& runtime, const SheetStyle& style, const PrintedSet& set) {
+void print_set(Runtime& runtime, const SheetStyle& style, const SheetRows& set) {
   show_printer_prompt(runtime, style);
   print_worksheet_pages(runtime, style, set);
   runtime.mark_answer_key();

@@ -1,7 +1,7 @@
 // The worksheet frame's pieces shared by the three worksheet programs: start-up and owner heading,
 // the screen, operation choice, parameter questions, work box, printer prompt, and the printing
 // run in its steps. What a program changes in them comes in as data (SheetStyle, the operation
-// lines, the questions) and as rows (PrintedSet).
+// lines, the questions) and as rows (SheetRows).
 #pragma once
 
 #include <array>
@@ -86,8 +86,8 @@ struct SheetStyle {
   int pica_codes_after_return_line = 1;
 };
 
-// One printed set: the worksheet pages, then the answer-key pages.
-struct PrintedSet {
+// The rows of one set as the printing run prints them: the worksheet pages, then the answer-key pages.
+struct SheetRows {
   std::string owner_heading;
   std::string operation_caption;
   int sheet_number = 0;
@@ -100,13 +100,13 @@ struct PrintedSet {
 // The printing run's steps, in order.
 // The printer prompt in the work box, then the wait for the space bar; other keys are dropped.
 void show_printer_prompt(Runtime& runtime, const SheetStyle& style);
-void print_worksheet_pages(Runtime& runtime, const SheetStyle& style, const PrintedSet& set);
-void print_key_pages(Runtime& runtime, const SheetStyle& style, const PrintedSet& set);
+void print_worksheet_pages(Runtime& runtime, const SheetStyle& style, const SheetRows& set);
+void print_key_pages(Runtime& runtime, const SheetStyle& style, const SheetRows& set);
 // The return status line, the printer reset and the last form feed.
 void end_printing_run(Runtime& runtime, const SheetStyle& style);
 
 // All four steps.
-void print_set(Runtime& runtime, const SheetStyle& style, const PrintedSet& set);
+void print_set(Runtime& runtime, const SheetStyle& style, const SheetRows& set);
 
 // What a run returns at its end: the main menu.
 Next return_to_menu(Runtime& runtime);

@@ -208,7 +208,7 @@ StandInPrintout print_with_stand_in_rows(int count, const SheetStyle& style, int
   FakePlatform fake;
   fake.type(" ");
   const std::vector<ProgramEntry> table = {{"TEST", [&](Runtime& runtime) {
-                                              PrintedSet set{"OWNER",
+                                              SheetRows set{"OWNER",
                                                              " - CAPTION",
                                                              42,
                                                              count,

@@ -16,19 +16,7 @@ std::string_view operation_sign(Operation operation) {
   return kSigns[static_cast<std::size_t>(operation)];
 }
 
-std::string_view operation_name(Operation operation) {
-  constexpr std::string_view kNames[] = {"add", "subtract", "multiply", "divide"};
-  return kNames[static_cast<std::size_t>(operation)];
-}
-
-std::optional<Operation> named_operation(std::string_view name) {
-  for (Operation operation : kOperations) {
-    if (operation_name(operation) == name) return operation;
-  }
-  return std::nullopt;
-}
-
-bool is_problem_count(double count) { return std::floor(count / 3) * 3 == count && count >= 3 && count <= 99; }
+bool is_problem_count(double count) { return kProblemCounts.holds(count); }
 
 int draw_sheet_number(const RandomUnit& random) { return static_cast<int>(std::floor(1000 * random())); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,9 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "record/worksheet_parameters.h"
+
 namespace sumforge::frame {
 
-enum class Operation { add, subtract, multiply, divide };
+// The record of a set's parameters, as every layer passes it on.
+using sumforge::kOperations;
+using sumforge::named_operation;
+using sumforge::Operation;
+using sumforge::operation_name;
+using sumforge::WorksheetParameters;
 
 // The operation's number, 1 (add) to 4 (divide), as the option bar and the shared block give it.
 int operation_number(Operation operation);
@@ -21,31 +29,21 @@ std::optional<Operation> numbered_operation(int number);
 
 // The sign a problem of the operation is printed with; ")" is the division bracket.
 std::string_view operation_sign(Operation operation);
-// Its name as the journal records it: "add", "subtract", "multiply" or "divide".
-std::string_view operation_name(Operation operation);
-// The operation of that name; none for any other text.
-std::optional<Operation> named_operation(std::string_view name);
-// The four, in their numbers' order.
-inline constexpr Operation kOperations[] = {Operation::add, Operation::subtract, Operation::multiply,
-                                            Operation::divide};
 
-struct WorksheetParameters {
-  Operation operation = Operation::add;
-  int first_digits = 2;
-  int second_digits = 1;
-  int decimal_places = 0;  // 0 for whole numbers
-  int problem_count = 3;
-};
-
-// Whole values from `low` to `high`; a range with `high` below `low` holds none.
+// Whole values from `low` to `high`, every `step`th from `low` on; a range with `high` below `low`
+// holds none.
 struct Range {
   int low = 0;
   int high = 0;
-  bool holds(double value) const { return value >= low && value <= high; }
+  int step = 1;
+  bool holds(double value) const {
+    return value >= low && value <= high && (step == 1 || std::fmod(value - low, step) == 0);
+  }
 };
 
 inline constexpr Range kFirstDigits{2, 4};
 // The problem counts every program accepts: the multiples of 3 from 3 to 99.
+inline constexpr Range kProblemCounts{3, 99, 3};
 bool is_problem_count(double count);
 
 // A fresh uniform number in [0, 1) at every call.

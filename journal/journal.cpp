@@ -109,17 +109,19 @@ std::string expand_bytes(const std::string& packed, std::int64_t size, const Sql
   return bytes;
 }
 
-JournalEntry read_entry(const SqliteStatement& row) {
+JournalEntry read_entry(const SqliteStatement& row, const SqliteDatabase& database) {
   JournalEntry entry;
   entry.id = row.integer(0);
   PrintedSet& set = entry.set;
   set.time = row.integer(1);
   set.program = row.bytes(2);
-  set.operation = row.bytes(3);
-  set.first_digits = static_cast<int>(row.integer(4));
-  set.second_digits = static_cast<int>(row.integer(5));
-  set.places = static_cast<int>(row.integer(6));
-  set.problems = static_cast<int>(row.integer(7));
+  const std::optional<Operation> operation = named_operation(row.bytes(3));
+  if (!operation) database.fail("a printed set is damaged: no operation " + row.bytes(3));
+  set.parameters.operation = *operation;
+  set.parameters.first_digits = static_cast<int>(row.integer(4));
+  set.parameters.second_digits = static_cast<int>(row.integer(5));
+  set.parameters.decimal_places = static_cast<int>(row.integer(6));
+  set.parameters.problem_count = static_cast<int>(row.integer(7));
   set.seed = row.integer(8);
   set.sheet = static_cast<int>(row.integer(9));
   set.owner = row.bytes(10);
@@ -241,11 +243,11 @@ std::int64_t Journal::add(const PrintedSet& set) {
                          "finished, teacher, fault) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
   insert.bind(1, set.time)
       .bind_text(2, set.program)
-      .bind_text(3, set.operation)
-      .bind(4, set.first_digits)
-      .bind(5, set.second_digits)
-      .bind(6, set.places)
-      .bind(7, set.problems)
+      .bind_text(3, operation_name(set.parameters.operation))
+      .bind(4, set.parameters.first_digits)
+      .bind(5, set.parameters.second_digits)
+      .bind(6, set.parameters.decimal_places)
+      .bind(7, set.parameters.problem_count)
       .bind(8, set.seed)
       .bind(9, set.sheet)
       .bind_blob(10, set.owner)
@@ -300,7 +302,7 @@ void Journal::for_each(const JournalFilter& filter, const std::function<void(con
     select.bind(2, filter.last ? static_cast<std::int64_t>(std::min(*filter.last, kMost)) : -1);
     select.bind(4, static_cast<std::int64_t>(std::min(filter.offset, kMost)));
   }
-  while (select.step()) visit(read_entry(select));
+  while (select.step()) visit(read_entry(select, database_));
 }
 
 std::vector<std::int64_t> Journal::seeds_printed(std::int64_t low, std::int64_t high) {
@@ -323,7 +325,7 @@ std::optional<JournalEntry> Journal::get(std::int64_t id) {
       database_, "SELECT " + std::string(kEntryColumns) + ", printed, printed_size FROM printed_set WHERE id = ?1");
   select.bind(1, id);
   if (!select.step()) return std::nullopt;
-  JournalEntry entry = read_entry(select);
+  JournalEntry entry = read_entry(select, database_);
   entry.set.printed = expand_bytes(select.bytes(kPrintedColumn), select.integer(kPrintedSizeColumn), database_);
   if (entry.set.key_offset > entry.set.printed.size()) database_.fail("a printed set is damaged");
   return entry;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "journal/printed_set.h"
+#include "record/printed_set.h"
 #include "journal/sqlite_handle.h"
 
 namespace sumforge {

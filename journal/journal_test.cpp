@@ -21,10 +21,7 @@ PrintedSet division_set(int sheet) {
   PrintedSet set;
   set.time = 1766396280 + sheet;
   set.program = "WHOLE";
-  set.operation = "divide";
-  set.first_digits = 4;
-  set.second_digits = 2;
-  set.problems = 24;
+  set.parameters = {.operation = Operation::divide, .first_digits = 4, .second_digits = 2, .problem_count = 24};
   set.seed = -7;
   set.sheet = sheet;
   set.owner = "Hillside Primary \x82";
@@ -59,7 +56,7 @@ TEST_F(JournalTest, KeepsEverySetByteForByte) {
   std::int64_t first = journal.add(division_set(235));
   PrintedSet unfinished = division_set(417);
   unfinished.program = "PTMULDIV";
-  unfinished.places = 2;
+  unfinished.parameters.decimal_places = 2;
   unfinished.finished = false;
   std::int64_t second = journal.add(unfinished);
   EXPECT_NE(first, second);

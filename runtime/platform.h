@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "journal/printed_set.h"
+#include "record/printed_set.h"
 #include "runtime/item_reader.h"
 #include "runtime/screen_model.h"
 

@@ -1,67 +1,103 @@
 #include "serve/form.h"
 
-#include <array>
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <stdexcept>
+
+#include "catalogue/limits.h"
+#include "runtime/cp437.h"
 
 namespace sumforge {
 namespace {
 
-constexpr std::array kPrograms = {FieldChoice{"whole", "Whole numbers"}, FieldChoice{"decimals", "Decimals"}};
-constexpr std::array kOperations = {FieldChoice{"add", "Addition"}, FieldChoice{"subtract", "Subtraction"},
-                                    FieldChoice{"multiply", "Multiplication"}, FieldChoice{"divide", "Division"}};
-constexpr std::array kPapers = {FieldChoice{"letter", "Letter"}, FieldChoice{"a4", "A4"}};
+std::string lowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
 
-constexpr std::array kFields = {
-    FormField{.name = kFieldProgram,
-              .label = "Numbers",
-              .kind = FieldKind::choice,
-              .choices = kPrograms,
-              .hint = "whole numbers or decimals"},
-    FormField{.name = kFieldOperation,
-              .label = "Operation",
-              .kind = FieldKind::choice,
-              .choices = kOperations,
-              .hint = "addition, subtraction, multiplication or division"},
-    FormField{.name = kFieldFirstDigits,
-              .label = "Digits of the first number",
-              .kind = FieldKind::number,
-              .min = 2,
-              .max = 4,
-              .hint = "2 to 4"},
-    FormField{.name = kFieldSecondDigits,
-              .label = "Digits of the second number",
-              .kind = FieldKind::number,
-              .min = 1,
-              .max = 4,
-              .hint = "1 to the digits of the first number; 1 to one fewer for decimal multiplication and division"},
-    FormField{.name = kFieldPlaces,
-              .label = "Decimal places",
-              .kind = FieldKind::number,
-              .min = 1,
-              .max = 3,
-              .hint = "decimals only: 1 to 3; 1 to 2 for division, and for addition and subtraction when the first "
-                      "number has 3 or 4 digits"},
-    FormField{.name = kFieldProblems,
-              .label = "Problems on each sheet",
-              .kind = FieldKind::number,
-              .min = 3,
-              .max = 99,
-              .step = 3,
-              .hint = "a multiple of 3 from 3 to 99"},
-    FormField{.name = kFieldCopies,
-              .label = "Sheets (one for each pupil, all different)",
-              .kind = FieldKind::number,
-              .min = 1,
-              .max = kMaxCopiesOnTheWeb,
-              .hint = "1 to 100 here (sumforge make takes up to 500)"},
-    FormField{.name = kFieldOwner,
-              .label = "Heading",
-              .kind = FieldKind::text,
-              .hint = "printed at the top of every sheet; may be empty"},
-    FormField{
-        .name = kFieldPaper, .label = "Paper", .kind = FieldKind::choice, .choices = kPapers, .hint = "Letter or A4"},
-};
+std::vector<FormField> make_fields() {
+  std::vector<FieldChoice> exercises;
+  std::vector<std::string> exercise_names;
+  for (const catalogue::Exercise& exercise : catalogue::exercises()) {
+    exercises.push_back({std::string(exercise.id), std::string(exercise.label)});
+    exercise_names.push_back(lowered(exercise.label));
+  }
+  std::vector<FieldChoice> operations;
+  std::vector<std::string> operation_names;
+  for (Operation operation : kOperations) {
+    operations.push_back({std::string(operation_name(operation)), std::string(catalogue::operation_label(operation))});
+    operation_names.push_back(lowered(catalogue::operation_label(operation)));
+  }
+  const catalogue::Wording wording = catalogue::page_wording();
+  const catalogue::LimitSummary second = catalogue::summarise(frame::Parameter::second_digits, wording);
+  const catalogue::LimitSummary places = catalogue::summarise(frame::Parameter::decimal_places, wording);
+  std::vector<std::string> asking_places;
+  for (const catalogue::Exercise* exercise : places.asking) asking_places.push_back(wording.exercise(*exercise));
+  auto with_narrower = [](const catalogue::LimitSummary& summary) {
+    return summary.widest + (summary.narrower.empty() ? "" : "; " + summary.narrower);
+  };
+  const frame::Range web_copies{kCopies.low, kMaxCopiesOnTheWeb};
+  return {
+      {.name = kFieldProgram,
+       .label = "Numbers",
+       .kind = FieldKind::choice,
+       .choices = exercises,
+       .hint = catalogue::either(exercise_names)},
+      {.name = kFieldOperation,
+       .label = "Operation",
+       .kind = FieldKind::choice,
+       .choices = operations,
+       .hint = catalogue::either(operation_names)},
+      {.name = kFieldFirstDigits,
+       .label = "Digits of the first number",
+       .kind = FieldKind::number,
+       .min = frame::kFirstDigits.low,
+       .max = frame::kFirstDigits.high,
+       .hint = catalogue::range_text(frame::kFirstDigits)},
+      {.name = kFieldSecondDigits,
+       .label = "Digits of the second number",
+       .kind = FieldKind::number,
+       .min = second.bounds.low,
+       .max = second.bounds.high,
+       .hint = with_narrower(second)},
+      {.name = kFieldPlaces,
+       .label = "Decimal places",
+       .kind = FieldKind::number,
+       .min = places.bounds.low,
+       .max = places.bounds.high,
+       .hint = catalogue::either(asking_places) + " only: " + with_narrower(places)},
+      {.name = kFieldProblems,
+       .label = "Problems on each sheet",
+       .kind = FieldKind::number,
+       .min = frame::kProblemCounts.low,
+       .max = frame::kProblemCounts.high,
+       .step = frame::kProblemCounts.step,
+       .hint = catalogue::range_text(frame::kProblemCounts)},
+      {.name = kFieldCopies,
+       .label = "Sheets (one for each pupil, all different)",
+       .kind = FieldKind::number,
+       .min = web_copies.low,
+       .max = web_copies.high,
+       .hint = catalogue::range_text(web_copies) + " here (sumforge make takes up to " + std::to_string(kCopies.high) +
+               ")"},
+      {.name = kFieldOwner,
+       .label = "Heading",
+       .kind = FieldKind::text,
+       .hint = "printed at the top of every sheet; may be empty"},
+      {.name = kFieldPaper,
+       .label = "Paper",
+       .kind = FieldKind::choice,
+       .choices = {{"letter", "Letter"}, {"a4", "A4"}},
+       .hint = "Letter or A4"},
+  };
+}
+
+const std::vector<FormField>& fields() {
+  static const std::vector<FormField> all = make_fields();
+  return all;
+}
 
 struct RefusedField {
   std::string_view name;
@@ -84,6 +120,13 @@ std::optional<int> parse_whole_number(std::string_view text) {
   return number;
 }
 
+// Whether the exercise's questions ask for decimal places, for some operation.
+bool exercise_asks_places(const catalogue::Exercise& exercise) {
+  const catalogue::LimitSummary places =
+      catalogue::summarise(frame::Parameter::decimal_places, catalogue::page_wording());
+  return std::ranges::find(places.asking, &exercise) != places.asking.end();
+}
+
 int number_value(const FormValues& values, std::string_view name) {
   if (std::optional<int> number = parse_whole_number(value_of(values, name))) return *number;
   throw RefusedField{name};
@@ -91,10 +134,10 @@ int number_value(const FormValues& values, std::string_view name) {
 
 }  // namespace
 
-std::span<const FormField> form_fields() { return kFields; }
+std::span<const FormField> form_fields() { return fields(); }
 
 const FormField& form_field(std::string_view name) {
-  for (const FormField& field : kFields) {
+  for (const FormField& field : fields()) {
     if (field.name == name) return field;
   }
   throw std::logic_error("no form field " + std::string(name));
@@ -106,44 +149,48 @@ std::variant<FormValues, MalformedForm> read_form_values(const std::multimap<std
   FormValues values;
   for (const auto& [name, value] : parameters) {
     bool known = false;
-    for (const FormField& field : kFields) known = known || field.name == name;
+    for (const FormField& field : fields()) known = known || field.name == name;
     if (!known) return MalformedForm{"unknown field: " + name};
     if (!values.emplace(name, value).second) return MalformedForm{"field given twice: " + name};
   }
-  for (const FormField& field : kFields) {
+  for (const FormField& field : fields()) {
     if (!values.contains(field.name)) return MalformedForm{"missing field: " + std::string(field.name)};
   }
   return values;
 }
 
-FormValues form_values_of(const MakeRequest& request) {
+FormValues form_values_of(const ClassSetOrder& request) {
+  const WorksheetParameters& parameters = request.parameters;
   return {
-      {std::string(kFieldProgram), request.program},
-      {std::string(kFieldOperation), request.operation},
-      {std::string(kFieldFirstDigits), std::to_string(request.first_digits)},
-      {std::string(kFieldSecondDigits), std::to_string(request.second_digits)},
-      {std::string(kFieldPlaces), request.decimal_places > 0 ? std::to_string(request.decimal_places) : "1"},
-      {std::string(kFieldProblems), std::to_string(request.problems)},
+      {std::string(kFieldProgram), request.exercise},
+      {std::string(kFieldOperation), std::string(operation_name(parameters.operation))},
+      {std::string(kFieldFirstDigits), std::to_string(parameters.first_digits)},
+      {std::string(kFieldSecondDigits), std::to_string(parameters.second_digits)},
+      {std::string(kFieldPlaces), parameters.decimal_places > 0 ? std::to_string(parameters.decimal_places) : "1"},
+      {std::string(kFieldProblems), std::to_string(parameters.problem_count)},
       {std::string(kFieldCopies), std::to_string(request.copies)},
-      {std::string(kFieldOwner), request.owner_heading},
+      {std::string(kFieldOwner), cp437_to_utf8(request.owner_heading)},
       {std::string(kFieldPaper), request.paper},
   };
 }
 
-std::variant<MakeRequest, Refusal> read_make_request(const FormValues& values) {
+std::variant<ClassSetOrder, Refusal> read_make_request(const FormValues& values) {
   try {
-    MakeRequest request;
-    request.program = choice_value(values, kFieldProgram);
-    request.operation = choice_value(values, kFieldOperation);
-    request.first_digits = number_value(values, kFieldFirstDigits);
-    request.second_digits = number_value(values, kFieldSecondDigits);
+    ClassSetOrder request;
+    WorksheetParameters& parameters = request.parameters;
+    request.exercise = choice_value(values, kFieldProgram);
+    parameters.operation = *named_operation(choice_value(values, kFieldOperation));
+    parameters.first_digits = number_value(values, kFieldFirstDigits);
+    parameters.second_digits = number_value(values, kFieldSecondDigits);
+    const catalogue::Exercise& exercise = *catalogue::exercise_named(request.exercise);
+    const bool asks_places = exercise_asks_places(exercise);
     const bool places_sent = !value_of(values, kFieldPlaces).empty();
-    const int places = places_sent || request.program == "decimals" ? number_value(values, kFieldPlaces) : 0;
-    request.decimal_places = request.program == "decimals" ? places : 0;
-    request.problems = number_value(values, kFieldProblems);
+    const int places = places_sent || asks_places ? number_value(values, kFieldPlaces) : 0;
+    parameters.decimal_places = asks_places ? places : 0;
+    parameters.problem_count = number_value(values, kFieldProblems);
     request.copies = number_value(values, kFieldCopies);
     if (request.copies > kMaxCopiesOnTheWeb) throw RefusedField{kFieldCopies};
-    request.owner_heading = value_of(values, kFieldOwner);
+    request.owner_heading = text_to_cp437(value_of(values, kFieldOwner));
     request.paper = choice_value(values, kFieldPaper);
     return request;
   } catch (const RefusedField& refused) {

@@ -9,27 +9,29 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
-#include "serve/worksheet_service.h"
+#include "service/worksheet_service.h"
 
 namespace sumforge {
 
 enum class FieldKind { choice, number, text };
 
 struct FieldChoice {
-  std::string_view value;
-  std::string_view label;
+  std::string value;
+  std::string label;
 };
 
+// A field, its choices and its hint made from the catalogue and its rules.
 struct FormField {
   std::string_view name;
   std::string_view label;
   FieldKind kind;
-  std::span<const FieldChoice> choices = {};  // choice fields only
-  int min = 0;                                // number fields: the HTML bounds, the widest the service allows
+  std::vector<FieldChoice> choices = {};  // choice fields only
+  int min = 0;                            // number fields: the HTML bounds, the widest the rules allow
   int max = 0;
   int step = 1;
-  std::string_view hint;  // what is allowed, as the page shows it beside the field
+  std::string hint;  // what is allowed, as the page shows it beside the field
 };
 
 // Every field of the form, in the page's order.
@@ -51,12 +53,13 @@ inline constexpr int kMaxCopiesOnTheWeb = 100;
 // The form's values out of the decoded parameters; every field exactly once, no others.
 std::variant<FormValues, MalformedForm> read_form_values(const std::multimap<std::string, std::string>& parameters);
 
-// The values that show `request` in the form.
-FormValues form_values_of(const MakeRequest& request);
+// The values that show `request` in the form; the heading in UTF-8.
+FormValues form_values_of(const ClassSetOrder& request);
 
-// The request in the values, each parsed and of its kind, copies at most kMaxCopiesOnTheWeb. The
-// places are read for decimals only (0 for whole numbers), though a value sent must be a number.
-std::variant<MakeRequest, Refusal> read_make_request(const FormValues& values);
+// The request in the values, each parsed and of its kind, copies at most kMaxCopiesOnTheWeb, the
+// heading in code page 437. The places are read only for an exercise whose questions ask for them
+// (0 otherwise), though a value sent must be a number.
+std::variant<ClassSetOrder, Refusal> read_make_request(const FormValues& values);
 
 // "LABEL: HINT", the line that says what the field allows.
 std::string allowed_line(const FormField& field);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "serve/worksheet_service.h"
+#include "service/worksheet_service.h"
 
 namespace sumforge {
 

@@ -131,10 +131,11 @@ std::string sets_table(const std::vector<RecentSet>& sets) {
   for (const RecentSet& entry : sets) {
     const std::string id = std::to_string(entry.id);
     const std::string sheet = std::to_string(entry.sheet_number);
-    html += "<tr>" + cell(0, id) + cell(1, html_escape(entry.when)) + cell(2, html_escape(entry.program_and_operation));
-    html += cell(3, std::to_string(entry.first_digits) + ", " + std::to_string(entry.second_digits));
-    html += cell(4, entry.decimal_places > 0 ? std::to_string(entry.decimal_places) : "-");
-    html += cell(5, std::to_string(entry.problems)) + cell(6, sheet);
+    html += "<tr>" + cell(0, id) + cell(1, html_escape(entry.when)) + cell(2, html_escape(entry.exercise));
+    const WorksheetParameters& parameters = entry.parameters;
+    html += cell(3, std::to_string(parameters.first_digits) + ", " + std::to_string(parameters.second_digits));
+    html += cell(4, parameters.decimal_places > 0 ? std::to_string(parameters.decimal_places) : "-");
+    html += cell(5, std::to_string(parameters.problem_count)) + cell(6, sheet);
     html += cell(7, "<a" + attribute("href", "/reprint/" + id + "/key") +
                         attribute("aria-label", "reprint key of sheet " + sheet) + ">reprint key</a> <a" +
                         attribute("href", "/reprint/" + id + "/sheet") +

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "serve/form.h"
-#include "serve/worksheet_service.h"
+#include "service/worksheet_service.h"
 
 namespace sumforge {
 

@@ -372,18 +372,18 @@ void WorksheetServer::State::make(const httplib::Request& request, httplib::Resp
     return;
   }
   const FormValues& values = std::get<FormValues>(read);
-  std::variant<MakeRequest, Refusal> parsed = read_make_request(values);
+  std::variant<ClassSetOrder, Refusal> parsed = read_make_request(values);
   std::optional<Refusal> refusal;
   if (const auto* refused = std::get_if<Refusal>(&parsed)) {
     refusal = *refused;
   } else {
-    refusal = service.check(std::get<MakeRequest>(parsed));
+    refusal = service.check(std::get<ClassSetOrder>(parsed));
   }
   if (refusal) {
     send_html(response, 400, form_with_recent(values, refusal, visitor));
     return;
   }
-  const MakeRequest& asked = std::get<MakeRequest>(parsed);
+  const ClassSetOrder& asked = std::get<ClassSetOrder>(parsed);
   MadeSet set = service.make(asked, visitor.teacher.value_or(""));
   set.teacher = visitor.teacher.value_or("");
   set.request = asked;

@@ -30,7 +30,7 @@
 #include <string_view>
 
 #include "serve/sessions.h"
-#include "serve/worksheet_service.h"
+#include "service/worksheet_service.h"
 
 namespace sumforge {
 

@@ -26,7 +26,7 @@ namespace {
 
 using testing::FakeWorksheetService;
 
-httplib::Params form_of(const MakeRequest& request) {
+httplib::Params form_of(const ClassSetOrder& request) {
   httplib::Params params;
   for (const auto& [name, value] : form_values_of(request)) params.emplace(name, value);
   return params;
@@ -40,15 +40,8 @@ httplib::Params with(httplib::Params params, const std::vector<std::pair<std::st
   return params;
 }
 
-MakeRequest class_set(int copies) {
-  MakeRequest request;
-  request.operation = "divide";
-  request.first_digits = 4;
-  request.second_digits = 2;
-  request.problems = 24;
-  request.copies = copies;
-  request.owner_heading = "Room 12";
-  return request;
+ClassSetOrder class_set(int copies) {
+  return {.parameters = {Operation::divide, 4, 2, 0, 24}, .copies = copies, .owner_heading = "Room 12"};
 }
 
 // A port nobody listens on just now.
@@ -86,7 +79,7 @@ class ServerTest : public ::testing::Test {
     return client;
   }
   // Posts the form and follows the answer to the set's page.
-  std::string make_set(const MakeRequest& request) {
+  std::string make_set(const ClassSetOrder& request) {
     auto made = client().Post("/make", form_of(request));
     EXPECT_TRUE(made);
     if (!made) return "";
@@ -207,17 +200,17 @@ TEST_F(ServerTest, RefusedValuesComeBackInTheFormWithWhatIsAllowed) {
     const char* message;  // nullptr: made
   };
   const Case cases[] = {
-      {{{"first_digits", "5"}}, "Digits of the first number: 2 to 4, not 5"},
-      {{{"first_digits", "1"}}, "Digits of the first number: 2 to 4, not 1"},
+      {{{"first_digits", "5"}}, "Digits of the first number: 2 to 4"},
+      {{{"first_digits", "1"}}, "Digits of the first number: 2 to 4"},
       {{{"first_digits", "two"}}, "Digits of the first number: 2 to 4"},
       {{{"first_digits", ""}}, "Digits of the first number: 2 to 4"},
       {{{"first_digits", "2.5"}}, "Digits of the first number: 2 to 4"},
       {{{"first_digits", " 3"}}, "Digits of the first number: 2 to 4"},
       {{{"first_digits", "99999999999"}}, "Digits of the first number: 2 to 4"},
-      {{{"first_digits", "3"}, {"second_digits", "4"}}, "Digits of the second number: 1 to 3 for this exercise, not 4"},
-      {{{"second_digits", "0"}}, "Digits of the second number: 1 to 4 for this exercise, not 0"},
+      {{{"first_digits", "3"}, {"second_digits", "4"}}, "Digits of the second number: 1 to 3 for this exercise"},
+      {{{"second_digits", "0"}}, "Digits of the second number: 1 to 4 for this exercise"},
       {{{"program", "decimals"}, {"operation", "multiply"}, {"first_digits", "3"}, {"second_digits", "3"}},
-       "Digits of the second number: 1 to 2 for this exercise, not 3"},
+       "Digits of the second number: 1 to 2 for this exercise"},
       {{{"program", "decimals"},
         {"operation", "multiply"},
         {"first_digits", "3"},
@@ -229,25 +222,25 @@ TEST_F(ServerTest, RefusedValuesComeBackInTheFormWithWhatIsAllowed) {
         {"first_digits", "3"},
         {"second_digits", "2"},
         {"places", "3"}},
-       "Decimal places: 1 to 2 for this exercise, not 3"},
+       "Decimal places: 1 to 2 for this exercise"},
       {{{"program", "decimals"}, {"operation", "add"}, {"first_digits", "2"}, {"places", "3"}}, nullptr},
       {{{"program", "decimals"}, {"operation", "add"}, {"first_digits", "3"}, {"places", "3"}},
-       "Decimal places: 1 to 2 for this exercise, not 3"},
+       "Decimal places: 1 to 2 for this exercise"},
       {{{"program", "decimals"}, {"operation", "subtract"}, {"places", "0"}},
-       "Decimal places: 1 to 2 for this exercise, not 0"},
+       "Decimal places: 1 to 2 for this exercise"},
       {{{"program", "decimals"}, {"places", ""}}, "Decimal places: decimals only"},
       {{{"program", "whole"}, {"places", ""}}, nullptr},
       {{{"program", "whole"}, {"places", "9"}}, nullptr},
       {{{"program", "whole"}, {"places", "x"}}, "Decimal places: decimals only"},
       {{{"problems", "3"}}, nullptr},
       {{{"problems", "99"}}, nullptr},
-      {{{"problems", "100"}}, "Problems: a multiple of 3 from 3 to 99, not 100"},
-      {{{"problems", "25"}}, "Problems: a multiple of 3 from 3 to 99, not 25"},
-      {{{"problems", "0"}}, "Problems: a multiple of 3 from 3 to 99, not 0"},
-      {{{"problems", "-3"}}, "Problems: a multiple of 3 from 3 to 99, not -3"},
+      {{{"problems", "100"}}, "Problems: a multiple of 3 from 3 to 99"},
+      {{{"problems", "25"}}, "Problems: a multiple of 3 from 3 to 99"},
+      {{{"problems", "0"}}, "Problems: a multiple of 3 from 3 to 99"},
+      {{{"problems", "-3"}}, "Problems: a multiple of 3 from 3 to 99"},
       {{{"copies", "100"}}, nullptr},
       {{{"copies", "101"}}, "Sheets (one for each pupil, all different): 1 to 100 here"},
-      {{{"copies", "0"}}, "Sheets: 1 to 500, not 0"},
+      {{{"copies", "0"}}, "Sheets: 1 to 500"},
       {{{"program", "fractions"}}, "Numbers: whole numbers or decimals"},
       {{{"operation", "modulo"}}, "Operation: addition, subtraction, multiplication or division"},
       {{{"paper", "legal"}}, "Paper: Letter or A4"},

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "serve/worksheet_service.h"
+#include "service/worksheet_service.h"
 
 namespace sumforge {
 

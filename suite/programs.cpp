@@ -1,23 +1,19 @@
 #include "suite/programs.h"
 
-#include <array>
+#include <vector>
 
+#include "catalogue/catalogue.h"
 #include "menu/menu.h"
-#include "ptaddsub/ptaddsub.h"
-#include "ptmuldiv/ptmuldiv.h"
 #include "title/title.h"
-#include "whole/whole.h"
 
 namespace sumforge {
 
 std::span<const ProgramEntry> suite_programs() {
-  static const std::array<ProgramEntry, 5> programs = {{
-      {"TITLEPG", title::run_title},
-      {"MENU", menu::run_menu},
-      frame::program_entry(whole::description()),
-      frame::program_entry(ptaddsub::description()),
-      frame::program_entry(ptmuldiv::description()),
-  }};
+  static const std::vector<ProgramEntry> programs = [] {
+    std::vector<ProgramEntry> table = {{"TITLEPG", title::run_title}, {"MENU", menu::run_menu}};
+    for (ProgramEntry& entry : catalogue::suite_programs()) table.push_back(std::move(entry));
+    return table;
+  }();
   return programs;
 }
 

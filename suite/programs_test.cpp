@@ -232,11 +232,7 @@ TEST(HeadlessPrinting, PrintsTheBytesOfTheInteractiveRunWithTheSameSeedAndAnswer
       const frame::HeadlessSet set = frame::print_headless(c.description(), c.parameters, "TEST SCHOOL", seed);
       EXPECT_EQ(set.bytes, fake.printed);
       const PrintedSet journaled{.program = std::string(c.description().name),
-                                 .operation = std::string(frame::operation_name(c.parameters.operation)),
-                                 .first_digits = c.parameters.first_digits,
-                                 .second_digits = c.parameters.second_digits,
-                                 .places = c.parameters.decimal_places,
-                                 .problems = c.parameters.problem_count,
+                                 .parameters = c.parameters,
                                  .seed = seed,
                                  .sheet = set.sheet_number,
                                  .owner = "TEST SCHOOL",

@@ -15,16 +15,10 @@ namespace {
 constexpr int kProblemsOnAWorksheetPage = 12;
 constexpr int kProblemsOnAKeyPage = 36;
 
-std::string operation_name(const std::string& operation) {
-  if (operation == "add") return "ADDITION";
-  if (operation == "subtract") return "SUBTRACTION";
-  if (operation == "multiply") return "MULTIPLICATION";
-  return "DIVISION";
-}
-
-std::string caption(const MakeRequest& request) {
-  const std::string name = operation_name(request.operation);
-  return request.program == "whole" ? "WHOLE NUMBER " + name : name + " OF DECIMALS";
+// The caption a program of the exercise prints: "WHOLE NUMBER DIVISION", "DIVISION OF DECIMALS".
+std::string caption(const ClassSetOrder& request) {
+  std::string caption(frame::text_for(program_for(request).captions, request.parameters.operation));
+  return caption.substr(std::string_view(" - ").size());
 }
 
 // Pages of one part of a set, each with its heading, the sheet number and the owner heading; the
@@ -56,61 +50,21 @@ std::string now_text() {
 
 FakeWorksheetService::FakeWorksheetService() : random_(std::random_device{}()) {}
 
-MakeRequest FakeWorksheetService::defaults() {
-  MakeRequest request;
+ClassSetOrder FakeWorksheetService::defaults() {
+  ClassSetOrder request;
   request.owner_heading = kFakeOwnerHeading;
   return request;
 }
 
-std::optional<Refusal> FakeWorksheetService::check(const MakeRequest& request) const {
-  const bool decimals = request.program == "decimals";
-  if (!decimals && request.program != "whole") return Refusal{std::string(kFieldProgram), "Numbers: whole or decimals"};
-  if (request.operation != "add" && request.operation != "subtract" && request.operation != "multiply" &&
-      request.operation != "divide") {
-    return Refusal{std::string(kFieldOperation), "Operation: add, subtract, multiply or divide"};
-  }
-  auto outside = [](int value, int low, int high) { return value < low || value > high; };
-  if (outside(request.first_digits, 2, 4)) {
-    return Refusal{std::string(kFieldFirstDigits),
-                   "Digits of the first number: 2 to 4, not " + std::to_string(request.first_digits)};
-  }
-  const bool fewer_second_digits = decimals && (request.operation == "multiply" || request.operation == "divide");
-  const int second_most = request.first_digits - (fewer_second_digits ? 1 : 0);
-  if (outside(request.second_digits, 1, second_most)) {
-    return Refusal{std::string(kFieldSecondDigits), "Digits of the second number: 1 to " + std::to_string(second_most) +
-                                                        " for this exercise, not " +
-                                                        std::to_string(request.second_digits)};
-  }
-  if (decimals) {
-    const int most = request.operation == "divide"     ? 2
-                     : request.operation == "multiply" ? 3
-                     : request.first_digits == 2       ? 3
-                                                       : 2;
-    if (outside(request.decimal_places, 1, most)) {
-      return Refusal{std::string(kFieldPlaces), "Decimal places: 1 to " + std::to_string(most) +
-                                                    " for this exercise, not " +
-                                                    std::to_string(request.decimal_places)};
-    }
-  } else if (request.decimal_places != 0) {
-    return Refusal{std::string(kFieldPlaces), "Decimal places: for decimals only"};
-  }
-  if (outside(request.problems, 3, 99) || request.problems % 3 != 0) {
-    return Refusal{std::string(kFieldProblems),
-                   "Problems: a multiple of 3 from 3 to 99, not " + std::to_string(request.problems)};
-  }
-  if (outside(request.copies, 1, 500)) {
-    return Refusal{std::string(kFieldCopies), "Sheets: 1 to 500, not " + std::to_string(request.copies)};
-  }
-  if (!paper_from_name(request.paper)) return Refusal{std::string(kFieldPaper), "Paper: letter or a4"};
-  return std::nullopt;
-}
+std::optional<Refusal> FakeWorksheetService::check(const ClassSetOrder& request) const { return page_refusal(request); }
 
-MadeSet FakeWorksheetService::make(const MakeRequest& request, const std::string& teacher) {
+MadeSet FakeWorksheetService::make(const ClassSetOrder& request, const std::string& teacher) {
   ++makes_;
   if (while_making) while_making();
   if (make_fault) throw std::runtime_error(*make_fault);
-  const int worksheet_pages = (request.problems + kProblemsOnAWorksheetPage - 1) / kProblemsOnAWorksheetPage;
-  const int key_pages = (request.problems + kProblemsOnAKeyPage - 1) / kProblemsOnAKeyPage;
+  const int problems = request.parameters.problem_count;
+  const int worksheet_pages = (problems + kProblemsOnAWorksheetPage - 1) / kProblemsOnAWorksheetPage;
+  const int key_pages = (problems + kProblemsOnAKeyPage - 1) / kProblemsOnAKeyPage;
 
   std::vector<JournaledSet> sets;
   {
@@ -122,11 +76,8 @@ MadeSet FakeWorksheetService::make(const MakeRequest& request, const std::string
       JournaledSet set;
       set.entry = {static_cast<long>(journal_.size() + sets.size() + 1),
                    now_text(),
-                   request.program + " " + request.operation,
-                   request.first_digits,
-                   request.second_digits,
-                   request.decimal_places,
-                   request.problems,
+                   catalogue::set_label(program_for(request).name, request.parameters.operation),
+                   request.parameters,
                    numbers[static_cast<std::size_t>(copy)]};
       set.worksheet_stream = part_stream("MATH WORKSHEET - " + caption(request), set.entry.sheet_number,
                                          request.owner_heading, worksheet_pages);

@@ -1,5 +1,5 @@
 // A worksheet service for the server's tests, the browser test and the load check: the engine's
-// limits, real PDF pages (one heading line with the exercise and the sheet number for each page
+// checks (page_refusal), real PDF pages (one heading line with the exercise and the sheet number for each page
 // of a set), an in-memory journal, teachers' accounts, and switches for the faults and waits a test
 // needs.
 #pragma once
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "serve/worksheet_service.h"
+#include "service/worksheet_service.h"
 
 namespace sumforge::testing {
 
@@ -23,9 +23,9 @@ class FakeWorksheetService : public WorksheetService {
  public:
   FakeWorksheetService();
 
-  MakeRequest defaults() override;
-  std::optional<Refusal> check(const MakeRequest& request) const override;
-  MadeSet make(const MakeRequest& request, const std::string& teacher) override;
+  ClassSetOrder defaults() override;
+  std::optional<Refusal> check(const ClassSetOrder& request) const override;
+  MadeSet make(const ClassSetOrder& request, const std::string& teacher) override;
   std::vector<RecentSet> sets(const SetQuery& query) override;
   Reprinted reprint(long id, bool key, const Viewer& viewer) override;
   bool has_teachers() override;

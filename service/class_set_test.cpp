@@ -1,10 +1,10 @@
-#include "command/class_set.h"
+#include "service/class_set.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "command/printed_part.h"
+#include "service/printed_part.h"
 #include "frame/testing/printed_sheet.h"
 #include "frame/testing/set_check.h"
 #include "runtime/testing/scratch_files.h"
@@ -17,7 +17,7 @@ using frame::Operation;
 ClassSetOrder order(bool decimals, Operation operation, int first, int second, int places, int problems, int copies,
                     std::int64_t seed = 417) {
   ClassSetOrder made;
-  made.decimals = decimals;
+  made.exercise = decimals ? "decimals" : "whole";
   made.parameters = {operation, first, second, places, problems};
   made.copies = copies;
   made.seed = seed;
@@ -36,7 +36,7 @@ TEST(ClassSet, SheetsDifferAndEachIsTheSetItsSeedPrints) {
   const std::vector<ClassSetSheet> sheets = make_class_set(asked);
   ASSERT_EQ(sheets.size(), 30U);
   std::set<int> numbers;
-  std::int64_t previous_seed = asked.seed - 1;
+  std::int64_t previous_seed = *asked.seed - 1;
   for (const ClassSetSheet& sheet : sheets) {
     numbers.insert(sheet.set.sheet_number);
     EXPECT_GT(sheet.seed, previous_seed);
@@ -50,12 +50,26 @@ TEST(ClassSet, SheetsDifferAndEachIsTheSetItsSeedPrints) {
   EXPECT_EQ(sheets.front().seed, asked.seed);
 }
 
+// Two seeds in a row that give one sheet number: the second is passed over for the next one.
+TEST(ClassSet, ASeedWhoseSheetNumberIsTakenIsPassedOver) {
+  ClassSetOrder asked = order(false, Operation::add, 2, 1, 0, 3, 2);
+  const frame::WorksheetProgram& program = program_for(asked);
+  std::int64_t seed = 1;
+  while (frame::sheet_number_of(program, seed) != frame::sheet_number_of(program, seed + 1)) ++seed;
+  asked.seed = seed;
+  const std::vector<ClassSetSheet> sheets = make_class_set(asked);
+  ASSERT_EQ(sheets.size(), 2U);
+  EXPECT_EQ(sheets[0].seed, seed);
+  EXPECT_NE(sheets[1].set.sheet_number, sheets[0].set.sheet_number);
+  EXPECT_GT(sheets[1].seed, seed + 1);
+}
+
 // Skipped seeds are those whose sheet number an earlier set has.
 TEST(ClassSet, NextSeedSkipsOnlyRepeatedSheetNumbers) {
   const ClassSetOrder asked = order(false, Operation::add, 2, 1, 0, 3, 60, 1);
   const std::vector<ClassSetSheet> sheets = make_class_set(asked);
   std::set<int> seen;
-  std::int64_t seed = asked.seed;
+  std::int64_t seed = *asked.seed;
   for (const ClassSetSheet& sheet : sheets) {
     for (; seed < sheet.seed; ++seed) {
       const int skipped = frame::print_headless(program_for(asked), asked.parameters, "", seed).sheet_number;
@@ -117,31 +131,37 @@ INSTANTIATE_TEST_SUITE_P(Programs, ClassSetStreamsTest,
 TEST(ClassSet, RefusesWhatTheQuestionsRefuse) {
   struct Case {
     ClassSetOrder order;
-    std::optional<OrderField> field;
+    std::optional<std::string_view> field;
     std::string allowed;
   };
   const Case cases[] = {
       {order(false, Operation::add, 4, 4, 0, 99, 500), std::nullopt, ""},
-      {order(false, Operation::add, 5, 1, 0, 3, 1), OrderField::first_digits, "2 to 4"},
-      {order(false, Operation::add, 1, 1, 0, 3, 1), OrderField::first_digits, "2 to 4"},
-      {order(false, Operation::add, 3, 4, 0, 3, 1), OrderField::second_digits, "1 to 3"},
-      {order(false, Operation::add, 3, 0, 0, 3, 1), OrderField::second_digits, "1 to 3"},
-      {order(true, Operation::multiply, 3, 3, 1, 3, 1), OrderField::second_digits, "1 to 2"},
-      {order(true, Operation::divide, 2, 1, 3, 3, 1), OrderField::decimal_places, "1 to 2"},
+      {order(false, Operation::add, 5, 1, 0, 3, 1), kFieldFirstDigits, "2 to 4"},
+      {order(false, Operation::add, 1, 1, 0, 3, 1), kFieldFirstDigits, "2 to 4"},
+      {order(false, Operation::add, 3, 4, 0, 3, 1), kFieldSecondDigits, "1 to 3"},
+      {order(false, Operation::add, 3, 0, 0, 3, 1), kFieldSecondDigits, "1 to 3"},
+      {order(true, Operation::multiply, 3, 3, 1, 3, 1), kFieldSecondDigits, "1 to 2"},
+      {order(true, Operation::divide, 2, 1, 3, 3, 1), kFieldPlaces, "1 to 2"},
       {order(true, Operation::multiply, 4, 3, 3, 3, 1), std::nullopt, ""},
-      {order(true, Operation::add, 3, 1, 3, 3, 1), OrderField::decimal_places, "1 to 2"},
+      {order(true, Operation::add, 3, 1, 3, 3, 1), kFieldPlaces, "1 to 2"},
       {order(true, Operation::add, 2, 1, 3, 3, 1), std::nullopt, ""},
-      {order(true, Operation::add, 2, 1, 0, 3, 1), OrderField::decimal_places, "1 to 3"},
-      {order(false, Operation::add, 2, 1, 1, 3, 1), OrderField::decimal_places, "0"},
-      {order(false, Operation::add, 2, 1, 0, 100, 1), OrderField::problem_count, "a multiple of 3 from 3 to 99"},
-      {order(false, Operation::add, 2, 1, 0, 4, 1), OrderField::problem_count, "a multiple of 3 from 3 to 99"},
-      {order(false, Operation::add, 2, 1, 0, 0, 1), OrderField::problem_count, "a multiple of 3 from 3 to 99"},
-      {order(false, Operation::add, 2, 1, 0, 3, 0), OrderField::copies, "1 to 500"},
-      {order(false, Operation::add, 2, 1, 0, 3, 501), OrderField::copies, "1 to 500"},
+      {order(true, Operation::add, 2, 1, 0, 3, 1), kFieldPlaces, "1 to 3"},
+      {order(false, Operation::add, 2, 1, 1, 3, 1), kFieldPlaces, "0"},
+      {order(false, Operation::add, 2, 1, 0, 100, 1), kFieldProblems, "a multiple of 3 from 3 to 99"},
+      {order(false, Operation::add, 2, 1, 0, 4, 1), kFieldProblems, "a multiple of 3 from 3 to 99"},
+      {order(false, Operation::add, 2, 1, 0, 0, 1), kFieldProblems, "a multiple of 3 from 3 to 99"},
+      {order(false, Operation::add, 2, 1, 0, 3, 0), kFieldCopies, "1 to 500"},
+      {order(false, Operation::add, 2, 1, 0, 3, 501), kFieldCopies, "1 to 500"},
+      {[] {
+         ClassSetOrder fractions = order(false, Operation::add, 2, 1, 0, 3, 1);
+         fractions.exercise = "fractions";
+         return fractions;
+       }(),
+       kFieldProgram, "whole or decimals"},
   };
   for (const Case& refused : cases) {
     const ClassSetOrder& asked = refused.order;
-    SCOPED_TRACE(::testing::Message() << (asked.decimals ? "decimals " : "whole ")
+    SCOPED_TRACE(::testing::Message() << asked.exercise << " "
                                       << frame::operation_number(asked.parameters.operation) << " D1 "
                                       << asked.parameters.first_digits << " D2 " << asked.parameters.second_digits
                                       << " P " << asked.parameters.decimal_places << " N "

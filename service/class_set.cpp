@@ -1,4 +1,4 @@
-#include "command/class_set.h"
+#include "service/class_set.h"
 
 #include <algorithm>
 #include <array>
@@ -10,20 +10,12 @@
 #include <unordered_set>
 #include <utility>
 
-#include "command/printed_part.h"
-#include "ptaddsub/ptaddsub.h"
-#include "ptmuldiv/ptmuldiv.h"
+#include "service/printed_part.h"
 #include "runtime/real/file_source.h"
 #include "runtime/runtime.h"
-#include "whole/whole.h"
 
 namespace sumforge {
 namespace {
-
-std::string range_text(frame::Range range) {
-  return range.low == range.high ? std::to_string(range.low)
-                                 : std::to_string(range.low) + " to " + std::to_string(range.high);
-}
 
 // Appends a part for a printer in `pitch`, and follows the pitch the part leaves it in.
 void append_part(std::string& stream, Pitch& pitch, const frame::HeadlessSet& set, SetPart part) {
@@ -34,38 +26,11 @@ void append_part(std::string& stream, Pitch& pitch, const frame::HeadlessSet& se
 
 }  // namespace
 
-const frame::WorksheetProgram& program_for(const ClassSetOrder& order) {
-  if (!order.decimals) return whole::description();
-  const frame::Operation operation = order.parameters.operation;
-  if (operation == frame::Operation::multiply || operation == frame::Operation::divide) {
-    return ptmuldiv::description();
-  }
-  return ptaddsub::description();
-}
-
-std::optional<OrderRefusal> refusal(const ClassSetOrder& order) {
-  const frame::WorksheetParameters& parameters = order.parameters;
-  const frame::ParameterRules& rules = program_for(order).rules;
-  if (!frame::kFirstDigits.holds(parameters.first_digits)) {
-    return OrderRefusal{OrderField::first_digits, range_text(frame::kFirstDigits)};
-  }
-  const frame::Range second = rules.second_digits(parameters.first_digits, parameters.operation);
-  if (!second.holds(parameters.second_digits)) return OrderRefusal{OrderField::second_digits, range_text(second)};
-  const frame::Range places = order.decimals ? rules.decimal_places(parameters.first_digits, parameters.operation)
-                                             : frame::Range{0, 0};
-  if (!places.holds(parameters.decimal_places)) return OrderRefusal{OrderField::decimal_places, range_text(places)};
-  if (!frame::is_problem_count(parameters.problem_count)) {
-    return OrderRefusal{OrderField::problem_count, "a multiple of 3 from 3 to 99"};
-  }
-  if (!kCopies.holds(order.copies)) return OrderRefusal{OrderField::copies, range_text(kCopies)};
-  return std::nullopt;
-}
-
 std::vector<ClassSetSheet> make_class_set(const ClassSetOrder& order) {
   const frame::WorksheetProgram& program = program_for(order);
   std::vector<ClassSetSheet> sheets;
   std::set<int> sheet_numbers;
-  std::int64_t seed = order.seed;
+  std::int64_t seed = order.seed.value_or(0);
   while (sheets.size() < static_cast<std::size_t>(order.copies)) {
     frame::HeadlessSet set = frame::print_headless(program, order.parameters, order.owner_heading, seed);
     if (sheet_numbers.insert(set.sheet_number).second) sheets.push_back({seed, std::move(set)});
@@ -160,6 +125,13 @@ std::string class_set_title(const ClassSetOrder& order, const std::vector<ClassS
   return frame::document_title(program_for(order), order.parameters.operation, numbers, label);
 }
 
+std::string reprinted_title(const PrintedSet& set, bool key) {
+  const frame::WorksheetProgram* program = catalogue::worksheet_program_named(set.program);
+  if (!program) return {};
+  const int sheet[] = {set.sheet};
+  return frame::document_title(*program, set.parameters.operation, sheet, key ? "ANSWER KEY" : "");
+}
+
 std::string owner_heading_here() {
   std::unique_ptr<ByteSource> source;
   try {
@@ -181,11 +153,7 @@ void journal_class_set(Journal& journal, const ClassSetOrder& order, const std::
     PrintedSet& set = sets.emplace_back();
     set.time = std::time(nullptr);
     set.program = std::string(program.name);
-    set.operation = std::string(frame::operation_name(order.parameters.operation));
-    set.first_digits = order.parameters.first_digits;
-    set.second_digits = order.parameters.second_digits;
-    set.places = order.parameters.decimal_places;
-    set.problems = order.parameters.problem_count;
+    set.parameters = order.parameters;
     set.seed = sheet.seed;
     set.sheet = sheet.set.sheet_number;
     set.owner = order.owner_heading;
@@ -195,13 +163,6 @@ void journal_class_set(Journal& journal, const ClassSetOrder& order, const std::
     set.teacher = order.teacher;
   }
   journal.add_all(sets);
-}
-
-const frame::WorksheetProgram* worksheet_program_named(std::string_view name) {
-  for (const frame::WorksheetProgram* program : {&whole::description(), &ptaddsub::description(), &ptmuldiv::description()}) {
-    if (program->name == name) return program;
-  }
-  return nullptr;
 }
 
 }  // namespace sumforge

@@ -1,22 +1,20 @@
 // A printed set as the journal keeps it. Header only, so that the run-time services can fill one
-// without taking on the journal's storage.
+// and the journal store it, neither taking on the other.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "record/worksheet_parameters.h"
+
 namespace sumforge {
 
 // One printed set: the run's parameters and the bytes the printer got.
 struct PrintedSet {
   std::int64_t time = 0;  // when its printing ended, in seconds since 1970
-  std::string program;    // "WHOLE", "PTADDSUB", "PTMULDIV" or "make"
-  std::string operation;  // "add", "subtract", "multiply" or "divide"
-  int first_digits = 0;   // D1
-  int second_digits = 0;  // D2
-  int places = 0;         // decimal places; 0 for whole numbers
-  int problems = 0;
+  std::string program;    // the suite program that printed it: "WHOLE", "PTADDSUB" or "PTMULDIV"
+  WorksheetParameters parameters;
   std::int64_t seed = 0;
   int sheet = 0;               // the sheet number printed on it
   std::string owner;           // the owner heading, code page 437

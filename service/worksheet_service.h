@@ -12,33 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "service/class_set_order.h"
+
 namespace sumforge {
-
-// The form's field names; a Refusal names the field at fault with one of them.
-inline constexpr std::string_view kFieldProgram = "program";
-inline constexpr std::string_view kFieldOperation = "operation";
-inline constexpr std::string_view kFieldFirstDigits = "first_digits";
-inline constexpr std::string_view kFieldSecondDigits = "second_digits";
-inline constexpr std::string_view kFieldPlaces = "places";
-inline constexpr std::string_view kFieldProblems = "problems";
-inline constexpr std::string_view kFieldCopies = "copies";
-inline constexpr std::string_view kFieldOwner = "owner";
-inline constexpr std::string_view kFieldPaper = "paper";
-
-// A class set: `copies` sets of `problems` problems, each under its own sheet number.
-struct MakeRequest {
-  std::string program = "whole";  // "whole" or "decimals"
-  std::string operation = "add";  // "add", "subtract", "multiply" or "divide"
-  int first_digits = 2;
-  int second_digits = 1;
-  int decimal_places = 0;  // decimals only; 0 for whole numbers
-  int problems = 24;
-  int copies = 1;
-  std::string owner_heading;     // UTF-8
-  std::string paper = "letter";  // "letter" or "a4"
-
-  bool operator==(const MakeRequest&) const = default;
-};
 
 // Why a request cannot be made: the field at fault and one line that says what it allows.
 struct Refusal {
@@ -48,6 +24,11 @@ struct Refusal {
   bool operator==(const Refusal&) const = default;
 };
 
+// What every service checks of a class set asked for on the page: the order's values by the rules
+// (see refusal()) and its paper, each refusal in a line the page shows, such as "Digits of the
+// second number: 1 to 3 for this exercise".
+std::optional<Refusal> page_refusal(const ClassSetOrder& order);
+
 struct MadeSet {
   std::string pupils_pdf;          // the worksheet pages of sets 1 to K
   std::string keys_pdf;            // their answer keys, in the same order
@@ -55,7 +36,7 @@ struct MadeSet {
   bool journaled = true;           // false when the journal could not keep them: no reprints later
   // What the server keeps beside the PDFs: who made the set on the page, and how.
   std::string teacher = {};
-  MakeRequest request = {};
+  ClassSetOrder request = {};
 };
 
 // Whose sets a page shows: a teacher's own, or with no accounts (this computer alone) every set.
@@ -85,11 +66,8 @@ struct Reprinted {
 struct RecentSet {
   long id = 0;
   std::string when;                   // date and time, as the journal shows them
-  std::string program_and_operation;  // for example "whole divide"
-  int first_digits = 0;
-  int second_digits = 0;
-  int decimal_places = 0;  // 0 for whole numbers
-  int problems = 0;
+  std::string exercise;               // the catalogue's label of the set, for example "whole divide"
+  WorksheetParameters parameters;
   int sheet_number = 0;
 };
 
@@ -98,12 +76,12 @@ class WorksheetService {
   virtual ~WorksheetService() = default;
 
   // The form's first values: the owner heading from CDE.DAT, the paper from the settings.
-  virtual MakeRequest defaults() = 0;
+  virtual ClassSetOrder defaults() = 0;
   // The engine's own limits; nullopt when the request can be made.
-  virtual std::optional<Refusal> check(const MakeRequest& request) const = 0;
+  virtual std::optional<Refusal> check(const ClassSetOrder& request) const = 0;
   // Makes a request that check() accepted, and journals every set of it as `teacher`'s ("": no
   // accounts).
-  virtual MadeSet make(const MakeRequest& request, const std::string& teacher) = 0;
+  virtual MadeSet make(const ClassSetOrder& request, const std::string& teacher) = 0;
   // The journaled sets the query asks for, newest first.
   virtual std::vector<RecentSet> sets(const SetQuery& query) = 0;
   // One part of journaled set `id` as a PDF, its answer key or its worksheet pages, when the

@@ -1,4 +1,4 @@
-#include "command/engine_service.h"
+#include "service/engine_service.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 class EngineService : public testing::Test {
  protected:
   EngineService()
-      : context_{[this](std::string_view name) -> std::optional<std::string> {
-                   auto found = settings_.find(std::string(name));
-                   return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
-                 },
-                 [] { return 0; }, [](const ServeOptions&) { return 0; }, out_, errors_},
-        service_(context_) {
+      : service_(
+            [this](std::string_view name) -> std::optional<std::string> {
+              auto found = settings_.find(std::string(name));
+              return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
+            },
+            errors_) {
     settings_["SUMFORGE_JOURNAL"] = (scratch_.path() / "journal.sqlite").string();
   }
 
@@ -36,46 +36,36 @@ class EngineService : public testing::Test {
 
   ScratchDirectory scratch_;
   std::map<std::string, std::string> settings_;
-  std::ostringstream out_, errors_;
-  CommandContext context_;
+  std::ostringstream errors_;
   EngineWorksheetService service_;
 };
 
-MakeRequest division(int copies) {
-  MakeRequest request;
-  request.program = "whole";
-  request.operation = "divide";
-  request.first_digits = 4;
-  request.second_digits = 2;
-  request.problems = 24;
-  request.copies = copies;
-  request.owner_heading = "Hillside Primary School";
-  return request;
+ClassSetOrder division(int copies) {
+  return {.parameters = {Operation::divide, 4, 2, 0, 24}, .copies = copies, .owner_heading = "Hillside Primary School"};
 }
 
 TEST_F(EngineService, ChecksWhatTheQuestionsAccept) {
   struct Case {
-    void (*change)(MakeRequest&);
+    void (*change)(ClassSetOrder&);
     std::string field;  // empty: accepted
     std::string message;
   } cases[] = {
-      {[](MakeRequest&) {}, "", ""},
-      {[](MakeRequest& r) { r.program = "fractions"; }, "program", "Numbers: whole or decimals"},
-      {[](MakeRequest& r) { r.operation = "times"; }, "operation", "Operation: add, subtract, multiply or divide"},
-      {[](MakeRequest& r) { r.paper = "legal"; }, "paper", "Paper: letter or a4"},
-      {[](MakeRequest& r) { r.first_digits = 5; }, "first_digits", "Digits of the first number: 2 to 4"},
-      {[](MakeRequest& r) { r.second_digits = 5; }, "second_digits",
+      {[](ClassSetOrder&) {}, "", ""},
+      {[](ClassSetOrder& r) { r.exercise = "fractions"; }, "program", "Numbers: whole or decimals"},
+      {[](ClassSetOrder& r) { r.paper = "legal"; }, "paper", "Paper: letter or a4"},
+      {[](ClassSetOrder& r) { r.parameters.first_digits = 5; }, "first_digits", "Digits of the first number: 2 to 4"},
+      {[](ClassSetOrder& r) { r.parameters.second_digits = 5; }, "second_digits",
        "Digits of the second number: 1 to 4 for this exercise"},
-      {[](MakeRequest& r) {
-         r.program = "decimals";
-         r.decimal_places = 3;
+      {[](ClassSetOrder& r) {
+         r.exercise = "decimals";
+         r.parameters.decimal_places = 3;
        },
        "places", "Decimal places: 1 to 2 for this exercise"},
-      {[](MakeRequest& r) { r.problems = 25; }, "problems", "Problems: a multiple of 3 from 3 to 99"},
-      {[](MakeRequest& r) { r.copies = 501; }, "copies", "Sheets: 1 to 500"},
+      {[](ClassSetOrder& r) { r.parameters.problem_count = 25; }, "problems", "Problems: a multiple of 3 from 3 to 99"},
+      {[](ClassSetOrder& r) { r.copies = 501; }, "copies", "Sheets: 1 to 500"},
   };
   for (const Case& refused : cases) {
-    MakeRequest request = division(1);
+    ClassSetOrder request = division(1);
     refused.change(request);
     const std::optional<Refusal> found = service_.check(request);
     EXPECT_EQ(found.value_or(Refusal{}).field, refused.field) << refused.message;
@@ -95,7 +85,7 @@ TEST_F(EngineService, MakesPdfsJournalsEverySetAndReprintsItForItsTeacherOnly) {
   ASSERT_EQ(recent.size(), 2U);
   EXPECT_EQ(recent[0].sheet_number, made.sheet_numbers[2]) << "newest first";
   EXPECT_EQ(recent[1].sheet_number, made.sheet_numbers[1]);
-  EXPECT_EQ(recent[0].program_and_operation, "whole divide");
+  EXPECT_EQ(recent[0].exercise, "whole divide");
   EXPECT_EQ(service_.sets({"ms.khan", std::nullopt, 2, 5}).size(), 1U) << "the page after";
   EXPECT_EQ(service_.sets({"ms.khan", made.sheet_numbers[0], 0, 5}).size(), 1U);
   EXPECT_EQ(service_.sets({std::nullopt, std::nullopt, 0, 10}).size(), 4U) << "without accounts, every set";

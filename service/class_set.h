@@ -11,41 +11,16 @@
 
 #include "frame/engine.h"
 #include "journal/journal.h"
+#include "service/class_set_order.h"
 
 namespace sumforge {
-
-inline constexpr frame::Range kCopies{1, 500};
-
-// What a class set is asked for, as `sumforge make` and the web page take it.
-struct ClassSetOrder {
-  bool decimals = false;  // the decimal programs, else whole numbers
-  frame::WorksheetParameters parameters;
-  int copies = 1;
-  std::int64_t seed = 0;
-  std::string owner_heading;
-  std::string teacher;  // the account that asked for it on the page; empty at the command line
-};
-
-// The worksheet program that prints the order's sets: WHOLE, PTADDSUB, or PTMULDIV for decimal
-// multiplication and division.
-const frame::WorksheetProgram& program_for(const ClassSetOrder& order);
-
-// The order's values that the program's questions would not accept.
-enum class OrderField { first_digits, second_digits, decimal_places, problem_count, copies };
-struct OrderRefusal {
-  OrderField field;
-  std::string allowed;  // what the field takes, as "2 to 4"
-};
-// The first refused value, in the order above; none when the order can be made. Whole numbers take
-// no decimal places (0).
-std::optional<OrderRefusal> refusal(const ClassSetOrder& order);
 
 struct ClassSetSheet {
   std::int64_t seed = 0;
   frame::HeadlessSet set;
 };
 
-// The order's sets: set 1 from the order's seed, each next one from the next seed whose sheet
+// The order's sets: set 1 from the order's seed (0 when it has none), each next one from the next seed whose sheet
 // number no set before it has. Throws RuntimeFault when the seeds run out.
 std::vector<ClassSetSheet> make_class_set(const ClassSetOrder& order);
 // The order's sets from these seeds, set 1 from the first (the order's own seed is not used).
@@ -79,6 +54,10 @@ ClassSetStreams class_set_streams(const std::vector<ClassSetSheet>& sheets, bool
 std::string class_set_title(const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets,
                             std::string_view label = {});
 
+// The document title of a journaled set's worksheet or key printed again, "ANSWER KEY - WHOLE
+// NUMBER DIVISION - SHEET # 235"; empty for a set that no program of the catalogue printed.
+std::string reprinted_title(const PrintedSet& set, bool key);
+
 // The owner heading the programs would print in the current folder: CDE.DAT's owner line from its
 // 9th character on, or empty when there is no CDE.DAT. Throws RuntimeFault when it cannot be read.
 std::string owner_heading_here();
@@ -87,8 +66,5 @@ std::string owner_heading_here();
 // `destination`. Throws JournalError.
 void journal_class_set(Journal& journal, const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets,
                        const std::string& destination);
-
-// The worksheet program of that name (WHOLE, PTADDSUB, PTMULDIV); none for any other.
-const frame::WorksheetProgram* worksheet_program_named(std::string_view name);
 
 }  // namespace sumforge

@@ -1,4 +1,4 @@
-#include "command/printed_part.h"
+#include "service/printed_part.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,11 @@
 
 #include <memory>
 #include <mutex>
+#include <ostream>
 
-#include "command/commands.h"
 #include "journal/journal.h"
-#include "serve/worksheet_service.h"
+#include "service/journal_access.h"
+#include "service/worksheet_service.h"
 
 namespace sumforge {
 
@@ -15,11 +16,13 @@ namespace sumforge {
 // journal is safe for several writers.
 class EngineWorksheetService : public WorksheetService {
  public:
-  explicit EngineWorksheetService(CommandContext& context) : context_(context) {}
+  // `setting` gives the settings (SUMFORGE_JOURNAL, SUMFORGE_PAPER); `errors` takes a line for
+  // each fault that the page shows only in part.
+  EngineWorksheetService(SettingLookup setting, std::ostream& errors) : setting_(std::move(setting)), errors_(errors) {}
 
-  MakeRequest defaults() override;
-  std::optional<Refusal> check(const MakeRequest& request) const override;
-  MadeSet make(const MakeRequest& request, const std::string& teacher) override;
+  ClassSetOrder defaults() override;
+  std::optional<Refusal> check(const ClassSetOrder& request) const override;
+  MadeSet make(const ClassSetOrder& request, const std::string& teacher) override;
   std::vector<RecentSet> sets(const SetQuery& query) override;
   Reprinted reprint(long id, bool key, const Viewer& viewer) override;
   // The accounts in teachers.sqlite beside the journal; none while the journal is off.
@@ -35,7 +38,8 @@ class EngineWorksheetService : public WorksheetService {
   // open (journal_fault_ says why). Called with journal_mutex_ held.
   Journal* writes_journal();
 
-  CommandContext& context_;
+  SettingLookup setting_;
+  std::ostream& errors_;
   std::mutex errors_mutex_;
   std::mutex journal_mutex_;
   std::unique_ptr<Journal> journal_;  // the writes' connection, once opened

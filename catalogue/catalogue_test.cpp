@@ -1,0 +1,81 @@
+#include "catalogue/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "catalogue/limits.h"
+
+namespace sumforge::catalogue {
+namespace {
+
+TEST(Catalogue, EachOperationOfAnExerciseIsPrintedByExactlyOneOfItsPrograms) {
+  std::set<std::string_view> names;
+  for (const Exercise& exercise : exercises()) {
+    EXPECT_EQ(exercise_named(exercise.id), &exercise);
+    for (Operation operation : exercise.operations) {
+      int printing = 0;
+      for (const SuiteProgram& program : exercise.programs) {
+        const auto& operations = program.description().operations;
+        printing += static_cast<int>(std::ranges::count(operations, operation));
+      }
+      EXPECT_EQ(printing, 1) << exercise.id << " " << operation_name(operation);
+      ASSERT_NE(program_for(exercise, operation), nullptr);
+      EXPECT_EQ(exercise_printed_by(program_for(exercise, operation)->name), &exercise);
+    }
+    for (const SuiteProgram& program : exercise.programs) {
+      EXPECT_TRUE(names.insert(program.description().name).second) << "one program, one exercise";
+      EXPECT_EQ(worksheet_program_named(program.description().name), &program.description());
+    }
+  }
+  EXPECT_EQ(exercise_named("fractions"), nullptr);
+  EXPECT_EQ(worksheet_program_named("MENU"), nullptr);
+}
+
+TEST(Catalogue, TheJournalsLabelsNameTheExercise) {
+  EXPECT_EQ(set_label("WHOLE", Operation::divide), "whole divide");
+  EXPECT_EQ(set_label("PTADDSUB", Operation::subtract), "decimals subtract");
+  EXPECT_EQ(set_label("PTMULDIV", Operation::multiply), "decimals multiply");
+  EXPECT_EQ(set_label("OTHER", Operation::add), "OTHER add");
+}
+
+TEST(Catalogue, RangesAndListsAreSaidAsSentencesSayThem) {
+  EXPECT_EQ(range_text(frame::kFirstDigits), "2 to 4");
+  EXPECT_EQ(range_text(frame::kProblemCounts), "a multiple of 3 from 3 to 99");
+  EXPECT_EQ(range_text({2, 2}), "2");
+  EXPECT_EQ(either({"a"}), "a");
+  EXPECT_EQ(either({"a", "b", "c"}), "a, b or c");
+  EXPECT_EQ(both({"a", "b"}), "a and b");
+}
+
+// The summaries are made from the programs' rules; these are what the rules say today.
+TEST(Catalogue, TheLimitsAreSummedUpFromTheRules) {
+  const LimitSummary second = summarise(frame::Parameter::second_digits, command_line_wording());
+  EXPECT_EQ(second.widest, "1 to D1");
+  EXPECT_EQ(second.narrower, "1 to D1 - 1 for decimals multiply and divide");
+  EXPECT_EQ(second.asking.size(), 2U);
+  EXPECT_EQ(second.bounds.low, 1);
+  EXPECT_EQ(second.bounds.high, 4);
+
+  const LimitSummary places = summarise(frame::Parameter::decimal_places, command_line_wording());
+  ASSERT_EQ(places.asking.size(), 1U);
+  EXPECT_EQ(places.asking[0]->id, "decimals");
+  EXPECT_EQ(places.widest, "1 to 3");
+  EXPECT_EQ(places.narrower, "1 to 2 for divide, and for add and subtract with D1 3 or 4");
+
+  const LimitSummary page_second = summarise(frame::Parameter::second_digits, page_wording());
+  EXPECT_EQ(page_second.widest, "1 to the digits of the first number");
+  EXPECT_EQ(page_second.narrower, "1 to one fewer for decimal multiplication and division");
+  const LimitSummary page_places = summarise(frame::Parameter::decimal_places, page_wording());
+  EXPECT_EQ(page_places.narrower,
+            "1 to 2 for division, and for addition and subtraction when the first number has 3 or 4 digits");
+}
+
+TEST(Catalogue, TheSuiteStartsEveryProgramOfTheRows) {
+  EXPECT_EQ(program_names(), (std::vector<std::string>{"WHOLE", "PTADDSUB", "PTMULDIV"}));
+  for (const ProgramEntry& entry : suite_programs()) EXPECT_TRUE(entry.run) << entry.name;
+}
+
+}  // namespace
+}  // namespace sumforge::catalogue
