@@ -14,12 +14,15 @@
 #include <memory>
 #include <vector>
 
+#include "command/class_command.h"
 #include "command/class_set.h"
 #include "command/command_support.h"
 #include "command/log_command.h"
 #include "command/make_command.h"
 #include "command/printed_part.h"
+#include "command/progress_command.h"
 #include "command/reprint_command.h"
+#include "command/score_command.h"
 #include "command/serve_options.h"
 #include "command/setup_command.h"
 #include "command/teacher_command.h"
@@ -89,6 +92,9 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
 
   add_log_command(app, context, chosen);
   add_reprint_command(app, context, chosen);
+  add_class_command(app, context, chosen);
+  add_score_command(app, context, chosen);
+  add_progress_command(app, context, chosen);
 
   CLI::App* print_app =
       app.add_subcommand("print", "A file of printer bytes as PDF pages (as sumforge-print; see print --help)");
