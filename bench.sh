@@ -54,6 +54,8 @@ while IFS=, read -r name _ real_time _ unit _ _ _ error _; do
     run_worksheet/*) add_row "99-problem set, ${name#run_worksheet/}" "< 1 ms" "$figure" "$(within "$ms" 1)" ;;
     set_to_pdf) add_row "12-page set to PDF" "< 50 ms" "$figure" "$(within "$ms" 50)" ;;
     page_to_png) add_row "one page to PNG" "(none)" "$figure" "-" ;;
+    class_list_200) add_row "200-pupil class list read" "< 5 ms" "$figure" "$(within "$ms" 5)" ;;
+    progress_charts_30) add_row "30 pupils' progress charts to PDF" "< 100 ms" "$figure" "$(within "$ms" 100)" ;;
   esac
 done < <(grep '^"' "$work/bench.csv")
 

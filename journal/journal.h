@@ -1,5 +1,6 @@
 // The journal: every printed set, kept so that it can be listed and printed again byte for byte.
-// One SQLite file, shared safely by several suites printing at once, readable by its owner only.
+// One SQLite file, shared safely by several suites printing at once, readable by its owner only;
+// it keeps the class lists, the sets made for each pupil and the sheets' scores too.
 #pragma once
 
 #include <cstddef>
