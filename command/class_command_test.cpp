@@ -241,6 +241,12 @@ TEST_F(ClassCommands, ProgressIsATablePerPupil) {
                             "Zoë Ng", "no scores yet", "2 Sep", "9 Sep", "16 Sep", "23 Sep", "0 %", "50 %", "100 %"}) {
     EXPECT_NE(text.find(shown), std::string::npos) << shown << " in:\n" << text;
   }
+  // A name too long for its chart's width is cut with an ellipsis, not drawn over its neighbour.
+  write_file(csv(), "name,tier,print,notes\nAlexandria Bartholomew-Featherstonehaugh Wolfeschlegelsteinhaus,1,,\n");
+  ASSERT_EQ(run({"class", "add", "Long", csv()}).status, 0);
+  ASSERT_EQ(run({"progress", "--class", "Long", "--pdf", pdf.string()}).status, 0);
+  EXPECT_NE(run_program("pdftotext", {pdf.string(), "-"}).find("Alexandria Bartholomew-Featherstone\u2026\n"),
+            std::string::npos);
   settings_["SUMFORGE_PAPER"] = "legal";
   EXPECT_EQ(run({"progress", "--class", "4B", "--pdf", pdf.string()}).status, 1);
 }

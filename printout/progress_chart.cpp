@@ -2,15 +2,18 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
+#include <numbers>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "runtime/calendar_day.h"
+#include "runtime/cp437.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
@@ -34,8 +37,6 @@ constexpr char kFont[] = "DejaVu Sans";
 struct Release {
   void operator()(cairo_t* context) const { cairo_destroy(context); }
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-  void operator()(PangoLayout* layout) const { g_object_unref(layout); }
-  void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
 };
 template <typename T>
 using Owned = std::unique_ptr<T, Release>;
@@ -57,26 +58,33 @@ std::string week_label(sys_days monday) {
 
 enum class Align { left, centre, right };
 
-// One line of text with its top at `y`, cut with an ellipsis at `width` when one is given.
-void show_text(cairo_t* context, const std::string& text, double size, bool bold, double x, double y, Align align,
+// One line of text with its top at `y`, cut with an ellipsis to fit `width` when one is given.
+// cairo's own text: a chart needs no more, and the page and every command start stay without a
+// text-layout library.
+void show_text(cairo_t* context, std::string text, double size, bool bold, double x, double y, Align align,
                std::optional<double> width = std::nullopt) {
-  Owned<PangoLayout> layout(pango_cairo_create_layout(context));
-  Owned<PangoFontDescription> font(pango_font_description_from_string(kFont));
-  pango_font_description_set_absolute_size(font.get(), size * PANGO_SCALE);
-  if (bold) pango_font_description_set_weight(font.get(), PANGO_WEIGHT_BOLD);
-  pango_layout_set_font_description(layout.get(), font.get());
-  pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
-  if (width) {
-    pango_layout_set_width(layout.get(), static_cast<int>(*width * PANGO_SCALE));
-    pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+  cairo_select_font_face(context, kFont, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(context, size);
+  auto advance = [context](const std::string& shown) {
+    cairo_text_extents_t extents{};
+    cairo_text_extents(context, shown.c_str(), &extents);
+    return extents.x_advance;
+  };
+  if (width && advance(text) > *width) {
+    std::vector<std::size_t> starts;  // of each character
+    for (std::size_t at = 0; at < text.size();) {
+      starts.push_back(at);
+      if (!next_utf8(text, at)) ++at;
+    }
+    while (!starts.empty() && advance(text.substr(0, starts.back()) + "\u2026") > *width) starts.pop_back();
+    text = text.substr(0, starts.empty() ? 0 : starts.back()) + "\u2026";
   }
-  int text_width = 0;
-  int text_height = 0;
-  pango_layout_get_size(layout.get(), &text_width, &text_height);
-  const double shown = static_cast<double>(text_width) / PANGO_SCALE;
+  cairo_font_extents_t font{};
+  cairo_font_extents(context, &font);
+  const double shown = advance(text);
   const double left = align == Align::left ? x : align == Align::centre ? x - shown / 2 : x - shown;
-  cairo_move_to(context, left, y);
-  pango_cairo_show_layout(context, layout.get());
+  cairo_move_to(context, left, y + font.ascent);
+  cairo_show_text(context, text.c_str());
 }
 
 // The weeks every chart shows, so that the class's charts line up: from the Monday of the first
@@ -180,7 +188,7 @@ void draw_chart(cairo_t* context, const PupilChart& pupil, const Weeks& span, co
   for (const auto& point : points) {
     const auto [x, y] = place(point);
     cairo_new_sub_path(context);
-    cairo_arc(context, x, y, 2.5, 0, 2 * G_PI);
+    cairo_arc(context, x, y, 2.5, 0, 2 * std::numbers::pi);
   }
   cairo_fill(context);
 }
