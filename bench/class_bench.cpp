@@ -13,7 +13,8 @@ namespace {
 void class_list_200(benchmark::State& state) {
   std::string csv = "name,tier,print,notes\r\n";
   for (int number = 1; number <= 200; ++number) {
-    csv += "\"Pupil " + std::to_string(number) + ", Zoë\"," + std::to_string(number % 3 + 1) + ",,sits by the window\r\n";
+    csv +=
+        "\"Pupil " + std::to_string(number) + ", Zoë\"," + std::to_string(number % 3 + 1) + ",,sits by the window\r\n";
   }
   for (auto _ : state) {
     std::vector<Pupil> pupils = read_class_list(csv);

@@ -81,7 +81,8 @@ int add_class(const ClassOptions& options, CommandContext& context) {
     throw CommandFault("class " + printable(options.name) +
                        " is kept already: --force replaces its list (its pupils keep their sheets and scores by name)");
   }
-  const auto large = std::count_if(list.pupils.begin(), list.pupils.end(), [](const Pupil& pupil) { return pupil.large_print; });
+  const auto large =
+      std::count_if(list.pupils.begin(), list.pupils.end(), [](const Pupil& pupil) { return pupil.large_print; });
   context.out << "class " << printable(options.name) << (kept_before ? " replaced: " : " kept: ") << list.pupils.size()
               << (list.pupils.size() == 1 ? " pupil" : " pupils") << ", tiers " << printable(tiers_of(list.pupils))
               << ", " << large << " in large print\n";
@@ -105,7 +106,8 @@ int list_classes(CommandContext& context) {
 int show_class(const ClassOptions& options, CommandContext& context) {
   Journal journal = open_journal(context);
   const std::optional<ClassList> list = journal.class_list(options.name);
-  if (!list) throw CommandFault("no class " + printable(options.name) + " in the journal (class list shows those kept)");
+  if (!list)
+    throw CommandFault("no class " + printable(options.name) + " in the journal (class list shows those kept)");
   std::size_t name_width = 4;
   std::size_t tier_width = 4;
   for (const Pupil& pupil : list->pupils) {
@@ -138,14 +140,16 @@ void add_class_command(CLI::App& app, CommandContext& context, std::function<int
   add->add_option("NAME", options->name, "the class's name, as 4B")->required();
   add->add_option("FILE", options->file, "the CSV file: UTF-8, its first line name,tier,print,notes")->required();
   add->add_flag("--force", options->force, "replaces the class's list when it is kept already");
-  add->callback([&chosen, &context, options] { chosen = [&context, options] { return add_class(*options, context); }; });
+  add->callback(
+      [&chosen, &context, options] { chosen = [&context, options] { return add_class(*options, context); }; });
 
   CLI::App* list = class_app->add_subcommand("list", "The classes kept, by name");
   list->callback([&chosen, &context] { chosen = [&context] { return list_classes(context); }; });
 
   CLI::App* show = class_app->add_subcommand("show", "A class's pupils, in the order of its file");
   show->add_option("NAME", options->name, "the class's name")->required();
-  show->callback([&chosen, &context, options] { chosen = [&context, options] { return show_class(*options, context); }; });
+  show->callback(
+      [&chosen, &context, options] { chosen = [&context, options] { return show_class(*options, context); }; });
 }
 
 }  // namespace sumforge

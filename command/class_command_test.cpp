@@ -59,12 +59,11 @@ class ClassCommands : public testing::Test {
   Result run(std::vector<std::string> arguments) {
     std::ostringstream out;
     std::ostringstream errors;
-    CommandContext context{
-        [this](std::string_view name) -> std::optional<std::string> {
-          auto found = settings_.find(std::string(name));
-          return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
-        },
-        [] { return 0; }, [](const ServeOptions&) { return 0; }, out, errors};
+    CommandContext context{[this](std::string_view name) -> std::optional<std::string> {
+                             auto found = settings_.find(std::string(name));
+                             return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
+                           },
+                           [] { return 0; }, [](const ServeOptions&) { return 0; }, out, errors};
     const int status = run_sumforge(arguments, context);
     return {status, out.str(), errors.str()};
   }
@@ -108,7 +107,8 @@ TEST_F(ClassCommands, AddsListsAndShowsAClass) {
   EXPECT_EQ(again.errors,
             "sumforge: class 4B is kept already: --force replaces its list (its pupils keep their sheets and scores "
             "by name)\n");
-  EXPECT_EQ(run({"class", "add", "4B", csv(), "--force"}).out, "class 4B replaced: 1 pupil, tiers 1, 0 in large print\n");
+  EXPECT_EQ(run({"class", "add", "4B", csv(), "--force"}).out,
+            "class 4B replaced: 1 pupil, tiers 1, 0 in large print\n");
   EXPECT_EQ(run({"class", "show", "4B"}).out, "NAME  TIER  PRINT   NOTES\nKim   1     normal\n");
 }
 
@@ -127,12 +127,16 @@ TEST_F(ClassCommands, ABadFileKeepsNothingAndSaysWhere) {
     int status;
     std::string errors;
   } cases[] = {
-      {{"class", "add", " 4B", csv()}, 2,
+      {{"class", "add", " 4B", csv()},
+       2,
        "sumforge: class add  4B: a class's name is 1 to 40 characters, with no blanks around them, as 4B or \"Year 3 "
        "Oak\"\n"},
-      {{"class", "add", "4B", (scratch_.path() / "missing.csv").string()}, 1,
+      {{"class", "add", "4B", (scratch_.path() / "missing.csv").string()},
+       1,
        "sumforge: " + (scratch_.path() / "missing.csv").string() + ": No such file or directory\n"},
-      {{"class", "add", "4B", scratch_.path().string()}, 1, "sumforge: " + scratch_.path().string() + ": not a regular file\n"},
+      {{"class", "add", "4B", scratch_.path().string()},
+       1,
+       "sumforge: " + scratch_.path().string() + ": not a regular file\n"},
   };
   for (const auto& c : cases) {
     Result result = run(c.arguments);
@@ -178,7 +182,8 @@ TEST_F(ClassCommands, RefusesAScoreThatCannotBe) {
       {{"score", "31", "5", "--time", "3:5"}, 2, "sumforge: --time 3:5: a time as M:SS, as 3:05\n"},
       {{"score", "31", "5", "--on", "2024-02-30"}, 2, "sumforge: --on 2024-02-30: a day as YYYY-MM-DD\n"},
       {{"score", "31", "5", "--on", "9999-01-01"}, 2, "sumforge: --on 9999-01-01: that day is still to come\n"},
-      {{"score", "31", "5", "--on", "2024-09-01"}, 2,
+      {{"score", "31", "5", "--on", "2024-09-01"},
+       2,
        "sumforge: --on 2024-09-01: sheet # 31 was printed on 2024-09-02\n"},
       {{"score", "31", "-1"}, 2, ""},
   };
@@ -192,7 +197,8 @@ TEST_F(ClassCommands, RefusesAScoreThatCannotBe) {
   // A sheet number that several sets have: they are listed, to be chosen among.
   Result shared = run({"score", "40", "5"});
   EXPECT_EQ(shared.status, 2);
-  EXPECT_TRUE(shared.errors.starts_with("sumforge: 2 sets have sheet # 40: choose one with --set ID\nID ")) << shared.errors;
+  EXPECT_TRUE(shared.errors.starts_with("sumforge: 2 sets have sheet # 40: choose one with --set ID\nID "))
+      << shared.errors;
   EXPECT_NE(shared.errors.find("\n" + std::to_string(ids[6]) + " "), std::string::npos);
   EXPECT_NE(shared.errors.find("\n" + std::to_string(ids[7]) + " "), std::string::npos);
   Journal journal(journal_file());
@@ -237,8 +243,8 @@ TEST_F(ClassCommands, ProgressIsATablePerPupil) {
   EXPECT_EQ(charted.out, pdf.string() + "\n");
   EXPECT_EQ(pdf_page_count(pdf), 1);
   const std::string text = run_program("pdftotext", {pdf.string(), "-"});
-  for (const char* shown : {"Class 4B: correct over the weeks", "Sam Lee", "tier 2, large print", "Ada Byron",
-                            "Zoë Ng", "no scores yet", "2 Sep", "9 Sep", "16 Sep", "23 Sep", "0 %", "50 %", "100 %"}) {
+  for (const char* shown : {"Class 4B: correct over the weeks", "Sam Lee", "tier 2, large print", "Ada Byron", "Zoë Ng",
+                            "no scores yet", "2 Sep", "9 Sep", "16 Sep", "23 Sep", "0 %", "50 %", "100 %"}) {
     EXPECT_NE(text.find(shown), std::string::npos) << shown << " in:\n" << text;
   }
   // A name too long for its chart's width is cut with an ellipsis, not drawn over its neighbour.

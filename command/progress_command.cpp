@@ -74,7 +74,9 @@ int progress_command(const ProgressOptions& options, CommandContext& context) {
 void add_progress_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
   auto options = std::make_shared<ProgressOptions>();
   CLI::App* progress = app.add_subcommand("progress", "Each pupil's scores of a class, as tables or as charts");
-  progress->add_option("--class", options->class_name, "the class, as class list shows it")->required()->type_name("NAME");
+  progress->add_option("--class", options->class_name, "the class, as class list shows it")
+      ->required()
+      ->type_name("NAME");
   progress->add_option("--pdf", options->pdf, "draws each pupil's chart over the weeks in this PDF instead")
       ->type_name("FILE");
   progress->callback(

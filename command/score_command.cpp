@@ -44,7 +44,8 @@ JournalEntry sheet_set(Journal& journal, const ScoreOptions& options) {
   } else if (matches.size() > 1) {
     std::string table = journal_heading();
     for (const JournalEntry& entry : matches) table += journal_line(entry);
-    throw UsageRefusal{std::to_string(matches.size()) + " sets have " + sheet_text + ": choose one with --set ID", table};
+    throw UsageRefusal{std::to_string(matches.size()) + " sets have " + sheet_text + ": choose one with --set ID",
+                       table};
   }
   std::optional<JournalEntry> entry = journal.get(id);
   if (!entry) throw CommandFault("no set in the journal has ID " + std::to_string(id));
@@ -134,7 +135,8 @@ void add_score_command(CLI::App& app, CommandContext& context, std::function<int
   score->add_option("--time", options->time, "the time it took, as M:SS")->type_name("M:SS");
   score->add_option("--set", options->set, "the set's ID, when several sets have the sheet number")->type_name("ID");
   score->add_option("--on", options->on, "the day the sheet was done, YYYY-MM-DD (default: today)")->type_name("DATE");
-  score->callback([&chosen, &context, options] { chosen = [&context, options] { return score_command(*options, context); }; });
+  score->callback(
+      [&chosen, &context, options] { chosen = [&context, options] { return score_command(*options, context); }; });
 }
 
 }  // namespace sumforge

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!pupil.name.empty() && clean_text(pupil.name) && clean_text(pupil.notes), "values are clean UTF-8");
     check(pupil.name.front() != ' ' && pupil.name.back() != ' ', "names are trimmed");
     check(!pupil.tier.empty() && pupil.tier.size() <= sumforge::kLongestTier &&
-              std::all_of(pupil.tier.begin(), pupil.tier.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }),
+              std::all_of(pupil.tier.begin(), pupil.tier.end(),
+                          [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }),
           "a tier is letters and digits");
     std::string folded = pupil.name;
     std::transform(folded.begin(), folded.end(), folded.begin(),

@@ -120,7 +120,8 @@ void Journal::link_pupils(std::span<const PupilLink> links) {
                              "SELECT pupil.id FROM pupil JOIN class_list ON class_list.id = pupil.class_id "
                              "WHERE class_list.name = ?1 AND pupil.name = ?2 AND place IS NOT NULL");
     SqliteStatement set_known(database_, "SELECT 1 FROM printed_set WHERE id = ?1");
-    SqliteStatement insert(database_, "INSERT INTO pupil_set (set_id, pupil_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+    SqliteStatement insert(database_,
+                           "INSERT INTO pupil_set (set_id, pupil_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
     for (const PupilLink& link : links) {
       set_known.bind(1, link.set_id);
       if (!set_known.step()) database_.fail("no set has ID " + std::to_string(link.set_id));
@@ -145,9 +146,10 @@ void Journal::link_pupil(std::int64_t set_id, std::string_view class_name, std::
 }
 
 std::optional<PupilLink> Journal::pupil_of_set(std::int64_t set_id) {
-  SqliteStatement select(database_,
-                         "SELECT class_list.name, pupil.name FROM pupil_set JOIN pupil ON pupil.id = pupil_set.pupil_id "
-                         "JOIN class_list ON class_list.id = pupil.class_id WHERE set_id = ?1");
+  SqliteStatement select(
+      database_,
+      "SELECT class_list.name, pupil.name FROM pupil_set JOIN pupil ON pupil.id = pupil_set.pupil_id "
+      "JOIN class_list ON class_list.id = pupil.class_id WHERE set_id = ?1");
   select.bind(1, set_id);
   if (!select.step()) return std::nullopt;
   return PupilLink{set_id, select.bytes(0), select.bytes(1)};
@@ -191,14 +193,14 @@ std::vector<PupilProgress> Journal::progress(std::string_view class_name) {
   const std::optional<std::int64_t> id = class_id(database_, class_name);
   if (!id) database_.fail("no class " + std::string(class_name));
   // One row a score, and one for each set without one and each pupil without sets (NULL scores).
-  SqliteStatement select(database_,
-                         "SELECT " + std::string(kScoreColumns) +
-                             ", printed_set.sheet, printed_set.problems, pupil.id, pupil.name, tier, large_print, notes "
-                             "FROM pupil LEFT JOIN pupil_set ON pupil_set.pupil_id = pupil.id "
-                             "LEFT JOIN score ON score.set_id = pupil_set.set_id "
-                             "LEFT JOIN printed_set ON printed_set.id = score.set_id "
-                             "WHERE pupil.class_id = ?1 AND place IS NOT NULL "
-                             "ORDER BY pupil.name, pupil.id, done_on, entered_at, score.set_id");
+  SqliteStatement select(
+      database_, "SELECT " + std::string(kScoreColumns) +
+                     ", printed_set.sheet, printed_set.problems, pupil.id, pupil.name, tier, large_print, notes "
+                     "FROM pupil LEFT JOIN pupil_set ON pupil_set.pupil_id = pupil.id "
+                     "LEFT JOIN score ON score.set_id = pupil_set.set_id "
+                     "LEFT JOIN printed_set ON printed_set.id = score.set_id "
+                     "WHERE pupil.class_id = ?1 AND place IS NOT NULL "
+                     "ORDER BY pupil.name, pupil.id, done_on, entered_at, score.set_id");
   select.bind(1, *id);
   std::vector<PupilProgress> found;
   std::int64_t pupil_id = 0;

@@ -55,7 +55,8 @@ TEST_F(ClassJournal, KeepsAClassAndReplacesItOnlyWhenAsked) {
 
 TEST_F(ClassJournal, TakesAClassOfTwoHundred) {
   ClassList big{"Hall", {}};
-  for (int number = 1; number <= 200; ++number) big.pupils.push_back({"Pupil " + std::to_string(number), "1", false, ""});
+  for (int number = 1; number <= 200; ++number)
+    big.pupils.push_back({"Pupil " + std::to_string(number), "1", false, ""});
   Journal journal(file());
   ASSERT_TRUE(journal.add_class(big, false, 1));
   EXPECT_EQ(journal.class_list("Hall"), big);
@@ -91,8 +92,8 @@ TEST_F(ClassJournal, ScoresGoToTheirPupilsAndStayThroughANewList) {
   journal.add_class(class_4b(), false, 1);
   const std::vector<std::int64_t> ids =
       journal.add_all(std::vector{sheet_set(21), sheet_set(22, 25), sheet_set(23), sheet_set(24)});
-  journal.link_pupils(std::vector<PupilLink>{
-      {ids[0], "4B", "Sam Lee"}, {ids[1], "4B", "Sam Lee"}, {ids[2], "4B", "Ada Byron"}});
+  journal.link_pupils(
+      std::vector<PupilLink>{{ids[0], "4B", "Sam Lee"}, {ids[1], "4B", "Sam Lee"}, {ids[2], "4B", "Ada Byron"}});
   EXPECT_EQ(journal.set_score({ids[1], 20, 185, "2026-09-21", 10}), std::nullopt);
   EXPECT_EQ(journal.set_score({ids[0], 12, std::nullopt, "2026-09-14", 11}), std::nullopt);
   const Score first_try{ids[2], 5, std::nullopt, "2026-09-14", 12};

@@ -201,13 +201,15 @@ std::array<std::size_t, 4> read_header(const Row& header) {
                            "the column \"" + field.text + "\" is not one of name, tier, print and notes");
     }
     std::size_t& seen = index[static_cast<std::size_t>(known - kColumnNames.begin())];
-    if (seen != kUnseen) throw ClassListError(field.place.line, field.place.column, "the column " + name + " is named twice");
+    if (seen != kUnseen)
+      throw ClassListError(field.place.line, field.place.column, "the column " + name + " is named twice");
     seen = at;
   }
   for (std::size_t column = 0; column < index.size(); ++column) {
     if (index[column] == kUnseen) {
-      throw ClassListError(header.fields.front().place.line, header.fields.front().place.column,
-                           "the column " + std::string(kColumnNames[column]) + " is missing: " + std::string(kHeaderNeeds));
+      throw ClassListError(
+          header.fields.front().place.line, header.fields.front().place.column,
+          "the column " + std::string(kColumnNames[column]) + " is missing: " + std::string(kHeaderNeeds));
     }
   }
   return index;
@@ -222,8 +224,8 @@ void check_length(const Field& field, std::string_view what, std::size_t longest
 
 bool is_tier(std::string_view tier) {
   return !tier.empty() && tier.size() <= kLongestTier && std::all_of(tier.begin(), tier.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-         });
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
 }
 
 }  // namespace
@@ -248,7 +250,8 @@ std::vector<Pupil> read_class_list(std::string_view csv) {
     if (count != header->fields.size()) {
       const Place at = count < header->fields.size() ? row->end : row->fields[header->fields.size()].place;
       throw ClassListError(at.line, at.column,
-                           std::to_string(count) + " fields where the header has " + std::to_string(header->fields.size()));
+                           std::to_string(count) + (count == 1 ? " field" : " fields") + " where the header has " +
+                               std::to_string(header->fields.size()));
     }
     if (pupils.size() == kMostPupils) {
       throw ClassListError(line, 1, "more than " + std::to_string(kMostPupils) + " pupils");
@@ -265,9 +268,10 @@ std::vector<Pupil> read_class_list(std::string_view csv) {
                            "\"" + name.text + "\" is on line " + std::to_string(seen->second) + " already");
     }
     if (!is_tier(tier.text)) {
-      throw ClassListError(tier.place.line, tier.place.column,
-                           (tier.text.empty() ? std::string("a tier is needed") : "the tier \"" + tier.text + "\" is not")
-                               + ": 1 to " + std::to_string(kLongestTier) + " letters and digits, as 1, 2, 3");
+      throw ClassListError(
+          tier.place.line, tier.place.column,
+          (tier.text.empty() ? std::string("a tier is needed") : "the tier \"" + tier.text + "\" is not") + ": 1 to " +
+              std::to_string(kLongestTier) + " letters and digits, as 1, 2, 3");
     }
     const std::string size = lower_ascii(print.text);
     if (!size.empty() && size != "normal" && size != "large") {

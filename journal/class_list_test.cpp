@@ -52,12 +52,14 @@ TEST(ClassListFile, RefusesEachFaultWithItsLineAndColumn) {
       {"", "line 1, column 1: the file is empty: the first line names the columns name, tier, print and notes"},
       {"name,tier,notes\nSam,1,\n",
        "line 1, column 1: the column print is missing: the first line names the columns name, tier, print and notes"},
-      {"name,tier,print,notes,age\n", "line 1, column 23: the column \"age\" is not one of name, tier, print and notes"},
+      {"name,tier,print,notes,age\n",
+       "line 1, column 23: the column \"age\" is not one of name, tier, print and notes"},
       {"name,tier,print,Name\n", "line 1, column 17: the column name is named twice"},
       {header, "line 2, column 1: no pupils: the file has its header alone"},
       {header + "Sam Lee,1,,\nAda,2,,\nsam lee,3,,\n", "line 4, column 1: \"sam lee\" is on line 2 already"},
       {header + "Sam,,,\n", "line 2, column 5: a tier is needed: 1 to 32 letters and digits, as 1, 2, 3"},
-      {header + "Sam,2b or not,,\n", "line 2, column 5: the tier \"2b or not\" is not: 1 to 32 letters and digits, as 1, 2, 3"},
+      {header + "Sam,2b or not,,\n",
+       "line 2, column 5: the tier \"2b or not\" is not: 1 to 32 letters and digits, as 1, 2, 3"},
       {header + "Sam," + std::string(33, '1') + ",,\n",
        "line 2, column 5: the tier \"" + std::string(33, '1') + "\" is not: 1 to 32 letters and digits, as 1, 2, 3"},
       {header + "Sam,1,big,\n", "line 2, column 7: the print \"big\" is not normal or large (empty is normal)"},
@@ -66,6 +68,7 @@ TEST(ClassListFile, RefusesEachFaultWithItsLineAndColumn) {
       {header + "Sam,1,," + std::string(501, 'n') + "\n", "line 2, column 8: notes of at most 500 characters"},
       {header + "Sam,1,\n", "line 2, column 7: 3 fields where the header has 4"},
       {header + "Sam,1,,,x\n", "line 2, column 9: 5 fields where the header has 4"},
+      {header + "   \n", "line 2, column 4: 1 field where the header has 4"},
       {"\xEF\xBB\xBF" + header + "Sam,1,,\n",
        "line 1, column 1: a byte-order mark: save the file as UTF-8 without one (\"CSV UTF-8\" adds one)"},
       {"\xFF\xFEn\0a\0"s, "line 1, column 1: a UTF-16 byte-order mark: save the file as UTF-8"},
@@ -75,8 +78,10 @@ TEST(ClassListFile, RefusesEachFaultWithItsLineAndColumn) {
       {header + "Sam,1,,\x1b[31m\n", "line 2, column 8: a control character (U+001B)"},
       {header + "Sam,1,,x\ry\n", "line 2, column 9: a control character (U+000D)"},
       {header + "Sam,1,,\xC2\x85\n", "line 2, column 8: a control character (U+0085)"},
-      {header + "Sam,1,,\"two\r\nlines\"\n", "line 2, column 8: this field's quote is not closed on its line (each pupil is one line)"},
-      {header + "Sam,1,,\"open", "line 2, column 8: this field's quote is not closed on its line (each pupil is one line)"},
+      {header + "Sam,1,,\"two\r\nlines\"\n",
+       "line 2, column 8: this field's quote is not closed on its line (each pupil is one line)"},
+      {header + "Sam,1,,\"open",
+       "line 2, column 8: this field's quote is not closed on its line (each pupil is one line)"},
       {header + "Sam,1,,\"a\rb\"\n", "line 2, column 10: a control character (U+000D)"},
       {header + "Sam \"Sunny\" Lee,1,,\n",
        "line 2, column 5: a quote inside a field that does not begin with one: put the whole field in quotes, its "
@@ -102,7 +107,9 @@ TEST(ClassListFile, NamesAClassWithinItsRule) {
               "a class's name is 1 to 40 characters, with no blanks around them, as 4B or \"Year 3 Oak\"")
         << refused;
   }
-  EXPECT_EQ(class_name_problem("4\x1b" "B"), "a class's name has no control characters");
+  EXPECT_EQ(class_name_problem("4\x1b"
+                               "B"),
+            "a class's name has no control characters");
   EXPECT_EQ(class_name_problem("4\xff"), "a class's name is UTF-8 text");
 }
 

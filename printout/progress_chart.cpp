@@ -45,9 +45,7 @@ struct Box {
   double x, y, width, height;
 };
 
-sys_days monday_of(sys_days day) {
-  return day - days(std::chrono::weekday(day).iso_encoding() - 1);
-}
+sys_days monday_of(sys_days day) { return day - days(std::chrono::weekday(day).iso_encoding() - 1); }
 
 std::string week_label(sys_days monday) {
   static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -63,7 +61,8 @@ enum class Align { left, centre, right };
 // text-layout library.
 void show_text(cairo_t* context, std::string text, double size, bool bold, double x, double y, Align align,
                std::optional<double> width = std::nullopt) {
-  cairo_select_font_face(context, kFont, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_select_font_face(context, kFont, CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(context, size);
   auto advance = [context](const std::string& shown) {
     cairo_text_extents_t extents{};
@@ -203,7 +202,8 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
 std::string progress_charts_pdf(const ProgressCharts& charts, Paper paper) {
   const SheetLayout sheet = sheet_layout(paper);
   std::string pdf;
-  Owned<cairo_surface_t> surface(cairo_pdf_surface_create_for_stream(append_to_string, &pdf, sheet.width, sheet.height));
+  Owned<cairo_surface_t> surface(
+      cairo_pdf_surface_create_for_stream(append_to_string, &pdf, sheet.width, sheet.height));
   set_pdf_document_info(surface.get(), {charts.title});
   Owned<cairo_t> context(cairo_create(surface.get()));
   const double cell_width = (sheet.width - 2 * kMargin - (kColumns - 1) * kGap) / kColumns;

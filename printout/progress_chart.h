@@ -16,8 +16,8 @@ struct ChartPoint {
 };
 
 struct PupilChart {
-  std::string name;    // UTF-8
-  std::string detail;  // a line under the name, such as "tier 2, large print"; may be empty
+  std::string name;                // UTF-8
+  std::string detail;              // a line under the name, such as "tier 2, large print"; may be empty
   std::vector<ChartPoint> points;  // by day
 };
 
