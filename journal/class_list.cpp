@@ -287,7 +287,7 @@ std::vector<Pupil> read_class_list(std::string_view csv) {
 }
 
 std::string class_name_problem(std::string_view name) {
-  const std::string rule = "a class's name is 1 to " + std::to_string(kLongestClassName) +
+  std::string rule = "a class's name is 1 to " + std::to_string(kLongestClassName) +
                            " characters, with no blanks around them, as 4B or \"Year 3 Oak\"";
   if (name.empty() || name.front() == ' ' || name.back() == ' ') return rule;
   std::size_t count = 0;

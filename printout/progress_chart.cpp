@@ -208,7 +208,7 @@ std::string progress_charts_pdf(const ProgressCharts& charts, Paper paper) {
   Owned<cairo_t> context(cairo_create(surface.get()));
   const double cell_width = (sheet.width - 2 * kMargin - (kColumns - 1) * kGap) / kColumns;
   const double cell_height = (sheet.height - 2 * kMargin - kTitleBand - (kRows - 1) * kGap) / kRows;
-  constexpr std::size_t kPerPage = kColumns * kRows;
+  constexpr std::size_t kPerPage = std::size_t{kColumns} * kRows;
   const Weeks span = weeks_of(charts);
   const std::size_t pages = std::max<std::size_t>(1, (charts.pupils.size() + kPerPage - 1) / kPerPage);
   for (std::size_t page = 0; page < pages; ++page) {
@@ -217,9 +217,10 @@ std::string progress_charts_pdf(const ProgressCharts& charts, Paper paper) {
     for (std::size_t slot = 0; slot < kPerPage; ++slot) {
       const std::size_t index = page * kPerPage + slot;
       if (index >= charts.pupils.size()) break;
-      const Box box{kMargin + static_cast<double>(slot % kColumns) * (cell_width + kGap),
-                    kMargin + kTitleBand + static_cast<double>(slot / kColumns) * (cell_height + kGap), cell_width,
-                    cell_height};
+      const std::size_t row = slot / kColumns;
+      const std::size_t column = slot % kColumns;
+      const Box box{kMargin + static_cast<double>(column) * (cell_width + kGap),
+                    kMargin + kTitleBand + static_cast<double>(row) * (cell_height + kGap), cell_width, cell_height};
       cairo_set_source_rgb(context.get(), 0, 0, 0);
       draw_chart(context.get(), charts.pupils[index], span, box);
     }
