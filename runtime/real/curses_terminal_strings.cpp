@@ -73,7 +73,7 @@ char ascii_for_letter(char letter) {
 
 // "rgb:" and three parts of one to four hex digits, the form in which terminals answer: bounded, so
 // that the strings of the way out keep within what a crash can write.
-bool is_colour_specification(std::string_view value) {
+bool is_colour_value(std::string_view value) {
   constexpr std::string_view kPrefix = "rgb:";
   if (!value.starts_with(kPrefix)) return false;
   value.remove_prefix(kPrefix.size());
@@ -163,7 +163,7 @@ PaletteAnswers read_palette_answers(std::string_view bytes) {
         auto [stop, failure] = std::from_chars(text.data(), text.data() + text.size(), colour);
         std::string_view value = text.substr(static_cast<std::size_t>(stop - text.data()));
         if (failure == std::errc{} && colour >= 0 && value.starts_with(';') &&
-            is_colour_specification(value.substr(1))) {
+            is_colour_value(value.substr(1))) {
           answers.colours[colour] = std::string(value.substr(1));
         }
       }
