@@ -1,6 +1,6 @@
 // The sample pages of docs/: `practice_samples KIND > FILE.pdf`, for KIND one of vertical, large,
-// horizontal, division-grid, multiplication-grid, key, compact-key, drill, drill-bonds; then
-// pdftoppm makes the PNGs.
+// horizontal, division-grid, multiplication-grid, key, compact-key, drill, drill-large,
+// drill-bonds; then pdftoppm makes the PNGs.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -93,12 +93,13 @@ bool sample(std::string_view kind, std::string& pdf, std::string& error) {
     }
     return compact_key_pdf(set, Paper::letter, pdf, error) == RenderStatus::written;
   }
-  if (kind == "drill" || kind == "drill-bonds") {
+  if (kind == "drill" || kind == "drill-large" || kind == "drill-bonds") {
     practice::Description description;
     description.kind = practice::SheetKind::drill;
     practice::Drill& drill = description.drill;
-    if (kind == "drill") {
+    if (kind != "drill-bonds") {
       description.title = "Times tables: facts to 12";
+      if (kind == "drill-large") description.size = practice::PrintSize::large;
       drill.high = 12;
       drill.problems = 100;
       drill.order = practice::DrillOrder::cycle;

@@ -230,9 +230,10 @@ double first_header(Figure& ink, const DrawnSheet& sheet, const PracticePageOpti
   y += text_line_height * 1.7;
   if (options.score_fields) {
     baseline = y + text_line_height * 1.1;
-    field(ink, "Time", left, left + width * 0.25 - gap, baseline, profile, measure);
-    const double correct_end = left + width * 0.5 - gap - measure.width(" / 000", Face::text, profile.text_size);
-    field(ink, "Correct", left + width * 0.25, correct_end, baseline, profile, measure);
+    field(ink, "Time", left, left + width * 0.28 - gap, baseline, profile, measure);
+    // Room for a score of three digits whatever the print size.
+    const double correct_end = left + width * 0.64 - gap - measure.width(" / 000", Face::text, profile.text_size);
+    field(ink, "Correct", left + width * 0.28, correct_end, baseline, profile, measure);
     ink.lines.push_back(text_line(" / " + std::to_string(problem_count(sheet)), correct_end, baseline, Align::left,
                                   Face::text, profile.text_size));
     y += text_line_height * 1.7;
@@ -537,8 +538,9 @@ PaperSize paper_size(Paper paper) {
 
 namespace {
 
-// A drill's facts in a compact grid: as many columns as fit (five at most), numbered down each
-// column; the rows spread over the page they fill, a little closer than a sheet's rows.
+// A drill's facts in a compact grid, numbered down each column: as many columns as they need, up
+// to as many as fit (five at most); the rows spread over the page they fill, closer than a
+// sheet's rows where there are many.
 std::vector<LaidOutPage> lay_out_drill(const DrawnSheet& sheet, const PracticePageOptions& options,
                                        const TypeMeasure& measure) {
   const practice::DrawnSection& section = sheet.sections.front();
@@ -573,10 +575,14 @@ std::vector<LaidOutPage> lay_out_drill(const DrawnSheet& sheet, const PracticePa
   const double slot_width = label_width + widest;
   const double width = right - left;
   const double column_gap = profile.digit_size * 0.6;  // the facts' numbers keep the columns apart
-  const int across = std::clamp(static_cast<int>((width + column_gap) / (slot_width + column_gap)), 1, 5);
-  const double pitch_across = width / across;
+  const int most_across = std::clamp(static_cast<int>((width + column_gap) / (slot_width + column_gap)), 1, 5);
   const double closest = sizes.row + profile.digit_size * 0.12;  // room under each answer line
   const double widest_apart = sizes.row + profile.row_gap * 0.6;
+  // As few columns as hold the facts on the first page at the widest spacing, so that a short
+  // drill has long columns rather than a band across the top of the page.
+  const int spread_rows = std::max(1, static_cast<int>((pages.bottom() - y - sizes.row) / widest_apart) + 1);
+  const int across = std::clamp((count + spread_rows - 1) / spread_rows, 1, most_across);
+  const double pitch_across = width / across;
 
   int placed = 0;
   while (placed < count) {

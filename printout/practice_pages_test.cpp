@@ -394,7 +394,9 @@ TEST_F(PracticeLayout, ADrillsFactsStandInAGridOnOnePageWithItsFields) {
           EXPECT_LT(placed.top, before.top);
         }
       }
-      EXPECT_GE(columns.size(), problems >= 60 ? 4u : 1u);
+      if (problems == 100) {
+        EXPECT_EQ(columns.size(), 4u);
+      }
       // The columns are filled evenly: none longer than the first.
       EXPECT_LE(page.problems.size(), columns.size() * static_cast<std::size_t>(std::count_if(
                                           page.problems.begin(), page.problems.end(),
