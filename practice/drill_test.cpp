@@ -184,18 +184,20 @@ std::string file_text(const std::filesystem::path& path) {
   return text.str();
 }
 
-// The levelled presets: canonical descriptions that draw, facts 0-5, 0-10, 0-12 of times tables
-// and bonds to 5, 10 and 20.
+// The levelled presets: canonical descriptions (under their comment of grade and objective) that
+// draw, facts 0-5, 0-10, 0-12 of times tables and bonds to 5, 10 and 20.
 TEST(Drill, ThePresetsAreCanonicalDrillsThatDraw) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(SUMFORGE_PRESETS_DIR)) {
+  for (const auto& entry : std::filesystem::directory_iterator(SUMFORGE_DRILL_PRESETS_DIR)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind("drill-", 0) != 0) continue;
     names.insert(name);
     const std::string text = file_text(entry.path());
     const DescriptionReading reading = read_description(text, name);
     ASSERT_TRUE(reading.description) << reading.error;
-    EXPECT_EQ(description_toml(*reading.description), text) << name;
+    std::string description_text = text;
+    while (description_text.rfind("# ", 0) == 0) description_text.erase(0, description_text.find('\n') + 1);
+    EXPECT_NE(text.find("\n# grade = "), std::string::npos) << name;
+    EXPECT_EQ(description_toml(*reading.description), description_text) << name;
     ASSERT_EQ(refusal(*reading.description), std::nullopt) << name;
     EXPECT_EQ(joined(testing::class_set_faults(*reading.description, draw_class_set(*reading.description, 3, 28), false)),
               "")
