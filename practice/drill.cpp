@@ -11,17 +11,27 @@ namespace {
 using frame::Operation;
 
 Problem times_fact(int smaller, int larger) {
-  return Problem{.operation = Operation::multiply, .first = {smaller, 0}, .second = {larger, 0},
-                 .answer = {smaller * larger, 0}, .remainder = std::nullopt};
+  return Problem{.operation = Operation::multiply,
+                 .first = {smaller, 0},
+                 .second = {larger, 0},
+                 .answer = {smaller * larger, 0},
+                 .remainder = std::nullopt};
 }
 
 Problem bond_fact(int total, int shown, BondForm form) {
   if (form == BondForm::subtract) {
-    return Problem{.operation = Operation::subtract, .first = {total, 0}, .second = {shown, 0},
-                   .answer = {total - shown, 0}, .remainder = std::nullopt};
+    return Problem{.operation = Operation::subtract,
+                   .first = {total, 0},
+                   .second = {shown, 0},
+                   .answer = {total - shown, 0},
+                   .remainder = std::nullopt};
   }
-  return Problem{.operation = Operation::add, .first = {shown, 0}, .second = {total - shown, 0},
-                 .answer = {total, 0}, .remainder = std::nullopt, .missing_part = true};
+  return Problem{.operation = Operation::add,
+                 .first = {shown, 0},
+                 .second = {total - shown, 0},
+                 .answer = {total, 0},
+                 .remainder = std::nullopt,
+                 .missing_part = true};
 }
 
 bool in_facts(const Drill& drill, int value) { return value >= drill.low && value <= drill.high; }
@@ -120,7 +130,8 @@ std::vector<std::size_t> all_facts(const std::vector<Fact>& pool) {
 std::vector<std::size_t> drawn_once(const Drill& drill, const std::vector<Fact>& pool, Draws& draws,
                                     const ProblemSet& earlier) {
   QuotaSlots slots = quota_slots(drill, pool);
-  for (std::vector<std::size_t>& candidates : slots.candidates) candidates = fresh_first(candidates, pool, draws, earlier);
+  for (std::vector<std::size_t>& candidates : slots.candidates)
+    candidates = fresh_first(candidates, pool, draws, earlier);
   SlotMatching matching(slots.candidates, pool.size());
   for (std::size_t slot = 0; slot < slots.candidates.size(); ++slot) {
     if (!matching.match(slot)) throw std::logic_error("practice: a drill's quotas ask more than its tables hold");
@@ -181,13 +192,15 @@ std::optional<std::string> drill_refusal(const Drill& drill) {
   const std::vector<Fact> pool = drill_pool(drill);
   const auto asked = static_cast<std::size_t>(drill.problems);
   if (pool.empty() || (drill.order == DrillOrder::once && pool.size() < asked)) {
-    std::vector<std::string> widen{
-        "the " + std::string(drill.pool == FactPool::times ? "tables" : "totals") + " (now " + tables_text(drill.tables) + ")",
-        facts_now(drill)};
-    if (!pool.empty() && drill.order == DrillOrder::once && drill.quotas.empty()) widen.push_back("the order (now once)");
+    std::vector<std::string> widen{"the " + std::string(drill.pool == FactPool::times ? "tables" : "totals") +
+                                       " (now " + tables_text(drill.tables) + ")",
+                                   facts_now(drill)};
+    if (!pool.empty() && drill.order == DrillOrder::once && drill.quotas.empty())
+      widen.push_back("the order (now once)");
     if (!pool.empty()) widen.push_back("ask for fewer problems");
     std::string text;
-    for (std::size_t i = 0; i < widen.size(); ++i) text += (i == 0 ? "" : i + 1 == widen.size() ? " or " : ", ") + widen[i];
+    for (std::size_t i = 0; i < widen.size(); ++i)
+      text += (i == 0 ? "" : i + 1 == widen.size() ? " or " : ", ") + widen[i];
     return "these settings allow " + problems_text(pool.size()) + "; the sheet asks for " + std::to_string(asked) +
            "; widen " + text;
   }
@@ -215,8 +228,11 @@ std::optional<std::string> drill_refusal(const Drill& drill) {
     const bool one = tables.size() == 1;
     const bool one_table = one && drill.pool == FactPool::times;  // "the 7 table", but "the bonds to 5"
     return tables_named(drill, tables) + (one_table ? " allows " : " allow ") + problems_text(held) + "; " +
-           (one_table ? "its quota asks" : one ? "their quota asks" : "their quotas ask") + " for " +
-           std::to_string(quota_facts) + "; widen " + facts_now(drill) + " or lower the " + (one ? "quota" : "quotas");
+           (one_table ? "its quota asks"
+            : one     ? "their quota asks"
+                      : "their quotas ask") +
+           " for " + std::to_string(quota_facts) + "; widen " + facts_now(drill) + " or lower the " +
+           (one ? "quota" : "quotas");
   }
   return std::nullopt;
 }

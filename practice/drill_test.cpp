@@ -59,13 +59,14 @@ TEST(Drill, RandomDrillsAreRefusedExactlyWhenTheirPoolFallsShortAndDrawnSoundOth
     ASSERT_EQ(description_fault(description), std::nullopt) << description_toml(description);
     const Drill& drill = description.drill;
     const std::vector<Problem> pool = testing::listed_pool(drill);
-    const bool too_few = pool.empty() ||
-                         (drill.order == DrillOrder::once && pool.size() < static_cast<std::size_t>(drill.problems));
+    const bool too_few =
+        pool.empty() || (drill.order == DrillOrder::once && pool.size() < static_cast<std::size_t>(drill.problems));
     const bool short_quotas = !too_few && !testing::quotas_met(drill, pool);
     const std::optional<std::string> refused_with = refusal(description);
     ASSERT_EQ(refused_with.has_value(), too_few || short_quotas) << description_toml(description);
     if (too_few) {
-      EXPECT_EQ(refused_with->rfind("these settings allow " + std::to_string(pool.size()) + " different problem", 0), 0u)
+      EXPECT_EQ(refused_with->rfind("these settings allow " + std::to_string(pool.size()) + " different problem", 0),
+                0u)
           << *refused_with;
     }
     if (refused_with) {
@@ -77,7 +78,8 @@ TEST(Drill, RandomDrillsAreRefusedExactlyWhenTheirPoolFallsShortAndDrawnSoundOth
                               pool.size() >= 3 * static_cast<std::size_t>(drill.problems);
     const std::vector<DrawnSheet> sheets = draw_class_set(description, seed, 3);
     ASSERT_EQ(joined(testing::class_set_faults(description, sheets, room_for_all)), "")
-        << "seed " << seed << "\n" << description_toml(description);
+        << "seed " << seed << "\n"
+        << description_toml(description);
     ++drawn;
     with_quotas += !drill.quotas.empty();
     cycled += drill.order == DrillOrder::cycle && pool.size() < static_cast<std::size_t>(drill.problems);
@@ -117,7 +119,8 @@ TEST(Drill, CyclingRunsThroughEveryFactBeforeAnyComesAgain) {
     const std::vector<DrawnSheet> sheets = draw_class_set(description, seed, 1);
     ASSERT_EQ(joined(testing::sheet_faults(description, sheets[0])), "") << "seed " << seed;
     std::set<std::string> first_pass;
-    for (std::size_t i = 0; i < 88; ++i) first_pass.insert(testing::problem_identity(sheets[0].sections[0].problems[i]));
+    for (std::size_t i = 0; i < 88; ++i)
+      first_pass.insert(testing::problem_identity(sheets[0].sections[0].problems[i]));
     EXPECT_EQ(first_pass.size(), 88u);
   }
   // Bonds to 5 on 20 lines: the 6 facts three times over and two more, never twice running.
@@ -163,7 +166,8 @@ TEST(Drill, ASeedDrawsTheSameDrillEverywhere) {
     const DrawnSheet sheet = draw_class_set(drill_of(drill), seed, 1)[0];
     std::string text = std::to_string(sheet.sheet_number) + ":";
     for (const Problem& fact : sheet.sections[0].problems) {
-      text += " " + decimal_text(fact.first) + (fact.missing_part ? "+_=" : "x") + decimal_text(fact.missing_part ? fact.answer : fact.second);
+      text += " " + decimal_text(fact.first) + (fact.missing_part ? "+_=" : "x") +
+              decimal_text(fact.missing_part ? fact.answer : fact.second);
     }
     return text;
   };
@@ -199,8 +203,8 @@ TEST(Drill, ThePresetsAreCanonicalDrillsThatDraw) {
     EXPECT_NE(text.find("\n# grade = "), std::string::npos) << name;
     EXPECT_EQ(description_toml(*reading.description), description_text) << name;
     ASSERT_EQ(refusal(*reading.description), std::nullopt) << name;
-    EXPECT_EQ(joined(testing::class_set_faults(*reading.description, draw_class_set(*reading.description, 3, 28), false)),
-              "")
+    EXPECT_EQ(
+        joined(testing::class_set_faults(*reading.description, draw_class_set(*reading.description, 3, 28), false)), "")
         << name;
   }
   EXPECT_EQ(names, (std::set<std::string>{"drill-bonds-to-10.toml", "drill-bonds-to-20.toml", "drill-bonds-to-5.toml",
