@@ -19,6 +19,21 @@
 //
 // Multiplication takes `carry` (any, yes, no) and division `remainders` (true or false); both take
 // `grid` (squared paper).
+//
+// A fact drill has a [drill] table in place of the sections:
+//
+//   kind = "drill"
+//
+//   [drill]
+//   facts = "0-12"            # the other factor (within 0-12), or the part of a bond shown
+//   instruction = "Work down the columns."
+//   order = "once"            # each fact at most once; cycle: every fact once before any repeats
+//   pool = "times"            # or "bonds", which take `totals` (2 to 20) and `form`
+//   problems = 100            # 20, 25, 30, 60 or 100
+//   quota = { 12 = 2, 7 = 3 } # at least 3 facts of the 7 table and 2 of the 12; order once
+//   tables = "2-12"           # a run, or a list [2, 5, 10], or one number
+//
+// Bonds are `form = "missing"` ("7 + ___ = 10") or "subtract" ("10 - 7 = ___").
 #pragma once
 
 #include <optional>

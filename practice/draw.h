@@ -31,7 +31,7 @@ class Draws {
 };
 
 // Problems counted as one: the same operation on the same operands, in either order where the
-// operation commutes (3 + 4 and 4 + 3).
+// operation commutes (3 + 4 and 4 + 3); a bond's missing part is a problem of its own.
 class ProblemSet {
  public:
   bool contains(const Problem& problem) const { return keys_.count(key(problem)) > 0; }
@@ -40,7 +40,7 @@ class ProblemSet {
   std::size_t size() const { return keys_.size(); }
 
  private:
-  using Key = std::tuple<int, int, std::int64_t, int, std::int64_t>;
+  using Key = std::tuple<int, bool, int, std::int64_t, int, std::int64_t>;
   static Key key(const Problem& problem);
   std::set<Key> keys_;
 };
@@ -58,12 +58,13 @@ std::uint64_t count_problems(const Section& section, frame::Operation operation)
 // across-zeros applies to subtract alone"), or settings that allow fewer problems than the sheet
 // asks for, with that count and what to widen ("these settings allow 45 different problems; the
 // sheet asks for 99; widen the first number (now 1-9), the second number (now 1 digit) or ask for
-// fewer problems").
+// fewer problems"); for a drill, its pool's (practice/drill.h).
 std::optional<std::string> refusal(const Description& description);
 
 // One sheet, drawn from the seed (the description must have no refusal): its sheet number (0 to
 // 999, none of the history's while others remain) and its problems, none of the history's while
-// the settings allow others. The history takes in the sheet's.
+// the settings allow others; a drill's facts are one section, marked as a drill. The history
+// takes in the sheet's.
 DrawnSheet draw_sheet(const Description& description, std::int64_t seed, ClassSetHistory& history);
 
 // A class set of `copies` sheets: sheet i drawn from seed + i after the sheets before it.
