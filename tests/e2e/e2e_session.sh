@@ -22,7 +22,7 @@ cd "$work"
 stty -a > stty-before
 $(printf '%q ' "$@")
 echo \$? > exit-status
-stty -a > stty-after
+stty -a > stty-after.part && mv stty-after.part stty-after
 sleep 60
 SESSION
   chmod +x "$work/session.sh"

@@ -68,7 +68,7 @@ start() {
     fi
     echo 'echo $status > exit-status'
     echo 'date +%s%N > ended-at'
-    echo 'stty -a > stty-after'
+    echo 'stty -a > stty-after.part && mv stty-after.part stty-after'
     echo 'sleep 600'
   } > "$dir/session.sh"
   chmod +x "$dir/session.sh"
