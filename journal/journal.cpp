@@ -15,8 +15,8 @@ namespace {
 // "SFJ1" in the file's header: a Sumforge journal, not some other program's SQLite file.
 constexpr std::int64_t kApplicationId = 0x53464A31;
 // 1: the first journals; 2: each set's teacher; 3: each set's fault, the last use of each sheet
-// number, and the seeds indexed.
-constexpr std::int64_t kFormatVersion = 3;
+// number, and the seeds indexed; 4: class lists, their pupils, the sets made for them and scores.
+constexpr std::int64_t kFormatVersion = 4;
 // How long a writer waits for another one before it gives up.
 constexpr std::chrono::milliseconds kBusyTimeout(5000);
 // Far beyond any printed set, so that a damaged size cannot make an enormous buffer.
@@ -56,6 +56,38 @@ CREATE TRIGGER printed_set_sheet_use AFTER INSERT ON printed_set BEGIN
 END;
 )sql";
 
+// Names compare in any case of their ASCII letters (NOCASE), as the class lists' files take them.
+// A pupil left off a new list keeps their row, with no place in it, for their sets and scores.
+constexpr std::string_view kClassTables = R"sql(
+CREATE TABLE class_list (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  added_at INTEGER NOT NULL
+);
+CREATE TABLE pupil (
+  id INTEGER PRIMARY KEY,
+  class_id INTEGER NOT NULL REFERENCES class_list (id),
+  name TEXT NOT NULL COLLATE NOCASE,
+  tier TEXT NOT NULL,
+  large_print INTEGER NOT NULL,
+  notes TEXT NOT NULL,
+  place INTEGER,  -- its line's rank in the class list's file; NULL once a new list leaves it off
+  UNIQUE (class_id, name)
+);
+CREATE TABLE pupil_set (
+  set_id INTEGER PRIMARY KEY REFERENCES printed_set (id),
+  pupil_id INTEGER NOT NULL REFERENCES pupil (id)
+);
+CREATE INDEX pupil_set_by_pupil ON pupil_set (pupil_id, set_id);
+CREATE TABLE score (
+  set_id INTEGER PRIMARY KEY REFERENCES printed_set (id),
+  correct INTEGER NOT NULL,
+  seconds INTEGER,        -- NULL when no time was given
+  done_on TEXT NOT NULL,  -- YYYY-MM-DD
+  entered_at INTEGER NOT NULL
+);
+)sql";
+
 // What turns a journal of format N into one of format N + 1, the entry before it into 2.
 constexpr std::string_view kMigrations[] = {
     R"sql(
@@ -76,6 +108,7 @@ CREATE TRIGGER printed_set_sheet_use AFTER INSERT ON printed_set BEGIN
     ON CONFLICT (sheet) DO UPDATE SET last_id = excluded.last_id;
 END;
 )sql",
+    kClassTables,
 };
 static_assert(std::size(kMigrations) == kFormatVersion - 1);
 
@@ -180,6 +213,7 @@ void Journal::check_format() {
     database_.execute("BEGIN IMMEDIATE");
     if (is_new()) {
       database_.execute(kSchema);
+      database_.execute(kClassTables);
       database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
       database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
     }
