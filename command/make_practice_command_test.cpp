@@ -320,6 +320,16 @@ TEST_F(MakePractice, ACommandGetsThePdfAndAJournalOffIsSaid) {
   const Result piped = run(with(kColumnAddition, {"-o", "|cat > piped.pdf"}));
   ASSERT_EQ(piped.status, kExitDone) << piped.errors;
   EXPECT_TRUE(read_file("piped.pdf").starts_with("%PDF-"));
+  // By default, a new PDF here named after make, never replacing one.
+  for (int round = 0; round < 2; ++round) ASSERT_EQ(run(kColumnAddition).status, kExitDone);
+  std::vector<std::string> made;
+  for (const std::string& name : files_here()) {
+    if (name.starts_with("sumforge-")) made.push_back(name);
+  }
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_TRUE(made[1].ends_with("-make.pdf")) << made[1];
+  EXPECT_TRUE(made[0].ends_with("-make.pdf") || made[0].ends_with("-make-2.pdf")) << made[0];
+  EXPECT_TRUE(read_file(made[1]).starts_with("%PDF-"));
   settings_["SUMFORGE_JOURNAL"] = "off";
   const Result off = run(with(kColumnAddition, {"-o", "off.pdf"}));
   EXPECT_EQ(off.status, kExitFault);
