@@ -13,7 +13,7 @@ PrintedSet sheet_set(int sheet, int problems = 20) {
   PrintedSet set;
   set.time = 1766396280;
   set.program = "WHOLE";
-  set.parameters = {Operation::multiply, 2, 1, 0, problems};
+  set.parameters = {.operation = Operation::multiply, .first_digits = 2, .second_digits = 1, .problem_count = problems};
   set.sheet = sheet;
   set.destination = "class.pdf";
   set.printed = "SHEET # " + std::to_string(sheet);
@@ -133,7 +133,8 @@ TEST_F(ClassJournal, BringsAThirdFormatJournalUpToDate) {
   sqlite3* database = nullptr;
   ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(database,
-                         "DROP TABLE score; DROP TABLE pupil_set; DROP TABLE pupil; DROP TABLE class_list; "
+                         "DROP TABLE practice_preset; DROP TABLE practice_sheet; DROP TABLE score; DROP TABLE pupil_set; "
+                         "DROP TABLE pupil; DROP TABLE class_list; "
                          "PRAGMA user_version = 3",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
