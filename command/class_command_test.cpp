@@ -21,7 +21,7 @@ PrintedSet sheet_set(int sheet, int problems = 20) {
   PrintedSet set;
   set.time = kMonday;
   set.program = "WHOLE";
-  set.parameters = {Operation::multiply, 2, 1, 0, problems};
+  set.parameters = {.operation = Operation::multiply, .first_digits = 2, .second_digits = 1, .problem_count = problems};
   set.seed = sheet;
   set.sheet = sheet;
   set.destination = "class.pdf";
