@@ -68,6 +68,45 @@ std::optional<DescriptionFault> section_fault(const Section& section, int number
   return std::nullopt;
 }
 
+std::optional<DescriptionFault> drill_fault(const Drill& drill) {
+  auto fault = [](std::string key, std::string message) { return DescriptionFault{0, std::move(key), std::move(message)}; };
+  const bool times = drill.pool == FactPool::times;
+  const std::string key = times ? "tables" : "totals";
+  const int least = times ? 1 : 2;
+  const int most = times ? kLargestTable : kLargestTotal;
+  if (drill.tables.empty()) return fault(key, times ? "give one table or more" : "give one total or more");
+  for (std::size_t i = 0; i < drill.tables.size(); ++i) {
+    if (drill.tables[i] < least || drill.tables[i] > most) {
+      return fault(key, (times ? "tables must be " : "totals must be ") + std::to_string(least) + " to " + std::to_string(most));
+    }
+    if (i > 0 && drill.tables[i] <= drill.tables[i - 1]) return fault(key, "must be in increasing order, each once");
+  }
+  const int largest_fact = times ? kLargestFact : kLargestTotal;
+  if (drill.low < 0 || drill.high > largest_fact) return fault("facts", "the range must lie within 0-" + std::to_string(largest_fact));
+  if (drill.low > drill.high) return fault("facts", "the range's low end is above its high end");
+  if (times && drill.form != BondForm::missing) return fault("form", "the form applies to bonds");
+  if (std::find(std::begin(kDrillSizes), std::end(kDrillSizes), drill.problems) == std::end(kDrillSizes)) {
+    return fault("problems", "a drill has 20, 25, 30, 60 or 100 problems");
+  }
+  int quota_facts = 0;
+  for (std::size_t i = 0; i < drill.quotas.size(); ++i) {
+    const Quota& quota = drill.quotas[i];
+    if (std::find(drill.tables.begin(), drill.tables.end(), quota.table) == drill.tables.end()) {
+      return fault("quota", std::to_string(quota.table) + (times ? " is not among the tables" : " is not among the totals"));
+    }
+    if (i > 0 && quota.table <= drill.quotas[i - 1].table) return fault("quota", "must be in increasing order, each once");
+    if (quota.facts < 1) return fault("quota", "a quota is 1 fact or more");
+    quota_facts += std::min(quota.facts, drill.problems + 1);
+  }
+  if (quota_facts > drill.problems) {
+    return fault("quota", "the quotas ask for " + std::to_string(quota_facts) + " facts; the sheet has " +
+                              std::to_string(drill.problems));
+  }
+  if (!drill.quotas.empty() && drill.order != DrillOrder::once) return fault("quota", "quotas need order = \"once\"");
+  if (!is_one_line(drill.instruction)) return fault("instruction", "the instruction must be one line");
+  return std::nullopt;
+}
+
 template <typename Value, std::size_t N>
 std::optional<Value> named(std::string_view name, const std::string_view (&names)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
@@ -80,7 +119,10 @@ constexpr std::string_view kRegroupings[] = {"any", "none", "some", "all", "acro
 constexpr std::string_view kCarryings[] = {"any", "yes", "no"};
 constexpr std::string_view kLayouts[] = {"vertical", "horizontal"};
 constexpr std::string_view kPrintSizes[] = {"normal", "large"};
-constexpr std::string_view kSheetKinds[] = {"arithmetic"};
+constexpr std::string_view kSheetKinds[] = {"arithmetic", "drill"};
+constexpr std::string_view kFactPools[] = {"times", "bonds"};
+constexpr std::string_view kBondForms[] = {"missing", "subtract"};
+constexpr std::string_view kDrillOrders[] = {"once", "cycle"};
 
 std::optional<std::int64_t> scaled_from_text(std::string_view text, int places) {
   const std::size_t point = text.find('.');
@@ -119,6 +161,11 @@ bool second_has_places(Operation operation) {
 
 std::optional<DescriptionFault> description_fault(const Description& description) {
   if (!is_one_line(description.title)) return DescriptionFault{0, "title", "the title must be one line"};
+  if (description.kind == SheetKind::drill) {
+    if (!description.sections.empty()) return DescriptionFault{0, "section", "a drill has no sections"};
+    return drill_fault(description.drill);
+  }
+  if (description.drill != Drill{}) return DescriptionFault{0, "drill", "an arithmetic sheet has no drill"};
   if (description.sections.empty() || static_cast<int>(description.sections.size()) > kMostSections) {
     return DescriptionFault{0, "section", "a sheet has 1 to " + std::to_string(kMostSections) + " sections"};
   }
@@ -145,6 +192,20 @@ std::string_view print_size_name(PrintSize size) { return kPrintSizes[static_cas
 std::optional<PrintSize> named_print_size(std::string_view name) { return named<PrintSize>(name, kPrintSizes); }
 std::string_view sheet_kind_name(SheetKind kind) { return kSheetKinds[static_cast<std::size_t>(kind)]; }
 std::optional<SheetKind> named_sheet_kind(std::string_view name) { return named<SheetKind>(name, kSheetKinds); }
+std::string_view fact_pool_name(FactPool pool) { return kFactPools[static_cast<std::size_t>(pool)]; }
+std::optional<FactPool> named_fact_pool(std::string_view name) { return named<FactPool>(name, kFactPools); }
+std::string_view bond_form_name(BondForm form) { return kBondForms[static_cast<std::size_t>(form)]; }
+std::optional<BondForm> named_bond_form(std::string_view name) { return named<BondForm>(name, kBondForms); }
+std::string_view drill_order_name(DrillOrder order) { return kDrillOrders[static_cast<std::size_t>(order)]; }
+std::optional<DrillOrder> named_drill_order(std::string_view name) { return named<DrillOrder>(name, kDrillOrders); }
+
+std::string tables_text(const std::vector<int>& tables) {
+  const bool run = tables.size() >= 2 && tables.back() - tables.front() + 1 == static_cast<int>(tables.size());
+  if (run) return std::to_string(tables.front()) + "-" + std::to_string(tables.back());
+  std::string text;
+  for (const int table : tables) text += (text.empty() ? "" : ", ") + std::to_string(table);
+  return text;
+}
 
 std::string operand_text(const Operand& operand, int places) {
   if (operand.digits != 0) return std::to_string(operand.digits);

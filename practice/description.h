@@ -1,6 +1,7 @@
 // What a practice sheet asks for, as data: its title, its print size and its sections, each with
-// its operations, its operands, its rules and its layout. practice/description_toml.h reads and
-// writes it as TOML; practice/draw.h draws the problems it allows.
+// its operations, its operands, its rules and its layout; or, for a fact drill, its pool of facts.
+// practice/description_toml.h reads and writes it as TOML; practice/draw.h draws the problems it
+// allows.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,9 @@
 
 namespace sumforge::practice {
 
-// The kinds of practice sheet. Fact drills (pools of tables or bonds) will be another kind.
-enum class SheetKind { arithmetic };
+// The kinds of practice sheet: sections of problems, or a fact drill (times tables or number
+// bonds in a compact grid, with Time and Correct fields to fill).
+enum class SheetKind { arithmetic, drill };
 
 // Carrying in addition, borrowing in subtraction, counted column by column:
 // - none: no column regroups;
@@ -84,11 +86,54 @@ struct Section {
   bool operator==(const Section&) const = default;
 };
 
+// Fact drills.
+// - times: the facts t x k of each table t with k in the facts' range; 3 x 4 and 4 x 3 are one
+//   fact (printed either way round), so 3 x 4 belongs to the 3 table and, where 3 is in the
+//   range, to the 4 table too.
+// - bonds: for each total T, the facts whose part shown, p, is in the facts' range (and at most
+//   T), written "p + ___ = T" (missing: the other part is the answer) or "T - p = ___"
+//   (subtract). "3 + ___ = 10" and "7 + ___ = 10" are two facts: they ask different answers.
+enum class FactPool { times, bonds };
+enum class BondForm { missing, subtract };
+// once: each fact at most once on the sheet (no reversals); cycle: every fact of the pool once
+// before any repeats, the pool run through again as often as the sheet needs.
+enum class DrillOrder { once, cycle };
+
+inline constexpr int kLargestTable = 12;
+inline constexpr int kLargestFact = 12;  // the times facts' range lies within 0-12
+inline constexpr int kLargestTotal = 20;
+inline constexpr int kDrillSizes[] = {20, 25, 30, 60, 100};
+
+// At least `facts` different facts of the table (or total) on the sheet, each fact counted for
+// one table only: quotas of 3 for the 7 table and 2 for the 3 table are 5 different facts.
+struct Quota {
+  int table = 0;
+  int facts = 0;
+
+  bool operator==(const Quota&) const = default;
+};
+
+struct Drill {
+  FactPool pool = FactPool::times;
+  // The times tables (1 to 12), or the totals the bonds make (2 to 20); in increasing order,
+  // each once.
+  std::vector<int> tables{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  int low = 0, high = 10;                 // the facts: the other factor, or the part shown
+  BondForm form = BondForm::missing;      // bonds only
+  std::vector<Quota> quotas;              // in increasing order of table, each table once
+  DrillOrder order = DrillOrder::once;    // quotas need `once`
+  int problems = 20;                      // one of kDrillSizes; the rest come from the whole pool
+  std::string instruction;
+
+  bool operator==(const Drill&) const = default;
+};
+
 struct Description {
   SheetKind kind = SheetKind::arithmetic;
   std::string title;
   PrintSize size = PrintSize::normal;
-  std::vector<Section> sections;
+  std::vector<Section> sections;  // arithmetic
+  Drill drill{};                  // drill; left as it is made on an arithmetic sheet
 
   bool operator==(const Description&) const = default;
 };
@@ -120,6 +165,15 @@ std::string_view print_size_name(PrintSize size);
 std::optional<PrintSize> named_print_size(std::string_view name);
 std::string_view sheet_kind_name(SheetKind kind);
 std::optional<SheetKind> named_sheet_kind(std::string_view name);
+std::string_view fact_pool_name(FactPool pool);
+std::optional<FactPool> named_fact_pool(std::string_view name);
+std::string_view bond_form_name(BondForm form);
+std::optional<BondForm> named_bond_form(std::string_view name);
+std::string_view drill_order_name(DrillOrder order);
+std::optional<DrillOrder> named_drill_order(std::string_view name);
+
+// The tables as written: "2-12" for a run of two or more, else "2, 5, 10".
+std::string tables_text(const std::vector<int>& tables);
 
 // The operand as written: "3" (digits) or "100-999", "1.50-9.75" at 2 places.
 std::string operand_text(const Operand& operand, int places);

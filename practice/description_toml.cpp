@@ -1,6 +1,7 @@
 #include "practice/description_toml.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <sstream>
 #include <toml++/toml.h>
@@ -22,14 +23,16 @@ int line_of(const toml::node* node) { return node ? static_cast<int>(node->sourc
 
 class SectionReader {
  public:
-  SectionReader(const toml::table& table, int number) : table_(table), number_(number) {}
+  SectionReader(const toml::table& table, int number)
+      : table_(table), prefix_(number > 0 ? "section " + std::to_string(number) + ", " : "") {}
+  SectionReader(const toml::table& table, std::string prefix) : table_(table), prefix_(std::move(prefix)) {}
 
   ReadFault fault(std::string_view key, std::string message) const {
     const toml::node* node = table_.get(key);
     return {prefix() + std::string(key), std::move(message), line_of(node ? node : &table_)};
   }
 
-  std::string prefix() const { return number_ > 0 ? "section " + std::to_string(number_) + ", " : ""; }
+  const std::string& prefix() const { return prefix_; }
 
   std::optional<ReadFault> unknown_key(std::initializer_list<std::string_view> known) const {
     for (const auto& [key, node] : table_) {
@@ -53,6 +56,72 @@ class SectionReader {
     const std::int64_t read = number->get();
     if (read < std::numeric_limits<int>::min() || read > std::numeric_limits<int>::max()) return fault(key, "is out of range");
     value = static_cast<int>(read);
+    return std::nullopt;
+  }
+
+  // A range of whole numbers, "0-12".
+  std::optional<ReadFault> whole_range(std::string_view key, int& low, int& high) const {
+    const toml::node* node = table_.get(key);
+    if (!node) return std::nullopt;
+    const auto* text = node->as_string();
+    const std::optional<Operand> read = text ? operand_from_text(text->get(), 0) : std::nullopt;
+    if (!read || read->high > std::numeric_limits<int>::max()) return fault(key, "must be a range MIN-MAX of whole numbers");
+    low = static_cast<int>(read->low);
+    high = static_cast<int>(read->high);
+    return std::nullopt;
+  }
+
+  // Whole numbers given as a run "2-12", a list [2, 5, 10] or one number; kept in increasing order.
+  std::optional<ReadFault> numbers(std::string_view key, std::vector<int>& value) const {
+    const toml::node* node = table_.get(key);
+    if (!node) return std::nullopt;
+    const std::string wrong = "must be a run MIN-MAX, a list of whole numbers or one whole number";
+    value.clear();
+    if (node->is_string()) {
+      int low = 0, high = 0;
+      if (whole_range(key, low, high)) return fault(key, wrong);
+      if (high - low > 100) return fault(key, "is out of range");
+      for (int number = low; number <= high; ++number) value.push_back(number);
+      return std::nullopt;
+    }
+    auto one = [&value](const toml::node& item) {
+      const auto* number = item.as_integer();
+      if (!number || number->get() < 0 || number->get() > 1000) return false;
+      value.push_back(static_cast<int>(number->get()));
+      return true;
+    };
+    bool sound = true;
+    if (const auto* list = node->as_array()) {
+      for (const toml::node& item : *list) sound = sound && one(item);
+    } else {
+      sound = one(*node);
+    }
+    if (!sound) return fault(key, wrong);
+    std::sort(value.begin(), value.end());
+    const auto twice = std::adjacent_find(value.begin(), value.end());
+    if (twice != value.end()) return fault(key, std::to_string(*twice) + " is given twice");
+    return std::nullopt;
+  }
+
+  // Quotas as a table of table = facts, { 7 = 3, 12 = 2 }; kept in increasing order of table.
+  std::optional<ReadFault> quotas(std::string_view key, std::vector<Quota>& value) const {
+    const toml::node* node = table_.get(key);
+    if (!node) return std::nullopt;
+    const std::string wrong = "must be a table of TABLE = FACTS, { 7 = 3 }";
+    const auto* table = node->as_table();
+    if (!table) return fault(key, wrong);
+    value.clear();
+    for (const auto& [name, facts] : *table) {
+      int number = 0;
+      const std::string_view text = name.str();
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+      const auto* count = facts.as_integer();
+      if (error != std::errc{} || end != text.data() + text.size() || !count || count->get() < 0 || count->get() > 1000) {
+        return ReadFault{prefix() + std::string(key), wrong, line_of(&facts)};
+      }
+      value.push_back(Quota{number, static_cast<int>(count->get())});
+    }
+    std::sort(value.begin(), value.end(), [](const Quota& a, const Quota& b) { return a.table < b.table; });
     return std::nullopt;
   }
 
@@ -130,7 +199,7 @@ class SectionReader {
 
  private:
   const toml::table& table_;
-  int number_;
+  std::string prefix_;
 };
 
 std::optional<ReadFault> read_section(const toml::table& table, int number, Section& section) {
@@ -160,13 +229,51 @@ std::optional<ReadFault> read_section(const toml::table& table, int number, Sect
   return std::nullopt;
 }
 
+constexpr std::string_view kDrillPrefix = "drill, ";
+
+std::optional<ReadFault> read_drill(const toml::table& table, Drill& drill) {
+  const SectionReader reader(table, std::string(kDrillPrefix));
+  std::optional<ReadFault> fault;
+  if ((fault = reader.choice("pool", drill.pool, named_fact_pool, "times, bonds"))) return fault;
+  const bool times = drill.pool == FactPool::times;
+  if (times) {
+    fault = reader.unknown_key({"pool", "tables", "facts", "quota", "order", "problems", "instruction"});
+  } else {
+    fault = reader.unknown_key({"pool", "totals", "facts", "form", "quota", "order", "problems", "instruction"});
+    drill.tables = {10};
+    drill.high = kLargestTotal;
+  }
+  if (fault) return fault;
+  if ((fault = reader.numbers(times ? "tables" : "totals", drill.tables))) return fault;
+  if ((fault = reader.whole_range("facts", drill.low, drill.high))) return fault;
+  if ((fault = reader.choice("form", drill.form, named_bond_form, "missing, subtract"))) return fault;
+  if ((fault = reader.quotas("quota", drill.quotas))) return fault;
+  if ((fault = reader.choice("order", drill.order, named_drill_order, "once, cycle"))) return fault;
+  if ((fault = reader.integer("problems", drill.problems, std::nullopt))) return fault;
+  if ((fault = reader.text("instruction", drill.instruction))) return fault;
+  return std::nullopt;
+}
+
 std::optional<ReadFault> read_sheet(const toml::table& root, Description& description) {
   const SectionReader reader(root, 0);
-  if (auto fault = reader.unknown_key({"kind", "title", "size", "section"})) return fault;
+  if (auto fault = reader.unknown_key({"kind", "title", "size", "section", "drill"})) return fault;
   std::optional<ReadFault> fault;
-  if ((fault = reader.choice("kind", description.kind, named_sheet_kind, "arithmetic"))) return fault;
+  if ((fault = reader.choice("kind", description.kind, named_sheet_kind, "arithmetic, drill"))) return fault;
   if ((fault = reader.text("title", description.title))) return fault;
   if ((fault = reader.choice("size", description.size, named_print_size, "normal, large"))) return fault;
+  if (description.kind == SheetKind::drill) {
+    if (root.get("section")) return reader.fault("section", "a drill has no sections");
+    const toml::node* drill = root.get("drill");
+    if (!drill || !drill->is_table()) return reader.fault("drill", "give the drill as a [drill] table");
+    if ((fault = read_drill(*drill->as_table(), description.drill))) return fault;
+    if (auto wrong = description_fault(description)) {
+      const bool in_drill = wrong->key != "title";
+      return SectionReader(in_drill ? *drill->as_table() : root, in_drill ? std::string(kDrillPrefix) : "")
+          .fault(wrong->key, wrong->message);
+    }
+    return std::nullopt;
+  }
+  if (root.get("drill")) return reader.fault("drill", "an arithmetic sheet has no drill");
   const toml::node* sections = root.get("section");
   const toml::array* list = sections ? sections->as_array() : nullptr;
   if (!list || !list->is_array_of_tables()) return reader.fault("section", "give the sections as [[section]] tables");
@@ -224,6 +331,34 @@ toml::table section_table(const Section& section) {
   return table;
 }
 
+toml::table drill_table(const Drill& drill) {
+  toml::table table;
+  const bool times = drill.pool == FactPool::times;
+  table.insert("pool", std::string(fact_pool_name(drill.pool)));
+  const bool run = drill.tables.size() >= 2 &&
+                   drill.tables.back() - drill.tables.front() + 1 == static_cast<int>(drill.tables.size());
+  const std::string_view tables_key = times ? "tables" : "totals";
+  if (run) {
+    table.insert(tables_key, tables_text(drill.tables));
+  } else {
+    toml::array tables;
+    for (const int number : drill.tables) tables.push_back(static_cast<std::int64_t>(number));
+    table.insert(tables_key, std::move(tables));
+  }
+  table.insert("facts", std::to_string(drill.low) + "-" + std::to_string(drill.high));
+  if (!times) table.insert("form", std::string(bond_form_name(drill.form)));
+  if (!drill.quotas.empty()) {
+    toml::table quotas;
+    for (const Quota& quota : drill.quotas) quotas.insert(std::to_string(quota.table), static_cast<std::int64_t>(quota.facts));
+    quotas.is_inline(true);
+    table.insert("quota", std::move(quotas));
+  }
+  table.insert("order", std::string(drill_order_name(drill.order)));
+  table.insert("problems", static_cast<std::int64_t>(drill.problems));
+  table.insert("instruction", drill.instruction);
+  return table;
+}
+
 }  // namespace
 
 DescriptionReading read_description(std::string_view text, std::string_view source_name) {
@@ -251,9 +386,13 @@ std::string description_toml(const Description& description) {
   root.insert("kind", std::string(sheet_kind_name(description.kind)));
   root.insert("title", description.title);
   root.insert("size", std::string(print_size_name(description.size)));
-  toml::array sections;
-  for (const Section& section : description.sections) sections.push_back(section_table(section));
-  root.insert("section", std::move(sections));
+  if (description.kind == SheetKind::drill) {
+    root.insert("drill", drill_table(description.drill));
+  } else {
+    toml::array sections;
+    for (const Section& section : description.sections) sections.push_back(section_table(section));
+    root.insert("section", std::move(sections));
+  }
   std::ostringstream text;
   text << toml::toml_formatter(root, toml::format_flags::allow_unicode_strings) << '\n';
   return text.str();

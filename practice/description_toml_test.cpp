@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "practice/draw.h"
 #include "practice/testing/random_description.h"
 
 namespace sumforge::practice {
@@ -23,6 +24,59 @@ TEST(DescriptionToml, TheCanonicalTextReadsBackAndWritesBackTheSame) {
     EXPECT_EQ(*reading.description, description) << text;
     EXPECT_EQ(description_toml(*reading.description), text);
   }
+}
+
+TEST(DescriptionToml, ADrillsCanonicalTextReadsBackAndWritesBackTheSame) {
+  std::mt19937_64 random(24);
+  for (int round = 0; round < 300; ++round) {
+    const Description description = testing::random_drill(random);
+    const std::string text = description_toml(description);
+    const DescriptionReading reading = read_description(text, "drill.toml");
+    ASSERT_TRUE(reading.description) << reading.error << "\n" << text;
+    EXPECT_EQ(*reading.description, description) << text;
+    EXPECT_EQ(description_toml(*reading.description), text);
+  }
+}
+
+TEST(DescriptionToml, ReadsTheDrillsATeacherWrites) {
+  const DescriptionReading times = read_description(R"(kind = "drill"
+title = "Tables test"
+
+[drill]
+tables = [12, 3, 7]
+facts = "0-12"
+quota = { 7 = 3, 12 = 2 }
+problems = 25
+)",
+                                                    "tables.toml");
+  ASSERT_TRUE(times.description) << times.error;
+  const Drill& drill = times.description->drill;
+  EXPECT_EQ(drill.pool, FactPool::times);
+  EXPECT_EQ(drill.tables, (std::vector<int>{3, 7, 12}));
+  EXPECT_EQ(drill.high, 12);
+  EXPECT_EQ(drill.quotas, (std::vector<Quota>{{7, 3}, {12, 2}}));
+  EXPECT_EQ(drill.order, DrillOrder::once);
+  const std::string canonical = description_toml(*times.description);
+  EXPECT_NE(canonical.find("tables = [ 3, 7, 12 ]"), std::string::npos) << canonical;
+  EXPECT_NE(canonical.find("quota = { 12 = 2, 7 = 3 }"), std::string::npos) << canonical;
+
+  // Bonds take their totals as a run or one number; the part shown runs to 20 unless limited.
+  const DescriptionReading bonds = read_description(R"(kind = "drill"
+size = "large"
+[drill]
+pool = "bonds"
+totals = 10
+form = "subtract"
+order = "cycle"
+problems = 30
+)",
+                                                    "bonds.toml");
+  ASSERT_TRUE(bonds.description) << bonds.error;
+  EXPECT_EQ(bonds.description->drill.tables, (std::vector<int>{10}));
+  EXPECT_EQ(bonds.description->drill.high, kLargestTotal);
+  EXPECT_EQ(bonds.description->drill.form, BondForm::subtract);
+  EXPECT_EQ(bonds.description->size, PrintSize::large);
+  EXPECT_EQ(refusal(*bonds.description), std::nullopt);
 }
 
 TEST(DescriptionToml, ReadsWhatATeacherWrites) {
@@ -84,7 +138,27 @@ TEST(DescriptionToml, NamesTheKeyAndLineOfAFault) {
   const Case cases[] = {
       {"title = \"x\"\ntitle = \"y\"\n", "s.toml line 2: "},
       {"size = \"huge\"\n", "s.toml line 1: size: must be one of normal, large"},
-      {"kind = \"facts\"\n", "s.toml line 1: kind: must be one of arithmetic"},
+      {"kind = \"facts\"\n", "s.toml line 1: kind: must be one of arithmetic, drill"},
+      {"kind = \"drill\"\n", "s.toml line 1: drill: give the drill as a [drill] table"},
+      {"kind = \"drill\"\n" + section, "s.toml line 2: section: a drill has no sections"},
+      {"drill = { problems = 20 }\n" + section, "s.toml line 1: drill: an arithmetic sheet has no drill"},
+      {"kind = \"drill\"\n[drill]\npool = \"sums\"\n", "s.toml line 3: drill, pool: must be one of times, bonds"},
+      {"kind = \"drill\"\n[drill]\ntables = \"2-12\"\n", "s.toml line 2: drill, problems: missing"},
+      {"kind = \"drill\"\n[drill]\ntotals = 10\nproblems = 20\n", "s.toml line 3: drill, totals: unknown key"},
+      {"kind = \"drill\"\n[drill]\npool = \"bonds\"\ntables = 10\nproblems = 20\n",
+       "s.toml line 4: drill, tables: unknown key"},
+      {"kind = \"drill\"\n[drill]\ntables = [2, \"x\"]\nproblems = 20\n",
+       "s.toml line 3: drill, tables: must be a run MIN-MAX, a list of whole numbers or one whole number"},
+      {"kind = \"drill\"\n[drill]\ntables = [2, 5, 2]\nproblems = 20\n", "s.toml line 3: drill, tables: 2 is given twice"},
+      {"kind = \"drill\"\n[drill]\ntables = \"2-13\"\nproblems = 20\n", "s.toml line 3: drill, tables: tables must be 1 to 12"},
+      {"kind = \"drill\"\n[drill]\nfacts = \"0-x\"\nproblems = 20\n",
+       "s.toml line 3: drill, facts: must be a range MIN-MAX of whole numbers"},
+      {"kind = \"drill\"\n[drill]\nquota = { seven = 3 }\nproblems = 20\n",
+       "s.toml line 3: drill, quota: must be a table of TABLE = FACTS, { 7 = 3 }"},
+      {"kind = \"drill\"\n[drill]\nquota = { 13 = 3 }\nproblems = 20\n", "s.toml line 3: drill, quota: 13 is not among the tables"},
+      {"kind = \"drill\"\n[drill]\norder = \"random\"\nproblems = 20\n", "s.toml line 3: drill, order: must be one of once, cycle"},
+      {"kind = \"drill\"\n[drill]\nproblems = 40\n", "s.toml line 3: drill, problems: a drill has 20, 25, 30, 60 or 100 problems"},
+      {"kind = \"drill\"\n[drill]\nform = \"missing\"\nproblems = 20\n", "s.toml line 3: drill, form: unknown key"},
       {"colour = 1\n", "s.toml line 1: colour: unknown key"},
       {"title = \"x\"\n", "s.toml line 1: section: give the sections as [[section]] tables"},
       {"section = 3\n", "s.toml line 1: section: give the sections as [[section]] tables"},

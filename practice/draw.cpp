@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "practice/drill.h"
 #include "practice/problem_space.h"
 
 namespace sumforge::practice {
@@ -133,16 +134,20 @@ std::uint64_t Draws::below(std::uint64_t bound) {
 ProblemSet::Key ProblemSet::key(const Problem& problem) {
   std::pair<int, std::int64_t> first{problem.first.places, problem.first.scaled};
   std::pair<int, std::int64_t> second{problem.second.places, problem.second.scaled};
-  if (commutative(problem.operation, problem.first.places) && second < first) std::swap(first, second);
-  return {static_cast<int>(problem.operation), first.first, first.second, second.first, second.second};
+  // "3 + ___ = 10" and "7 + ___ = 10" ask different answers.
+  const bool commutes = commutative(problem.operation, problem.first.places) && !problem.missing_part;
+  if (commutes && second < first) std::swap(first, second);
+  return {static_cast<int>(problem.operation), problem.missing_part, first.first, first.second, second.first,
+          second.second};
 }
 
 std::vector<Problem> ProblemSet::problems() const {
   std::vector<Problem> problems;
   problems.reserve(keys_.size());
-  for (const auto& [operation, first_places, first, second_places, second] : keys_) {
+  for (const auto& [operation, missing_part, first_places, first, second_places, second] : keys_) {
     Problem problem;
     problem.operation = static_cast<Operation>(operation);
+    problem.missing_part = missing_part;
     problem.first = {first, first_places};
     problem.second = {second, second_places};
     problems.push_back(problem);
@@ -159,6 +164,7 @@ std::optional<std::string> refusal(const Description& description) {
     std::string where = fault->section > 0 ? "section " + std::to_string(fault->section) + ", " : "";
     return where + fault->key + ": " + fault->message;
   }
+  if (description.kind == SheetKind::drill) return drill_refusal(description.drill);
   const bool one_kind = description.sections.size() == 1 && description.sections[0].operations.size() == 1;
   for (std::size_t s = 0; s < description.sections.size(); ++s) {
     const Section& section = description.sections[s];
@@ -213,6 +219,12 @@ DrawnSheet draw_from(const Description& description, const SheetSpaces& spaces, 
   sheet.title = description.title;
   sheet.size = description.size;
   ProblemSet on_sheet;
+  if (description.kind == SheetKind::drill) {
+    DrawnSection drawn{description.drill.instruction, Layout::horizontal, false,
+                       draw_facts(description.drill, draws, history.problems), true};
+    for (const Problem& problem : drawn.problems) on_sheet.insert(problem);
+    sheet.sections.push_back(std::move(drawn));
+  }
   for (std::size_t s = 0; s < description.sections.size(); ++s) {
     const Section& section = description.sections[s];
     DrawnSection drawn{section.instruction, section.layout, section.squared_paper, {}};

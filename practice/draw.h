@@ -31,7 +31,7 @@ class Draws {
 };
 
 // Problems counted as one: the same operation on the same operands, in either order where the
-// operation commutes (3 + 4 and 4 + 3).
+// operation commutes (3 + 4 and 4 + 3); a bond's missing part is a problem of its own.
 class ProblemSet {
  public:
   bool contains(const Problem& problem) const { return keys_.count(key(problem)) > 0; }
@@ -40,7 +40,7 @@ class ProblemSet {
   std::size_t size() const { return keys_.size(); }
 
  private:
-  using Key = std::tuple<int, int, std::int64_t, int, std::int64_t>;
+  using Key = std::tuple<int, bool, int, std::int64_t, int, std::int64_t>;
   static Key key(const Problem& problem);
   std::set<Key> keys_;
 };

@@ -32,6 +32,9 @@ struct Problem {
   Decimal second;  // the divisor in a division
   Decimal answer;  // the quotient in a division
   std::optional<Decimal> remainder;
+  // A number bond's missing part, "7 + ___ = 10": the second operand is the blank to fill in and
+  // the sum is printed.
+  bool missing_part = false;
 
   bool operator==(const Problem&) const = default;
 };
@@ -41,6 +44,7 @@ struct DrawnSection {
   Layout layout = Layout::vertical;
   bool squared_paper = false;  // under long division and long multiplication
   std::vector<Problem> problems;
+  bool drill = false;  // a fact drill: its facts in a compact grid, numbered down the columns
 };
 
 struct DrawnSheet {

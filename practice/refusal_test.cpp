@@ -158,5 +158,67 @@ TEST(Refusal, NamesTheSectionAndKeyOfAFault) {
   }
 }
 
+struct DrillCase {
+  const char* what;
+  void (*adjust)(Description&);  // of a drill of the 2-12 tables to 10, 20 facts once
+  std::string message;           // empty: drawn
+};
+
+const DrillCase kDrillCases[] = {
+    {"the tables 2-5 to 5, 25 asked", [](Description& d) { d.drill.tables = {2, 3, 4, 5}, d.drill.high = 5, d.drill.problems = 25; },
+     "these settings allow 18 different problems; the sheet asks for 25; widen the tables (now 2-5), the facts "
+     "(now 0-5), the order (now once) or ask for fewer problems"},
+    {"the same, cycling", [](Description& d) { d.drill.tables = {2, 3, 4, 5}, d.drill.high = 5, d.drill.problems = 25, d.drill.order = DrillOrder::cycle; }, ""},
+    {"every table to 12, 100 asked", [](Description& d) { d.drill.high = 12, d.drill.problems = 100; },
+     "these settings allow 88 different problems; the sheet asks for 100; widen the tables (now 2-12), the facts "
+     "(now 0-12), the order (now once) or ask for fewer problems"},
+    {"the 7 and 9 tables with a quota, 60 asked",
+     [](Description& d) { d.drill.tables = {7, 9}, d.drill.high = 12, d.drill.problems = 60, d.drill.quotas = {{7, 3}}; },
+     "these settings allow 25 different problems; the sheet asks for 60; widen the tables (now 7, 9), the facts "
+     "(now 0-12) or ask for fewer problems"},
+    {"bonds to 10, 20 asked", [](Description& d) { d.drill.pool = FactPool::bonds, d.drill.tables = {10}; },
+     "these settings allow 11 different problems; the sheet asks for 20; widen the totals (now 10), the facts "
+     "(now 0-10), the order (now once) or ask for fewer problems"},
+    {"bonds to 10 and 20 in subtractions", [](Description& d) { d.drill.pool = FactPool::bonds, d.drill.tables = {10, 20}, d.drill.form = BondForm::subtract; }, ""},
+    {"bonds to 10 showing 11-20", [](Description& d) { d.drill.pool = FactPool::bonds, d.drill.tables = {10}, d.drill.low = 11, d.drill.high = 20, d.drill.order = DrillOrder::cycle; },
+     "these settings allow 0 different problems; the sheet asks for 20; widen the totals (now 10) or the facts (now 11-20)"},
+    {"a quota of 8 from the 7 table to 5", [](Description& d) { d.drill.high = 5, d.drill.quotas = {{7, 8}}; },
+     "the 7 table allows 6 different problems; its quota asks for 8; widen the facts (now 0-5) or lower the quota"},
+    {"quotas of the 2 and 3 tables, which share 2 x 3",
+     [](Description& d) { d.drill.tables = {2, 3, 12}, d.drill.high = 12, d.drill.problems = 30, d.drill.quotas = {{2, 13}, {3, 13}}; },
+     "the 2 and 3 tables allow 25 different problems; their quotas ask for 26; widen the facts (now 0-12) or lower "
+     "the quotas"},
+    {"quotas of the 2 and 3 tables that fit", [](Description& d) { d.drill.tables = {2, 3, 12}, d.drill.high = 12, d.drill.problems = 30, d.drill.quotas = {{2, 12}, {3, 13}}; }, ""},
+    {"quotas of two bonds", [](Description& d) { d.drill.pool = FactPool::bonds, d.drill.tables = {5, 10, 20}, d.drill.quotas = {{5, 7}, {10, 3}}; },
+     "the bonds to 5 allow 6 different problems; their quota asks for 7; widen the facts (now 0-10) or lower the quota"},
+    {"a quota of a table not drilled", [](Description& d) { d.drill.quotas = {{1, 3}}; }, "quota: 1 is not among the tables"},
+    {"quotas out of order", [](Description& d) { d.drill.quotas = {{7, 3}, {3, 3}}; }, "quota: must be in increasing order, each once"},
+    {"a quota of no facts", [](Description& d) { d.drill.quotas = {{7, 0}}; }, "quota: a quota is 1 fact or more"},
+    {"quotas above the sheet", [](Description& d) { d.drill.quotas = {{7, 15}, {8, 10}}; }, "quota: the quotas ask for 25 facts; the sheet has 20"},
+    {"quotas with cycling", [](Description& d) { d.drill.quotas = {{7, 3}}, d.drill.order = DrillOrder::cycle; }, "quota: quotas need order = \"once\""},
+    {"50 problems", [](Description& d) { d.drill.problems = 50; }, "problems: a drill has 20, 25, 30, 60 or 100 problems"},
+    {"the 13 table", [](Description& d) { d.drill.tables = {2, 13}; }, "tables: tables must be 1 to 12"},
+    {"no tables", [](Description& d) { d.drill.tables = {}; }, "tables: give one table or more"},
+    {"tables twice", [](Description& d) { d.drill.tables = {3, 3}; }, "tables: must be in increasing order, each once"},
+    {"bonds to 25", [](Description& d) { d.drill.pool = FactPool::bonds, d.drill.tables = {10, 25}; }, "totals: totals must be 2 to 20"},
+    {"times facts to 15", [](Description& d) { d.drill.high = 15; }, "facts: the range must lie within 0-12"},
+    {"facts upside down", [](Description& d) { d.drill.low = 8, d.drill.high = 3; }, "facts: the range's low end is above its high end"},
+    {"a times drill in subtractions", [](Description& d) { d.drill.form = BondForm::subtract; }, "form: the form applies to bonds"},
+    {"a two-line instruction", [](Description& d) { d.drill.instruction = "Go.\nStop."; }, "instruction: the instruction must be one line"},
+    {"a drill with sections", [](Description& d) { d.sections = {section({Operation::add}, digits_operand(2), digits_operand(2), 10)}; },
+     "section: a drill has no sections"},
+    {"an arithmetic sheet with a drill", [](Description& d) { d.kind = SheetKind::arithmetic, d.sections = {section({Operation::add}, digits_operand(2), digits_operand(2), 10)}, d.drill.problems = 30; },
+     "drill: an arithmetic sheet has no drill"},
+};
+
+TEST(Refusal, OfDrillsNamesTheCountTheTablesAndWhatToWiden) {
+  for (const DrillCase& c : kDrillCases) {
+    Description description;
+    description.kind = SheetKind::drill;
+    c.adjust(description);
+    EXPECT_EQ(refusal(description).value_or(""), c.message) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace sumforge::practice

@@ -68,4 +68,45 @@ Description random_description(std::mt19937_64& random, int largest_digits) {
   return description;
 }
 
+Description random_drill(std::mt19937_64& random) {
+  Description description;
+  description.kind = SheetKind::drill;
+  description.title = "Facts";
+  description.size = between(random, 0, 1) ? PrintSize::large : PrintSize::normal;
+  Drill& drill = description.drill;
+  drill.pool = between(random, 0, 1) ? FactPool::times : FactPool::bonds;
+  const bool times = drill.pool == FactPool::times;
+  const int least = times ? 1 : 2;
+  const int most = times ? kLargestTable : kLargestTotal;
+  drill.tables.clear();
+  const int chance = between(random, 1, 4);  // one in `chance` of each table: few tables or many
+  for (int table = least; table <= most; ++table) {
+    if (between(random, 1, chance) == 1) drill.tables.push_back(table);
+  }
+  if (drill.tables.empty()) drill.tables.push_back(between(random, least, most));
+  const int largest = times ? kLargestFact : kLargestTotal;
+  drill.low = between(random, 0, largest);
+  drill.high = between(random, 0, largest);
+  if (drill.low > drill.high) std::swap(drill.low, drill.high);
+  if (between(random, 0, 2) == 0) drill.low = 0;
+  if (!times) drill.form = between(random, 0, 1) ? BondForm::missing : BondForm::subtract;
+  drill.order = between(random, 0, 2) == 0 ? DrillOrder::cycle : DrillOrder::once;
+  drill.problems = kDrillSizes[between(random, 0, 4)];
+  if (drill.order == DrillOrder::once && between(random, 0, 1) == 0) {
+    std::vector<int> tables = drill.tables;
+    std::shuffle(tables.begin(), tables.end(), random);
+    tables.resize(std::min<std::size_t>(tables.size(), static_cast<std::size_t>(between(random, 1, 4))));
+    std::sort(tables.begin(), tables.end());
+    int left = drill.problems;
+    for (const int table : tables) {
+      const int facts = between(random, 1, std::max(1, std::min(left, 8)));
+      if (facts > left) break;
+      drill.quotas.push_back(Quota{table, facts});
+      left -= facts;
+    }
+  }
+  drill.instruction = between(random, 0, 1) ? "Beat your time." : "";
+  return description;
+}
+
 }  // namespace sumforge::practice::testing

@@ -86,6 +86,7 @@ bool multiplication_carries(std::int64_t a, std::int64_t b) {
 
 std::string problem_identity(const Problem& problem) {
   std::string first = decimal_text(problem.first), second = decimal_text(problem.second);
+  if (problem.missing_part) return first + " + ___ = " + decimal_text(problem.answer);
   const bool commutes = problem.operation == Operation::add ||
                         (problem.operation == Operation::multiply && problem.first.places == problem.second.places);
   if (commutes && std::make_pair(problem.second.places, problem.second.scaled) < std::make_pair(problem.first.places, problem.first.scaled)) {
@@ -144,9 +145,137 @@ std::vector<std::string> problem_faults(const Section& section, const Problem& p
   return faults;
 }
 
+namespace {
+
+Problem whole_problem(Operation operation, std::int64_t first, std::int64_t second, std::int64_t answer,
+                      bool missing_part = false) {
+  Problem problem;
+  problem.operation = operation;
+  problem.first = {first, 0};
+  problem.second = {second, 0};
+  problem.answer = {answer, 0};
+  problem.missing_part = missing_part;
+  return problem;
+}
+
+bool in_range(const Drill& drill, std::int64_t value) { return value >= drill.low && value <= drill.high; }
+
+// The tables (or the total) a times fact or a bond belongs to under the drill's settings.
+std::vector<int> tables_of(const Drill& drill, const Problem& fact) {
+  std::vector<int> tables;
+  for (const int table : drill.tables) {
+    if (drill.pool == FactPool::bonds) {
+      const std::int64_t total = fact.missing_part ? fact.answer.scaled : fact.first.scaled;
+      if (total == table) tables.push_back(table);
+    } else if ((fact.first.scaled == table && in_range(drill, fact.second.scaled)) ||
+               (fact.second.scaled == table && in_range(drill, fact.first.scaled))) {
+      tables.push_back(table);
+    }
+  }
+  return tables;
+}
+
+std::vector<std::string> drill_faults(const Description& description, const DrawnSheet& sheet, const std::string& where) {
+  const Drill& drill = description.drill;
+  if (sheet.sections.size() != 1) return {where + ": a drill is one block of facts"};
+  const DrawnSection& drawn = sheet.sections[0];
+  std::vector<std::string> faults;
+  if (!drawn.drill || drawn.layout != Layout::horizontal || drawn.instruction != drill.instruction) {
+    faults.push_back(where + ": the facts are not set out as a drill");
+  }
+  if (static_cast<int>(drawn.problems.size()) != drill.problems) faults.push_back(where + ": another number of facts");
+  std::set<std::string> pool;
+  for (const Problem& fact : listed_pool(drill)) pool.insert(problem_identity(fact));
+  for (const Problem& fact : drawn.problems) {
+    const std::string identity = problem_identity(fact);
+    const std::int64_t a = fact.first.scaled, b = fact.second.scaled;
+    bool exact = fact.first.places == 0 && fact.second.places == 0 && fact.answer.places == 0 && !fact.remainder;
+    switch (fact.operation) {
+      case Operation::multiply: exact = exact && !fact.missing_part && fact.answer.scaled == a * b; break;
+      case Operation::add: exact = exact && fact.missing_part && fact.answer.scaled == a + b; break;
+      case Operation::subtract: exact = exact && !fact.missing_part && fact.answer.scaled == a - b; break;
+      case Operation::divide: exact = false; break;
+    }
+    if (!exact) faults.push_back(where + ": " + identity + ": not an exact fact of the drill's form");
+    if (pool.count(identity) == 0) faults.push_back(where + ": " + identity + ": not in the pool");
+  }
+  if (drill.order == DrillOrder::once) {
+    std::set<std::string> seen;
+    for (const Problem& fact : drawn.problems) {
+      if (!seen.insert(problem_identity(fact)).second) faults.push_back(where + ": " + problem_identity(fact) + " repeats");
+    }
+  } else {
+    // In passes of the pool's size: no repeat within a pass, and none twice running across them.
+    const std::size_t pass = pool.size();
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < drawn.problems.size(); ++i) {
+      if (pass > 0 && i % pass == 0) seen.clear();
+      const std::string identity = problem_identity(drawn.problems[i]);
+      if (!seen.insert(identity).second) faults.push_back(where + ": " + identity + " repeats before every fact has come");
+      if (i > 0 && pass > 1 && identity == problem_identity(drawn.problems[i - 1])) {
+        faults.push_back(where + ": " + identity + " twice running");
+      }
+    }
+  }
+  if (!quotas_met(drill, drawn.problems)) faults.push_back(where + ": a quota is not met");
+  return faults;
+}
+
+}  // namespace
+
+std::vector<Problem> listed_pool(const Drill& drill) {
+  std::vector<Problem> pool;
+  if (drill.pool == FactPool::times) {
+    for (int a = 0; a <= kLargestFact; ++a) {
+      for (int b = a; b <= kLargestFact; ++b) {
+        const Problem fact = whole_problem(Operation::multiply, a, b, a * b);
+        if (!tables_of(drill, fact).empty()) pool.push_back(fact);
+      }
+    }
+    return pool;
+  }
+  for (const int total : drill.tables) {
+    for (int shown = 0; shown <= total; ++shown) {
+      if (!in_range(drill, shown)) continue;
+      pool.push_back(drill.form == BondForm::missing ? whole_problem(Operation::add, shown, total - shown, total, true)
+                                                     : whole_problem(Operation::subtract, total, shown, total - shown));
+    }
+  }
+  return pool;
+}
+
+bool quotas_met(const Drill& drill, const std::vector<Problem>& facts) {
+  std::map<std::string, std::vector<int>> tables;  // each different fact once
+  for (const Problem& fact : facts) tables[problem_identity(fact)] = tables_of(drill, fact);
+  const std::size_t quotas = drill.quotas.size();
+  for (std::uint32_t set = 1; set < (1u << quotas); ++set) {
+    int asked = 0;
+    for (std::size_t q = 0; q < quotas; ++q) {
+      if (set >> q & 1) asked += drill.quotas[q].facts;
+    }
+    int held = 0;
+    for (const auto& [identity, of] : tables) {
+      const bool belongs = std::any_of(of.begin(), of.end(), [&](int table) {
+        for (std::size_t q = 0; q < quotas; ++q) {
+          if ((set >> q & 1) && drill.quotas[q].table == table) return true;
+        }
+        return false;
+      });
+      held += belongs;
+    }
+    if (held < asked) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> sheet_faults(const Description& description, const DrawnSheet& sheet) {
   std::vector<std::string> faults;
   const std::string where = "sheet " + std::to_string(sheet.sheet_number);
+  if (description.kind == SheetKind::drill) {
+    if (sheet.sheet_number < 0 || sheet.sheet_number > 999) faults.push_back(where + ": its number is outside 0-999");
+    for (std::string& fault : drill_faults(description, sheet, where)) faults.push_back(std::move(fault));
+    return faults;
+  }
   if (sheet.sheet_number < 0 || sheet.sheet_number > 999) faults.push_back(where + ": its number is outside 0-999");
   if (sheet.sections.size() != description.sections.size()) return {where + ": another number of sections"};
   std::set<std::string> seen;

@@ -19,8 +19,19 @@ std::vector<std::string> problem_faults(const Section& section, const Problem& p
 // operation commutes.
 std::string problem_identity(const Problem& problem);
 
+// The facts a drill's settings allow, listed by the checker from the settings alone (a times fact
+// with its smaller factor first).
+std::vector<Problem> listed_pool(const Drill& drill);
+
+// Whether some `facts` (identities of a drill's pool, different) can be counted for the quotas,
+// each for one table it belongs to, so that every quota is met: for every set of the quotas'
+// tables, the facts belonging to one of them at least are as many as those quotas ask together.
+bool quotas_met(const Drill& drill, const std::vector<Problem>& facts);
+
 // What is wrong with a sheet: its sections and their mix of operations, every problem, a repeat,
-// a sheet number outside 0-999.
+// a sheet number outside 0-999. For a drill: each fact in the pool and exact, the sheet's size,
+// the quotas, and no repeat (order once) or every fact once before any repeats and none twice
+// running (order cycle).
 std::vector<std::string> sheet_faults(const Description& description, const DrawnSheet& sheet);
 
 // The sheets' faults, and a sheet number or problem that repeats within the set; `room_for_all`
