@@ -133,7 +133,8 @@ TEST_F(ClassJournal, BringsAThirdFormatJournalUpToDate) {
   sqlite3* database = nullptr;
   ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(database,
-                         "DROP TABLE score; DROP TABLE pupil_set; DROP TABLE pupil; DROP TABLE class_list; "
+                         "DROP TABLE practice_preset; DROP TABLE practice_sheet; DROP TABLE score; DROP TABLE pupil_set; "
+                         "DROP TABLE pupil; DROP TABLE class_list; "
                          "PRAGMA user_version = 3",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);

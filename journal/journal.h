@@ -70,6 +70,16 @@ struct PupilProgress {
   std::vector<ScoredSheet> scores;  // by the day done, then as entered
 };
 
+// A practice preset a teacher saved: its TOML, [preset] table and description.
+struct SavedPreset {
+  std::string teacher;  // "" for the command line
+  std::string name;
+  std::string text;
+  std::int64_t saved_at = 0;  // in seconds since 1970
+
+  bool operator==(const SavedPreset&) const = default;
+};
+
 // The journal's file by the settings: SUMFORGE_JOURNAL names a file, or "off" for no journal;
 // unset or empty, $XDG_STATE_HOME/sumforge/journal.sqlite, or ~/.local/state/sumforge/ when
 // XDG_STATE_HOME is unset or not an absolute path. Throws JournalError when there is no home.
@@ -100,6 +110,11 @@ class Journal {
   // The entry with its printed bytes; none when no entry has that ID.
   std::optional<JournalEntry> get(std::int64_t id);
 
+  // Keeps the teacher's preset, in place of theirs of the same name in any case.
+  void save_preset(const SavedPreset& preset);
+  // The teacher's presets, by name.
+  std::vector<SavedPreset> saved_presets(std::string_view teacher);
+
   // Keeps `list` at `time` (seconds since 1970). A class of that name, in any case of its ASCII
   // letters, is replaced only when `replace` says so: otherwise nothing changes and the answer is
   // false. A pupil of the old list whose name is on the new one keeps their sets and scores; one left
@@ -128,6 +143,7 @@ class Journal {
 
  private:
   void check_format();
+  void add_practice_source(std::int64_t id, const PracticeSheetSource& source);
   void migrate(std::int64_t version);
   void use_write_ahead_log();
 

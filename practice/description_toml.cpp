@@ -256,7 +256,8 @@ std::optional<ReadFault> read_drill(const toml::table& table, Drill& drill) {
 
 std::optional<ReadFault> read_sheet(const toml::table& root, Description& description) {
   const SectionReader reader(root, 0);
-  if (auto fault = reader.unknown_key({"kind", "title", "size", "section", "drill"})) return fault;
+  // A preset's file is a sheet's too: its [preset] table is read by practice/preset.h.
+  if (auto fault = reader.unknown_key({"kind", "title", "size", "section", "drill", "preset"})) return fault;
   std::optional<ReadFault> fault;
   if ((fault = reader.choice("kind", description.kind, named_sheet_kind, "arithmetic, drill"))) return fault;
   if ((fault = reader.text("title", description.title))) return fault;
