@@ -13,6 +13,7 @@
 #include "service/class_set.h"
 #include "command/command_support.h"
 #include "command/owner_file.h"
+#include "command/pupil_make.h"
 #include "runtime/cp437.h"
 #include "printout/pdf_printer.h"
 #include "printout/printer_choice.h"
@@ -196,6 +197,9 @@ bool same_destination(const std::string& first, const std::string& second) {
 }
 
 int make_command(const MakeOptions& options, CommandContext& context) {
+  if (options.operation.empty() || options.digits.empty() || options.order.parameters.problem_count == 0) {
+    throw UsageRefusal{"make needs PROGRAM OPERATION --digits D1,D2 --problems N, or --class NAME", ""};
+  }
   if (options.keys_destination && options.keys_destination->empty()) {
     throw UsageRefusal{"--keys needs a destination; leave it out to have the keys follow each sheet", ""};
   }
@@ -302,16 +306,12 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
   const catalogue::LimitSummary places =
       catalogue::summarise(frame::Parameter::decimal_places, catalogue::command_line_wording());
   make->add_option("PROGRAM", options->order.exercise, catalogue::either(exercises))
-      ->required()
       ->check(CLI::IsMember(exercises));
   make->add_option("OPERATION", options->operation, catalogue::either(operations))
-      ->required()
       ->check(CLI::IsMember(operations));
   make->add_option("--digits", options->digits, "digits of the first and the second number: " + digits_allowed())
-      ->required()
       ->type_name("D1,D2");
   make->add_option("--problems", options->order.parameters.problem_count, "problems a sheet: " + problems)
-      ->required()
       ->check(whole_number(problems))
       ->type_name("N");
   make->add_option("--places", options->places, "decimal places, " + places_allowed())
@@ -335,7 +335,16 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
   make->add_option("--paper", options->paper, "the paper of PDF pages (default: SUMFORGE_PAPER, else letter)")
       ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case))
       ->type_name("letter|a4");
-  make->callback([&chosen, &context, options] { chosen = [&context, options] { return make_command(*options, context); }; });
+  auto pupils = std::make_shared<PupilMakeOptions>();
+  add_pupil_make_options(*make, *pupils);
+  make->callback([&chosen, &context, options, pupils] {
+    chosen = [&context, options, pupils] {
+      if (!pupils->class_name) return make_command(*options, context);
+      return make_pupil_sheets_command(
+          *pupils, {options->destination, options->keys_destination, options->owner, options->seed, options->paper},
+          context);
+    };
+  });
 }
 
 }  // namespace sumforge
