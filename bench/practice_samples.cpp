@@ -1,10 +1,12 @@
 // The sample pages of docs/: `practice_samples KIND > FILE.pdf`, for KIND one of vertical, large,
-// horizontal, division-grid, multiplication-grid, key, compact-key; then pdftoppm makes the PNGs.
+// horizontal, division-grid, multiplication-grid, key, compact-key, drill, drill-large,
+// drill-bonds; then pdftoppm makes the PNGs.
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "bench/practice_sheets.h"
+#include "practice/draw.h"
 #include "printout/practice_pages.h"
 
 namespace sumforge {
@@ -90,6 +92,30 @@ bool sample(std::string_view kind, std::string& pdf, std::string& error) {
            remainders(6, false)}));
     }
     return compact_key_pdf(set, Paper::letter, pdf, error) == RenderStatus::written;
+  }
+  if (kind == "drill" || kind == "drill-large" || kind == "drill-bonds") {
+    practice::Description description;
+    description.kind = practice::SheetKind::drill;
+    practice::Drill& drill = description.drill;
+    if (kind != "drill-bonds") {
+      description.title = "Times tables: facts to 12";
+      if (kind == "drill-large") description.size = practice::PrintSize::large;
+      drill.high = 12;
+      drill.problems = 100;
+      drill.order = practice::DrillOrder::cycle;
+      drill.instruction = "Write each answer. Work down the columns.";
+    } else {
+      description.title = "Number bonds to 10 and 20";
+      drill.pool = practice::FactPool::bonds;
+      drill.tables = {10, 20};
+      drill.high = 20;
+      drill.problems = 30;
+      drill.instruction = "Write the missing number.";
+    }
+    practice::DrawnSheet drawn = practice::draw_class_set(description, 24, 1).front();
+    drawn.heading = "Maple Street Primary School";
+    options.pupil_name = "Sam Lee";
+    return practice_pdf({drawn}, options, pdf, error) == RenderStatus::written;
   }
   error = "unknown sample " + std::string(kind);
   return false;

@@ -33,6 +33,7 @@ struct MakeOptions {
   std::string destination;
   std::optional<std::string> keys_destination;
   std::optional<std::string> paper;
+  std::vector<const CLI::Option*> required;
 };
 
 std::string digits_text(const WorksheetParameters& parameters) {
@@ -197,8 +198,9 @@ bool same_destination(const std::string& first, const std::string& second) {
 }
 
 int make_command(const MakeOptions& options, CommandContext& context) {
-  if (options.operation.empty() || options.digits.empty() || options.order.parameters.problem_count == 0) {
-    throw UsageRefusal{"make needs PROGRAM OPERATION --digits D1,D2 --problems N, or --class NAME", ""};
+  // Required unless --class is given, which makes sheets of its own.
+  for (const CLI::Option* option : options.required) {
+    if (option->count() == 0) throw UsageRefusal{option->get_name() + " is required", ""};
   }
   if (options.keys_destination && options.keys_destination->empty()) {
     throw UsageRefusal{"--keys needs a destination; leave it out to have the keys follow each sheet", ""};
@@ -305,15 +307,16 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
   const std::string copies = catalogue::range_text(kCopies);
   const catalogue::LimitSummary places =
       catalogue::summarise(frame::Parameter::decimal_places, catalogue::command_line_wording());
-  make->add_option("PROGRAM", options->order.exercise, catalogue::either(exercises))
-      ->check(CLI::IsMember(exercises));
-  make->add_option("OPERATION", options->operation, catalogue::either(operations))
-      ->check(CLI::IsMember(operations));
-  make->add_option("--digits", options->digits, "digits of the first and the second number: " + digits_allowed())
-      ->type_name("D1,D2");
-  make->add_option("--problems", options->order.parameters.problem_count, "problems a sheet: " + problems)
+  options->required.push_back(make->add_option("PROGRAM", options->order.exercise, catalogue::either(exercises))
+      ->check(CLI::IsMember(exercises)));
+  options->required.push_back(make->add_option("OPERATION", options->operation, catalogue::either(operations))
+      ->check(CLI::IsMember(operations)));
+  options->required.push_back(
+      make->add_option("--digits", options->digits, "digits of the first and the second number: " + digits_allowed())
+          ->type_name("D1,D2"));
+  options->required.push_back(make->add_option("--problems", options->order.parameters.problem_count, "problems a sheet: " + problems)
       ->check(whole_number(problems))
-      ->type_name("N");
+      ->type_name("N"));
   make->add_option("--places", options->places, "decimal places, " + places_allowed())
       ->check(whole_number(catalogue::range_text(places.bounds) +
                            " decimal places, as the program's question gives for D1 and the operation"))

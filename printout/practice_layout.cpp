@@ -18,6 +18,7 @@ constexpr double kPointsPerInch = 72.0;
 constexpr double kPointsPerMillimetre = kPointsPerInch / 25.4;
 // Where a line of text stands in its line's height.
 constexpr double kBaselineShare = 0.78;
+constexpr double kDrillDigitSize = 14;
 
 // A number as written: its whole part ("-12") and its places ("05").
 struct Written {
@@ -148,6 +149,7 @@ Grid squares_under(const Figure& figure, const CellSizes& sizes) {
 }
 
 std::string answer_text(const Problem& problem) {
+  if (problem.missing_part) return practice::decimal_text(problem.second);
   std::string text = practice::decimal_text(problem.answer);
   if (problem.remainder) text += " R " + practice::decimal_text(*problem.remainder);
   return text;
@@ -230,9 +232,10 @@ double first_header(Figure& ink, const DrawnSheet& sheet, const PracticePageOpti
   y += text_line_height * 1.7;
   if (options.score_fields) {
     baseline = y + text_line_height * 1.1;
-    field(ink, "Time", left, left + width * 0.25 - gap, baseline, profile, measure);
-    const double correct_end = left + width * 0.5 - gap - measure.width(" / 000", Face::text, profile.text_size);
-    field(ink, "Correct", left + width * 0.25, correct_end, baseline, profile, measure);
+    field(ink, "Time", left, left + width * 0.28 - gap, baseline, profile, measure);
+    // Room for a score of three digits whatever the print size.
+    const double correct_end = left + width * 0.64 - gap - measure.width(" / 000", Face::text, profile.text_size);
+    field(ink, "Correct", left + width * 0.28, correct_end, baseline, profile, measure);
     ink.lines.push_back(text_line(" / " + std::to_string(problem_count(sheet)), correct_end, baseline, Align::left,
                                   Face::text, profile.text_size));
     y += text_line_height * 1.7;
@@ -498,13 +501,132 @@ Figure horizontal_figure(const Problem& problem, const CellSizes& sizes, const H
   return figure;
 }
 
+Figure drill_figure(const Problem& problem, const CellSizes& sizes, const HorizontalColumns& columns, bool answer) {
+  if (!problem.missing_part) return horizontal_figure(problem, sizes, columns, answer);
+  Figure figure;
+  const double baseline = row_baseline(sizes, 0);
+  figure.first_baseline = baseline;
+  figure.height = sizes.row;
+  figure.cells.push_back(number_cells(problem.first, point_for_right(problem.first, columns.first, sizes), sizes,
+                                      baseline, Face::digits, Ink::print));
+  double x = columns.first + sizes.gap;
+  figure.cells.push_back(sign_cell(sign_text(problem.operation), x, sizes, baseline));
+  x += sizes.sign + sizes.gap;
+  // The blank is as long as a horizontal problem's answer line, so that the signs stand in
+  // columns down a page of bonds.
+  const double inset = sizes.digit * 0.4;
+  const double length = std::max(columns.second + 2 * inset, 3 * sizes.digit);
+  const double line_y = baseline + sizes.row * 0.2;
+  figure.rules.push_back(Rule{.x0 = x, .y0 = line_y, .x1 = x + length, .y1 = line_y, .width = sizes.rule * 0.7});
+  if (answer) {
+    figure.cells.push_back(number_cells(problem.second,
+                                        point_for_right(problem.second, x + inset + number_width(problem.second, sizes),
+                                                        sizes),
+                                        sizes, baseline, Face::digits_bold, Ink::answer));
+  }
+  x += length + sizes.gap;
+  figure.cells.push_back(sign_cell("=", x, sizes, baseline));
+  x += sizes.sign + sizes.gap;
+  figure.cells.push_back(number_cells(problem.answer, point_for_right(problem.answer, x + columns.answer, sizes), sizes,
+                                      baseline, Face::digits, Ink::print));
+  figure.width = x + columns.answer;
+  return figure;
+}
+
 PaperSize paper_size(Paper paper) {
   if (paper == Paper::a4) return {210 * kPointsPerMillimetre, 297 * kPointsPerMillimetre};
   return {8.5 * kPointsPerInch, 11 * kPointsPerInch};
 }
 
+namespace {
+
+// A drill's facts in a compact grid, numbered down each column: as many columns as they need, up
+// to as many as fit (five at most); the rows spread over the page they fill, closer than a
+// sheet's rows where there are many.
+std::vector<LaidOutPage> lay_out_drill(const DrawnSheet& sheet, const PracticePageOptions& options,
+                                       const TypeMeasure& measure) {
+  const practice::DrawnSection& section = sheet.sections.front();
+  PageProfile profile = page_profile(sheet.size);
+  // A hundred facts in four columns on one page: a drill's digits are a little smaller in normal
+  // print, as on the drill sheets teachers know; large print keeps its own.
+  if (sheet.size == practice::PrintSize::normal) profile.digit_size = kDrillDigitSize;
+  const CellSizes sizes = cell_sizes(measure, profile, false);
+  PageFiller pages(paper_size(options.paper), sheet.sheet_number);
+  const double left = pages.left();
+  const double right = pages.right();
+  PracticePageOptions with_scores = options;
+  with_scores.score_fields = true;
+  double y = first_header(pages.start_page().ink, sheet, with_scores, profile, measure, left, right);
+  if (!section.instruction.empty()) {
+    const double instruction_height = measure.line_height(Face::text_bold, profile.text_size) * 1.3;
+    pages.page().ink.lines.push_back(
+        text_line(section.instruction, left, y + instruction_height * 0.7, Align::left, Face::text_bold, profile.text_size));
+    y += instruction_height;
+  }
+
+  const HorizontalColumns columns = horizontal_columns(section.problems, sizes);
+  std::vector<Figure> figures;
+  double widest = 0;
+  for (const Problem& problem : section.problems) {
+    figures.push_back(drill_figure(problem, sizes, columns, options.answers));
+    widest = std::max(widest, figures.back().width);
+  }
+  const auto count = static_cast<int>(figures.size());
+  const double label_width =
+      measure.width(std::to_string(count) + ".", Face::label, profile.label_size) + sizes.digit * 0.5;
+  const double slot_width = label_width + widest;
+  const double width = right - left;
+  const double column_gap = profile.digit_size * 0.6;  // the facts' numbers keep the columns apart
+  const int most_across = std::clamp(static_cast<int>((width + column_gap) / (slot_width + column_gap)), 1, 5);
+  const double closest = sizes.row + profile.digit_size * 0.12;  // room under each answer line
+  const double widest_apart = sizes.row + profile.row_gap * 0.6;
+  // As few columns as hold the facts on the first page at the widest spacing, so that a short
+  // drill has long columns rather than a band across the top of the page.
+  const int spread_rows = std::max(1, static_cast<int>((pages.bottom() - y - sizes.row) / widest_apart) + 1);
+  const int across = std::clamp((count + spread_rows - 1) / spread_rows, 1, most_across);
+  const double pitch_across = width / across;
+
+  int placed = 0;
+  while (placed < count) {
+    if (placed > 0) {
+      y = continued_header(pages.start_page().ink, sheet.title + " (continued)",
+                           "Sheet " + std::to_string(sheet.sheet_number) + " \u00b7 page " +
+                               std::to_string(pages.page_count()),
+                           profile, measure, left, right);
+    }
+    const double room = pages.bottom() - y;
+    const int most_rows = std::max(1, static_cast<int>((room - sizes.row) / closest) + 1);
+    const int on_page = std::min(count - placed, most_rows * across);
+    const int rows = (on_page + across - 1) / across;
+    const double pitch = rows > 1 ? std::min(widest_apart, (room - sizes.row) / (rows - 1)) : widest_apart;
+    pages.page().sections.push_back(PlacedSection{.section = 0, .top = y, .continued = placed > 0});
+    for (int at = 0; at < on_page; ++at) {
+      const int index = placed + at;
+      const Figure& figure = figures[static_cast<std::size_t>(index)];
+      const double slot_left = left + (at / rows) * pitch_across;
+      const double top = y + (at % rows) * pitch;
+      pages.page().ink.cells.push_back(right_aligned_cells(std::to_string(index + 1) + ".",
+                                                           slot_left + label_width - sizes.digit * 0.5,
+                                                           top + figure.first_baseline, Face::label, profile.label_size,
+                                                           Ink::faint, measure));
+      pages.page().ink.add(figure, slot_left + label_width, top);
+      pages.page().problems.push_back(PlacedProblem{.section = 0,
+                                                    .index = index,
+                                                    .left = slot_left + label_width,
+                                                    .top = top,
+                                                    .width = figure.width,
+                                                    .height = figure.height});
+    }
+    placed += on_page;
+  }
+  return pages.take();
+}
+
+}  // namespace
+
 std::vector<LaidOutPage> lay_out_sheet(const DrawnSheet& sheet, const PracticePageOptions& options,
                                        const TypeMeasure& measure) {
+  if (sheet.sections.size() == 1 && sheet.sections.front().drill) return lay_out_drill(sheet, options, measure);
   const PageProfile profile = page_profile(sheet.size);
   const CellSizes plain = cell_sizes(measure, profile, false);
   PageFiller pages(paper_size(options.paper), sheet.sheet_number);

@@ -172,6 +172,10 @@ Figure vertical_figure(const practice::Problem& problem, const CellSizes& sizes,
 Figure division_figure(const practice::Problem& problem, const CellSizes& sizes, bool answer);
 Figure horizontal_figure(const practice::Problem& problem, const CellSizes& sizes, const HorizontalColumns& columns,
                          bool answer);
+// A fact of a drill: "7 × 8 = ___" as a horizontal problem, or a bond's missing part
+// "7 + ___ = 10", its blank as long as an answer line.
+Figure drill_figure(const practice::Problem& problem, const CellSizes& sizes, const HorizontalColumns& columns,
+                    bool answer);
 
 // The paper's size in points.
 struct PaperSize {
@@ -182,7 +186,9 @@ PaperSize paper_size(Paper paper);
 // A sheet's pages: a header with the Name, Class and Date fields, the sheet's number and heading on
 // the first, a short one on the others; each section's instruction line, then its problems in rows.
 // A row of problems is never split, and a section starts on a new page unless its instruction and
-// first row fit below what is there.
+// first row fit below what is there. A drill (a sheet of one drill section) has its facts in a
+// compact grid numbered down the columns, and the Time and Correct fields whatever the options
+// say: up to 100 facts on one page in normal print, on Letter or A4.
 std::vector<LaidOutPage> lay_out_sheet(const practice::DrawnSheet& sheet, const PracticePageOptions& options,
                                        const TypeMeasure& measure);
 

@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 
+#include "practice/draw.h"
 #include "printout/test_support.h"
 #include "runtime/runtime.h"
 
@@ -338,6 +339,101 @@ TEST_F(PracticeLayout, ACompactKeyKeepsEachSheetsAnswersTogether) {
   for (const auto& [number, count] : pages_of_sheet) EXPECT_EQ(count, 1) << "sheet " << number << " is split";
 }
 
+// A drill drawn by the engine: the 2-12 tables to 12, every fact once before any repeats.
+DrawnSheet drill_sheet(int problems, PrintSize size = PrintSize::normal, practice::FactPool pool = practice::FactPool::times) {
+  practice::Description description;
+  description.kind = practice::SheetKind::drill;
+  description.title = "Times tables";
+  description.size = size;
+  description.drill.pool = pool;
+  if (pool == practice::FactPool::bonds) description.drill.tables = {10, 20};
+  description.drill.high = pool == practice::FactPool::bonds ? 20 : 12;
+  description.drill.problems = problems;
+  description.drill.order = practice::DrillOrder::cycle;
+  description.drill.instruction = "Work down the columns.";
+  DrawnSheet drawn = practice::draw_class_set(description, problems, 1).front();
+  drawn.heading = "Maple Street Primary School";
+  return drawn;
+}
+
+bool has_line(const Figure& ink, const std::string& text) {
+  return std::any_of(ink.lines.begin(), ink.lines.end(), [&](const TextLine& line) { return line.text == text; });
+}
+
+// Up to 100 facts on one page in normal print, numbered down four columns or more, with the Name,
+// Time and Correct fields; large print takes more pages of fewer facts.
+TEST_F(PracticeLayout, ADrillsFactsStandInAGridOnOnePageWithItsFields) {
+  for (const int problems : practice::kDrillSizes) {
+    for (Paper paper : {Paper::letter, Paper::a4}) {
+      SCOPED_TRACE(testing::Message() << problems << " facts, paper " << static_cast<int>(paper));
+      const DrawnSheet drawn = drill_sheet(problems);
+      const std::vector<LaidOutPage> pages =
+          lay_out_sheet(drawn, PracticePageOptions{.paper = paper, .pupil_name = "Sam Lee"}, *measure);
+      ASSERT_EQ(pages.size(), 1u);
+      const LaidOutPage& page = pages[0];
+      ASSERT_EQ(page.problems.size(), static_cast<std::size_t>(problems));
+      EXPECT_TRUE(has_line(page.ink, "Time"));
+      EXPECT_TRUE(has_line(page.ink, "Correct"));
+      EXPECT_TRUE(has_line(page.ink, " / " + std::to_string(problems)));
+      EXPECT_TRUE(has_line(page.ink, "Sam Lee"));
+      std::set<double> columns;
+      for (std::size_t index = 0; index < page.problems.size(); ++index) {
+        const PlacedProblem& placed = page.problems[index];
+        EXPECT_EQ(placed.index, static_cast<int>(index));
+        EXPECT_GE(placed.left, kPageMargin);
+        EXPECT_LE(placed.left + placed.width, page.width - kPageMargin + 1e-6);
+        EXPECT_LE(placed.top + placed.height, page.height - kPageMargin + 1e-6);
+        columns.insert(placed.left);
+        if (index == 0) continue;
+        const PlacedProblem& before = page.problems[index - 1];
+        // Down a column, then to the top of the next one, never overlapping.
+        if (placed.left == before.left) {
+          EXPECT_GE(placed.top, before.top + before.height - 1e-6);
+        } else {
+          EXPECT_GT(placed.left, before.left + before.width);
+          EXPECT_LT(placed.top, before.top);
+        }
+      }
+      if (problems == 100) {
+        EXPECT_EQ(columns.size(), 4u);
+      }
+      // The columns are filled evenly: none longer than the first.
+      EXPECT_LE(page.problems.size(), columns.size() * static_cast<std::size_t>(std::count_if(
+                                          page.problems.begin(), page.problems.end(),
+                                          [&](const PlacedProblem& p) { return p.left == *columns.begin(); })));
+    }
+  }
+  const std::vector<LaidOutPage> large = lay_out_sheet(drill_sheet(100, PrintSize::large), PracticePageOptions{}, *measure);
+  EXPECT_GE(large.size(), 2u);
+  std::size_t placed = 0;
+  for (const LaidOutPage& page : large) {
+    EXPECT_LE(page.problems.size(), 50u);
+    for (const PlacedProblem& each : page.problems) EXPECT_EQ(each.index, static_cast<int>(placed++));
+  }
+  EXPECT_EQ(placed, 100u);
+}
+
+TEST_F(PracticeLayout, ADrillsKeyHasItsPagesAndABondsMissingPartInTheBlank) {
+  const DrawnSheet drawn = drill_sheet(30, PrintSize::normal, practice::FactPool::bonds);
+  const std::vector<LaidOutPage> plain = lay_out_sheet(drawn, PracticePageOptions{}, *measure);
+  const std::vector<LaidOutPage> key = lay_out_sheet(drawn, PracticePageOptions{.answers = true}, *measure);
+  ASSERT_EQ(plain.size(), 1u);
+  ASSERT_EQ(key.size(), 1u);
+  for (std::size_t index = 0; index < plain[0].problems.size(); ++index) {
+    EXPECT_EQ(plain[0].problems[index].top, key[0].problems[index].top);
+    EXPECT_EQ(plain[0].problems[index].left, key[0].problems[index].left);
+  }
+  // "7 + ___ = 10": the key writes 3 in the blank, between the sign and "=".
+  const Figure figure = drill_figure(drawn.sections[0].problems[0], cell_sizes(*measure, page_profile(PrintSize::normal), false),
+                                     horizontal_columns(drawn.sections[0].problems, cell_sizes(*measure, page_profile(PrintSize::normal), false)),
+                                     true);
+  std::vector<std::string> texts;
+  for (const CellText& cells : figure.cells) texts.push_back(cells.text);
+  const Problem& fact = drawn.sections[0].problems[0];
+  EXPECT_EQ(texts, (std::vector<std::string>{practice::decimal_text(fact.first), "+", practice::decimal_text(fact.second),
+                                             "=", practice::decimal_text(fact.answer)}));
+}
+
 // Every number in the text, as written, with how often it appears.
 std::multiset<std::string> numbers_in(const std::string& text) {
   std::multiset<std::string> numbers;
@@ -386,6 +482,30 @@ TEST(PracticePdf, ItsTextGivesBackEveryOperandAndAnswer) {
       std::regex_replace(pdf_text(rendered({drawn}, PracticePageOptions{.answers = true})), std::regex(" +"), " ");
   for (const char* line : {"347 + 285 = 632", "7 × 12 = 84", "85 ÷ 7 = 12 R 1", "603 − 48 = 555"}) {
     EXPECT_NE(key.find(line), std::string::npos) << line << " is not in\n" << key;
+  }
+}
+
+// A 100-fact drill and a bonds drill read back from the PDF's text: each fact under its number,
+// with its answer in the key, and the fields.
+TEST(PracticePdf, ADrillReadsBackFactByFact) {
+  for (const practice::FactPool pool : {practice::FactPool::times, practice::FactPool::bonds}) {
+    const DrawnSheet drawn = drill_sheet(pool == practice::FactPool::times ? 100 : 30, PrintSize::normal, pool);
+    const std::string sheet = pdf_text(rendered({drawn}, {}));
+    EXPECT_NE(sheet.find("Correct"), std::string::npos);
+    EXPECT_NE(sheet.find("/ " + std::to_string(drawn.sections[0].problems.size())), std::string::npos) << sheet;
+    const std::string key = pdf_text(rendered({drawn}, PracticePageOptions{.answers = true}));
+    const std::regex entry(R"((\d+)\.\s+(\d+)\s*(×|\+)\s*(\d+)\s*=\s*(\d+))");
+    std::map<int, std::string> read;
+    for (auto it = std::sregex_iterator(key.begin(), key.end(), entry); it != std::sregex_iterator(); ++it) {
+      read[std::stoi((*it)[1])] = (*it)[2].str() + " " + (*it)[3].str() + " " + (*it)[4].str() + " = " + (*it)[5].str();
+    }
+    std::map<int, std::string> wanted;
+    int number = 0;
+    for (const Problem& fact : drawn.sections[0].problems) {
+      wanted[++number] = practice::decimal_text(fact.first) + (fact.missing_part ? " + " : " × ") +
+                         practice::decimal_text(fact.second) + " = " + practice::decimal_text(fact.answer);
+    }
+    EXPECT_EQ(read, wanted) << key;
   }
 }
 
