@@ -144,7 +144,7 @@ std::vector<std::int64_t> journal_pupil_sheets(Journal& journal, const PupilShee
   for (const PupilSheet& sheet : sheets.sheets) {
     PrintedSet& row = rows.emplace_back();
     row.time = std::time(nullptr);
-    row.program = std::string(kPracticeProgram);
+    row.program = std::string(catalogue::kPracticeProgram);
     row.parameters = listed_parameters(sheet.description, sheet.sheet);
     row.seed = seed_after(sheet.first_seed, sheet.position);
     row.sheet = sheet.sheet.sheet_number;
