@@ -111,6 +111,8 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   std::optional<std::string> destination;
   if (!options.destination.empty()) destination = options.destination;
   if (std::optional<JournaledSheet> sheet = journaled_sheet(entry->set)) {
+    // A sheet made for a pupil prints their name again.
+    if (std::optional<PupilLink> pupil = journal.pupil_of_set(entry->id)) sheet->sheet.pupil = pupil->pupil;
     return reprint_practice_sheet(*sheet, part, destination, context);
   }
   check_finished(*entry, part);

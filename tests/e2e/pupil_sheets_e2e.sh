@@ -101,6 +101,11 @@ sumforge reprint --pupil "Sam Lee" --last --worksheet -o sam-sheet.pdf > /dev/nu
 sam_page=$(pdftotext -layout round4.pdf - | awk -v RS='\f' '/Name Sam Lee/')
 [ "$sam_page" = "$(pdftotext -layout sam-sheet.pdf - | awk -v RS='\f' '/Name Sam Lee/')" ] ||
   fail "the reprint differs from the sheet"
+# Reprinted by its ID, it has Sam's name too.
+sam_id=$(sqlite3 journal.sqlite "SELECT max(set_id) FROM pupil_set JOIN pupil ON pupil.id = pupil_id
+  WHERE pupil.name = 'Sam Lee'")
+sumforge reprint "$sam_id" --worksheet -o sam-by-id.pdf > /dev/null
+[ "$(pdftotext -layout sam-by-id.pdf -)" = "$(pdftotext -layout sam-sheet.pdf -)" ] || fail "reprint $sam_id is not Sam's"
 status=0
 sumforge reprint --pupil "Nobody Here" --last -o nobody.pdf 2>/dev/null || status=$?
 [ "$status" = 1 ] || fail "a pupil with no sheet: status $status"
