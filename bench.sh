@@ -302,6 +302,7 @@ peak_mb=$(awk -v kb="$peak_kilobytes" 'BEGIN { printf "%.1f", kb * 1024 / 1e6 }'
 add_row "peak memory of a whole run ($peak_run)" "< 16 MB" "$peak_mb MB" "$(within "$peak_mb" 16)"
 
 source bench/make_bench.sh
+source bench/pupil_bench.sh
 source bench/serve_load.sh
 echo
 echo "| measure | goal | figure | met? |"

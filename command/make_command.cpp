@@ -11,6 +11,7 @@
 #include "command/command_support.h"
 #include "command/make_support.h"
 #include "command/owner_file.h"
+#include "command/pupil_make.h"
 #include "runtime/cp437.h"
 #include "printout/pdf_printer.h"
 #include "printout/printer_choice.h"
@@ -30,6 +31,7 @@ struct MakeOptions {
   std::string destination;
   std::optional<std::string> keys_destination;
   std::optional<std::string> paper;
+  std::vector<const CLI::Option*> required;
 };
 
 std::string digits_text(const WorksheetParameters& parameters) {
@@ -133,6 +135,10 @@ std::vector<MadeSheet> made_sheets(const std::vector<ClassSetSheet>& sheets) {
 }
 
 int make_command(const MakeOptions& options, CommandContext& context) {
+  // Required unless --class is given, which makes sheets of its own.
+  for (const CLI::Option* option : options.required) {
+    if (option->count() == 0) throw UsageRefusal{option->get_name() + " is required", ""};
+  }
   if (options.keys_destination && options.keys_destination->empty()) {
     throw UsageRefusal{"--keys needs a destination; leave it out to have the keys follow each sheet", ""};
   }
@@ -235,19 +241,16 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
   const std::string copies = catalogue::range_text(kCopies);
   const catalogue::LimitSummary places =
       catalogue::summarise(frame::Parameter::decimal_places, catalogue::command_line_wording());
-  make->add_option("PROGRAM", options->order.exercise, catalogue::either(exercises))
-      ->required()
-      ->check(CLI::IsMember(exercises));
-  make->add_option("OPERATION", options->operation, catalogue::either(operations))
-      ->required()
-      ->check(CLI::IsMember(operations));
-  make->add_option("--digits", options->digits, "digits of the first and the second number: " + digits_allowed())
-      ->required()
-      ->type_name("D1,D2");
-  make->add_option("--problems", options->order.parameters.problem_count, "problems a sheet: " + problems)
-      ->required()
+  options->required.push_back(make->add_option("PROGRAM", options->order.exercise, catalogue::either(exercises))
+      ->check(CLI::IsMember(exercises)));
+  options->required.push_back(make->add_option("OPERATION", options->operation, catalogue::either(operations))
+      ->check(CLI::IsMember(operations)));
+  options->required.push_back(
+      make->add_option("--digits", options->digits, "digits of the first and the second number: " + digits_allowed())
+          ->type_name("D1,D2"));
+  options->required.push_back(make->add_option("--problems", options->order.parameters.problem_count, "problems a sheet: " + problems)
       ->check(whole_number(problems))
-      ->type_name("N");
+      ->type_name("N"));
   make->add_option("--places", options->places, "decimal places, " + places_allowed())
       ->check(whole_number(catalogue::range_text(places.bounds) +
                            " decimal places, as the program's question gives for D1 and the operation"))
@@ -269,7 +272,16 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
   make->add_option("--paper", options->paper, "the paper of PDF pages (default: SUMFORGE_PAPER, else letter)")
       ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case))
       ->type_name("letter|a4");
-  make->callback([&chosen, &context, options] { chosen = [&context, options] { return make_command(*options, context); }; });
+  auto pupils = std::make_shared<PupilMakeOptions>();
+  add_pupil_make_options(*make, *pupils);
+  make->callback([&chosen, &context, options, pupils] {
+    chosen = [&context, options, pupils] {
+      if (!pupils->class_name) return make_command(*options, context);
+      return make_pupil_sheets_command(
+          *pupils, {options->destination, options->keys_destination, options->owner, options->seed, options->paper},
+          context);
+    };
+  });
 }
 
 }  // namespace sumforge

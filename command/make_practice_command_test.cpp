@@ -300,7 +300,11 @@ layout = "horizontal"
 TEST_F(MakePractice, PresetsAreListedByGradeAndATeachersOwnIsSavedAndUsed) {
   const Result listed = run({"presets"});
   ASSERT_EQ(listed.status, kExitDone);
-  EXPECT_NE(listed.out.find("Grade 3\n  g3-add-subtract-within-1000"), std::string::npos) << listed.out;
+  // Under its grade: the drills of grade 3 come first, by name.
+  const std::size_t grade_3 = listed.out.find("Grade 3\n");
+  ASSERT_NE(grade_3, std::string::npos) << listed.out;
+  EXPECT_LT(listed.out.find("\n  g3-add-subtract-within-1000"), listed.out.find("Grade 4\n")) << listed.out;
+  EXPECT_GT(listed.out.find("\n  g3-add-subtract-within-1000"), grade_3) << listed.out;
   EXPECT_NE(listed.out.find("CCSS 3.NBT.A.2: fluently add and subtract within 1000"), std::string::npos);
   const Result saved = run(with(kColumnAddition, {"--size", "large", "--save-preset", "friday", "--grade", "3",
                                                   "--objective", "Friday's column addition", "-o", "f.pdf"}));

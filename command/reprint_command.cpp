@@ -9,6 +9,7 @@
 #include "service/class_set.h"
 #include "command/command_support.h"
 #include "command/log_command.h"
+#include "command/pupil_make.h"
 #include "service/practice_set.h"
 #include "service/printed_part.h"
 #include "printout/printer_choice.h"
@@ -24,6 +25,8 @@ struct ReprintOptions {
   bool key = false;
   bool worksheet = false;
   std::string destination;
+  std::string pupil;  // with --last: the pupil's latest sheet
+  bool last = false;
 };
 
 std::string table_of(const std::vector<JournalEntry>& entries) {
@@ -89,6 +92,10 @@ int reprint_practice_sheet(const JournaledSheet& sheet, SetPart part, const std:
 }
 
 int reprint_command(const ReprintOptions& options, CommandContext& context) {
+  if (!options.pupil.empty()) {
+    if (!options.last) throw UsageRefusal{"reprint: --pupil NAME goes with --last", ""};
+    return reprint_pupil_command(options.pupil, options.key, options.worksheet, options.destination, context);
+  }
   if (options.id.empty() && !options.sheet) throw UsageRefusal{"reprint: an ID or --sheet N is needed", ""};
   if (!options.on.empty() && !options.sheet) throw UsageRefusal{"reprint: --on DATE goes with --sheet N", ""};
   std::optional<std::int64_t> id;
@@ -104,6 +111,8 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   std::optional<std::string> destination;
   if (!options.destination.empty()) destination = options.destination;
   if (std::optional<JournaledSheet> sheet = journaled_sheet(entry->set)) {
+    // A sheet made for a pupil prints their name again.
+    if (std::optional<PupilLink> pupil = journal.pupil_of_set(entry->id)) sheet->sheet.pupil = pupil->pupil;
     return reprint_practice_sheet(*sheet, part, destination, context);
   }
   check_finished(*entry, part);
@@ -155,6 +164,12 @@ void add_reprint_command(CLI::App& app, CommandContext& context, std::function<i
       ->needs(sheet_option);
   CLI::Option* key_option = reprint->add_flag("--key", options->key, "only the answer key");
   reprint->add_flag("--worksheet", options->worksheet, "only the worksheet")->excludes(key_option);
+  CLI::Option* pupil_option =
+      reprint->add_option("--pupil", options->pupil, "with --last: the pupil's latest sheet, as their class list names them")
+          ->type_name("NAME")
+          ->excludes(id_option)
+          ->excludes(sheet_option);
+  reprint->add_flag("--last", options->last, "with --pupil: the latest sheet made for the pupil")->needs(pupil_option);
   reprint
       ->add_option("-o", options->destination,
                    "where it goes, as SUMFORGE_PRINTER takes it: FILE.pdf, |COMMAND, a raw file or "

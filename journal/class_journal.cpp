@@ -47,6 +47,29 @@ Score read_score(const SqliteStatement& row) {
   return score;
 }
 
+// Ties each set to its pupil, inside the caller's transaction.
+void insert_links(SqliteDatabase& database, std::span<const PupilLink> links) {
+  SqliteStatement pupil_id(database,
+                           "SELECT pupil.id FROM pupil JOIN class_list ON class_list.id = pupil.class_id "
+                           "WHERE class_list.name = ?1 AND pupil.name = ?2 AND place IS NOT NULL");
+  SqliteStatement set_known(database, "SELECT 1 FROM printed_set WHERE id = ?1");
+  SqliteStatement insert(database, "INSERT INTO pupil_set (set_id, pupil_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+  for (const PupilLink& link : links) {
+    set_known.bind(1, link.set_id);
+    if (!set_known.step()) database.fail("no set has ID " + std::to_string(link.set_id));
+    set_known.reset();
+    pupil_id.bind_text(1, link.class_name).bind_text(2, link.pupil);
+    if (!pupil_id.step()) database.fail("no pupil " + link.pupil + " in class " + link.class_name);
+    insert.bind(1, link.set_id).bind(2, pupil_id.integer(0));
+    pupil_id.reset();
+    insert.step();
+    insert.reset();
+    if (sqlite3_changes(database.handle()) == 0) {
+      database.fail("set " + std::to_string(link.set_id) + " is made for a pupil already");
+    }
+  }
+}
+
 }  // namespace
 
 bool Journal::add_class(const ClassList& list, bool replace, std::int64_t time) {
@@ -116,27 +139,23 @@ std::optional<ClassList> Journal::class_list(std::string_view name) {
 
 void Journal::link_pupils(std::span<const PupilLink> links) {
   in_transaction(database_, [&] {
-    SqliteStatement pupil_id(database_,
-                             "SELECT pupil.id FROM pupil JOIN class_list ON class_list.id = pupil.class_id "
-                             "WHERE class_list.name = ?1 AND pupil.name = ?2 AND place IS NOT NULL");
-    SqliteStatement set_known(database_, "SELECT 1 FROM printed_set WHERE id = ?1");
-    SqliteStatement insert(database_,
-                           "INSERT INTO pupil_set (set_id, pupil_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
-    for (const PupilLink& link : links) {
-      set_known.bind(1, link.set_id);
-      if (!set_known.step()) database_.fail("no set has ID " + std::to_string(link.set_id));
-      set_known.reset();
-      pupil_id.bind_text(1, link.class_name).bind_text(2, link.pupil);
-      if (!pupil_id.step()) database_.fail("no pupil " + link.pupil + " in class " + link.class_name);
-      insert.bind(1, link.set_id).bind(2, pupil_id.integer(0));
-      pupil_id.reset();
-      insert.step();
-      insert.reset();
-      if (sqlite3_changes(database_.handle()) == 0) {
-        database_.fail("set " + std::to_string(link.set_id) + " is made for a pupil already");
-      }
-    }
+    insert_links(database_, links);
     return true;
+  });
+}
+
+std::vector<std::int64_t> Journal::add_for_pupils(std::span<const PrintedSet> sets, std::string_view class_name,
+                                                  std::span<const std::string> pupils) {
+  if (sets.size() != pupils.size()) database_.fail("each set needs its pupil");
+  return in_transaction(database_, [&] {
+    std::vector<std::int64_t> ids;
+    std::vector<PupilLink> links;
+    for (std::size_t index = 0; index < sets.size(); ++index) {
+      ids.push_back(add(sets[index]));
+      links.push_back({ids.back(), std::string(class_name), pupils[index]});
+    }
+    insert_links(database_, links);
+    return ids;
   });
 }
 

@@ -128,6 +128,10 @@ class Journal {
   // journal, or a set tied to a pupil already, is a JournalError.
   void link_pupils(std::span<const PupilLink> links);
   void link_pupil(std::int64_t set_id, std::string_view class_name, std::string_view pupil);
+  // Records the sets and ties set i to pupils[i] of the class, all in one transaction: all or
+  // none. Returns the sets' IDs in order. A pupil not on the class's list is a JournalError.
+  std::vector<std::int64_t> add_for_pupils(std::span<const PrintedSet> sets, std::string_view class_name,
+                                           std::span<const std::string> pupils);
   // The pupil the set was made for; none when it was not made for one.
   std::optional<PupilLink> pupil_of_set(std::int64_t set_id);
   // The IDs of the sets made for the pupil of the class, newest first.

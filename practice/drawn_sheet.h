@@ -51,6 +51,7 @@ struct DrawnSheet {
   int sheet_number = 0;
   std::string heading;  // the owner heading from CDE.DAT
   std::string title;    // the sheet's title, for example "Column addition"
+  std::string pupil = {};  // the pupil it is made for, printed in the Name field; empty: none
   PrintSize size = PrintSize::normal;
   std::vector<DrawnSection> sections;
 };

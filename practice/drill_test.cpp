@@ -2,6 +2,7 @@
 // checker's own listing of their pool (and of its quotas) says so, and drawn sound otherwise; a
 // class set that uses fresh facts first; the shipped presets.
 #include "practice/drill.h"
+#include "practice/preset.h"
 
 #include <gtest/gtest.h>
 
@@ -188,24 +189,22 @@ std::string file_text(const std::filesystem::path& path) {
   return text.str();
 }
 
-// The levelled presets: canonical descriptions (under their comment of grade and objective) that
-// draw, facts 0-5, 0-10, 0-12 of times tables and bonds to 5, 10 and 20.
+// The levelled presets: canonical presets of the shipped library (with their grade and objective)
+// that draw, facts 0-5, 0-10, 0-12 of times tables and bonds to 5, 10 and 20.
 TEST(Drill, ThePresetsAreCanonicalDrillsThatDraw) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(SUMFORGE_DRILL_PRESETS_DIR)) {
+  for (const auto& entry : std::filesystem::directory_iterator(SUMFORGE_PRESETS_DIR)) {
     const std::string name = entry.path().filename().string();
+    if (!name.starts_with("drill-")) continue;
     names.insert(name);
     const std::string text = file_text(entry.path());
-    const DescriptionReading reading = read_description(text, name);
-    ASSERT_TRUE(reading.description) << reading.error;
-    std::string description_text = text;
-    while (description_text.rfind("# ", 0) == 0) description_text.erase(0, description_text.find('\n') + 1);
-    EXPECT_NE(text.find("\n# grade = "), std::string::npos) << name;
-    EXPECT_EQ(description_toml(*reading.description), description_text) << name;
-    ASSERT_EQ(refusal(*reading.description), std::nullopt) << name;
-    EXPECT_EQ(
-        joined(testing::class_set_faults(*reading.description, draw_class_set(*reading.description, 3, 28), false)), "")
-        << name;
+    const PresetReading reading = read_preset(text, name);
+    ASSERT_TRUE(reading.preset) << reading.error;
+    EXPECT_EQ(preset_toml(*reading.preset), text) << name;
+    const Description& description = reading.preset->description;
+    ASSERT_EQ(description.kind, SheetKind::drill) << name;
+    ASSERT_EQ(refusal(description), std::nullopt) << name;
+    EXPECT_EQ(joined(testing::class_set_faults(description, draw_class_set(description, 3, 28), false)), "") << name;
   }
   EXPECT_EQ(names, (std::set<std::string>{"drill-bonds-to-10.toml", "drill-bonds-to-20.toml", "drill-bonds-to-5.toml",
                                           "drill-times-0-10.toml", "drill-times-0-12.toml", "drill-times-0-5.toml"}));

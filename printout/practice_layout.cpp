@@ -221,8 +221,10 @@ double first_header(Figure& ink, const DrawnSheet& sheet, const PracticePageOpti
   const double gap = profile.text_size;
   baseline = y + text_line_height * 1.1;
   const double name_start = field(ink, "Name", left, left + width * 0.5 - gap, baseline, profile, measure);
-  if (!options.pupil_name.empty()) {
-    ink.lines.push_back(text_line(options.pupil_name, name_start + profile.text_size * 0.3, baseline, Align::left,
+  // A sheet made for a pupil prints their name; a set made for no one, the options' name.
+  const std::string& name = sheet.pupil.empty() ? options.pupil_name : sheet.pupil;
+  if (!name.empty()) {
+    ink.lines.push_back(text_line(name, name_start + profile.text_size * 0.3, baseline, Align::left,
                                   Face::text, profile.text_size));
   }
   field(ink, "Class", left + width * 0.5, left + width * 0.72 - gap, baseline, profile, measure);

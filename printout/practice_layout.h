@@ -134,7 +134,7 @@ struct LaidOutPage {
 struct PracticePageOptions {
   Paper paper = Paper::letter;
   bool answers = false;          // the sheet's key: the same pages with the answers filled in
-  std::string pupil_name{};      // written in the Name field; empty: the field is left blank
+  std::string pupil_name{};      // written in the Name field of sheets made for no pupil; empty: blank
   bool score_fields = false;     // "Time ____  Correct ___ / N" under the Name line
 };
 

@@ -1,0 +1,180 @@
+#include "service/pupil_sheets.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <set>
+
+#include "catalogue/limits.h"
+#include "practice/description_toml.h"
+#include "practice/draw.h"
+#include "printout/practice_pages.h"
+#include "runtime/runtime.h"
+#include "service/class_set.h"
+#include "service/class_set_order.h"
+#include "service/practice_set.h"
+
+namespace sumforge {
+namespace {
+
+// Names in the journal's order of them (NOCASE): by their ASCII letters in lower case.
+std::string name_key(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+std::int64_t seed_after(std::int64_t first, std::int64_t steps) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + static_cast<std::uint64_t>(steps));
+}
+
+practice::Description in_print(practice::Description description, bool large) {
+  if (large) description.size = practice::PrintSize::large;
+  return description;
+}
+
+// Draws the tiers' class sets one after another, each from the seed after the last one the tier
+// before took. A tier's set skips the sheets whose numbers an earlier tier has: the pupils take
+// the others, so that each sheet is still its tier's class set's sheet at its place. Returns the
+// seeds used, [first, end).
+std::int64_t draw_tiers(const PupilSheetOrder& order, const std::vector<const Pupil*>& pupils, std::int64_t first,
+                        std::vector<PupilSheet>& sheets) {
+  std::set<int> numbers_taken;
+  std::int64_t next = first;
+  for (const auto& [tier, description] : order.tiers) {
+    std::vector<const Pupil*> of_tier;
+    for (const Pupil* pupil : pupils) {
+      if (pupil->tier == tier) of_tier.push_back(pupil);
+    }
+    if (of_tier.empty()) continue;
+    practice::ClassSetHistory history;
+    const std::int64_t tier_first = next;
+    std::size_t placed = 0;
+    for (int position = 0; placed < of_tier.size(); ++position) {
+      if (position >= kCopies.high) throw RuntimeFault("the class's sheets cannot all have different sheet numbers");
+      practice::DrawnSheet drawn = practice::draw_sheet(description, seed_after(tier_first, position), history);
+      if (!numbers_taken.insert(drawn.sheet_number).second) continue;
+      const Pupil& pupil = *of_tier[placed++];
+      drawn.size = pupil.large_print ? practice::PrintSize::large : description.size;
+      drawn.heading = order.owner_heading;
+      drawn.pupil = pupil.name;
+      sheets.push_back({pupil, in_print(description, pupil.large_print), tier_first, position, std::move(drawn)});
+      next = seed_after(tier_first, position + 1);
+    }
+  }
+  return next;
+}
+
+std::string pdf_of(const std::vector<practice::DrawnSheet>& sheets, Paper paper, bool answers) {
+  std::string pdf;
+  std::string error;
+  if (practice_pdf(sheets, {.paper = paper, .answers = answers}, pdf, error) == RenderStatus::failed) {
+    throw RuntimeFault("Practice sheets: " + error);
+  }
+  return pdf;
+}
+
+WorksheetParameters listed_parameters(const practice::Description& description, const practice::DrawnSheet& sheet) {
+  WorksheetParameters parameters;
+  if (!description.sections.empty()) {
+    const practice::Section& first = description.sections.front();
+    parameters.operation = first.operations.front();
+    parameters.first_digits = first.first.digits;
+    parameters.second_digits = first.second.digits;
+    parameters.decimal_places = first.places;
+  } else {
+    parameters.operation = description.drill.pool == practice::FactPool::times ? Operation::multiply : Operation::add;
+  }
+  parameters.problem_count = 0;
+  for (const practice::DrawnSection& section : sheet.sections) {
+    parameters.problem_count += static_cast<int>(section.problems.size());
+  }
+  return parameters;
+}
+
+}  // namespace
+
+std::optional<std::string> pupil_sheets_refusal(const PupilSheetOrder& order, const ClassList& list) {
+  if (list.pupils.size() > static_cast<std::size_t>(kCopies.high)) {
+    return "a class set has " + catalogue::range_text(kCopies) + " sheets; class " + list.name + " has " +
+           std::to_string(list.pupils.size()) + " pupils";
+  }
+  std::set<std::string> tiers;
+  for (const Pupil& pupil : list.pupils) tiers.insert(pupil.tier);
+  for (const std::string& tier : tiers) {
+    const auto found = order.tiers.find(tier);
+    if (found == order.tiers.end()) return "tier " + tier + " of class " + list.name + " has no sheet";
+    if (std::optional<std::string> refused = practice::refusal(found->second)) return "tier " + tier + ": " + *refused;
+  }
+  return std::nullopt;
+}
+
+PupilSheets make_pupil_sheets(const PupilSheetOrder& order, const ClassList& list, Journal* journal) {
+  std::vector<const Pupil*> pupils;
+  for (const Pupil& pupil : list.pupils) pupils.push_back(&pupil);
+  std::sort(pupils.begin(), pupils.end(),
+            [](const Pupil* one, const Pupil* other) { return name_key(one->name) < name_key(other->name); });
+  PupilSheets made;
+  if (order.seed) {
+    draw_tiers(order, pupils, *order.seed, made.sheets);
+  } else {
+    // Fresh seeds: a run of them that the journal has never printed, so that no sheet is one made before.
+    std::int64_t first = random_fresh_start();
+    for (;;) {
+      made.sheets.clear();
+      const std::int64_t end = draw_tiers(order, pupils, first, made.sheets);
+      if (!journal || journal->seeds_printed(first, end - 1).empty()) break;
+      first = end > kFreshSeedsHigh - kCopies.high * 4 ? kFreshSeedsLow : end;
+    }
+  }
+  std::sort(made.sheets.begin(), made.sheets.end(), [](const PupilSheet& one, const PupilSheet& other) {
+    return name_key(one.pupil.name) < name_key(other.pupil.name);
+  });
+  std::vector<practice::DrawnSheet> drawn;
+  for (const PupilSheet& sheet : made.sheets) drawn.push_back(sheet.sheet);
+  made.pupils_pdf = pdf_of(drawn, order.paper, false);
+  made.keys_pdf = pdf_of(drawn, order.paper, true);
+  return made;
+}
+
+std::vector<std::int64_t> journal_pupil_sheets(Journal& journal, const PupilSheetOrder& order,
+                                               const PupilSheets& sheets, const std::string& destination) {
+  std::vector<PrintedSet> rows;
+  std::vector<std::string> pupils;
+  for (const PupilSheet& sheet : sheets.sheets) {
+    PrintedSet& row = rows.emplace_back();
+    row.time = std::time(nullptr);
+    row.program = std::string(catalogue::kPracticeProgram);
+    row.parameters = listed_parameters(sheet.description, sheet.sheet);
+    row.seed = seed_after(sheet.first_seed, sheet.position);
+    row.sheet = sheet.sheet.sheet_number;
+    row.owner = order.owner_heading;
+    row.destination = destination;
+    row.teacher = order.teacher;
+    row.practice = PracticeSheetSource{.description = practice::description_toml(sheet.description),
+                                       .first_seed = sheet.first_seed,
+                                       .position = sheet.position,
+                                       .paper = order.paper == Paper::a4 ? "a4" : "letter",
+                                       .compact_key = false};
+    pupils.push_back(sheet.pupil.name);
+  }
+  return journal.add_for_pupils(rows, order.class_name, pupils);
+}
+
+std::optional<ReprintedPupilSheet> reprint_latest_of_pupil(Journal& journal, std::string_view pupil, SetPart part) {
+  std::optional<std::int64_t> latest;
+  for (const ClassSummary& summary : journal.classes()) {
+    const std::vector<std::int64_t> ids = journal.sets_of_pupil(summary.name, pupil);
+    if (!ids.empty() && (!latest || ids.front() > *latest)) latest = ids.front();
+  }
+  if (!latest) return std::nullopt;
+  std::optional<JournalEntry> entry = journal.get(*latest);
+  if (!entry) return std::nullopt;
+  std::optional<JournaledSheet> journaled = journaled_sheet(entry->set);
+  if (!journaled) throw RuntimeFault("set " + std::to_string(*latest) + " is no practice sheet");
+  std::optional<PupilLink> link = journal.pupil_of_set(*latest);
+  journaled->sheet.pupil = link ? link->pupil : std::string(pupil);
+  return ReprintedPupilSheet{*latest, journaled->sheet.sheet_number, practice_part_pdf(*journaled, part)};
+}
+
+}  // namespace sumforge

@@ -1,0 +1,70 @@
+// A sheet for each pupil of a class, by name: the pupil's tier picks the sheet's description, their
+// print its size, and their name stands in its Name field. Each tier's sheets are a practice class
+// set of their own (service/practice_set.h), so that a reprint draws any of them again from what
+// the journal keeps; no two sheets of the class share a sheet number.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "journal/journal.h"
+#include "practice/description.h"
+#include "practice/drawn_sheet.h"
+#include "printout/page_renderer.h"
+#include "service/printed_part.h"
+
+namespace sumforge {
+
+struct PupilSheetOrder {
+  std::string class_name;
+  // A description for each tier of the class, by the tier as the class list writes it.
+  std::map<std::string, practice::Description, std::less<>> tiers;
+  std::optional<std::int64_t> seed = {};  // the first tier's first seed; none: seeds the journal has never printed
+  std::string owner_heading = {};         // UTF-8, as the pages print it
+  Paper paper = Paper::letter;
+  std::string teacher = {};  // the account that asked for it on the page; empty at the command line
+};
+
+// Why the order cannot be made for the class, or none: a tier of the class with no description, a
+// description's fault or too few problems for a sheet ("tier 2: these settings allow 45 different
+// problems; ..."), or more pupils than a class set has sheets.
+std::optional<std::string> pupil_sheets_refusal(const PupilSheetOrder& order, const ClassList& list);
+
+struct PupilSheet {
+  Pupil pupil;
+  practice::Description description;  // the tier's, in the pupil's print size
+  std::int64_t first_seed = 0;         // the seed of its tier's class set
+  int position = 0;                    // its place in that class set, from 0
+  practice::DrawnSheet sheet;          // with the pupil's name
+};
+
+struct PupilSheets {
+  std::vector<PupilSheet> sheets;  // by the pupils' names, in any case of their ASCII letters
+  std::string pupils_pdf;
+  std::string keys_pdf;  // each sheet's key, in the same order
+};
+
+// The class's sheets (the order must have no refusal). Throws RuntimeFault when the pages cannot
+// be made, or the seeds run out; JournalError when the journal cannot be read.
+PupilSheets make_pupil_sheets(const PupilSheetOrder& order, const ClassList& list, Journal* journal);
+
+// Records each sheet as a practice sheet, sent to `destination`, and ties it to its pupil, in one
+// transaction: all or none. Returns the sets' IDs, in the sheets' order. Throws JournalError.
+std::vector<std::int64_t> journal_pupil_sheets(Journal& journal, const PupilSheetOrder& order,
+                                               const PupilSheets& sheets, const std::string& destination);
+
+// The pupil's latest sheet, in whichever class (the pupil's name in any case), again as a PDF of
+// its worksheet, key or both: the same bytes as when it was made alone (SOURCE_DATE_EPOCH given the
+// same). None when no sheet was made for the pupil. Throws JournalError, RuntimeFault.
+struct ReprintedPupilSheet {
+  std::int64_t set_id = 0;
+  int sheet_number = 0;
+  std::string pdf;
+};
+std::optional<ReprintedPupilSheet> reprint_latest_of_pupil(Journal& journal, std::string_view pupil, SetPart part);
+
+}  // namespace sumforge
