@@ -184,6 +184,19 @@ TEST_F(MakePractice, AReprintIsTheSheetMadeByteForByte) {
   EXPECT_FALSE(fs::exists("sheet.prn"));
 }
 
+// A drill has no sections: it is journaled with its facts' operation and count, and reprints as made.
+TEST_F(MakePractice, ADrillIsJournaledAndReprinted) {
+  ASSERT_EQ(run({"make", "practice", "--preset", "drill-times-0-10", "--seed", "4", "-o", "drill.pdf"}).status,
+            kExitDone);
+  const std::vector<JournalEntry> entries = journaled();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].set.parameters.operation, Operation::multiply);
+  EXPECT_EQ(entries[0].set.parameters.problem_count, 60);
+  const Result again = run({"reprint", "1", "-o", "again.pdf"});
+  ASSERT_EQ(again.status, kExitDone) << again.errors;
+  EXPECT_EQ(read_file("again.pdf"), read_file("drill.pdf"));
+}
+
 struct DumpedProblem {
   int sheet = 0;
   practice::Problem problem;

@@ -50,10 +50,20 @@ std::string keys_pdf_of(const std::vector<practice::DrawnSheet>& sheets, Paper p
 
 KeyPages keys_following(bool compact) { return compact ? KeyPages::compact : KeyPages::each; }
 
-// What the journal's columns of a set show for a practice sheet: its first section's first
-// operation and operands, and the problems of all its sections.
+
+bool by_grade(const ListedPreset& one, const ListedPreset& other) {
+  return std::tuple(one.preset.grade, one.own, one.preset.name) < std::tuple(other.preset.grade, other.own, other.preset.name);
+}
+
+}  // namespace
+
 WorksheetParameters listed_parameters(const practice::Description& description) {
   WorksheetParameters parameters;
+  if (description.kind == practice::SheetKind::drill) {
+    parameters.operation = description.drill.pool == practice::FactPool::times ? Operation::multiply : Operation::add;
+    parameters.problem_count = description.drill.problems;
+    return parameters;
+  }
   const practice::Section& first = description.sections.front();
   parameters.operation = first.operations.front();
   parameters.first_digits = first.first.digits;
@@ -63,12 +73,6 @@ WorksheetParameters listed_parameters(const practice::Description& description) 
   for (const practice::Section& section : description.sections) parameters.problem_count += section.problems;
   return parameters;
 }
-
-bool by_grade(const ListedPreset& one, const ListedPreset& other) {
-  return std::tuple(one.preset.grade, one.own, one.preset.name) < std::tuple(other.preset.grade, other.own, other.preset.name);
-}
-
-}  // namespace
 
 std::optional<std::string> practice_refusal(const PracticeOrder& order) {
   if (order.copies < kCopies.low || order.copies > kCopies.high) {

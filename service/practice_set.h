@@ -30,6 +30,11 @@ struct PracticeOrder {
   bool keys_apart = true;     // false: the keys follow the sheets in pupils_pdf, and keys_pdf is empty
 };
 
+// What the journal's columns of a set show for a practice sheet: its first section's first
+// operation and operands and the problems of all its sections; for a drill, its facts' operation
+// (times tables multiply, bonds add) and its problems.
+WorksheetParameters listed_parameters(const practice::Description& description);
+
 // Why the order cannot be made, or none: the description's fault or the count of the problems its
 // settings allow ("these settings allow 45 different problems; the sheet asks for 99; widen ..."),
 // or the copies out of range.

@@ -74,24 +74,6 @@ std::string pdf_of(const std::vector<practice::DrawnSheet>& sheets, Paper paper,
   return pdf;
 }
 
-WorksheetParameters listed_parameters(const practice::Description& description, const practice::DrawnSheet& sheet) {
-  WorksheetParameters parameters;
-  if (!description.sections.empty()) {
-    const practice::Section& first = description.sections.front();
-    parameters.operation = first.operations.front();
-    parameters.first_digits = first.first.digits;
-    parameters.second_digits = first.second.digits;
-    parameters.decimal_places = first.places;
-  } else {
-    parameters.operation = description.drill.pool == practice::FactPool::times ? Operation::multiply : Operation::add;
-  }
-  parameters.problem_count = 0;
-  for (const practice::DrawnSection& section : sheet.sections) {
-    parameters.problem_count += static_cast<int>(section.problems.size());
-  }
-  return parameters;
-}
-
 }  // namespace
 
 std::optional<std::string> pupil_sheets_refusal(const PupilSheetOrder& order, const ClassList& list) {
@@ -145,7 +127,7 @@ std::vector<std::int64_t> journal_pupil_sheets(Journal& journal, const PupilShee
     PrintedSet& row = rows.emplace_back();
     row.time = std::time(nullptr);
     row.program = std::string(catalogue::kPracticeProgram);
-    row.parameters = listed_parameters(sheet.description, sheet.sheet);
+    row.parameters = listed_parameters(sheet.description);
     row.seed = seed_after(sheet.first_seed, sheet.position);
     row.sheet = sheet.sheet.sheet_number;
     row.owner = order.owner_heading;
