@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "command/class_command.h"
 #include "command/command_support.h"
 #include "command/log_command.h"
 #include "command/make_command.h"
 #include "command/print_subcommand.h"
+#include "command/progress_command.h"
 #include "command/reprint_command.h"
+#include "command/score_command.h"
 #include "command/serve_command.h"
 #include "command/setup_command.h"
 #include "command/teacher_command.h"
@@ -45,6 +48,9 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   add_serve_command(app, context, chosen);
   add_log_command(app, context, chosen);
   add_reprint_command(app, context, chosen);
+  add_class_command(app, context, chosen);
+  add_score_command(app, context, chosen);
+  add_progress_command(app, context, chosen);
   add_print_subcommand(app, context, chosen);
   add_teacher_command(app, context, chosen);
   add_setup_command(app, context, chosen);

@@ -15,8 +15,9 @@ namespace {
 // "SFJ1" in the file's header: a Sumforge journal, not some other program's SQLite file.
 constexpr std::int64_t kApplicationId = 0x53464A31;
 // 1: the first journals; 2: each set's teacher; 3: each set's fault, the last use of each sheet
-// number, and the seeds indexed.
-constexpr std::int64_t kFormatVersion = 3;
+// number, and the seeds indexed; 4: class lists, their pupils, the sets made for them and scores;
+// 5: what draws each practice sheet again, and the teachers' own practice presets.
+constexpr std::int64_t kFormatVersion = 5;
 // How long a writer waits for another one before it gives up.
 constexpr std::chrono::milliseconds kBusyTimeout(5000);
 // Far beyond any printed set, so that a damaged size cannot make an enormous buffer.
@@ -56,6 +57,58 @@ CREATE TRIGGER printed_set_sheet_use AFTER INSERT ON printed_set BEGIN
 END;
 )sql";
 
+// Names compare in any case of their ASCII letters (NOCASE), as the class lists' files take them.
+// A pupil left off a new list keeps their row, with no place in it, for their sets and scores.
+constexpr std::string_view kClassTables = R"sql(
+CREATE TABLE class_list (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  added_at INTEGER NOT NULL
+);
+CREATE TABLE pupil (
+  id INTEGER PRIMARY KEY,
+  class_id INTEGER NOT NULL REFERENCES class_list (id),
+  name TEXT NOT NULL COLLATE NOCASE,
+  tier TEXT NOT NULL,
+  large_print INTEGER NOT NULL,
+  notes TEXT NOT NULL,
+  place INTEGER,  -- its line's rank in the class list's file; NULL once a new list leaves it off
+  UNIQUE (class_id, name)
+);
+CREATE TABLE pupil_set (
+  set_id INTEGER PRIMARY KEY REFERENCES printed_set (id),
+  pupil_id INTEGER NOT NULL REFERENCES pupil (id)
+);
+CREATE INDEX pupil_set_by_pupil ON pupil_set (pupil_id, set_id);
+CREATE TABLE score (
+  set_id INTEGER PRIMARY KEY REFERENCES printed_set (id),
+  correct INTEGER NOT NULL,
+  seconds INTEGER,        -- NULL when no time was given
+  done_on TEXT NOT NULL,  -- YYYY-MM-DD
+  entered_at INTEGER NOT NULL
+);
+)sql";
+
+// A practice sheet keeps no printer bytes: its description and its place in its class set draw it
+// again. A teacher's presets are theirs alone ("" for the command line), by name in any case.
+constexpr std::string_view kPracticeTables = R"sql(
+CREATE TABLE practice_sheet (
+  set_id INTEGER PRIMARY KEY REFERENCES printed_set (id),
+  description TEXT NOT NULL,  -- canonical TOML
+  first_seed INTEGER NOT NULL,
+  position INTEGER NOT NULL,  -- from 0, in its class set
+  paper TEXT NOT NULL,
+  compact_key INTEGER NOT NULL
+);
+CREATE TABLE practice_preset (
+  teacher TEXT NOT NULL,
+  name TEXT NOT NULL COLLATE NOCASE,
+  description TEXT NOT NULL,  -- the preset's TOML, its [preset] table included
+  saved_at INTEGER NOT NULL,
+  PRIMARY KEY (teacher, name)
+);
+)sql";
+
 // What turns a journal of format N into one of format N + 1, the entry before it into 2.
 constexpr std::string_view kMigrations[] = {
     R"sql(
@@ -76,15 +129,20 @@ CREATE TRIGGER printed_set_sheet_use AFTER INSERT ON printed_set BEGIN
     ON CONFLICT (sheet) DO UPDATE SET last_id = excluded.last_id;
 END;
 )sql",
+    kClassTables,
+    kPracticeTables,
 };
 static_assert(std::size(kMigrations) == kFormatVersion - 1);
 
 constexpr std::string_view kEntryColumns =
     "id, printed_at, program, operation, first_digits, second_digits, places, problems, seed, sheet, owner, "
-    "destination, key_offset, finished, teacher, fault";
+    "destination, key_offset, finished, teacher, fault, practice.set_id, practice.description, practice.first_seed, "
+    "practice.position, practice.paper, practice.compact_key";
+constexpr std::string_view kEntryTables =
+    " FROM printed_set LEFT JOIN practice_sheet AS practice ON practice.set_id = printed_set.id";
 // The columns after kEntryColumns in get().
-constexpr int kPrintedColumn = 16;
-constexpr int kPrintedSizeColumn = 17;
+constexpr int kPrintedColumn = 22;
+constexpr int kPrintedSizeColumn = 23;
 
 std::string compress_bytes(const std::string& bytes, const SqliteDatabase& database) {
   uLongf size = compressBound(static_cast<uLong>(bytes.size()));
@@ -130,6 +188,13 @@ JournalEntry read_entry(const SqliteStatement& row, const SqliteDatabase& databa
   set.finished = row.integer(13) != 0;
   set.teacher = row.bytes(14);
   set.fault = row.bytes(15);
+  if (!row.is_null(16)) {
+    set.practice = PracticeSheetSource{.description = row.bytes(17),
+                                       .first_seed = row.integer(18),
+                                       .position = static_cast<int>(row.integer(19)),
+                                       .paper = row.bytes(20),
+                                       .compact_key = row.integer(21) != 0};
+  }
   return entry;
 }
 
@@ -180,6 +245,8 @@ void Journal::check_format() {
     database_.execute("BEGIN IMMEDIATE");
     if (is_new()) {
       database_.execute(kSchema);
+      database_.execute(kClassTables);
+      database_.execute(kPracticeTables);
       database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
       database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
     }
@@ -258,8 +325,38 @@ std::int64_t Journal::add(const PrintedSet& set) {
       .bind(15, set.finished ? 1 : 0)
       .bind_text(16, set.teacher)
       .bind_text(17, set.fault);
-  insert.step();
-  return database_.last_row_id();
+  // A practice sheet is two rows, kept together.
+  if (set.practice) database_.execute("SAVEPOINT practice_sheet");
+  try {
+    insert.step();
+    const std::int64_t id = database_.last_row_id();
+    if (set.practice) {
+      add_practice_source(id, *set.practice);
+      database_.execute("RELEASE practice_sheet");
+    }
+    return id;
+  } catch (const JournalError&) {
+    if (set.practice) {
+      try {
+        database_.execute("ROLLBACK TO practice_sheet; RELEASE practice_sheet");
+      } catch (const JournalError&) {
+      }
+    }
+    throw;
+  }
+}
+
+void Journal::add_practice_source(std::int64_t id, const PracticeSheetSource& source) {
+  SqliteStatement practice(database_,
+                           "INSERT INTO practice_sheet (set_id, description, first_seed, position, paper, compact_key) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  practice.bind(1, id)
+      .bind_text(2, source.description)
+      .bind(3, source.first_seed)
+      .bind(4, source.position)
+      .bind_text(5, source.paper)
+      .bind(6, source.compact_key ? 1 : 0);
+  practice.step();
 }
 
 std::vector<std::int64_t> Journal::add_all(std::span<const PrintedSet> sets) {
@@ -287,8 +384,8 @@ std::vector<JournalEntry> Journal::list(const JournalFilter& filter) {
 
 void Journal::for_each(const JournalFilter& filter, const std::function<void(const JournalEntry&)>& visit) {
   const std::string order = filter.newest_first ? " ORDER BY id DESC" : " ORDER BY id";
-  const std::string selected = "SELECT " + std::string(kEntryColumns) +
-                               " FROM printed_set WHERE (?1 IS NULL OR sheet = ?1) AND (?3 IS NULL OR teacher = ?3)";
+  const std::string selected = "SELECT " + std::string(kEntryColumns) + std::string(kEntryTables) +
+                               " WHERE (?1 IS NULL OR sheet = ?1) AND (?3 IS NULL OR teacher = ?3)";
   // The newest K after the offset, then in the order asked for; with neither, SQLite steps through
   // the rows in order without gathering them. -1 binds "no limit" in SQLite.
   const bool windowed = filter.last || filter.offset > 0;
@@ -322,13 +419,32 @@ std::vector<std::pair<int, std::int64_t>> Journal::sheets_last_used() {
 
 std::optional<JournalEntry> Journal::get(std::int64_t id) {
   SqliteStatement select(
-      database_, "SELECT " + std::string(kEntryColumns) + ", printed, printed_size FROM printed_set WHERE id = ?1");
+      database_, "SELECT " + std::string(kEntryColumns) + ", printed, printed_size" + std::string(kEntryTables) + " WHERE id = ?1");
   select.bind(1, id);
   if (!select.step()) return std::nullopt;
   JournalEntry entry = read_entry(select, database_);
   entry.set.printed = expand_bytes(select.bytes(kPrintedColumn), select.integer(kPrintedSizeColumn), database_);
   if (entry.set.key_offset > entry.set.printed.size()) database_.fail("a printed set is damaged");
   return entry;
+}
+
+void Journal::save_preset(const SavedPreset& preset) {
+  SqliteStatement save(database_,
+                       "INSERT INTO practice_preset (teacher, name, description, saved_at) VALUES (?1, ?2, ?3, ?4) "
+                       "ON CONFLICT (teacher, name) DO UPDATE SET name = excluded.name, "
+                       "description = excluded.description, saved_at = excluded.saved_at");
+  save.bind_text(1, preset.teacher).bind_text(2, preset.name).bind_text(3, preset.text).bind(4, preset.saved_at);
+  save.step();
+}
+
+std::vector<SavedPreset> Journal::saved_presets(std::string_view teacher) {
+  SqliteStatement select(database_,
+                         "SELECT teacher, name, description, saved_at FROM practice_preset WHERE teacher = ?1 "
+                         "ORDER BY name");
+  select.bind_text(1, teacher);
+  std::vector<SavedPreset> presets;
+  while (select.step()) presets.push_back({select.bytes(0), select.bytes(1), select.bytes(2), select.integer(3)});
+  return presets;
 }
 
 }  // namespace sumforge

@@ -1,5 +1,6 @@
 // The journal: every printed set, kept so that it can be listed and printed again byte for byte.
-// One SQLite file, shared safely by several suites printing at once, readable by its owner only.
+// One SQLite file, shared safely by several suites printing at once, readable by its owner only;
+// it keeps the class lists, the sets made for each pupil and the sheets' scores too.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "journal/class_list.h"
 #include "record/printed_set.h"
 #include "journal/sqlite_handle.h"
 
@@ -27,6 +30,54 @@ struct JournalFilter {
   std::optional<std::string> teacher = {};  // only that teacher's sets ("": those made at the terminal or by make)
   std::size_t offset = 0;              // for paging: leaves out this many of the newest first
   bool newest_first = false;           // the order of the list; oldest first otherwise
+};
+
+struct ClassSummary {
+  std::string name;
+  std::int64_t added_at = 0;  // when its list was last added, in seconds since 1970
+  std::size_t pupils = 0;
+};
+
+// A printed set made for one pupil of a class.
+struct PupilLink {
+  std::int64_t set_id = 0;
+  std::string class_name;
+  std::string pupil;
+
+  bool operator==(const PupilLink&) const = default;
+};
+
+// A sheet's result, as its teacher entered it.
+struct Score {
+  std::int64_t set_id = 0;
+  int correct = 0;
+  std::optional<int> seconds = {};  // the time taken, when given
+  std::string done_on;              // the day the sheet was done, YYYY-MM-DD
+  std::int64_t entered_at = 0;      // in seconds since 1970
+
+  bool operator==(const Score&) const = default;
+};
+
+// A score with the sheet it is for.
+struct ScoredSheet {
+  Score score;
+  int sheet = 0;
+  int problems = 0;  // N, the most it may have correct
+};
+
+struct PupilProgress {
+  Pupil pupil;
+  std::vector<ScoredSheet> scores;  // by the day done, then as entered
+};
+
+// A practice preset a teacher saved: its TOML, [preset] table and description.
+struct SavedPreset {
+  std::string teacher;  // "" for the command line
+  std::string name;
+  std::string text;
+  std::int64_t saved_at = 0;  // in seconds since 1970
+
+  bool operator==(const SavedPreset&) const = default;
 };
 
 // The journal's file by the settings: SUMFORGE_JOURNAL names a file, or "off" for no journal;
@@ -59,8 +110,40 @@ class Journal {
   // The entry with its printed bytes; none when no entry has that ID.
   std::optional<JournalEntry> get(std::int64_t id);
 
+  // Keeps the teacher's preset, in place of theirs of the same name in any case.
+  void save_preset(const SavedPreset& preset);
+  // The teacher's presets, by name.
+  std::vector<SavedPreset> saved_presets(std::string_view teacher);
+
+  // Keeps `list` at `time` (seconds since 1970). A class of that name, in any case of its ASCII
+  // letters, is replaced only when `replace` says so: otherwise nothing changes and the answer is
+  // false. A pupil of the old list whose name is on the new one keeps their sets and scores; one left
+  // off keeps them too, out of the list.
+  bool add_class(const ClassList& list, bool replace, std::int64_t time);
+  // Every class kept, by name.
+  std::vector<ClassSummary> classes();
+  // The class of that name, in any case, its pupils in the order of its file; none when not kept.
+  std::optional<ClassList> class_list(std::string_view name);
+  // Ties each set to a pupil of a class, all or none. A set, a class or a pupil that is not in the
+  // journal, or a set tied to a pupil already, is a JournalError.
+  void link_pupils(std::span<const PupilLink> links);
+  void link_pupil(std::int64_t set_id, std::string_view class_name, std::string_view pupil);
+  // The pupil the set was made for; none when it was not made for one.
+  std::optional<PupilLink> pupil_of_set(std::int64_t set_id);
+  // The IDs of the sets made for the pupil of the class, newest first.
+  std::vector<std::int64_t> sets_of_pupil(std::string_view class_name, std::string_view pupil);
+  // Records the set's score, in place of one it had; returns that one. A set not in the journal
+  // is a JournalError.
+  std::optional<Score> set_score(const Score& score);
+  // The score of a set; none when it has none.
+  std::optional<Score> score_of(std::int64_t set_id);
+  // Each pupil on the class's list, by name in any case, with the scores of the sets made for them.
+  // A JournalError when the class is not kept.
+  std::vector<PupilProgress> progress(std::string_view class_name);
+
  private:
   void check_format();
+  void add_practice_source(std::int64_t id, const PracticeSheetSource& source);
   void migrate(std::int64_t version);
   void use_write_ahead_log();
 

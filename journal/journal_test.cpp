@@ -31,6 +31,24 @@ PrintedSet division_set(int sheet) {
   return set;
 }
 
+// A practice sheet keeps no printer bytes, only what draws it again.
+PrintedSet practice_sheet(int sheet, int position) {
+  PrintedSet set;
+  set.time = 1766396280;
+  set.program = "PRACTICE";
+  set.parameters = {.operation = Operation::add, .first_digits = 3, .second_digits = 3, .problem_count = 20};
+  set.seed = 40 + position;
+  set.sheet = sheet;
+  set.owner = "Hillside Primary – Year 3";
+  set.destination = "class.pdf";
+  set.practice = PracticeSheetSource{.description = "title = \"Column addition\"\n",
+                                     .first_seed = 40,
+                                     .position = position,
+                                     .paper = "a4",
+                                     .compact_key = true};
+  return set;
+}
+
 PrintedSet without_bytes(PrintedSet set) {
   set.printed.clear();
   return set;
@@ -129,6 +147,18 @@ TEST_F(JournalTest, ListsBySheetTeacherAndPage) {
   EXPECT_EQ(journal.get(2)->set.teacher, "ada");
 }
 
+// A practice sheet's source comes back with it, in the list as from get, beside sets with bytes.
+TEST_F(JournalTest, KeepsWhatDrawsEachPracticeSheetAgain) {
+  Journal journal(file());
+  const std::vector<PrintedSet> sets = {division_set(3), practice_sheet(12, 0), practice_sheet(500, 1)};
+  EXPECT_EQ(journal.add_all(sets), (std::vector<std::int64_t>{1, 2, 3}));
+  std::vector<PrintedSet> listed;
+  for (const JournalEntry& entry : journal.list()) listed.push_back(entry.set);
+  EXPECT_EQ(listed, (std::vector<PrintedSet>{without_bytes(sets[0]), sets[1], sets[2]}));
+  EXPECT_EQ(journal.get(3)->set, sets[2]);
+  EXPECT_EQ(journal.list({.sheet = 12, .last = 1}).front().set, sets[1]);
+}
+
 // A journal of the first format, as the first releases made it: its sets stay readable, made by no
 // teacher, and new sets go in beside them.
 TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
@@ -155,18 +185,20 @@ TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
     PrintedSet set = division_set(7);
     set.teacher = "ada";
     EXPECT_EQ(journal.add(set), 2);
+    EXPECT_EQ(journal.add(practice_sheet(12, 3)), 3);
   }
   Journal reopened(file());
   EXPECT_EQ(reopened.get(2)->set.teacher, "ada");
-  EXPECT_EQ(reopened.list({.teacher = ""}).size(), 1u);
-  EXPECT_EQ(reopened.sheets_last_used(), (std::vector<std::pair<int, std::int64_t>>{{7, 2}, {41, 1}}));
-  EXPECT_EQ(reopened.seeds_printed(-100, 100), (std::vector<std::int64_t>{-7, 41}));
+  EXPECT_EQ(reopened.get(3)->set, practice_sheet(12, 3));
+  EXPECT_EQ(reopened.list({.teacher = ""}).size(), 2u);
+  EXPECT_EQ(reopened.sheets_last_used(), (std::vector<std::pair<int, std::int64_t>>{{7, 2}, {12, 3}, {41, 1}}));
+  EXPECT_EQ(reopened.seeds_printed(-100, 100), (std::vector<std::int64_t>{-7, 41, 43}));
   sqlite3* database = nullptr;
   ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
   sqlite3_stmt* version = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), 3);
+  EXPECT_EQ(sqlite3_column_int(version, 0), 5);
   sqlite3_finalize(version);
   sqlite3_close(database);
 }
@@ -204,9 +236,9 @@ TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
       {"newer",
        [](const fs::path& path) {
          Journal{path};
-         run_sql(path, "PRAGMA user_version = 4");
+         run_sql(path, "PRAGMA user_version = 6");
        },
-       "made by a newer Sumforge (format 4, this one reads 3)"},
+       "made by a newer Sumforge (format 6, this one reads 5)"},
   };
   for (const Case& c : cases) {
     fs::path path = scratch_.path() / (std::string(c.name) + ".sqlite");

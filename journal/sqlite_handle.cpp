@@ -146,6 +146,12 @@ bool SqliteStatement::step() {
   database_.fail_with_last_error();
 }
 
+void SqliteStatement::reset() {
+  // sqlite3_reset repeats the last step's failure, which step() has reported already.
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+}
+
 std::int64_t SqliteStatement::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 
 std::string SqliteStatement::bytes(int column) const {
@@ -153,5 +159,7 @@ std::string SqliteStatement::bytes(int column) const {
   int size = sqlite3_column_bytes(statement_, column);
   return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
 }
+
+bool SqliteStatement::is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 }  // namespace sumforge

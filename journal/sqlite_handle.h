@@ -45,10 +45,13 @@ class SqliteStatement {
   SqliteStatement& bind_blob(int index, std::string_view value);
   // Runs on to the next row: true when there is one, false when done.
   bool step();
+  // Back to before the first row, with no parameters bound, to be run again.
+  void reset();
 
   // Columns of the current row, numbered from 0.
   std::int64_t integer(int column) const;
   std::string bytes(int column) const;
+  bool is_null(int column) const;
 
  private:
   void check(int result) const;

@@ -162,7 +162,8 @@ std::optional<ReadFault> read_section(const toml::table& table, int number, Sect
 
 std::optional<ReadFault> read_sheet(const toml::table& root, Description& description) {
   const SectionReader reader(root, 0);
-  if (auto fault = reader.unknown_key({"kind", "title", "size", "section"})) return fault;
+  // A preset's file is a sheet's too: its [preset] table is read by practice/preset.h.
+  if (auto fault = reader.unknown_key({"kind", "title", "size", "section", "preset"})) return fault;
   std::optional<ReadFault> fault;
   if ((fault = reader.choice("kind", description.kind, named_sheet_kind, "arithmetic"))) return fault;
   if ((fault = reader.text("title", description.title))) return fault;

@@ -144,15 +144,6 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
   return CAIRO_STATUS_SUCCESS;
 }
 
-void set_document_info(cairo_surface_t* pdf, const PdfDocumentInfo& info) {
-  if (!info.title.empty()) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
-  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
-  if (auto date = pdf_date(epoch ? std::optional<std::string_view>(epoch) : std::nullopt)) {
-    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, date->c_str());
-    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, date->c_str());
-  }
-}
-
 // The pages a PDF holds: a sheet the printer would feed blank is not printed for nothing.
 std::vector<const Page*> inked_pages(const PageModel& model) {
   std::vector<const Page*> inked;
@@ -169,7 +160,7 @@ cairo_status_t draw_pdf(const std::vector<const Page*>& pages, Paper paper, cair
   CairoPtr<cairo_surface_t> surface(cairo_pdf_surface_create_for_stream(write, closure, layout.width, layout.height));
   cairo_status_t status = cairo_surface_status(surface.get());
   if (status == CAIRO_STATUS_SUCCESS) {
-    set_document_info(surface.get(), info);
+    set_pdf_document_info(surface.get(), info);
     CairoPtr<cairo_t> context(cairo_create(surface.get()));
     for (const Page* page : pages) {
       status = draw_page(context.get(), *page, font, layout);
@@ -225,6 +216,15 @@ std::optional<std::string> pdf_date(std::optional<std::string_view> source_date_
     return std::nullopt;
   }
   return text;
+}
+
+void set_pdf_document_info(cairo_surface_t* pdf, const PdfDocumentInfo& info) {
+  if (!info.title.empty()) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (auto date = pdf_date(epoch ? std::optional<std::string_view>(epoch) : std::nullopt)) {
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATE_DATE, date->c_str());
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_MOD_DATE, date->c_str());
+  }
 }
 
 RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesystem::path& file, std::string& error,

@@ -21,6 +21,8 @@
 
 #include "printout/printer_stream.h"
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace sumforge {
 
 enum class Paper { letter, a4 };
@@ -57,6 +59,9 @@ struct PdfDocumentInfo {
 // from the value of SOURCE_DATE_EPOCH (seconds since 1970, UTC), so that the same pages give the
 // same file; none for an unset or malformed value, when cairo puts the time of making.
 std::optional<std::string> pdf_date(std::optional<std::string_view> source_date_epoch);
+
+// Sets a PDF surface's title and its dates, by SOURCE_DATE_EPOCH (pdf_date).
+void set_pdf_document_info(cairo_surface_t* pdf, const PdfDocumentInfo& info);
 
 // One PDF page for each page of the model that has ink on it: a sheet the printer would feed
 // blank is not printed for nothing. Its dates follow SOURCE_DATE_EPOCH (pdf_date). The file is

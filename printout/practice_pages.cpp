@@ -324,6 +324,26 @@ RenderStatus practice_pdf(const std::vector<DrawnSheet>& sheets, const PracticeP
   return write_pdf(pages, type, title, pdf, error);
 }
 
+RenderStatus practice_set_pdf(const std::vector<DrawnSheet>& sheets, const PracticePageOptions& options, KeyPages keys,
+                              std::string& pdf, std::string& error) {
+  const Typesetter type;
+  std::vector<LaidOutPage> pages;
+  auto add_pages = [&pages](std::vector<LaidOutPage> more) {
+    pages.insert(pages.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  };
+  PracticePageOptions sheet_options = options;
+  sheet_options.answers = false;
+  for (const DrawnSheet& sheet : sheets) add_pages(lay_out_sheet(sheet, sheet_options, type));
+  if (keys == KeyPages::each) {
+    PracticePageOptions key_options = options;
+    key_options.answers = true;
+    for (const DrawnSheet& sheet : sheets) add_pages(lay_out_sheet(sheet, key_options, type));
+  }
+  if (keys == KeyPages::compact) add_pages(lay_out_compact_key(sheets, options.paper, type));
+  const std::string title = sheets.empty() ? "" : document_title(sheets.front());
+  return write_pdf(pages, type, title, pdf, error);
+}
+
 RenderStatus compact_key_pdf(const std::vector<DrawnSheet>& sheets, Paper paper, std::string& pdf,
                              std::string& error) {
   const Typesetter type;

@@ -32,6 +32,14 @@ std::unique_ptr<TypeMeasure> practice_type_measure();
 RenderStatus practice_pdf(const std::vector<practice::DrawnSheet>& sheets, const PracticePageOptions& options,
                           std::string& pdf, std::string& error);
 
+// What follows a class set's sheets in one document: nothing, each sheet's key, or one compact key.
+enum class KeyPages { none, each, compact };
+
+// The sheets one after another, each from a page of its own, then their keys as `keys` says, in one
+// PDF. nothing_to_print for no sheets.
+RenderStatus practice_set_pdf(const std::vector<practice::DrawnSheet>& sheets, const PracticePageOptions& options,
+                              KeyPages keys, std::string& pdf, std::string& error);
+
 // The answers of a class set on as few pages as they fit, each sheet's under its number.
 RenderStatus compact_key_pdf(const std::vector<practice::DrawnSheet>& sheets, Paper paper, std::string& pdf,
                              std::string& error);

@@ -59,8 +59,22 @@ constexpr std::array<std::pair<char32_t, std::uint8_t>, 255> kBytesByGlyph = [] 
   return pairs;
 }();
 
-// The next character of valid UTF-8 at `at`, which moves past it; nullopt, leaving `at`, for a
-// sequence that is not (overlong forms, surrogates and values past U+10FFFF included).
+void append_utf8(std::string& text, char32_t character) {
+  if (character < 0x80) {
+    text += static_cast<char>(character);
+  } else if (character < 0x800) {
+    text += static_cast<char>(0xC0 | (character >> 6));
+    text += static_cast<char>(0x80 | (character & 0x3F));
+  } else {
+    // Every glyph of the table is in the Basic Multilingual Plane.
+    text += static_cast<char>(0xE0 | (character >> 12));
+    text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (character & 0x3F));
+  }
+}
+
+}  // namespace
+
 std::optional<char32_t> next_utf8(std::string_view bytes, std::size_t& at) {
   auto byte = [&](std::size_t index) { return static_cast<unsigned char>(bytes[index]); };
   const unsigned char lead = byte(at);
@@ -93,22 +107,6 @@ std::optional<char32_t> next_utf8(std::string_view bytes, std::size_t& at) {
   at += length;
   return character;
 }
-
-void append_utf8(std::string& text, char32_t character) {
-  if (character < 0x80) {
-    text += static_cast<char>(character);
-  } else if (character < 0x800) {
-    text += static_cast<char>(0xC0 | (character >> 6));
-    text += static_cast<char>(0x80 | (character & 0x3F));
-  } else {
-    // Every glyph of the table is in the Basic Multilingual Plane.
-    text += static_cast<char>(0xE0 | (character >> 12));
-    text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (character & 0x3F));
-  }
-}
-
-}  // namespace
 
 char32_t cp437_to_unicode(std::uint8_t byte) { return kGlyphs[byte]; }
 

@@ -1,0 +1,155 @@
+#include "command/class_command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <set>
+
+#include "command/command_support.h"
+#include "runtime/cp437.h"
+#include "runtime/runtime.h"
+#include "runtime/unique_fd.h"
+
+namespace sumforge {
+namespace {
+
+struct ClassOptions {
+  std::string name;
+  std::string file;
+  bool force = false;
+};
+
+std::size_t width_of(const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++count) {
+    if (!next_utf8(text, at)) ++at;
+  }
+  return count;
+}
+
+// The whole file, which must be a regular file no larger than a class list can be. A FIFO or a
+// device is refused without waiting on it.
+std::string read_class_file(const std::string& file) {
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) throw CommandFault(printable(file) + ": " + std::strerror(errno));
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) throw CommandFault(printable(file) + ": " + std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) throw CommandFault(printable(file) + ": not a regular file");
+  if (static_cast<std::uint64_t>(status.st_size) > kLargestClassFile) {
+    throw CommandFault(printable(file) + ": larger than a class list can be (" +
+                       std::to_string(kLargestClassFile >> 20) + " MB)");
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw CommandFault(printable(file) + ": " + std::strerror(errno));
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > kLargestClassFile) throw CommandFault(printable(file) + ": larger than a class list can be");
+  }
+  return bytes;
+}
+
+std::string tiers_of(const std::vector<Pupil>& pupils) {
+  std::set<std::string> tiers;
+  for (const Pupil& pupil : pupils) tiers.insert(pupil.tier);
+  std::string text;
+  for (const std::string& tier : tiers) text += (text.empty() ? "" : ", ") + tier;
+  return text;
+}
+
+int add_class(const ClassOptions& options, CommandContext& context) {
+  if (std::string problem = class_name_problem(options.name); !problem.empty()) {
+    throw UsageRefusal{"class add " + printable(options.name) + ": " + problem, ""};
+  }
+  ClassList list{options.name, {}};
+  try {
+    list.pupils = read_class_list(read_class_file(options.file));
+  } catch (const ClassListError& error) {
+    throw CommandFault(printable(options.file) + ": " + printable(error.what()) + "; no class was kept");
+  }
+  Journal journal = open_journal(context);
+  const bool kept_before = journal.class_list(options.name).has_value();
+  if (!journal.add_class(list, options.force, std::time(nullptr))) {
+    throw CommandFault("class " + printable(options.name) +
+                       " is kept already: --force replaces its list (its pupils keep their sheets and scores by name)");
+  }
+  const auto large =
+      std::count_if(list.pupils.begin(), list.pupils.end(), [](const Pupil& pupil) { return pupil.large_print; });
+  context.out << "class " << printable(options.name) << (kept_before ? " replaced: " : " kept: ") << list.pupils.size()
+              << (list.pupils.size() == 1 ? " pupil" : " pupils") << ", tiers " << printable(tiers_of(list.pupils))
+              << ", " << large << " in large print\n";
+  return kExitDone;
+}
+
+int list_classes(CommandContext& context) {
+  Journal journal = open_journal(context);
+  const std::vector<ClassSummary> classes = journal.classes();
+  std::size_t width = 5;
+  for (const ClassSummary& summary : classes) width = std::max(width, width_of(printable(summary.name)));
+  context.out << padded("CLASS", width) << "  PUPILS  ADDED\n";
+  for (const ClassSummary& summary : classes) {
+    std::string count = std::to_string(summary.pupils);
+    context.out << padded(printable(summary.name), width) << "  " << padded(count, 6) << "  "
+                << local_date_time(summary.added_at) << "\n";
+  }
+  return kExitDone;
+}
+
+int show_class(const ClassOptions& options, CommandContext& context) {
+  Journal journal = open_journal(context);
+  const std::optional<ClassList> list = journal.class_list(options.name);
+  if (!list)
+    throw CommandFault("no class " + printable(options.name) + " in the journal (class list shows those kept)");
+  std::size_t name_width = 4;
+  std::size_t tier_width = 4;
+  for (const Pupil& pupil : list->pupils) {
+    name_width = std::max(name_width, width_of(printable(pupil.name)));
+    tier_width = std::max(tier_width, width_of(printable(pupil.tier)));
+  }
+  context.out << padded("NAME", name_width) << "  " << padded("TIER", tier_width) << "  PRINT   NOTES\n";
+  for (const Pupil& pupil : list->pupils) {
+    std::string line = padded(printable(pupil.name), name_width) + "  " + padded(printable(pupil.tier), tier_width) +
+                       "  " + padded(pupil.large_print ? "large" : "normal", 6) + "  " + printable(pupil.notes);
+    line.erase(line.find_last_not_of(' ') + 1);
+    context.out << line << "\n";
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+std::string padded(const std::string& text, std::size_t width) {
+  const std::size_t shown = width_of(text);
+  return shown >= width ? text : text + std::string(width - shown, ' ');
+}
+
+void add_class_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
+  auto options = std::make_shared<ClassOptions>();
+  CLI::App* class_app = app.add_subcommand("class", "Class lists: the pupils, their tiers and print sizes");
+  class_app->require_subcommand(1);
+
+  CLI::App* add = class_app->add_subcommand("add", "Keeps a class list read from a CSV file (name,tier,print,notes)");
+  add->add_option("NAME", options->name, "the class's name, as 4B")->required();
+  add->add_option("FILE", options->file, "the CSV file: UTF-8, its first line name,tier,print,notes")->required();
+  add->add_flag("--force", options->force, "replaces the class's list when it is kept already");
+  add->callback(
+      [&chosen, &context, options] { chosen = [&context, options] { return add_class(*options, context); }; });
+
+  CLI::App* list = class_app->add_subcommand("list", "The classes kept, by name");
+  list->callback([&chosen, &context] { chosen = [&context] { return list_classes(context); }; });
+
+  CLI::App* show = class_app->add_subcommand("show", "A class's pupils, in the order of its file");
+  show->add_option("NAME", options->name, "the class's name")->required();
+  show->callback(
+      [&chosen, &context, options] { chosen = [&context, options] { return show_class(*options, context); }; });
+}
+
+}  // namespace sumforge

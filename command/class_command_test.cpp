@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "command/commands.h"
+#include "command/score_command.h"
+#include "journal/journal.h"
+#include "printout/test_support.h"
+#include "runtime/testing/scratch_files.h"
+
+namespace sumforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Monday 2 September 2024 at noon, UTC: the same day in every time zone a school is in.
+constexpr std::int64_t kMonday = 1725278400;
+
+PrintedSet sheet_set(int sheet, int problems = 20) {
+  PrintedSet set;
+  set.time = kMonday;
+  set.program = "WHOLE";
+  set.parameters = {.operation = Operation::multiply, .first_digits = 2, .second_digits = 1, .problem_count = problems};
+  set.seed = sheet;
+  set.sheet = sheet;
+  set.destination = "class.pdf";
+  set.printed = "SHEET # " + std::to_string(sheet) + "\r\nKEY";
+  set.key_offset = set.printed.find("KEY");
+  return set;
+}
+
+const char kClassFile[] =
+    "name,tier,print,notes\n"
+    "Sam Lee,2,large,front row\n"
+    "Ada Byron,3,,\n"
+    "Zoë Ng,1,normal,\n";
+
+// The commands on a scratch journal, with a class list's file beside it.
+class ClassCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    settings_["SUMFORGE_JOURNAL"] = journal_file().string();
+    write_file(csv(), kClassFile);
+  }
+
+  fs::path journal_file() const { return scratch_.path() / "state" / "journal.sqlite"; }
+  fs::path csv() const { return scratch_.path() / "4b.csv"; }
+
+  struct Result {
+    int status;
+    std::string out;
+    std::string errors;
+  };
+
+  Result run(std::vector<std::string> arguments) {
+    std::ostringstream out;
+    std::ostringstream errors;
+    CommandContext context{[this](std::string_view name) -> std::optional<std::string> {
+                             auto found = settings_.find(std::string(name));
+                             return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
+                           },
+                           [] { return 0; }, [](const ServeOptions&) { return 0; }, out, errors};
+    const int status = run_sumforge(arguments, context);
+    return {status, out.str(), errors.str()};
+  }
+
+  // Class 4B, and sheets 31 to 34 for Sam and Ada, 35 for Sam and 36 for nobody, and two sets of
+  // sheet 40.
+  std::vector<std::int64_t> printed_for_4b() {
+    EXPECT_EQ(run({"class", "add", "4B", csv()}).status, 0);
+    Journal journal(journal_file());
+    std::vector<PrintedSet> sets;
+    for (int sheet : {31, 32, 33, 34, 35, 36, 40, 40}) sets.push_back(sheet_set(sheet, sheet == 35 ? 25 : 20));
+    const std::vector<std::int64_t> ids = journal.add_all(sets);
+    journal.link_pupils(std::vector<PupilLink>{{ids[0], "4B", "Sam Lee"},
+                                               {ids[1], "4B", "Ada Byron"},
+                                               {ids[2], "4B", "Sam Lee"},
+                                               {ids[3], "4B", "Sam Lee"},
+                                               {ids[4], "4B", "Sam Lee"}});
+    return ids;
+  }
+
+  ScratchDirectory scratch_;
+  std::map<std::string, std::string> settings_;
+};
+
+TEST_F(ClassCommands, AddsListsAndShowsAClass) {
+  Result added = run({"class", "add", "4B", csv()});
+  EXPECT_EQ(added.status, 0) << added.errors;
+  EXPECT_EQ(added.out, "class 4B kept: 3 pupils, tiers 1, 2, 3, 1 in large print\n");
+  EXPECT_EQ(run({"class", "show", "4b"}).out,
+            "NAME       TIER  PRINT   NOTES\n"
+            "Sam Lee    2     large   front row\n"
+            "Ada Byron  3     normal\n"
+            "Zoë Ng     1     normal\n");
+  Result list = run({"class", "list"});
+  ASSERT_EQ(list.status, 0);
+  EXPECT_TRUE(list.out.starts_with("CLASS  PUPILS  ADDED\n4B     3       20")) << list.out;
+
+  write_file(csv(), "name,tier,print,notes\nKim,1,,\n");
+  Result again = run({"class", "add", "4B", csv()});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.errors,
+            "sumforge: class 4B is kept already: --force replaces its list (its pupils keep their sheets and scores "
+            "by name)\n");
+  EXPECT_EQ(run({"class", "add", "4B", csv(), "--force"}).out,
+            "class 4B replaced: 1 pupil, tiers 1, 0 in large print\n");
+  EXPECT_EQ(run({"class", "show", "4B"}).out, "NAME  TIER  PRINT   NOTES\nKim   1     normal\n");
+}
+
+TEST_F(ClassCommands, ABadFileKeepsNothingAndSaysWhere) {
+  write_file(csv(), "name,tier,print,notes\nSam,1,,\nAda,x y,,\n");
+  Result refused = run({"class", "add", "4B", csv()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.errors, "sumforge: " + csv().string() +
+                                ": line 3, column 5: the tier \"x y\" is not: 1 to 32 letters and digits, as 1, 2, 3; "
+                                "no class was kept\n");
+  EXPECT_EQ(run({"class", "list"}).out, "CLASS  PUPILS  ADDED\n");
+  EXPECT_EQ(run({"class", "show", "4B"}).status, 1);
+
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {{"class", "add", " 4B", csv()},
+       2,
+       "sumforge: class add  4B: a class's name is 1 to 40 characters, with no blanks around them, as 4B or \"Year 3 "
+       "Oak\"\n"},
+      {{"class", "add", "4B", (scratch_.path() / "missing.csv").string()},
+       1,
+       "sumforge: " + (scratch_.path() / "missing.csv").string() + ": No such file or directory\n"},
+      {{"class", "add", "4B", scratch_.path().string()},
+       1,
+       "sumforge: " + scratch_.path().string() + ": not a regular file\n"},
+  };
+  for (const auto& c : cases) {
+    Result result = run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.errors;
+    EXPECT_EQ(result.errors, c.errors);
+  }
+}
+
+TEST_F(ClassCommands, TakesAClassOfTwoHundred) {
+  std::string file = "name,tier,print,notes\n";
+  for (int number = 1; number <= 200; ++number) file += "Pupil " + std::to_string(number) + ",1,,\n";
+  write_file(csv(), file);
+  EXPECT_EQ(run({"class", "add", "Hall", csv()}).out, "class Hall kept: 200 pupils, tiers 1, 0 in large print\n");
+  Result shown = run({"class", "show", "Hall"});
+  EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), 201);
+}
+
+TEST_F(ClassCommands, ScoresASheetForItsPupil) {
+  const std::vector<std::int64_t> ids = printed_for_4b();
+  Result scored = run({"score", "31", "18", "--time", "3:05", "--on", "2024-09-02"});
+  EXPECT_EQ(scored.status, 0) << scored.errors;
+  EXPECT_EQ(scored.out, "sheet # 31, set " + std::to_string(ids[0]) + " (Sam Lee, 4B): 18/20 in 3:05 on 2024-09-02\n");
+  EXPECT_EQ(run({"score", "31", "19", "--on", "2024-09-03"}).out,
+            "sheet # 31, set " + std::to_string(ids[0]) +
+                " (Sam Lee, 4B): 19/20 on 2024-09-03, in place of 18/20 in 3:05 on 2024-09-02\n");
+  EXPECT_EQ(run({"score", "36", "20", "--on", "2024-09-02"}).out,
+            "sheet # 36, set " + std::to_string(ids[5]) + ": 20/20 on 2024-09-02\n");
+  EXPECT_EQ(run({"score", "40", "7", "--set", std::to_string(ids[7]), "--on", "2024-09-02"}).status, 0);
+  EXPECT_EQ(Journal(journal_file()).score_of(ids[7])->correct, 7);
+}
+
+TEST_F(ClassCommands, RefusesAScoreThatCannotBe) {
+  const std::vector<std::int64_t> ids = printed_for_4b();
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {{"score", "31", "21"}, 2, "sumforge: 21 correct: sheet # 31 has 20 problems\n"},
+      {{"score", "99", "5"}, 1, "sumforge: no set in the journal has sheet # 99\n"},
+      {{"score", "40", "5", "--set", "1"}, 1, "sumforge: set 1 does not have sheet # 40\n"},
+      {{"score", "40", "5", "--set", "x"}, 2, "sumforge: --set x is not a set's ID as log shows it\n"},
+      {{"score", "31", "5", "--time", "3:5"}, 2, "sumforge: --time 3:5: a time as M:SS, as 3:05\n"},
+      {{"score", "31", "5", "--on", "2024-02-30"}, 2, "sumforge: --on 2024-02-30: a day as YYYY-MM-DD\n"},
+      {{"score", "31", "5", "--on", "9999-01-01"}, 2, "sumforge: --on 9999-01-01: that day is still to come\n"},
+      {{"score", "31", "5", "--on", "2024-09-01"},
+       2,
+       "sumforge: --on 2024-09-01: sheet # 31 was printed on 2024-09-02\n"},
+      {{"score", "31", "-1"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    Result result = run(c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments[2];
+    if (!c.errors.empty()) {
+      EXPECT_EQ(result.errors, c.errors);
+    }
+  }
+  // A sheet number that several sets have: they are listed, to be chosen among.
+  Result shared = run({"score", "40", "5"});
+  EXPECT_EQ(shared.status, 2);
+  EXPECT_TRUE(shared.errors.starts_with("sumforge: 2 sets have sheet # 40: choose one with --set ID\nID "))
+      << shared.errors;
+  EXPECT_NE(shared.errors.find("\n" + std::to_string(ids[6]) + " "), std::string::npos);
+  EXPECT_NE(shared.errors.find("\n" + std::to_string(ids[7]) + " "), std::string::npos);
+  Journal journal(journal_file());
+  for (std::int64_t id : ids) EXPECT_FALSE(journal.score_of(id)) << id;
+}
+
+TEST_F(ClassCommands, ProgressIsATablePerPupil) {
+  printed_for_4b();
+  for (const std::vector<std::string>& score :
+       {std::vector<std::string>{"31", "12", "--on", "2024-09-03", "--time", "4:10"},
+        {"33", "15", "--on", "2024-09-10"},
+        {"34", "17", "--on", "2024-09-17", "--time", "3:30"},
+        {"35", "24", "--on", "2024-09-24", "--time", "2:58"},
+        {"32", "19", "--on", "2024-09-04"}}) {
+    std::vector<std::string> arguments = {"score"};
+    arguments.insert(arguments.end(), score.begin(), score.end());
+    ASSERT_EQ(run(arguments).status, 0);
+  }
+  Result progress = run({"progress", "--class", "4b"});
+  EXPECT_EQ(progress.status, 0) << progress.errors;
+  EXPECT_EQ(progress.out,
+            "Ada Byron (tier 3)\n"
+            "  DATE        SHEET  CORRECT  TIME\n"
+            "  2024-09-04  32     19/20\n"
+            "\n"
+            "Sam Lee (tier 2, large print)\n"
+            "  DATE        SHEET  CORRECT  TIME\n"
+            "  2024-09-03  31     12/20    4:10\n"
+            "  2024-09-10  33     15/20\n"
+            "  2024-09-17  34     17/20    3:30\n"
+            "  2024-09-24  35     24/25    2:58\n"
+            "\n"
+            "Zoë Ng (tier 1)\n"
+            "  no scores yet\n");
+  EXPECT_EQ(run({"progress", "--class", "5C"}).errors,
+            "sumforge: no class 5C in the journal (class list shows those kept)\n");
+
+  // The charts: a page with each pupil's name, the weeks of their scores and the scale.
+  const fs::path pdf = scratch_.path() / "progress.pdf";
+  Result charted = run({"progress", "--class", "4B", "--pdf", pdf.string()});
+  ASSERT_EQ(charted.status, 0) << charted.errors;
+  EXPECT_EQ(charted.out, pdf.string() + "\n");
+  EXPECT_EQ(pdf_page_count(pdf), 1);
+  const std::string text = run_program("pdftotext", {pdf.string(), "-"});
+  for (const char* shown : {"Class 4B: correct over the weeks", "Sam Lee", "tier 2, large print", "Ada Byron", "Zoë Ng",
+                            "no scores yet", "2 Sep", "9 Sep", "16 Sep", "23 Sep", "0 %", "50 %", "100 %"}) {
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << " in:\n" << text;
+  }
+  // A name too long for its chart's width is cut with an ellipsis, not drawn over its neighbour.
+  write_file(csv(), "name,tier,print,notes\nAlexandria Bartholomew-Featherstonehaugh Wolfeschlegelsteinhaus,1,,\n");
+  ASSERT_EQ(run({"class", "add", "Long", csv()}).status, 0);
+  ASSERT_EQ(run({"progress", "--class", "Long", "--pdf", pdf.string()}).status, 0);
+  EXPECT_NE(run_program("pdftotext", {pdf.string(), "-"}).find("Alexandria Bartholomew-Featherstone\u2026\n"),
+            std::string::npos);
+  settings_["SUMFORGE_PAPER"] = "legal";
+  EXPECT_EQ(run({"progress", "--class", "4B", "--pdf", pdf.string()}).status, 1);
+}
+
+TEST(MinutesSeconds, ReadsAndWritesM_SS) {
+  EXPECT_EQ(parse_minutes_seconds("3:05"), 185);
+  EXPECT_EQ(parse_minutes_seconds("0:00"), 0);
+  EXPECT_EQ(parse_minutes_seconds("599:59"), 599 * 60 + 59);
+  for (const char* refused : {"", "3", ":05", "3:5", "3:60", "600:00", "-1:00", "3:05 ", "1234:00", "a:00"}) {
+    EXPECT_FALSE(parse_minutes_seconds(refused)) << refused;
+  }
+  EXPECT_EQ(minutes_seconds(185), "3:05");
+  EXPECT_EQ(minutes_seconds(600), "10:00");
+}
+
+}  // namespace
+}  // namespace sumforge

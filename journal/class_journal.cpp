@@ -1,0 +1,219 @@
+// The journal's class lists, the sets made for their pupils and the sheets' scores.
+#include <sqlite3.h>
+
+#include "journal/journal.h"
+
+namespace sumforge {
+namespace {
+
+// Runs `change` in one write transaction: all of it is kept, or none.
+template <typename Change>
+auto in_transaction(SqliteDatabase& database, Change change) {
+  database.execute("BEGIN IMMEDIATE");
+  try {
+    auto result = change();
+    database.execute("COMMIT");
+    return result;
+  } catch (const JournalError&) {
+    // SQLite may have rolled back already (a full disk does); the first fault is the one to tell.
+    try {
+      database.execute("ROLLBACK");
+    } catch (const JournalError&) {
+    }
+    throw;
+  }
+}
+
+std::optional<std::int64_t> class_id(SqliteDatabase& database, std::string_view name) {
+  SqliteStatement select(database, "SELECT id FROM class_list WHERE name = ?1");
+  select.bind_text(1, name);
+  if (!select.step()) return std::nullopt;
+  return select.integer(0);
+}
+
+Pupil read_pupil(const SqliteStatement& row, int first) {
+  return {row.bytes(first), row.bytes(first + 1), row.integer(first + 2) != 0, row.bytes(first + 3)};
+}
+
+constexpr std::string_view kScoreColumns = "score.set_id, correct, seconds, done_on, entered_at";
+
+Score read_score(const SqliteStatement& row) {
+  Score score;
+  score.set_id = row.integer(0);
+  score.correct = static_cast<int>(row.integer(1));
+  if (!row.is_null(2)) score.seconds = static_cast<int>(row.integer(2));
+  score.done_on = row.bytes(3);
+  score.entered_at = row.integer(4);
+  return score;
+}
+
+}  // namespace
+
+bool Journal::add_class(const ClassList& list, bool replace, std::int64_t time) {
+  return in_transaction(database_, [&] {
+    std::optional<std::int64_t> id = class_id(database_, list.name);
+    if (id && !replace) return false;
+    if (id) {
+      SqliteStatement update(database_, "UPDATE class_list SET name = ?2, added_at = ?3 WHERE id = ?1");
+      update.bind(1, *id).bind_text(2, list.name).bind(3, time).step();
+      SqliteStatement unlist(database_, "UPDATE pupil SET place = NULL WHERE class_id = ?1");
+      unlist.bind(1, *id).step();
+    } else {
+      SqliteStatement insert(database_, "INSERT INTO class_list (name, added_at) VALUES (?1, ?2)");
+      insert.bind_text(1, list.name).bind(2, time).step();
+      id = database_.last_row_id();
+    }
+    // A pupil already kept, by name in any case, is the same pupil, with their sets and scores.
+    SqliteStatement upsert(database_,
+                           "INSERT INTO pupil (class_id, name, tier, large_print, notes, place) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (class_id, name) DO UPDATE SET "
+                           "name = excluded.name, tier = excluded.tier, large_print = excluded.large_print, "
+                           "notes = excluded.notes, place = excluded.place");
+    std::int64_t place = 0;
+    for (const Pupil& pupil : list.pupils) {
+      upsert.bind(1, *id)
+          .bind_text(2, pupil.name)
+          .bind_text(3, pupil.tier)
+          .bind(4, pupil.large_print ? 1 : 0)
+          .bind_text(5, pupil.notes)
+          .bind(6, place++);
+      upsert.step();
+      upsert.reset();
+    }
+    // Those left off with nothing made for them leave nothing behind.
+    SqliteStatement drop(database_,
+                         "DELETE FROM pupil WHERE class_id = ?1 AND place IS NULL AND "
+                         "id NOT IN (SELECT pupil_id FROM pupil_set)");
+    drop.bind(1, *id).step();
+    return true;
+  });
+}
+
+std::vector<ClassSummary> Journal::classes() {
+  SqliteStatement select(database_,
+                         "SELECT name, added_at, (SELECT count(*) FROM pupil WHERE class_id = class_list.id AND "
+                         "place IS NOT NULL) FROM class_list ORDER BY name");
+  std::vector<ClassSummary> found;
+  while (select.step()) {
+    found.push_back({select.bytes(0), select.integer(1), static_cast<std::size_t>(select.integer(2))});
+  }
+  return found;
+}
+
+std::optional<ClassList> Journal::class_list(std::string_view name) {
+  SqliteStatement select(database_,
+                         "SELECT class_list.name, pupil.name, tier, large_print, notes FROM class_list "
+                         "LEFT JOIN pupil ON pupil.class_id = class_list.id AND place IS NOT NULL "
+                         "WHERE class_list.name = ?1 ORDER BY place");
+  select.bind_text(1, name);
+  std::optional<ClassList> list;
+  while (select.step()) {
+    if (!list) list = ClassList{select.bytes(0), {}};
+    if (!select.is_null(1)) list->pupils.push_back(read_pupil(select, 1));
+  }
+  return list;
+}
+
+void Journal::link_pupils(std::span<const PupilLink> links) {
+  in_transaction(database_, [&] {
+    SqliteStatement pupil_id(database_,
+                             "SELECT pupil.id FROM pupil JOIN class_list ON class_list.id = pupil.class_id "
+                             "WHERE class_list.name = ?1 AND pupil.name = ?2 AND place IS NOT NULL");
+    SqliteStatement set_known(database_, "SELECT 1 FROM printed_set WHERE id = ?1");
+    SqliteStatement insert(database_,
+                           "INSERT INTO pupil_set (set_id, pupil_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+    for (const PupilLink& link : links) {
+      set_known.bind(1, link.set_id);
+      if (!set_known.step()) database_.fail("no set has ID " + std::to_string(link.set_id));
+      set_known.reset();
+      pupil_id.bind_text(1, link.class_name).bind_text(2, link.pupil);
+      if (!pupil_id.step()) database_.fail("no pupil " + link.pupil + " in class " + link.class_name);
+      insert.bind(1, link.set_id).bind(2, pupil_id.integer(0));
+      pupil_id.reset();
+      insert.step();
+      insert.reset();
+      if (sqlite3_changes(database_.handle()) == 0) {
+        database_.fail("set " + std::to_string(link.set_id) + " is made for a pupil already");
+      }
+    }
+    return true;
+  });
+}
+
+void Journal::link_pupil(std::int64_t set_id, std::string_view class_name, std::string_view pupil) {
+  const PupilLink link{set_id, std::string(class_name), std::string(pupil)};
+  link_pupils(std::span(&link, 1));
+}
+
+std::optional<PupilLink> Journal::pupil_of_set(std::int64_t set_id) {
+  SqliteStatement select(
+      database_,
+      "SELECT class_list.name, pupil.name FROM pupil_set JOIN pupil ON pupil.id = pupil_set.pupil_id "
+      "JOIN class_list ON class_list.id = pupil.class_id WHERE set_id = ?1");
+  select.bind(1, set_id);
+  if (!select.step()) return std::nullopt;
+  return PupilLink{set_id, select.bytes(0), select.bytes(1)};
+}
+
+std::vector<std::int64_t> Journal::sets_of_pupil(std::string_view class_name, std::string_view pupil) {
+  SqliteStatement select(database_,
+                         "SELECT set_id FROM pupil_set JOIN pupil ON pupil.id = pupil_set.pupil_id "
+                         "JOIN class_list ON class_list.id = pupil.class_id "
+                         "WHERE class_list.name = ?1 AND pupil.name = ?2 ORDER BY set_id DESC");
+  select.bind_text(1, class_name).bind_text(2, pupil);
+  std::vector<std::int64_t> ids;
+  while (select.step()) ids.push_back(select.integer(0));
+  return ids;
+}
+
+std::optional<Score> Journal::set_score(const Score& score) {
+  return in_transaction(database_, [&] {
+    SqliteStatement set_known(database_, "SELECT 1 FROM printed_set WHERE id = ?1");
+    set_known.bind(1, score.set_id);
+    if (!set_known.step()) database_.fail("no set has ID " + std::to_string(score.set_id));
+    std::optional<Score> before = score_of(score.set_id);
+    SqliteStatement insert(database_,
+                           "INSERT OR REPLACE INTO score (set_id, correct, seconds, done_on, entered_at) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5)");
+    insert.bind(1, score.set_id).bind(2, score.correct).bind_text(4, score.done_on).bind(5, score.entered_at);
+    if (score.seconds) insert.bind(3, *score.seconds);
+    insert.step();
+    return before;
+  });
+}
+
+std::optional<Score> Journal::score_of(std::int64_t set_id) {
+  SqliteStatement select(database_, "SELECT " + std::string(kScoreColumns) + " FROM score WHERE set_id = ?1");
+  select.bind(1, set_id);
+  if (!select.step()) return std::nullopt;
+  return read_score(select);
+}
+
+std::vector<PupilProgress> Journal::progress(std::string_view class_name) {
+  const std::optional<std::int64_t> id = class_id(database_, class_name);
+  if (!id) database_.fail("no class " + std::string(class_name));
+  // One row a score, and one for each set without one and each pupil without sets (NULL scores).
+  SqliteStatement select(
+      database_, "SELECT " + std::string(kScoreColumns) +
+                     ", printed_set.sheet, printed_set.problems, pupil.id, pupil.name, tier, large_print, notes "
+                     "FROM pupil LEFT JOIN pupil_set ON pupil_set.pupil_id = pupil.id "
+                     "LEFT JOIN score ON score.set_id = pupil_set.set_id "
+                     "LEFT JOIN printed_set ON printed_set.id = score.set_id "
+                     "WHERE pupil.class_id = ?1 AND place IS NOT NULL "
+                     "ORDER BY pupil.name, pupil.id, done_on, entered_at, score.set_id");
+  select.bind(1, *id);
+  std::vector<PupilProgress> found;
+  std::int64_t pupil_id = 0;
+  while (select.step()) {
+    if (found.empty() || select.integer(7) != pupil_id) {
+      pupil_id = select.integer(7);
+      found.push_back({read_pupil(select, 8), {}});
+    }
+    if (select.is_null(0)) continue;
+    found.back().scores.push_back(
+        {read_score(select), static_cast<int>(select.integer(5)), static_cast<int>(select.integer(6))});
+  }
+  return found;
+}
+
+}  // namespace sumforge

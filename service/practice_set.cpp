@@ -1,0 +1,195 @@
+#include "service/practice_set.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "practice/description_toml.h"
+#include "practice/draw.h"
+#include "printout/practice_pages.h"
+#include "runtime/runtime.h"
+#include "service/class_set.h"
+#include "service/class_set_order.h"
+
+namespace sumforge {
+namespace {
+
+std::string_view paper_name(Paper paper) { return paper == Paper::a4 ? "a4" : "letter"; }
+
+std::int64_t nth_seed(std::int64_t first, std::size_t index) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + index);
+}
+
+// A first seed whose sheets' seeds, first + 0 to first + copies - 1, the journal has never printed.
+std::int64_t fresh_first_seed(int copies, Journal* journal) {
+  std::int64_t start = random_fresh_start();
+  if (!journal) return start;
+  while (!journal->seeds_printed(start, start + copies - 1).empty()) {
+    start += copies;
+    if (start > kFreshSeedsHigh) start = kFreshSeedsLow;
+  }
+  return start;
+}
+
+std::string pdf_of(const std::vector<practice::DrawnSheet>& sheets, Paper paper, KeyPages keys) {
+  std::string pdf;
+  std::string error;
+  if (practice_set_pdf(sheets, {.paper = paper}, keys, pdf, error) == RenderStatus::failed) {
+    throw RuntimeFault("Practice sheets: " + error);
+  }
+  return pdf;
+}
+
+std::string keys_pdf_of(const std::vector<practice::DrawnSheet>& sheets, Paper paper, bool compact) {
+  std::string pdf;
+  std::string error;
+  const RenderStatus status = compact ? compact_key_pdf(sheets, paper, pdf, error)
+                                      : practice_pdf(sheets, {.paper = paper, .answers = true}, pdf, error);
+  if (status == RenderStatus::failed) throw RuntimeFault("Practice sheets: " + error);
+  return pdf;
+}
+
+KeyPages keys_following(bool compact) { return compact ? KeyPages::compact : KeyPages::each; }
+
+// What the journal's columns of a set show for a practice sheet: its first section's first
+// operation and operands, and the problems of all its sections.
+WorksheetParameters listed_parameters(const practice::Description& description) {
+  WorksheetParameters parameters;
+  const practice::Section& first = description.sections.front();
+  parameters.operation = first.operations.front();
+  parameters.first_digits = first.first.digits;
+  parameters.second_digits = first.second.digits;
+  parameters.decimal_places = first.places;
+  parameters.problem_count = 0;
+  for (const practice::Section& section : description.sections) parameters.problem_count += section.problems;
+  return parameters;
+}
+
+bool by_grade(const ListedPreset& one, const ListedPreset& other) {
+  return std::tuple(one.preset.grade, one.own, one.preset.name) < std::tuple(other.preset.grade, other.own, other.preset.name);
+}
+
+}  // namespace
+
+std::optional<std::string> practice_refusal(const PracticeOrder& order) {
+  if (order.copies < kCopies.low || order.copies > kCopies.high) {
+    return "a class set has " + catalogue::range_text(kCopies) + " sheets, not " + std::to_string(order.copies);
+  }
+  return practice::refusal(order.description);
+}
+
+PracticeSet make_practice_set(const PracticeOrder& order, Journal* journal) {
+  PracticeSet set;
+  const std::int64_t first = order.seed ? *order.seed : fresh_first_seed(order.copies, journal);
+  set.sheets = practice::draw_class_set(order.description, first, order.copies);
+  for (std::size_t index = 0; index < set.sheets.size(); ++index) {
+    set.sheets[index].heading = order.owner_heading;
+    set.seeds.push_back(nth_seed(first, index));
+  }
+  if (order.keys_apart) {
+    set.pupils_pdf = pdf_of(set.sheets, order.paper, KeyPages::none);
+    set.keys_pdf = keys_pdf_of(set.sheets, order.paper, order.compact_keys);
+  } else {
+    set.pupils_pdf = pdf_of(set.sheets, order.paper, keys_following(order.compact_keys));
+  }
+  return set;
+}
+
+void journal_practice_set(Journal& journal, const PracticeOrder& order, const PracticeSet& set,
+                          const std::string& destination) {
+  const std::string description = practice::description_toml(order.description);
+  const WorksheetParameters parameters = listed_parameters(order.description);
+  std::vector<PrintedSet> rows;
+  for (std::size_t index = 0; index < set.sheets.size(); ++index) {
+    PrintedSet& row = rows.emplace_back();
+    row.time = std::time(nullptr);
+    row.program = std::string(kPracticeProgram);
+    row.parameters = parameters;
+    row.seed = set.seeds[index];
+    row.sheet = set.sheets[index].sheet_number;
+    row.owner = order.owner_heading;
+    row.destination = destination;
+    row.teacher = order.teacher;
+    row.practice = PracticeSheetSource{.description = description,
+                                       .first_seed = set.seeds.front(),
+                                       .position = static_cast<int>(index),
+                                       .paper = std::string(paper_name(order.paper)),
+                                       .compact_key = order.compact_keys};
+  }
+  journal.add_all(rows);
+}
+
+std::string practice_preview_png(const PracticeOrder& order, double dpi) {
+  practice::ClassSetHistory history;
+  practice::DrawnSheet sheet = practice::draw_sheet(order.description, order.seed.value_or(0), history);
+  sheet.heading = order.owner_heading;
+  std::string png;
+  std::string error;
+  if (practice_png(sheet, {.paper = order.paper}, dpi, png, error) == RenderStatus::failed) {
+    throw RuntimeFault("Practice sheets: " + error);
+  }
+  return png;
+}
+
+std::optional<JournaledSheet> journaled_sheet(const PrintedSet& set) {
+  if (!set.practice) return std::nullopt;
+  const PracticeSheetSource& source = *set.practice;
+  practice::DescriptionReading reading = practice::read_description(source.description, "the journal");
+  if (!reading.description || practice::refusal(*reading.description) || source.position < 0 ||
+      source.position >= kCopies.high) {
+    throw JournalError("journal: a practice sheet is damaged" + (reading.error.empty() ? "" : ": " + reading.error));
+  }
+  JournaledSheet journaled;
+  journaled.description = std::move(*reading.description);
+  journaled.sheet = practice::draw_class_set(journaled.description, source.first_seed, source.position + 1).back();
+  journaled.sheet.heading = set.owner;
+  journaled.paper = paper_from_name(source.paper).value_or(Paper::letter);
+  journaled.compact_key = source.compact_key;
+  return journaled;
+}
+
+std::string practice_part_pdf(const JournaledSheet& sheet, SetPart part) {
+  const std::vector<practice::DrawnSheet> sheets{sheet.sheet};
+  switch (part) {
+    case SetPart::worksheet:
+      return pdf_of(sheets, sheet.paper, KeyPages::none);
+    case SetPart::key:
+      return keys_pdf_of(sheets, sheet.paper, sheet.compact_key);
+    case SetPart::whole_set:
+      break;
+  }
+  return pdf_of(sheets, sheet.paper, keys_following(sheet.compact_key));
+}
+
+std::vector<ListedPreset> presets(Journal* journal, std::string_view teacher) {
+  std::vector<ListedPreset> listed;
+  for (practice::Preset& preset : practice::shipped_presets()) listed.push_back({std::move(preset), false});
+  if (journal) {
+    for (const SavedPreset& saved : journal->saved_presets(teacher)) {
+      practice::PresetReading reading = practice::read_preset(saved.text, saved.name);
+      if (reading.preset) listed.push_back({std::move(*reading.preset), true});
+    }
+  }
+  std::stable_sort(listed.begin(), listed.end(), by_grade);
+  return listed;
+}
+
+std::optional<ListedPreset> preset_named(Journal* journal, std::string_view teacher, std::string_view name) {
+  for (ListedPreset& preset : presets(journal, teacher)) {
+    if (preset.preset.name == name) return std::move(preset);
+  }
+  return std::nullopt;
+}
+
+std::string saved_preset_problem(std::string_view name) {
+  if (std::string problem = practice::preset_name_problem(name); !problem.empty()) return problem;
+  for (const practice::PresetFile& file : practice::shipped_preset_files()) {
+    if (file.name == name) return "a shipped preset has that name; save yours under another";
+  }
+  return {};
+}
+
+void save_preset(Journal& journal, std::string_view teacher, const practice::Preset& preset, std::int64_t time) {
+  journal.save_preset({std::string(teacher), preset.name, practice::preset_toml(preset), time});
+}
+
+}  // namespace sumforge
