@@ -133,7 +133,9 @@ std::string sets_table(const std::vector<RecentSet>& sets) {
     const std::string sheet = std::to_string(entry.sheet_number);
     html += "<tr>" + cell(0, id) + cell(1, html_escape(entry.when)) + cell(2, html_escape(entry.exercise));
     const WorksheetParameters& parameters = entry.parameters;
-    html += cell(3, std::to_string(parameters.first_digits) + ", " + std::to_string(parameters.second_digits));
+    // A range of numbers, as practice sheets take, has no count of digits.
+    auto digits = [](int count) { return count > 0 ? std::to_string(count) : std::string("-"); };
+    html += cell(3, digits(parameters.first_digits) + ", " + digits(parameters.second_digits));
     html += cell(4, parameters.decimal_places > 0 ? std::to_string(parameters.decimal_places) : "-");
     html += cell(5, std::to_string(parameters.problem_count)) + cell(6, sheet);
     html += cell(7, "<a" + html_attribute("href", "/reprint/" + id + "/key") +

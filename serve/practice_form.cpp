@@ -7,8 +7,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "runtime/cp437.h"
-
 namespace sumforge {
 namespace {
 
@@ -151,7 +149,7 @@ Section read_section(const PracticeSectionValues& values, int number) {
               field("second"), name + ", second number");
   section.problems = whole_number(values.problems, 1, practice::kMostProblems, field("problems"), name + ", problems");
   section.instruction =
-      line_of_text(values.instruction, field("instruction"), name + ", instruction", kMostInstructionCharacters);
+      line_of_text(values.instruction, field("instruction"), name + ", instruction", kMostLineCharacters);
   section.layout =
       named_value(practice::named_layout, values.layout, field("layout"), name + ", layout", "vertical or horizontal");
   if (has(section, {frame::Operation::add, frame::Operation::subtract})) {
@@ -282,36 +280,43 @@ std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeF
   return fields;
 }
 
-std::vector<PracticeSectionValues> section_values_of(const practice::Description& description) {
-  std::vector<PracticeSectionValues> sections;
-  for (const Section& section : description.sections) {
-    PracticeSectionValues values;
-    values.operations.clear();
+PracticeFormValues practice_values_of(const PracticeOrder& order) {
+  PracticeFormValues values;
+  values.title = order.description.title;
+  values.size = practice::print_size_name(order.description.size);
+  values.copies = std::to_string(order.copies);
+  values.owner = order.owner_heading;
+  values.paper = order.paper == Paper::a4 ? "a4" : "letter";
+  values.compact_keys = order.compact_keys;
+  values.sections.clear();
+  for (const Section& section : order.description.sections) {
+    PracticeSectionValues section_values;
+    section_values.operations.clear();
     for (frame::Operation operation : kOperations) {
-      if (has(section, {operation})) values.operations.emplace_back(operation_name(operation));
+      if (has(section, {operation})) section_values.operations.emplace_back(operation_name(operation));
     }
     const bool adds = has(section, {frame::Operation::add, frame::Operation::subtract});
-    values.first = practice::operand_text(section.first, section.places);
-    values.second = practice::operand_text(section.second, adds ? section.places : 0);
-    values.places = std::to_string(section.places);
-    values.problems = std::to_string(section.problems);
-    values.instruction = section.instruction;
-    values.layout = practice::layout_name(section.layout);
-    values.regroup = practice::regrouping_name(section.regroup);
-    values.carry = practice::carrying_name(section.carry);
-    values.remainders = section.remainders ? "yes" : "no";
-    values.grid = section.squared_paper;
-    values.trivial = section.trivial;
-    sections.push_back(std::move(values));
+    section_values.first = practice::operand_text(section.first, section.places);
+    section_values.second = practice::operand_text(section.second, adds ? section.places : 0);
+    section_values.places = std::to_string(section.places);
+    section_values.problems = std::to_string(section.problems);
+    section_values.instruction = section.instruction;
+    section_values.layout = practice::layout_name(section.layout);
+    section_values.regroup = practice::regrouping_name(section.regroup);
+    section_values.carry = practice::carrying_name(section.carry);
+    section_values.remainders = section.remainders ? "yes" : "no";
+    section_values.grid = section.squared_paper;
+    section_values.trivial = section.trivial;
+    values.sections.push_back(std::move(section_values));
   }
-  return sections;
+  return values;
 }
 
-std::variant<PracticeRequest, Refusal> read_practice_request(const PracticeFormValues& values) {
+std::variant<PracticeOrder, Refusal> read_practice_order(const PracticeFormValues& values) {
   try {
-    PracticeRequest request;
+    PracticeOrder request;
     practice::Description& description = request.description;
-    description.title = line_of_text(values.title, "title", "Title", kMostTitleCharacters);
+    description.title = line_of_text(values.title, "title", "Title", kMostLineCharacters);
     description.size = named_value(practice::named_print_size, values.size, "size", "Print size", "normal or large");
     for (std::size_t i = 0; i < values.sections.size(); ++i) {
       description.sections.push_back(read_section(values.sections[i], static_cast<int>(i) + 1));
@@ -326,9 +331,9 @@ std::variant<PracticeRequest, Refusal> read_practice_request(const PracticeFormV
                     "Section " + std::to_string(fault->section) + ": " + fault->message};
     }
     request.copies = whole_number(values.copies, kCopies.low, kMaxCopiesOnTheWeb, "copies", "Sheets");
-    request.owner_heading = text_to_cp437(values.owner);
+    request.owner_heading = line_of_text(values.owner, "owner", "Heading", kMostLineCharacters);
     if (values.paper != "letter" && values.paper != "a4") throw Refused{"paper", "Paper: letter or a4"};
-    request.paper = values.paper;
+    request.paper = values.paper == "a4" ? Paper::a4 : Paper::letter;
     request.compact_keys = values.compact_keys;
     return request;
   } catch (const Refused& refused) {

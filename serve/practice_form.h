@@ -15,6 +15,7 @@
 
 #include "practice/description.h"
 #include "serve/form.h"
+#include "service/practice_set.h"
 #include "service/worksheet_service.h"
 
 namespace sumforge {
@@ -64,8 +65,7 @@ struct PracticePost {
 };
 
 // Web bounds that keep a filled-in form's address (the preview's) within what a server reads.
-inline constexpr std::size_t kMostTitleCharacters = 60;
-inline constexpr std::size_t kMostInstructionCharacters = 60;
+inline constexpr std::size_t kMostLineCharacters = 60;  // the title, the heading, an instruction
 
 // The name of a section's field: section_field(2, "first") is "s2_first".
 std::string section_field(int section, std::string_view name);
@@ -83,21 +83,14 @@ std::variant<PracticePost, MalformedForm> read_practice_post(const std::multimap
 // the preview and of "Make another set".
 std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeFormValues& values);
 
-// The values that show the description in the form.
-std::vector<PracticeSectionValues> section_values_of(const practice::Description& description);
+// The values that show the order in the form: its description, sheets, heading, paper and keys.
+PracticeFormValues practice_values_of(const PracticeOrder& order);
 
-// The sheet asked for in the values: each value of its kind, the description without fault (each
-// refusal names the field at fault: "s2_regroup"), sheets at most kMaxCopiesOnTheWeb, the heading
-// in code page 437. The rules go only to the sections whose operations take them: regrouping to
+// The order asked for in the values: each value of its kind, the description without fault (each
+// refusal names the field at fault: "s2_regroup"), sheets at most kMaxCopiesOnTheWeb, the texts
+// valid UTF-8 on one line. The rules go only to the sections whose operations take them: regrouping to
 // addition and subtraction, carrying to multiplication, remainders to division, squared paper to
 // multiplication and division. Whether the settings allow enough problems is the service's check.
-struct PracticeRequest {
-  practice::Description description;
-  int copies = 1;
-  std::string owner_heading;  // code page 437
-  std::string paper = "letter";
-  bool compact_keys = false;
-};
-std::variant<PracticeRequest, Refusal> read_practice_request(const PracticeFormValues& values);
+std::variant<PracticeOrder, Refusal> read_practice_order(const PracticeFormValues& values);
 
 }  // namespace sumforge

@@ -94,9 +94,9 @@ std::string select_field(const FieldState& field, std::string_view label, const 
   return html + "</select>\n" + field.notes(hint) + "</div>\n";
 }
 
-std::string tick(std::string_view name, std::string_view label, bool ticked) {
+std::string tick(std::string_view name, std::string_view label, bool ticked, std::string_view invalid = {}) {
   return "<label class=\"tick\"><input type=\"checkbox\"" + html_attribute("name", name) + " value=\"yes\"" +
-         (ticked ? " checked" : "") + "> " + html_escape(label) + "</label>\n";
+         (ticked ? " checked" : "") + std::string(invalid) + "> " + html_escape(label) + "</label>\n";
 }
 
 std::string section_fields(const PracticeSectionValues& section, int number, int sections,
@@ -116,7 +116,8 @@ std::string section_fields(const PracticeSectionValues& section, int number, int
     for (Operation operation : kOperations) {
       const std::string_view op = operation_name(operation);
       html += tick(section_field(number, op), catalogue::operation_label(operation),
-                   std::ranges::find(section.operations, op) != section.operations.end());
+                   std::ranges::find(section.operations, op) != section.operations.end(),
+                   operation == kOperations[0] ? operations.invalid() : "");
     }
     html += "</div>\n" + operations.notes("one, or several for a mix, drawn in turn") + "</fieldset>\n";
   }
@@ -175,6 +176,7 @@ std::string presets_list(const std::vector<PresetLink>& presets) {
       html += "<h3>" + html_escape(grade) + "</h3>\n<ul class=\"presets\">\n";
     }
     html += "<li><a" + html_attribute("href", preset.href) + ">" + html_escape(preset.title) + "</a>";
+    if (preset.own) html += " (yours)";
     if (!preset.objective.empty()) html += " <span class=\"hint\">" + html_escape(preset.objective) + "</span>";
     html += "</li>\n";
   }

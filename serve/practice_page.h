@@ -18,6 +18,7 @@ struct PresetLink {
   std::string title;      // its name when it has no title
   std::string grade;      // the heading it is listed under, such as "Grade 3"
   std::string objective;  // the curriculum objective it serves
+  bool own = false;       // the teacher's own, saved with sumforge make --save-preset
 };
 
 struct PracticeView {
@@ -26,7 +27,7 @@ struct PracticeView {
   bool asked_to_make = false;       // the refusal is Make's; otherwise the preview's
   std::string preview;              // the address of the preview's picture; empty: none
   std::string no_preview;           // why there is none, when there is none
-  std::vector<PresetLink> presets;  // in the order listed, grades kept together
+  std::vector<PresetLink> presets;  // by grade
 };
 
 std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_in);
