@@ -68,7 +68,7 @@ struct ServeOptions {
 };
 
 struct ServerLimits {
-  std::size_t max_body_bytes = 8 * 1024;  // the form takes a few hundred
+  std::size_t max_body_bytes = 16 * 1024;  // the make form takes a few hundred, the practice form up to 10 KiB
   std::size_t kept_sets = 64;             // made sets whose PDFs stay to fetch
   std::size_t kept_bytes = 256 * 1024 * 1024;
   int recent_sets = 20;  // the teacher's newest sets, listed under the form
