@@ -1,6 +1,7 @@
 #include "catalogue/catalogue.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "ptaddsub/ptaddsub.h"
 #include "ptmuldiv/ptmuldiv.h"
@@ -20,8 +21,35 @@ std::span<const Exercise> exercises() {
        .adjective = "decimal",
        .operations = {std::begin(kOperations), std::end(kOperations)},
        .programs = {{ptaddsub::description}, {ptmuldiv::description}}},
+      {.id = "practice",
+       .label = "Practice sheets",
+       .adjective = "practice",
+       .operations = {std::begin(kOperations), std::end(kOperations)},
+       .programs = {},
+       .described = DescribedSheets{DescriptionType::practice_sheet, kPracticeProgram}},
   };
   return rows;
+}
+
+std::vector<const Exercise*> printed_exercises() {
+  std::vector<const Exercise*> printed;
+  for (const Exercise& exercise : exercises()) {
+    if (!exercise.programs.empty()) printed.push_back(&exercise);
+  }
+  return printed;
+}
+
+std::vector<std::string> printed_exercise_ids() {
+  std::vector<std::string> ids;
+  for (const Exercise* exercise : printed_exercises()) ids.emplace_back(exercise->id);
+  return ids;
+}
+
+const Exercise& described_exercise(DescriptionType type) {
+  for (const Exercise& exercise : exercises()) {
+    if (exercise.described && exercise.described->type == type) return exercise;
+  }
+  throw std::logic_error("catalogue: no exercise of that description type");
 }
 
 const Exercise* exercise_named(std::string_view id) {
@@ -50,6 +78,7 @@ const frame::WorksheetProgram* worksheet_program_named(std::string_view name) {
 
 const Exercise* exercise_printed_by(std::string_view program) {
   for (const Exercise& exercise : exercises()) {
+    if (exercise.described && exercise.described->journal_program == program) return &exercise;
     for (const SuiteProgram& entry : exercise.programs) {
       if (entry.description().name == program) return &exercise;
     }

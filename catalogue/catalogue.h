@@ -21,25 +21,49 @@ struct SuiteProgram {
   const frame::WorksheetProgram& (*description)();
 };
 
+// The types of description that an exercise no suite program prints draws its sheets from.
+enum class DescriptionType {
+  practice_sheet,  // practice/description.h, as TOML; typeset by printout/practice_pages.h
+};
+
+// The journal's program for the practice sheets, as `log` shows it.
+inline constexpr std::string_view kPracticeProgram = "PRACTICE";
+
+// How an exercise that no suite program prints makes its sheets: from a description of its own
+// type, which the journal keeps with each sheet under the exercise's program name.
+struct DescribedSheets {
+  DescriptionType type;
+  std::string_view journal_program;
+};
+
 // One exercise. An exercise whose sheets no suite program prints has no programs, and makes its
 // sheets from a description of its own type.
 struct Exercise {
-  std::string_view id;         // as `make` and the form take it: "whole", "decimals"
+  std::string_view id;         // as `make` and the form take it: "whole", "decimals", "practice"
   std::string_view label;      // the form's choice: "Whole numbers"
   std::string_view adjective;  // before an operation's label in a hint: "decimal division"
   std::vector<Operation> operations;
-  std::vector<SuiteProgram> programs;  // each printing the operations its description lists
+  std::vector<SuiteProgram> programs;       // each printing the operations its description lists
+  std::optional<DescribedSheets> described = {};  // when it has no programs
 };
 
 // Every exercise, in the order the choices show them.
 std::span<const Exercise> exercises();
+// The exercises that suite programs print, in the rows' order: the choices of `make PROGRAM` and of
+// the page's worksheet form.
+std::vector<const Exercise*> printed_exercises();
+// The ids of those exercises.
+std::vector<std::string> printed_exercise_ids();
+// The exercise drawn from descriptions of that type.
+const Exercise& described_exercise(DescriptionType type);
 // The exercise with that id; none for any other text.
 const Exercise* exercise_named(std::string_view id);
 // The program that prints the exercise's sets of `operation`; none when no suite program prints it.
 const frame::WorksheetProgram* program_for(const Exercise& exercise, Operation operation);
 // The suite program of that name that prints an exercise (WHOLE, PTADDSUB, PTMULDIV); none for any other.
 const frame::WorksheetProgram* worksheet_program_named(std::string_view name);
-// The exercise that the suite program of that name prints; none for any other name.
+// The exercise that the suite program of that name prints, or whose sheets the journal keeps under
+// that program name; none for any other name.
 const Exercise* exercise_printed_by(std::string_view program);
 // How the suite starts each program that prints an exercise, for the driver's table.
 std::vector<ProgramEntry> suite_programs();

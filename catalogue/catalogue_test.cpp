@@ -12,7 +12,8 @@ namespace {
 
 TEST(Catalogue, EachOperationOfAnExerciseIsPrintedByExactlyOneOfItsPrograms) {
   std::set<std::string_view> names;
-  for (const Exercise& exercise : exercises()) {
+  for (const Exercise* printed : printed_exercises()) {
+    const Exercise& exercise = *printed;
     EXPECT_EQ(exercise_named(exercise.id), &exercise);
     for (Operation operation : exercise.operations) {
       int printing = 0;
@@ -31,6 +32,23 @@ TEST(Catalogue, EachOperationOfAnExerciseIsPrintedByExactlyOneOfItsPrograms) {
   }
   EXPECT_EQ(exercise_named("fractions"), nullptr);
   EXPECT_EQ(worksheet_program_named("MENU"), nullptr);
+}
+
+// A row without programs makes its sheets from a description of its own type, journaled under its
+// own program name; it is no choice of the forms made for the programs' parameters.
+TEST(Catalogue, ADescribedExerciseHasNoProgramsAndItsOwnJournalName) {
+  std::vector<std::string_view> described;
+  for (const Exercise& exercise : exercises()) {
+    EXPECT_NE(exercise.programs.empty(), !exercise.described) << exercise.id;
+    if (exercise.described) described.push_back(exercise.id);
+  }
+  EXPECT_EQ(described, (std::vector<std::string_view>{"practice"}));
+  const Exercise& practice = described_exercise(DescriptionType::practice_sheet);
+  EXPECT_EQ(exercise_printed_by(kPracticeProgram), &practice);
+  EXPECT_EQ(set_label(kPracticeProgram, Operation::add), "practice add");
+  EXPECT_EQ(program_for(practice, Operation::add), nullptr);
+  EXPECT_EQ(printed_exercise_ids(), (std::vector<std::string>{"whole", "decimals"}));
+  EXPECT_EQ(suite_programs().size(), 3u);
 }
 
 TEST(Catalogue, TheJournalsLabelsNameTheExercise) {

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "command/command_support.h"
+#include "command/file_reading.h"
 #include "runtime/cp437.h"
 #include "runtime/runtime.h"
 #include "runtime/unique_fd.h"
@@ -32,31 +33,6 @@ std::size_t width_of(const std::string& text) {
   return count;
 }
 
-// The whole file, which must be a regular file no larger than a class list can be. A FIFO or a
-// device is refused without waiting on it.
-std::string read_class_file(const std::string& file) {
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) throw CommandFault(printable(file) + ": " + std::strerror(errno));
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) throw CommandFault(printable(file) + ": " + std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) throw CommandFault(printable(file) + ": not a regular file");
-  if (static_cast<std::uint64_t>(status.st_size) > kLargestClassFile) {
-    throw CommandFault(printable(file) + ": larger than a class list can be (" +
-                       std::to_string(kLargestClassFile >> 20) + " MB)");
-  }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw CommandFault(printable(file) + ": " + std::strerror(errno));
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (bytes.size() > kLargestClassFile) throw CommandFault(printable(file) + ": larger than a class list can be");
-  }
-  return bytes;
-}
-
 std::string tiers_of(const std::vector<Pupil>& pupils) {
   std::set<std::string> tiers;
   for (const Pupil& pupil : pupils) tiers.insert(pupil.tier);
@@ -71,7 +47,7 @@ int add_class(const ClassOptions& options, CommandContext& context) {
   }
   ClassList list{options.name, {}};
   try {
-    list.pupils = read_class_list(read_class_file(options.file));
+    list.pupils = read_class_list(read_regular_file(options.file, kLargestClassFile, "a class list"));
   } catch (const ClassListError& error) {
     throw CommandFault(printable(options.file) + ": " + printable(error.what()) + "; no class was kept");
   }

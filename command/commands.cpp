@@ -13,6 +13,7 @@
 #include "command/command_support.h"
 #include "command/log_command.h"
 #include "command/make_command.h"
+#include "command/make_practice_command.h"
 #include "command/print_subcommand.h"
 #include "command/progress_command.h"
 #include "command/reprint_command.h"
@@ -51,15 +52,24 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   add_class_command(app, context, chosen);
   add_score_command(app, context, chosen);
   add_progress_command(app, context, chosen);
+  add_presets_command(app, context, chosen);
   add_print_subcommand(app, context, chosen);
   add_teacher_command(app, context, chosen);
   add_setup_command(app, context, chosen);
 
-  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  // `make practice` takes the options of its descriptions, not those of the programs' parameters.
+  std::unique_ptr<CLI::App> practice_app;
+  std::span<const std::string> parsed = arguments;
+  if (arguments.size() >= 2 && arguments[0] == "make" && makes_described_sheets(arguments[1])) {
+    practice_app = make_practice_app(context, chosen);
+    parsed = arguments.subspan(2);
+  }
+  CLI::App& parser = practice_app ? *practice_app : app;
+  std::vector<std::string> reversed(parsed.rbegin(), parsed.rend());
   try {
-    app.parse(reversed);
+    parser.parse(reversed);
   } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == 0) return app.exit(error, context.out, context.errors);
+    if (error.get_exit_code() == 0) return parser.exit(error, context.out, context.errors);
     context.errors << "sumforge: " << printable(error.what()) << "\n";
     return kExitUsage;
   }

@@ -1,8 +1,5 @@
 #include "command/make_command.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -12,6 +9,7 @@
 #include "catalogue/limits.h"
 #include "service/class_set.h"
 #include "command/command_support.h"
+#include "command/make_support.h"
 #include "command/owner_file.h"
 #include "runtime/cp437.h"
 #include "printout/pdf_printer.h"
@@ -128,71 +126,10 @@ ClassSetOrder order_of(const MakeOptions& options) {
   return order;
 }
 
-// A destination as SUMFORGE_PRINTER names one; empty, a new PDF here. One that cannot work is
-// refused before anything is made, naming its option.
-std::unique_ptr<PrinterDestination> open_destination(std::string_view option, const std::string& name,
-                                                     const std::optional<std::string>& paper) {
-  std::optional<std::string> printer;
-  if (!name.empty()) printer = name;
-  try {
-    std::unique_ptr<PrinterDestination> destination = choose_printer(printer, paper);
-    destination->program_started("make");
-    destination->hold_output();
-    return destination;
-  } catch (const PrinterFault& fault) {
-    throw UsageRefusal{std::string(option) + " " + fault.destination() + ": " + fault.reason(), ""};
-  }
-}
-
-std::string print_stream(PrinterDestination& destination, const std::string& title, const std::string& bytes) {
-  destination.set_title(title);
-  destination.send(bytes);
-  destination.end_job();
-  return destination.last_printout();
-}
-
-// Names the held files of both destinations with the break signals held off, so that a signal
-// ends make with both files there or, before this, with neither.
-void publish_together(PrinterDestination& sheets, PrinterDestination* keys) {
-  sigset_t breaks;
-  sigemptyset(&breaks);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&breaks, signal);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &breaks, &before);
-  try {
-    sheets.publish();
-    if (keys) keys->publish();
-  } catch (...) {
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    throw;
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
-std::string sheet_table(const std::vector<ClassSetSheet>& sheets) {
-  std::string table = "SET    SHEET  SEED\n";
-  for (std::size_t index = 0; index < sheets.size(); ++index) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%-6zu %-6d %lld\n", index + 1, sheets[index].set.sheet_number,
-                  static_cast<long long>(sheets[index].seed));
-    table += line;
-  }
-  return table;
-}
-
-// Whether the two destinations are one file, by any of its names: the keys would then replace or
-// follow the sheets there.
-bool same_destination(const std::string& first, const std::string& second) {
-  if (first.empty() || second.empty()) return false;  // a new PDF of its own
-  if (first.starts_with('|') || second.starts_with('|')) return first == second;
-  struct stat first_status {};
-  struct stat second_status {};
-  if (stat(first.c_str(), &first_status) == 0 && stat(second.c_str(), &second_status) == 0) {
-    return first_status.st_dev == second_status.st_dev && first_status.st_ino == second_status.st_ino;
-  }
-  std::error_code failure;
-  return std::filesystem::weakly_canonical(std::filesystem::absolute(first), failure) ==
-         std::filesystem::weakly_canonical(std::filesystem::absolute(second), failure);
+std::vector<MadeSheet> made_sheets(const std::vector<ClassSetSheet>& sheets) {
+  std::vector<MadeSheet> made;
+  for (const ClassSetSheet& sheet : sheets) made.push_back({sheet.set.sheet_number, sheet.seed});
+  return made;
 }
 
 int make_command(const MakeOptions& options, CommandContext& context) {
@@ -250,7 +187,7 @@ int make_command(const MakeOptions& options, CommandContext& context) {
     sheets = make_class_set(order, seeds);
   }
   const ClassSetStreams streams = class_set_streams(sheets, keys_apart);
-  context.out << sheet_table(sheets);
+  context.out << sheet_table(made_sheets(sheets));
   print_stream(*sheets_printer, class_set_title(order, sheets), streams.worksheets);
   if (keys_apart) print_stream(*keys_printer, class_set_title(order, sheets, "ANSWER KEY"), streams.keys);
   publish_together(*sheets_printer, keys_printer.get());
@@ -291,10 +228,7 @@ CLI::Validator whole_number(std::string allowed) {
 void add_make_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
   auto options = std::make_shared<MakeOptions>();
   CLI::App* make = app.add_subcommand("make", "Class sets: K different sheets of one exercise, then their keys");
-  std::vector<std::string> exercises;
-  for (const catalogue::Exercise& exercise : catalogue::exercises()) {
-    if (!exercise.programs.empty()) exercises.emplace_back(exercise.id);
-  }
+  const std::vector<std::string> exercises = catalogue::printed_exercise_ids();
   std::vector<std::string> operations;
   for (Operation operation : kOperations) operations.emplace_back(operation_name(operation));
   const std::string problems = catalogue::range_text(frame::kProblemCounts);

@@ -9,6 +9,7 @@
 #include "service/class_set.h"
 #include "command/command_support.h"
 #include "command/log_command.h"
+#include "service/practice_set.h"
 #include "service/printed_part.h"
 #include "printout/printer_choice.h"
 #include "runtime/runtime.h"
@@ -31,7 +32,8 @@ std::string table_of(const std::vector<JournalEntry>& entries) {
   return table;
 }
 
-// The one set that has the sheet number (printed on the date, when one is given).
+}  // namespace
+
 std::int64_t id_by_sheet(Journal& journal, int sheet, const std::string& on) {
   JournalFilter filter;
   filter.sheet = sheet;
@@ -51,6 +53,8 @@ std::int64_t id_by_sheet(Journal& journal, int sheet, const std::string& on) {
   return matches.front().id;
 }
 
+namespace {
+
 // An unfinished set is not reprinted as though it were whole: the report says what exists of it.
 void check_finished(const JournalEntry& entry, SetPart part) {
   const PrintedSet& set = entry.set;
@@ -63,6 +67,25 @@ void check_finished(const JournalEntry& entry, SetPart part) {
                      (worksheet_whole ? ": its worksheet was printed whole, its answer key only in part; "
                                         "reprint " + id + " --worksheet gives the worksheet"
                                       : ": only part of its worksheet was printed, and no answer key"));
+}
+
+// A practice sheet is drawn again from its description and typeset: a PDF, which a raw printer
+// file or device cannot take.
+int reprint_practice_sheet(const JournaledSheet& sheet, SetPart part, const std::optional<std::string>& destination,
+                           CommandContext& context) {
+  std::unique_ptr<PrinterDestination> printer = choose_printer(destination, context.setting("SUMFORGE_PAPER"));
+  if (!printer->takes_documents()) {
+    throw UsageRefusal{"-o " + printable(*destination) +
+                           ": a practice sheet is typeset pages, as PDF; a raw printer file or device takes the "
+                           "printer's bytes only: give FILE.pdf or |COMMAND",
+                       ""};
+  }
+  const std::string pdf = practice_part_pdf(sheet, part);
+  printer->program_started("reprint");
+  printer->send_document(pdf);
+  printer->end_job();
+  if (!printer->last_printout().empty()) context.out << printer->last_printout() << "\n";
+  return kExitDone;
 }
 
 int reprint_command(const ReprintOptions& options, CommandContext& context) {
@@ -78,13 +101,16 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   std::optional<JournalEntry> entry = journal.get(*id);
   if (!entry) throw CommandFault("no set in the journal has ID " + std::to_string(*id));
   const SetPart part = options.key ? SetPart::key : options.worksheet ? SetPart::worksheet : SetPart::whole_set;
+  std::optional<std::string> destination;
+  if (!options.destination.empty()) destination = options.destination;
+  if (std::optional<JournaledSheet> sheet = journaled_sheet(entry->set)) {
+    return reprint_practice_sheet(*sheet, part, destination, context);
+  }
   check_finished(*entry, part);
   // A reprint goes to a printer as it is at power-on, at pica.
   std::string bytes = printed_part(entry->set.printed, entry->set.key_offset, part, Pitch::pica);
   // The printer is left at pica for what comes next, as the set printed whole leaves it.
   bytes += back_to_pica(pitch_after(bytes, Pitch::pica));
-  std::optional<std::string> destination;
-  if (!options.destination.empty()) destination = options.destination;
   std::unique_ptr<PrinterDestination> printer = choose_printer(destination, context.setting("SUMFORGE_PAPER"));
   printer->program_started("reprint");
   const std::string title = reprinted_title(entry->set, part == SetPart::key);
@@ -95,7 +121,8 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   return kExitDone;
 }
 
-// YYYY-MM-DD, as log's DATE column shows it.
+}  // namespace
+
 CLI::Validator date_check() {
   return CLI::Validator(
       [](const std::string& text) -> std::string {
@@ -105,8 +132,6 @@ CLI::Validator date_check() {
       },
       "DATE");
 }
-
-}  // namespace
 
 std::optional<std::int64_t> parse_set_id(std::string_view text) {
   if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {

@@ -72,6 +72,11 @@ void PdfPrinter::send(std::string_view bytes) {
   }
 }
 
+void PdfPrinter::send_document(std::string_view pdf) {
+  if (!in_job_) start_job();
+  document_ = std::string(pdf);
+}
+
 void PdfPrinter::start_job() {
   // A job held from before is named first: its file is done.
   if (held_) publish();
@@ -121,8 +126,14 @@ void PdfPrinter::end_job() {
   in_job_ = false;
   std::string error;
   std::string pdf;
-  const RenderStatus status =
-      render_pdf_to_memory(parser_.finish(), paper_, pdf, error, {std::exchange(title_, {})});
+  RenderStatus status = RenderStatus::written;
+  if (document_) {
+    parser_.finish();
+    title_.clear();
+    pdf = *std::exchange(document_, std::nullopt);
+  } else {
+    status = render_pdf_to_memory(parser_.finish(), paper_, pdf, error, {std::exchange(title_, {})});
+  }
   const std::string destination = file_->path().string();
   if (status != RenderStatus::written) discard_file();
   if (status == RenderStatus::failed) printer_fault(destination, error);

@@ -47,6 +47,10 @@ class PdfPrinter : public PrinterDestination {
   void program_started(std::string_view program) override { program_ = program; }
   void set_title(std::string_view title) override { title_ = title; }
   void send(std::string_view bytes) override;
+  // A job that is a typeset PDF already is written as it is, in place of pages drawn from printer
+  // bytes, and named as any job.
+  bool takes_documents() const override { return true; }
+  void send_document(std::string_view pdf) override;
   void end_job() override;
   std::string last_printout() const override { return last_printout_; }
   void hold_output() override { holding_ = true; }
@@ -70,6 +74,7 @@ class PdfPrinter : public PrinterDestination {
 
   bool in_job_ = false;
   PrinterStreamParser parser_;
+  std::optional<std::string> document_;  // the job's PDF, when it was sent one
   std::string name_;  // the PDF's name in its folder, or the first name a numbered one is offered
   std::unique_ptr<WriteFolder> folder_;
   std::unique_ptr<FileWriter> file_;

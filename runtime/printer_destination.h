@@ -35,6 +35,13 @@ class PrinterDestination {
   // Throws RuntimeFault("Printer fault: ...") when the bytes cannot go out, and Interrupted when a
   // break signal comes while the destination keeps them waiting.
   virtual void send(std::string_view bytes) = 0;
+  // Whether the destination takes a typeset document (a PDF) as a job, as send_document gives it:
+  // a PDF file does, and so does a command, which gets the PDF's bytes; a raw file or device, which
+  // a printer reads, takes printer bytes only.
+  virtual bool takes_documents() const { return false; }
+  // The job's whole output as a PDF, for a destination that takes documents; end_job then makes it
+  // final. Throws as send does.
+  virtual void send_document(std::string_view pdf) { send(pdf); }
   // Makes the job's output final; the next send begins a new job. Throws as send does.
   virtual void end_job() = 0;
   // Where the last job that printed anything went; empty when none did.

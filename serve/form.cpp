@@ -20,9 +20,9 @@ std::string lowered(std::string_view text) {
 std::vector<FormField> make_fields() {
   std::vector<FieldChoice> exercises;
   std::vector<std::string> exercise_names;
-  for (const catalogue::Exercise& exercise : catalogue::exercises()) {
-    exercises.push_back({std::string(exercise.id), std::string(exercise.label)});
-    exercise_names.push_back(lowered(exercise.label));
+  for (const catalogue::Exercise* exercise : catalogue::printed_exercises()) {
+    exercises.push_back({std::string(exercise->id), std::string(exercise->label)});
+    exercise_names.push_back(lowered(exercise->label));
   }
   std::vector<FieldChoice> operations;
   std::vector<std::string> operation_names;

@@ -27,11 +27,7 @@ const frame::WorksheetProgram& program_for(const ClassSetOrder& order) {
 std::optional<OrderRefusal> refusal(const ClassSetOrder& order) {
   const catalogue::Exercise* exercise = exercise_of(order);
   if (!exercise || exercise->programs.empty()) {
-    std::vector<std::string> ids;
-    for (const catalogue::Exercise& row : catalogue::exercises()) {
-      if (!row.programs.empty()) ids.emplace_back(row.id);
-    }
-    return OrderRefusal{kFieldProgram, catalogue::either(ids)};
+    return OrderRefusal{kFieldProgram, catalogue::either(catalogue::printed_exercise_ids())};
   }
   const frame::WorksheetProgram* program = catalogue::program_for(*exercise, order.parameters.operation);
   if (!program) {

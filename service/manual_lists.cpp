@@ -37,11 +37,7 @@ std::string roff_text(const std::string& text) {
 std::string filled(const std::string& name) {
   const catalogue::Wording wording = catalogue::command_line_wording();
   if (name == "programs") {
-    std::vector<std::string> ids;
-    for (const catalogue::Exercise& exercise : catalogue::exercises()) {
-      if (!exercise.programs.empty()) ids.emplace_back(exercise.id);
-    }
-    return bold_list(ids, ";");
+    return bold_list(catalogue::printed_exercise_ids(), ";");
   }
   if (name == "operations") {
     std::vector<std::string> names;

@@ -102,7 +102,7 @@ void journal_practice_set(Journal& journal, const PracticeOrder& order, const Pr
   for (std::size_t index = 0; index < set.sheets.size(); ++index) {
     PrintedSet& row = rows.emplace_back();
     row.time = std::time(nullptr);
-    row.program = std::string(kPracticeProgram);
+    row.program = std::string(catalogue::kPracticeProgram);
     row.parameters = parameters;
     row.seed = set.seeds[index];
     row.sheet = set.sheets[index].sheet_number;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "journal/journal.h"
 #include "practice/description.h"
 #include "practice/drawn_sheet.h"
@@ -17,9 +18,6 @@
 #include "service/printed_part.h"
 
 namespace sumforge {
-
-// The journal's program for practice sheets, as `log` shows it.
-inline constexpr std::string_view kPracticeProgram = "PRACTICE";
 
 struct PracticeOrder {
   practice::Description description;

@@ -29,6 +29,8 @@ class PipePrinter : public PrinterDestination {
   ~PipePrinter() override;
 
   void send(std::string_view bytes) override;
+  // A PDF goes to the command as it is.
+  bool takes_documents() const override { return true; }
   void end_job() override;
   // "|COMMAND".
   std::string last_printout() const override { return last_printout_; }

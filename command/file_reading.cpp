@@ -1,0 +1,39 @@
+#include "command/file_reading.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "command/command_support.h"
+#include "runtime/runtime.h"
+#include "runtime/unique_fd.h"
+
+namespace sumforge {
+
+std::string read_regular_file(const std::string& file, std::uint64_t largest, std::string_view what) {
+  const std::string larger = printable(file) + ": larger than " + std::string(what) + " can be";
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) throw CommandFault(printable(file) + ": " + std::strerror(errno));
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) throw CommandFault(printable(file) + ": " + std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) throw CommandFault(printable(file) + ": not a regular file");
+  if (static_cast<std::uint64_t>(status.st_size) > largest) {
+    throw CommandFault(larger + " (" + std::to_string(largest >> 20) + " MB)");
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw CommandFault(printable(file) + ": " + std::strerror(errno));
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > largest) throw CommandFault(larger);
+  }
+  return bytes;
+}
+
+}  // namespace sumforge

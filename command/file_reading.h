@@ -1,0 +1,16 @@
+// Reading the files a command is given (a class list, a sheet's description): whole, bounded, and
+// never waiting on a FIFO or a device.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sumforge {
+
+// Every byte of `file`, which must be a regular file of at most `largest` bytes. Throws
+// CommandFault naming the file: "FILE: REASON", and for a larger one "FILE: larger than `what`
+// can be (N MB)".
+std::string read_regular_file(const std::string& file, std::uint64_t largest, std::string_view what);
+
+}  // namespace sumforge

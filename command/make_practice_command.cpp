@@ -1,0 +1,487 @@
+#include "command/make_practice_command.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+
+#include "catalogue/catalogue.h"
+#include "command/command_support.h"
+#include "command/file_reading.h"
+#include "command/make_support.h"
+#include "command/owner_file.h"
+#include "command/reprint_command.h"
+#include "practice/description_toml.h"
+#include "practice/dump.h"
+#include "printout/practice_pages.h"
+#include "runtime/cp437.h"
+#include "runtime/file_writer.h"
+#include "runtime/runtime.h"
+#include "service/class_set.h"
+#include "service/class_set_order.h"
+#include "service/practice_set.h"
+
+namespace sumforge {
+namespace {
+
+namespace fs = std::filesystem;
+using practice::Description;
+using practice::Section;
+
+// A description file is a few sections of text.
+constexpr std::uint64_t kLargestSheetFile = std::uint64_t{1} << 20;
+
+struct PracticeOptions {
+  // One section on the command line.
+  std::string operation;
+  std::string first;
+  std::string second;
+  std::optional<int> problems;
+  std::optional<int> places;
+  std::string regroup;
+  std::string carry;
+  std::string remainders;
+  std::string layout;
+  bool grid = false;
+  std::string title;
+  // Or a whole description.
+  std::string sheet_file;
+  std::string preset;
+  std::optional<int> like;
+  std::string on;
+  // What is made of it.
+  std::string size;
+  int copies = 1;
+  std::optional<std::string> seed;
+  std::optional<std::string> owner;
+  std::string destination;
+  std::optional<std::string> keys_destination;
+  bool compact_keys = false;
+  std::optional<std::string> paper;
+  std::string dump;
+  std::string save_preset;
+  std::optional<int> grade;
+  std::string objective;
+};
+
+// The options of one section, for what refuses them.
+constexpr std::string_view kSectionOptions[] = {"--first", "--second", "--problems", "--places", "--regroup",
+                                                "--carry", "--remainders", "--layout", "--grid", "--title"};
+
+std::string option_of(std::string_view key) {
+  if (key == "grid" || key == "places" || key == "problems" || key == "first" || key == "second" ||
+      key == "regroup" || key == "carry" || key == "remainders" || key == "layout" || key == "title") {
+    return "--" + std::string(key);
+  }
+  if (key == "operation") return "OPERATION";
+  return std::string(key);
+}
+
+// --first and --second: D digits, or a range MIN-MAX (with the section's places where the operand
+// carries them).
+practice::Operand operand_of(std::string_view option, const std::string& text, int places) {
+  int digits = 0;
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), digits);
+  if (failure == std::errc() && end == text.data() + text.size() && !text.empty()) {
+    if (digits < 1 || digits > practice::kMostDigits) {
+      throw UsageRefusal{std::string(option) + " " + printable(text) + ": a number has 1 to " +
+                             std::to_string(practice::kMostDigits) + " digits",
+                         ""};
+    }
+    return practice::digits_operand(digits);
+  }
+  if (std::optional<practice::Operand> range = practice::operand_from_text(text, places)) return *range;
+  throw UsageRefusal{std::string(option) + " " + printable(text) + ": give D digits or a range MIN-MAX" +
+                         (places > 0 ? " with at most " + std::to_string(places) + " decimal places" : ""),
+                     ""};
+}
+
+Description section_description(const PracticeOptions& options) {
+  for (const auto& [given, option] : {std::pair{options.first.empty(), "--first"}, {options.second.empty(), "--second"},
+                                      {!options.problems.has_value(), "--problems"}}) {
+    if (given) throw UsageRefusal{std::string(option) + " is needed with OPERATION", ""};
+  }
+  Section section;
+  section.operations = {*frame::named_operation(options.operation)};
+  const frame::Operation operation = section.operations.front();
+  section.places = options.places.value_or(0);
+  section.first = operand_of("--first", options.first, section.places);
+  section.second = operand_of("--second", options.second, practice::second_has_places(operation) ? section.places : 0);
+  section.problems = *options.problems;
+  if (!options.regroup.empty()) section.regroup = *practice::named_regrouping(options.regroup);
+  if (!options.carry.empty()) section.carry = *practice::named_carrying(options.carry);
+  section.remainders = options.remainders == "yes";
+  if (!options.remainders.empty() && operation != frame::Operation::divide) {
+    throw UsageRefusal{"--remainders: remainders apply to divide", ""};
+  }
+  if (!options.layout.empty()) section.layout = *practice::named_layout(options.layout);
+  section.squared_paper = options.grid;
+  Description description;
+  description.title = options.title.empty() ? std::string(catalogue::operation_label(operation)) : options.title;
+  description.sections = {section};
+  if (std::optional<practice::DescriptionFault> fault = practice::description_fault(description)) {
+    throw UsageRefusal{option_of(fault->key) + ": " + fault->message, ""};
+  }
+  return description;
+}
+
+// The practice sheet journaled with that sheet number (on the day, when given).
+Description like_description(Journal* journal, int sheet, const std::string& on) {
+  if (!journal) throw UsageRefusal{"--like needs the journal, which is off (SUMFORGE_JOURNAL=off)", ""};
+  const std::int64_t id = id_by_sheet(*journal, sheet, on);
+  const std::optional<JournalEntry> entry = journal->get(id);
+  std::optional<JournaledSheet> journaled = entry ? journaled_sheet(entry->set) : std::nullopt;
+  if (!journaled) {
+    throw UsageRefusal{"--like " + std::to_string(sheet) + ": set " + std::to_string(id) +
+                           " is no practice sheet; --like takes the settings of practice sheets only",
+                       ""};
+  }
+  return journaled->description;
+}
+
+// The description asked for, by one of the four ways, and the preset it came from.
+struct Asked {
+  Description description;
+  std::optional<ListedPreset> preset;
+};
+
+Asked asked_description(const PracticeOptions& options, Journal* journal) {
+  const int ways = !options.operation.empty() + !options.sheet_file.empty() + !options.preset.empty() +
+                   options.like.has_value();
+  if (ways != 1) {
+    throw UsageRefusal{"make practice: give OPERATION with its options, --sheet FILE.toml, --preset NAME or "
+                       "--like SHEET, one of them",
+                       ""};
+  }
+  if (!options.on.empty() && !options.like) throw UsageRefusal{"--on DATE goes with --like SHEET", ""};
+  if (options.operation.empty()) {
+    for (std::string_view option : kSectionOptions) {
+      const bool given = (option == "--first" && !options.first.empty()) ||
+                         (option == "--second" && !options.second.empty()) ||
+                         (option == "--problems" && options.problems) || (option == "--places" && options.places) ||
+                         (option == "--regroup" && !options.regroup.empty()) ||
+                         (option == "--carry" && !options.carry.empty()) ||
+                         (option == "--remainders" && !options.remainders.empty()) ||
+                         (option == "--layout" && !options.layout.empty()) || (option == "--grid" && options.grid) ||
+                         (option == "--title" && !options.title.empty());
+      if (given) {
+        throw UsageRefusal{std::string(option) + " goes with OPERATION: a whole description has its own sections",
+                           ""};
+      }
+    }
+  }
+  Asked asked;
+  if (!options.operation.empty()) {
+    asked.description = section_description(options);
+  } else if (!options.sheet_file.empty()) {
+    std::string text;
+    try {
+      text = read_regular_file(options.sheet_file, kLargestSheetFile, "a sheet's description");
+    } catch (const CommandFault& fault) {
+      throw UsageRefusal{"--sheet " + std::string(fault.what()), ""};
+    }
+    practice::DescriptionReading reading = practice::read_description(text, options.sheet_file);
+    if (!reading.description) throw UsageRefusal{"--sheet " + reading.error, ""};
+    asked.description = std::move(*reading.description);
+  } else if (!options.preset.empty()) {
+    asked.preset = preset_named(journal, "", options.preset);
+    if (!asked.preset) {
+      throw UsageRefusal{"--preset " + printable(options.preset) + ": no such preset (sumforge presets lists them)", ""};
+    }
+    asked.description = asked.preset->preset.description;
+  } else {
+    asked.description = like_description(journal, *options.like, options.on);
+  }
+  if (!options.size.empty()) asked.description.size = *practice::named_print_size(options.size);
+  return asked;
+}
+
+// The heading in UTF-8, as the pages set it: CDE.DAT's bytes are UTF-8 or, when they are not,
+// code page 437.
+std::string heading_text(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (!next_utf8(bytes, at)) return cp437_to_utf8(bytes);
+  }
+  return std::string(bytes);
+}
+
+// The preset to save, named and tagged; its tags, when not given, are those of the preset it came
+// from.
+std::optional<practice::Preset> preset_to_save(const PracticeOptions& options, const Asked& asked, Journal* journal,
+                                               const std::optional<std::string>& journal_fault) {
+  if (options.save_preset.empty()) {
+    if (options.grade || !options.objective.empty()) {
+      throw UsageRefusal{"--grade and --objective go with --save-preset NAME", ""};
+    }
+    return std::nullopt;
+  }
+  if (std::string problem = saved_preset_problem(options.save_preset); !problem.empty()) {
+    throw UsageRefusal{"--save-preset " + printable(options.save_preset) + ": " + problem, ""};
+  }
+  if (!journal) {
+    throw UsageRefusal{"--save-preset keeps presets in the journal, which " +
+                           (journal_fault ? "cannot be opened: " + *journal_fault : "is off (SUMFORGE_JOURNAL=off)"),
+                       ""};
+  }
+  practice::Preset preset;
+  preset.name = options.save_preset;
+  preset.grade = options.grade.value_or(asked.preset ? asked.preset->preset.grade : 0);
+  preset.objective = !options.objective.empty() ? options.objective
+                     : asked.preset             ? asked.preset->preset.objective
+                                                : asked.description.title;
+  if (preset.objective.empty()) preset.objective = "own preset";
+  preset.description = asked.description;
+  return preset;
+}
+
+// A destination for practice sheets: a PDF file, a new one here, or a command; a raw file or
+// device, which takes printer bytes only, is refused.
+std::unique_ptr<PrinterDestination> document_destination(std::string_view option, const std::string& name,
+                                                         const std::optional<std::string>& paper) {
+  std::unique_ptr<PrinterDestination> destination = open_destination(option, name, paper);
+  if (!destination->takes_documents()) {
+    throw UsageRefusal{std::string(option) + " " + printable(name) +
+                           ": practice sheets are typeset pages, as PDF; a raw printer file or device takes the "
+                           "printer's bytes only: give FILE.pdf or |COMMAND",
+                       ""};
+  }
+  return destination;
+}
+
+void send_document(PrinterDestination& destination, const std::string& pdf) {
+  destination.send_document(pdf);
+  destination.end_job();
+}
+
+// The dump's file, made now, so that it is checked before anything is made; named at the end.
+struct DumpFile {
+  std::unique_ptr<WriteFolder> folder;
+  std::unique_ptr<FileWriter> writer;
+};
+
+DumpFile open_dump(const std::string& path) {
+  DumpFile dump;
+  if (path.empty()) return dump;
+  const fs::path file(path);
+  try {
+    dump.folder = std::make_unique<WriteFolder>(file.parent_path(), path);
+    dump.writer = std::make_unique<FileWriter>(*dump.folder, file.filename().string(), ExistingFile::replaced);
+  } catch (const FileFault& fault) {
+    throw UsageRefusal{"--dump " + printable(fault.file()) + ": " + fault.reason(), ""};
+  }
+  return dump;
+}
+
+std::vector<MadeSheet> made_sheets(const PracticeSet& set) {
+  std::vector<MadeSheet> made;
+  for (std::size_t index = 0; index < set.sheets.size(); ++index) made.push_back({set.sheets[index].sheet_number, set.seeds[index]});
+  return made;
+}
+
+int make_practice(const PracticeOptions& options, CommandContext& context) {
+  if (options.keys_destination && options.keys_destination->empty()) {
+    throw UsageRefusal{"--keys needs a destination; leave it out to have the keys follow the sheets", ""};
+  }
+  const std::string keys_destination = options.keys_destination.value_or("");
+  if (same_destination(options.destination, keys_destination)) {
+    throw UsageRefusal{"--keys " + keys_destination + ": the keys go apart from the sheets, not to -o's " +
+                           options.destination,
+                       ""};
+  }
+  // The journal is opened first, as presets and --like read it; its faults cost the sheets nothing
+  // but their rows, and the exit status.
+  std::optional<Journal> journal;
+  std::optional<std::string> journal_fault;
+  const std::optional<fs::path> journal_path = journal_file(context);
+  try {
+    if (journal_path) journal.emplace(*journal_path);
+  } catch (const JournalError& fault) {
+    journal_fault = fault.what();
+  }
+  Journal* journal_used = journal ? &*journal : nullptr;
+  const Asked asked = asked_description(options, journal_used);
+  const std::optional<practice::Preset> saved = preset_to_save(options, asked, journal_used, journal_fault);
+
+  PracticeOrder order;
+  order.description = asked.description;
+  order.copies = options.copies;
+  order.compact_keys = options.compact_keys;
+  order.keys_apart = !keys_destination.empty();
+  if (std::optional<std::string> refused = practice_refusal(order)) throw UsageRefusal{*refused, ""};
+  if (options.seed) {
+    const ParsedSeed parsed = parse_seed(*options.seed);
+    if (!parsed.seed) throw UsageRefusal{"--seed " + *options.seed + " " + parsed.problem, ""};
+    order.seed = *parsed.seed;
+  }
+  if (options.owner) {
+    if (options.owner->find_first_of("\r\n") != std::string::npos) {
+      throw UsageRefusal{"--owner: the heading is one line", ""};
+    }
+    order.owner_heading = *options.owner;
+  } else {
+    order.owner_heading = heading_text(owner_heading_here());
+  }
+  const std::optional<std::string> paper = options.paper ? options.paper : context.setting("SUMFORGE_PAPER");
+  try {
+    order.paper = practice_paper(paper);
+  } catch (const RuntimeFault& fault) {
+    throw UsageRefusal{std::string(fault.what()).substr(std::string_view("Printer fault: ").size()), ""};
+  }
+  std::unique_ptr<PrinterDestination> sheets_printer = document_destination("-o", options.destination, paper);
+  std::unique_ptr<PrinterDestination> keys_printer;
+  if (order.keys_apart) keys_printer = document_destination("--keys", keys_destination, paper);
+  DumpFile dump = open_dump(options.dump);
+
+  PracticeSet set;
+  try {
+    set = make_practice_set(order, journal_used);
+  } catch (const JournalError& fault) {
+    journal_fault = fault.what();
+    journal.reset();
+    journal_used = nullptr;
+    set = make_practice_set(order, nullptr);
+  }
+  context.out << sheet_table(made_sheets(set));
+  send_document(*sheets_printer, set.pupils_pdf);
+  if (keys_printer) send_document(*keys_printer, set.keys_pdf);
+  if (dump.writer) dump.writer->write(practice::dump_json(set.sheets));
+  publish_together(*sheets_printer, keys_printer.get());
+  if (dump.writer) dump.writer->commit();
+  std::string destination = sheets_printer->last_printout();
+  context.out << "Worksheets: " << destination << "\n";
+  if (keys_printer) {
+    const std::string keys = keys_printer->last_printout();
+    context.out << "Answer keys: " << keys << "\n";
+    destination += " (keys: " + keys + ")";
+  }
+  if (dump.writer) context.out << "Dump: " << options.dump << "\n";
+  try {
+    if (journal) journal_practice_set(*journal, order, set, destination);
+    if (journal && saved) {
+      save_preset(*journal, "", *saved, std::time(nullptr));
+      context.out << "Preset saved: " << saved->name << "\n";
+    }
+  } catch (const JournalError& fault) {
+    journal_fault = fault.what();
+  }
+  if (journal_fault || !journal_path) {
+    context.errors << "sumforge: the sheets are printed but not in the journal, so they cannot be reprinted"
+                   << (journal_fault ? ": " + *journal_fault : std::string(" (SUMFORGE_JOURNAL=off)")) << "\n";
+    return kExitFault;
+  }
+  return kExitDone;
+}
+
+std::vector<std::string> names_of(std::initializer_list<std::string_view> names) { return {names.begin(), names.end()}; }
+
+int list_presets(CommandContext& context) {
+  std::optional<Journal> journal;
+  if (std::optional<fs::path> file = journal_file(context)) journal.emplace(*file);
+  const std::vector<ListedPreset> listed = presets(journal ? &*journal : nullptr, "");
+  std::optional<int> grade;
+  for (const ListedPreset& entry : listed) {
+    if (grade != entry.preset.grade) {
+      context.out << (grade ? "\n" : "") << practice::grade_text(entry.preset.grade) << "\n";
+      grade = entry.preset.grade;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "  %-34s ", entry.preset.name.c_str());
+    context.out << name << printable(entry.preset.objective) << (entry.own ? " (your own)" : "") << "\n";
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+bool makes_described_sheets(std::string_view exercise) {
+  const catalogue::Exercise* row = catalogue::exercise_named(exercise);
+  return row && row->described && row->described->type == catalogue::DescriptionType::practice_sheet;
+}
+
+std::unique_ptr<CLI::App> make_practice_app(CommandContext& context, std::function<int()>& chosen) {
+  auto options = std::make_shared<PracticeOptions>();
+  auto app = std::make_unique<CLI::App>(
+      "Practice sheets: K different sheets of one description, typeset as PDF, then their keys.\n"
+      "The description is one section given here (OPERATION and its options), a TOML file (--sheet), a "
+      "preset (--preset; sumforge presets lists them) or a practice sheet made before (--like).",
+      "sumforge make practice");
+  std::vector<std::string> operations;
+  for (Operation operation : kOperations) operations.emplace_back(operation_name(operation));
+  const std::string copies = catalogue::range_text(kCopies);
+  app->add_option("OPERATION", options->operation, "one section of " + catalogue::either(operations))
+      ->check(CLI::IsMember(operations));
+  app->add_option("--first", options->first, "the first number (the dividend): D digits, or a range MIN-MAX")
+      ->type_name("MIN-MAX|D");
+  app->add_option("--second", options->second, "the second number (the divisor): D digits, or a range MIN-MAX")
+      ->type_name("MIN-MAX|D");
+  app->add_option("--problems", options->problems,
+                  "problems in the section: 1 to " + std::to_string(practice::kMostProblems))
+      ->type_name("N");
+  app->add_option("--places", options->places, "decimal places, 0 to " + std::to_string(practice::kMostPlaces))
+      ->type_name("P");
+  app->add_option("--regroup", options->regroup,
+                  "add and subtract: no column, some, every one that can, or a borrow across a zero")
+      ->check(CLI::IsMember(names_of({"none", "some", "all", "across-zeros"})))
+      ->type_name("none|some|all|across-zeros");
+  app->add_option("--carry", options->carry, "multiply: carrying in every problem, or in none")
+      ->check(CLI::IsMember(names_of({"yes", "no"})))
+      ->type_name("yes|no");
+  app->add_option("--remainders", options->remainders, "divide: a remainder in every problem, or none (default)")
+      ->check(CLI::IsMember(names_of({"yes", "no"})))
+      ->type_name("yes|no");
+  app->add_option("--layout", options->layout, "problems stacked in columns (default) or on one line")
+      ->check(CLI::IsMember(names_of({"vertical", "horizontal"})))
+      ->type_name("vertical|horizontal");
+  app->add_flag("--grid", options->grid, "squared paper under long multiplication and division");
+  app->add_option("--title", options->title, "the sheet's title (default: the operation's name)")->type_name("TEXT");
+  app->add_option("--sheet", options->sheet_file, "a whole description, as TOML (see the README)")
+      ->type_name("FILE.toml");
+  app->add_option("--preset", options->preset, "a shipped preset or one saved with --save-preset")->type_name("NAME");
+  CLI::Option* like = app->add_option("--like", options->like, "the settings of practice sheet N, from the journal")
+                          ->check(CLI::Range(0, 999))
+                          ->type_name("SHEET");
+  app->add_option("--on", options->on, "with --like: the sheet printed on this day (YYYY-MM-DD)")
+      ->check(date_check())
+      ->needs(like);
+  app->add_option("--size", options->size, "normal print, or large (18 points and more)")
+      ->check(CLI::IsMember(names_of({"normal", "large"})))
+      ->type_name("normal|large");
+  app->add_option("--copies", options->copies, "how many different sheets, " + copies + " (default 1)")->type_name("K");
+  app->add_option("--seed", options->seed,
+                  "the seed of sheet 1, as SUMFORGE_SEED takes it (default: seeds the journal has never printed)")
+      ->type_name("S");
+  app->add_option("--owner", options->owner, "the heading the sheets print (default: from CDE.DAT here)")
+      ->type_name("TEXT");
+  app->add_option("-o", options->destination,
+                  "where the sheets go: FILE.pdf or |COMMAND, which gets the PDF (default: a new "
+                  "sumforge-DATE-TIME-make.pdf here)")
+      ->type_name("DEST");
+  app->add_option("--keys", options->keys_destination,
+                  "where the answer keys go, apart from the sheets, as -o takes it (default: behind the sheets)")
+      ->type_name("DEST");
+  app->add_flag("--compact-keys", options->compact_keys, "one key for the set, each sheet's answers under its number");
+  app->add_option("--paper", options->paper,
+                  "the paper (default: SUMFORGE_PAPER, else the locale's paper, else letter)")
+      ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case))
+      ->type_name("letter|a4");
+  app->add_option("--dump", options->dump, "also what was drawn, as JSON")->type_name("FILE.json");
+  app->add_option("--save-preset", options->save_preset, "keeps the description as your own preset")
+      ->type_name("NAME");
+  app->add_option("--grade", options->grade, "with --save-preset: the grade it is for, 0 (kindergarten) to 12")
+      ->check(CLI::Range(0, practice::kHighestGrade))
+      ->type_name("G");
+  app->add_option("--objective", options->objective, "with --save-preset: the objective it serves")
+      ->type_name("TEXT");
+  app->callback([&chosen, &context, options] { chosen = [&context, options] { return make_practice(*options, context); }; });
+  return app;
+}
+
+void add_presets_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
+  CLI::App* presets_app = app.add_subcommand(
+      "presets", "The practice-sheet presets, shipped and your own, by grade, with the objective each serves");
+  presets_app->callback([&chosen, &context] { chosen = [&context] { return list_presets(context); }; });
+}
+
+}  // namespace sumforge

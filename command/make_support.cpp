@@ -1,0 +1,75 @@
+#include "command/make_support.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "command/command_support.h"
+#include "printout/printer_choice.h"
+
+namespace sumforge {
+
+std::unique_ptr<PrinterDestination> open_destination(std::string_view option, const std::string& name,
+                                                     const std::optional<std::string>& paper) {
+  std::optional<std::string> printer;
+  if (!name.empty()) printer = name;
+  try {
+    std::unique_ptr<PrinterDestination> destination = choose_printer(printer, paper);
+    destination->program_started("make");
+    destination->hold_output();
+    return destination;
+  } catch (const PrinterFault& fault) {
+    throw UsageRefusal{std::string(option) + " " + fault.destination() + ": " + fault.reason(), ""};
+  }
+}
+
+std::string print_stream(PrinterDestination& destination, const std::string& title, const std::string& bytes) {
+  destination.set_title(title);
+  destination.send(bytes);
+  destination.end_job();
+  return destination.last_printout();
+}
+
+void publish_together(PrinterDestination& sheets, PrinterDestination* keys) {
+  sigset_t breaks;
+  sigemptyset(&breaks);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&breaks, signal);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &breaks, &before);
+  try {
+    sheets.publish();
+    if (keys) keys->publish();
+  } catch (...) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+bool same_destination(const std::string& first, const std::string& second) {
+  if (first.empty() || second.empty()) return false;  // a new PDF of its own
+  if (first.starts_with('|') || second.starts_with('|')) return first == second;
+  struct stat first_status {};
+  struct stat second_status {};
+  if (stat(first.c_str(), &first_status) == 0 && stat(second.c_str(), &second_status) == 0) {
+    return first_status.st_dev == second_status.st_dev && first_status.st_ino == second_status.st_ino;
+  }
+  std::error_code failure;
+  return std::filesystem::weakly_canonical(std::filesystem::absolute(first), failure) ==
+         std::filesystem::weakly_canonical(std::filesystem::absolute(second), failure);
+}
+
+std::string sheet_table(const std::vector<MadeSheet>& sheets) {
+  std::string table = "SET    SHEET  SEED\n";
+  for (std::size_t index = 0; index < sheets.size(); ++index) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%-6zu %-6d %lld\n", index + 1, sheets[index].sheet,
+                  static_cast<long long>(sheets[index].seed));
+    table += line;
+  }
+  return table;
+}
+
+}  // namespace sumforge
