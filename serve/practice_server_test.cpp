@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "serve/practice_form.h"
 #include "serve/server.h"
@@ -327,6 +328,16 @@ TEST_F(PracticeServerTest, WhatIsNotThePracticeFormIsABadRequest) {
   auto json = client().Post("/practice", "{}", "application/json");
   ASSERT_TRUE(json);
   EXPECT_EQ(json->status, 400);
+  for (const auto& [method, path, allowed] : {std::tuple{"DELETE", "/practice", "GET, POST"},
+                                              std::tuple{"POST", "/practice/preview.png", "GET"}}) {
+    httplib::Request request;
+    request.method = method;
+    request.path = path;
+    auto answer = client().send(request);
+    ASSERT_TRUE(answer) << method << " " << path;
+    EXPECT_EQ(answer->status, 405) << method << " " << path;
+    EXPECT_EQ(answer->get_header_value("Allow"), allowed) << method << " " << path;
+  }
   // The preview's picture takes the same values, checked the same way.
   for (const char* query : {"?colour=red", "?title=x", ""}) {
     auto picture = get(std::string("/practice/preview.png") + query);
@@ -447,6 +458,11 @@ TEST_F(SignedInPracticeTest, ThePracticeRoutesNeedASessionAndKeepEachTeachersSet
       EXPECT_EQ(answer->status, 403) << action;
     }
   }
+  // A post from another site's page, with the session's token that page cannot know.
+  auto elsewhere = client().Post("/practice", {{"Cookie", khan_}, {"Origin", "http://evil.example"}},
+                                 with_token(posted(mixed_review(), "make"), khan_));
+  ASSERT_TRUE(elsewhere);
+  EXPECT_EQ(elsewhere->status, 403);
   // A post with no token, or the other teacher's.
   for (const std::string& token : {std::string(), csrf_of(lee_)}) {
     httplib::Params params = posted(mixed_review(), "make");
