@@ -119,6 +119,16 @@ std::optional<int> number_in(std::string_view text, int low, int high) {
   return number;
 }
 
+// Holds one of a semaphore's slots while it lives.
+template <typename Semaphore>
+struct Slot {
+  explicit Slot(Semaphore& slots) : slots(slots) { slots.acquire(); }
+  ~Slot() { slots.release(); }
+  Slot(const Slot&) = delete;
+  Slot& operator=(const Slot&) = delete;
+  Semaphore& slots;
+};
+
 std::string_view status_heading(int status) {
   switch (status) {
     case 400:
@@ -335,16 +345,6 @@ std::string WorksheetServer::State::form_with_recent(const FormValues& values, c
     return form_page(values, refusal, {}, visitor.signed_in, fault.what());
   }
 }
-
-// Holds one of a semaphore's slots while it lives.
-template <typename Semaphore>
-struct Slot {
-  explicit Slot(Semaphore& slots) : slots(slots) { slots.acquire(); }
-  ~Slot() { slots.release(); }
-  Slot(const Slot&) = delete;
-  Slot& operator=(const Slot&) = delete;
-  Semaphore& slots;
-};
 
 bool WorksheetServer::State::from_this_computer(const httplib::Request& request) const {
   // A request a proxy passed on comes from wherever the proxy took it.

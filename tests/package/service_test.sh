@@ -110,10 +110,12 @@ while read -r path; do
   *) fail "the server writes $path, outside its state folder" ;;
   esac
 done <<<"$written"
-# Files of /proc and /dev that the sandbox hides; glibc's malloc does without overcommit_memory.
+# Files of /proc and /dev that the sandbox hides; glibc's malloc does without overcommit_memory, and
+# libselinux (loaded with GLib, under the practice sheets' pango) without /proc/filesystems, where
+# it looks for selinuxfs when it is loaded.
 while read -r path; do
   case "$path" in
-  "" | /proc/self/* | /proc/thread-self/* | /proc/[0-9]*/* | /proc/sys/vm/overcommit_memory) ;;
+  "" | /proc/self/* | /proc/thread-self/* | /proc/[0-9]*/* | /proc/sys/vm/overcommit_memory | /proc/filesystems) ;;
   /dev/null | /dev/zero | /dev/random | /dev/urandom) ;;
   *) fail "the server opens $path, hidden by ProcSubset=pid or PrivateDevices" ;;
   esac
