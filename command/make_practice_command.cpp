@@ -130,7 +130,12 @@ Description section_description(const PracticeOptions& options) {
 // The practice sheet journaled with that sheet number (on the day, when given).
 Description like_description(Journal* journal, int sheet, const std::string& on) {
   if (!journal) throw UsageRefusal{"--like needs the journal, which is off (SUMFORGE_JOURNAL=off)", ""};
-  const std::int64_t id = id_by_sheet(*journal, sheet, on);
+  std::int64_t id = 0;
+  try {
+    id = id_by_sheet(*journal, sheet, on);
+  } catch (const CommandFault& fault) {
+    throw UsageRefusal{"--like " + std::to_string(sheet) + ": " + fault.what(), ""};
+  }
   const std::optional<JournalEntry> entry = journal->get(id);
   std::optional<JournaledSheet> journaled = entry ? journaled_sheet(entry->set) : std::nullopt;
   if (!journaled) {

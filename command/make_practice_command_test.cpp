@@ -1,0 +1,343 @@
+#include "command/make_practice_command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "journal/journal.h"
+#include "practice/description_toml.h"
+#include "practice/testing/sheet_check.h"
+#include "printout/test_support.h"
+#include "service/journal_access.h"
+#include "service/practice_set.h"
+
+namespace sumforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+// `sumforge` run in a scratch folder, its current directory, with a journal of its own and the
+// PDFs' dates fixed.
+class MakePractice : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_folder_ = fs::current_path();
+    fs::current_path(scratch_.path());
+    settings_["SUMFORGE_JOURNAL"] = (scratch_.path() / "journal.sqlite").string();
+    setenv("SOURCE_DATE_EPOCH", "1766396280", 1);
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void TearDown() override {
+    unsetenv("SOURCE_DATE_EPOCH");
+    fs::current_path(previous_folder_);
+  }
+
+  struct Result {
+    int status;
+    std::string out;
+    std::string errors;
+  };
+
+  Result run(std::vector<std::string> arguments) {
+    std::ostringstream out;
+    std::ostringstream errors;
+    CommandContext context{
+        [this](std::string_view name) -> std::optional<std::string> {
+          auto found = settings_.find(std::string(name));
+          return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
+        },
+        [] { return 0; },
+        [](const ServeOptions&) { return 0; },
+        out,
+        errors,
+    };
+    const int status = run_sumforge(arguments, context);
+    return {status, out.str(), errors.str()};
+  }
+
+  std::vector<std::string> files_here() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratch_.path())) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with("journal.sqlite")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::vector<JournalEntry> journaled() { return Journal(scratch_.path() / "journal.sqlite").list(); }
+
+  ScratchDirectory scratch_;
+  fs::path previous_folder_;
+  std::map<std::string, std::string> settings_;
+};
+
+std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+const std::vector<std::string> kColumnAddition = {"make", "practice", "add", "--first", "3", "--second", "3",
+                                                   "--problems", "20", "--regroup", "some"};
+
+// Every refusal comes before anything is made: status 2, one line, nothing on standard output, no
+// file and no journal row.
+TEST_F(MakePractice, RefusesWhatCannotBeMadeBeforeMakingAnything) {
+  write_file(scratch_.path() / "bad.toml", "title = \"T\"\n[[section]]\noperation = \"add\"\nfirst = 2\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"make", "practice", "add", "--first", "1-9", "--second", "1-9", "--problems", "99"},
+       "these settings allow 36 different problems; the sheet asks for 99; widen the first number (now 1-9), the "
+       "second number (now 1-9) or ask for fewer problems"},
+      {{"make", "practice", "subtract", "--first", "2", "--second", "1", "--problems", "5", "--regroup", "across-zeros"},
+       "these settings allow 0 different problems; the sheet asks for 5; widen the first number to 3 digits or more"},
+      {{"make", "practice", "multiply", "--first", "2", "--second", "2", "--problems", "5", "--regroup", "some"},
+       "--regroup: regrouping applies to add and subtract"},
+      {{"make", "practice", "add", "--first", "2", "--second", "2", "--problems", "5", "--remainders", "yes"},
+       "--remainders: remainders apply to divide"},
+      {{"make", "practice", "divide", "--first", "2", "--second", "1", "--problems", "5", "--carry", "yes"},
+       "--carry: carrying applies to multiply"},
+      {{"make", "practice", "add", "--first", "3", "--problems", "4"}, "--second is needed with OPERATION"},
+      {{"make", "practice", "add", "--first", "10", "--second", "2", "--problems", "4"},
+       "--first 10: a number has 1 to 9 digits"},
+      {{"make", "practice", "add", "--first", "3-1", "--second", "2", "--problems", "4"},
+       "--first: the range's low end is above its high end"},
+      {{"make", "practice", "add", "--first", "1.5-2", "--second", "2", "--problems", "4"},
+       "--first 1.5-2: give D digits or a range MIN-MAX"},
+      {{"make", "practice", "--first", "3"},
+       "make practice: give OPERATION with its options, --sheet FILE.toml, --preset NAME or --like SHEET, one of them"},
+      {{"make", "practice", "add", "--preset", "g6-long-division"},
+       "make practice: give OPERATION with its options, --sheet FILE.toml, --preset NAME or --like SHEET, one of them"},
+      {{"make", "practice", "--preset", "g6-long-division", "--problems", "3"},
+       "--problems goes with OPERATION: a whole description has its own sections"},
+      {{"make", "practice", "--preset", "nothing"}, "--preset nothing: no such preset (sumforge presets lists them)"},
+      {{"make", "practice", "--sheet", "missing.toml"}, "--sheet missing.toml: No such file or directory"},
+      {{"make", "practice", "--sheet", "bad.toml"}, "--sheet bad.toml line 2: section 1, second: missing"},
+      {{"make", "practice", "--like", "5"}, "--like 5: no set in the journal has sheet # 5"},
+      {with(kColumnAddition, {"--copies", "501"}), "a class set has 1 to 500 sheets, not 501"},
+      {with(kColumnAddition, {"--seed", "+5"}), "--seed +5 is not a whole number"},
+      {with(kColumnAddition, {"-o", "sheets.prn"}),
+       "-o sheets.prn: practice sheets are typeset pages, as PDF; a raw printer file or device takes the printer's "
+       "bytes only: give FILE.pdf or |COMMAND"},
+      {with(kColumnAddition, {"--keys", "/dev/null"}),
+       "--keys /dev/null: practice sheets are typeset pages, as PDF; a raw printer file or device takes the "
+       "printer's bytes only: give FILE.pdf or |COMMAND"},
+      {with(kColumnAddition, {"--keys", ""}), "--keys needs a destination; leave it out to have the keys follow the sheets"},
+      {with(kColumnAddition, {"-o", "a.pdf", "--keys", "a.pdf"}), "--keys a.pdf: the keys go apart from the sheets, not to -o's a.pdf"},
+      {with(kColumnAddition, {"--dump", "no/folder/d.json"}),
+       "--dump no/folder/d.json: cannot write in its folder: No such file or directory"},
+      {with(kColumnAddition, {"--save-preset", "y3-column-addition-carrying"}),
+       "--save-preset y3-column-addition-carrying: a shipped preset has that name; save yours under another"},
+      {with(kColumnAddition, {"--grade", "3"}), "--grade and --objective go with --save-preset NAME"},
+  };
+  for (const auto& each : cases) {
+    const Result result = run(each.arguments);
+    EXPECT_EQ(result.status, kExitUsage) << each.error;
+    EXPECT_EQ(result.out, "") << each.error;
+    EXPECT_TRUE(result.errors.starts_with("sumforge: " + each.error)) << result.errors;
+    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+  }
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"bad.toml"}));
+  EXPECT_TRUE(journaled().empty());
+  settings_["SUMFORGE_PAPER"] = "a5";
+  EXPECT_EQ(run(kColumnAddition).errors, "sumforge: SUMFORGE_PAPER must be letter or a4, not \"a5\"\n");
+}
+
+// A sheet made, then reprinted from the journal "a day later": the same bytes, whole, worksheet
+// alone and key alone.
+TEST_F(MakePractice, AReprintIsTheSheetMadeByteForByte) {
+  for (const bool compact : {false, true}) {
+    const std::string suffix = compact ? "-compact" : "";
+    std::vector<std::string> arguments = with(kColumnAddition, {"--seed", "9"});
+    if (compact) arguments.push_back("--compact-keys");
+    ASSERT_EQ(run(with(arguments, {"-o", "one" + suffix + ".pdf"})).status, kExitDone);
+    ASSERT_EQ(run(with(arguments, {"-o", "sheet" + suffix + ".pdf", "--keys", "key" + suffix + ".pdf"})).status, kExitDone);
+  }
+  const std::vector<JournalEntry> entries = journaled();
+  ASSERT_EQ(entries.size(), 4u);
+  const std::string sheet = std::to_string(entries[0].set.sheet);
+  for (const auto& [arguments, made] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"reprint", "1", "-o", "again.pdf"}, "one.pdf"},
+           {{"reprint", "2", "--worksheet", "-o", "again.pdf"}, "sheet.pdf"},
+           {{"reprint", "2", "--key", "-o", "again.pdf"}, "key.pdf"},
+           {{"reprint", "3", "-o", "again.pdf"}, "one-compact.pdf"},
+           {{"reprint", "4", "--key", "-o", "again.pdf"}, "key-compact.pdf"},
+       }) {
+    const Result result = run(arguments);
+    ASSERT_EQ(result.status, kExitDone) << result.errors;
+    EXPECT_EQ(read_file("again.pdf"), read_file(made)) << made;
+  }
+  // Four sets have the sheet number: the day picks none apart, the ID does.
+  const std::string day = local_date_time(entries[0].set.time).substr(0, 10);
+  const Result several = run({"reprint", "--sheet", sheet, "--on", day, "--key"});
+  EXPECT_EQ(several.status, kExitUsage);
+  EXPECT_TRUE(several.errors.starts_with("sumforge: 4 sets have sheet # " + sheet + " on " + day)) << several.errors;
+  const Result raw = run({"reprint", "1", "-o", "sheet.prn"});
+  EXPECT_EQ(raw.status, kExitUsage);
+  EXPECT_FALSE(fs::exists("sheet.prn"));
+}
+
+struct DumpedProblem {
+  int sheet = 0;
+  practice::Problem problem;
+};
+
+practice::Decimal decimal_of(const std::string& text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string::npos) return {std::stoll(text), 0};
+  return {std::stoll(text.substr(0, point) + text.substr(point + 1)), static_cast<int>(text.size() - point - 1)};
+}
+
+// The dump read with nothing of the program's own: a sheet's number, then its problems.
+std::vector<std::vector<practice::Problem>> dumped_sheets(const std::string& json, std::vector<int>& numbers) {
+  const std::regex item(
+      R"re(\{"sheet": (\d+)|"operation": "(\w+)", "operands": \["([\d.]+)", "([\d.]+)"\], "answer": "([\d.]+)", "remainder": (null|"[\d.]+"))re");
+  std::vector<std::vector<practice::Problem>> sheets;
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), item); it != std::sregex_iterator(); ++it) {
+    const std::smatch& match = *it;
+    if (match[1].matched) {
+      numbers.push_back(std::stoi(match[1]));
+      sheets.emplace_back();
+      continue;
+    }
+    practice::Problem problem;
+    problem.operation = *frame::named_operation(match[2].str());
+    problem.first = decimal_of(match[3]);
+    problem.second = decimal_of(match[4]);
+    problem.answer = decimal_of(match[5]);
+    if (match[6] != "null") problem.remainder = decimal_of(match[6].str().substr(1, match[6].length() - 2));
+    sheets.back().push_back(problem);
+  }
+  return sheets;
+}
+
+// What was drawn reads back three ways: the dump, the PDF's text and the journal; the independent
+// checker finds every rule kept and no problem repeated in the class set.
+TEST_F(MakePractice, AClassSetReadsBackThroughTheDumpThePdfAndTheJournal) {
+  write_file(scratch_.path() / "review.toml", R"(title = "Review"
+[[section]]
+operation = "add"
+first = 3
+second = 3
+regroup = "none"
+problems = 10
+layout = "horizontal"
+[[section]]
+operation = "subtract"
+first = 3
+second = 3
+regroup = "across-zeros"
+problems = 10
+layout = "horizontal"
+[[section]]
+operation = "divide"
+first = 3
+second = "6-8"
+problems = 10
+layout = "horizontal"
+)");
+  const Result made = run({"make", "practice", "--sheet", "review.toml", "--copies", "6", "-o", "review.pdf", "--keys",
+                           "keys.pdf", "--dump", "review.json"});
+  ASSERT_EQ(made.status, kExitDone) << made.errors;
+  const practice::Description description =
+      *practice::read_description(read_file("review.toml"), "review.toml").description;
+  std::vector<int> numbers;
+  const std::vector<std::vector<practice::Problem>> dumped = dumped_sheets(read_file("review.json"), numbers);
+  ASSERT_EQ(dumped.size(), 6u);
+  std::vector<practice::DrawnSheet> sheets;
+  for (std::size_t index = 0; index < dumped.size(); ++index) {
+    practice::DrawnSheet& sheet = sheets.emplace_back();
+    sheet.sheet_number = numbers[index];
+    for (std::size_t s = 0; s < 3; ++s) {
+      practice::DrawnSection& section = sheet.sections.emplace_back();
+      section.layout = practice::Layout::horizontal;
+      section.problems = {dumped[index].begin() + 10 * std::ptrdiff_t(s), dumped[index].begin() + 10 * std::ptrdiff_t(s + 1)};
+    }
+  }
+  EXPECT_EQ(practice::testing::class_set_faults(description, sheets, true), std::vector<std::string>{});
+  // The keys' text says each problem as the dump has it.
+  const std::string keys = std::regex_replace(
+      run_program("pdftotext", {"-layout", (scratch_.path() / "keys.pdf").string(), "-"}), std::regex(" +"), " ");
+  const std::map<frame::Operation, std::string> signs = {
+      {frame::Operation::add, " + "}, {frame::Operation::subtract, " − "}, {frame::Operation::divide, " ÷ "}};
+  for (const std::vector<practice::Problem>& problems : dumped) {
+    for (const practice::Problem& problem : problems) {
+      std::string line = practice::decimal_text(problem.first) + signs.at(problem.operation) +
+                         practice::decimal_text(problem.second) + " = " + practice::decimal_text(problem.answer);
+      EXPECT_NE(keys.find(line), std::string::npos) << line;
+    }
+  }
+  // The journal draws each sheet again as it was drawn.
+  const std::vector<JournalEntry> entries = journaled();
+  ASSERT_EQ(entries.size(), 6u);
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const std::optional<JournaledSheet> again = journaled_sheet(entries[index].set);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->description, description);
+    EXPECT_EQ(again->sheet.sheet_number, numbers[index]);
+    std::vector<practice::Problem> problems;
+    for (const practice::DrawnSection& section : again->sheet.sections) {
+      problems.insert(problems.end(), section.problems.begin(), section.problems.end());
+    }
+    EXPECT_EQ(problems, dumped[index]);
+  }
+  // --like makes new sheets of the same description.
+  const Result like = run({"make", "practice", "--like", std::to_string(numbers[2]), "--copies", "2", "-o", "like.pdf"});
+  ASSERT_EQ(like.status, kExitDone) << like.errors;
+  const std::vector<JournalEntry> after = journaled();
+  ASSERT_EQ(after.size(), 8u);
+  EXPECT_EQ(journaled_sheet(after.back().set)->description, description);
+  EXPECT_NE(after.back().set.seed, entries.back().set.seed);
+}
+
+TEST_F(MakePractice, PresetsAreListedByGradeAndATeachersOwnIsSavedAndUsed) {
+  const Result listed = run({"presets"});
+  ASSERT_EQ(listed.status, kExitDone);
+  EXPECT_NE(listed.out.find("Grade 3\n  g3-add-subtract-within-1000"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("CCSS 3.NBT.A.2: fluently add and subtract within 1000"), std::string::npos);
+  const Result saved = run(with(kColumnAddition, {"--size", "large", "--save-preset", "friday", "--grade", "3",
+                                                  "--objective", "Friday's column addition", "-o", "f.pdf"}));
+  ASSERT_EQ(saved.status, kExitDone) << saved.errors;
+  EXPECT_NE(saved.out.find("Preset saved: friday\n"), std::string::npos);
+  const Result again = run({"presets"});
+  EXPECT_NE(again.out.find("  friday                             Friday's column addition (your own)\n\nGrade 4"),
+            std::string::npos)
+      << again.out;
+  ASSERT_EQ(run({"make", "practice", "--preset", "friday", "--seed", "3", "-o", "p.pdf"}).status, kExitDone);
+  const std::vector<JournalEntry> entries = journaled();
+  EXPECT_EQ(journaled_sheet(entries.back().set)->description, journaled_sheet(entries.front().set)->description);
+  EXPECT_EQ(journaled_sheet(entries.back().set)->description.size, practice::PrintSize::large);
+}
+
+TEST_F(MakePractice, ACommandGetsThePdfAndAJournalOffIsSaid) {
+  const Result piped = run(with(kColumnAddition, {"-o", "|cat > piped.pdf"}));
+  ASSERT_EQ(piped.status, kExitDone) << piped.errors;
+  EXPECT_TRUE(read_file("piped.pdf").starts_with("%PDF-"));
+  // By default, a new PDF here named after make, never replacing one.
+  for (int round = 0; round < 2; ++round) ASSERT_EQ(run(kColumnAddition).status, kExitDone);
+  std::vector<std::string> made;
+  for (const std::string& name : files_here()) {
+    if (name.starts_with("sumforge-")) made.push_back(name);
+  }
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_TRUE(made[1].ends_with("-make.pdf")) << made[1];
+  EXPECT_TRUE(made[0].ends_with("-make.pdf") || made[0].ends_with("-make-2.pdf")) << made[0];
+  EXPECT_TRUE(read_file(made[1]).starts_with("%PDF-"));
+  settings_["SUMFORGE_JOURNAL"] = "off";
+  const Result off = run(with(kColumnAddition, {"-o", "off.pdf"}));
+  EXPECT_EQ(off.status, kExitFault);
+  EXPECT_EQ(off.errors,
+            "sumforge: the sheets are printed but not in the journal, so they cannot be reprinted "
+            "(SUMFORGE_JOURNAL=off)\n");
+  EXPECT_TRUE(fs::exists("off.pdf"));
+}
+
+}  // namespace
+}  // namespace sumforge
