@@ -328,8 +328,8 @@ TEST_F(PracticeServerTest, WhatIsNotThePracticeFormIsABadRequest) {
   auto json = client().Post("/practice", "{}", "application/json");
   ASSERT_TRUE(json);
   EXPECT_EQ(json->status, 400);
-  for (const auto& [method, path, allowed] : {std::tuple{"DELETE", "/practice", "GET, POST"},
-                                              std::tuple{"POST", "/practice/preview.png", "GET"}}) {
+  for (const auto& [method, path, allowed] :
+       {std::tuple{"DELETE", "/practice", "GET, POST"}, std::tuple{"POST", "/practice/preview.png", "GET"}}) {
     httplib::Request request;
     request.method = method;
     request.path = path;
