@@ -1,11 +1,11 @@
 #include "serve/practice_form.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+
+#include "runtime/cp437.h"
 
 namespace sumforge {
 namespace {
@@ -61,32 +61,16 @@ std::string* sheet_text(PracticeFormValues& values, std::string_view field) {
   return &values.paper;
 }
 
-// Valid UTF-8 as iconv (the C library's) reads it.
-bool valid_utf8(const std::string& text) {
-  iconv_t converter = iconv_open("UTF-8", "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string in = text;
-  std::string out(text.size() + 4, '\0');
-  char* in_at = in.data();
-  char* out_at = out.data();
-  std::size_t in_left = in.size();
-  std::size_t out_left = out.size();
-  const bool converted = iconv(converter, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1);
-  iconv_close(converter);
-  return converted && in_left == 0;
-}
-
-std::size_t characters(std::string_view utf8) {
-  return static_cast<std::size_t>(std::ranges::count_if(utf8, [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 // A line of text for the sheet: valid UTF-8, no control characters, at most `most` characters.
 std::string line_of_text(const std::string& text, std::string field, std::string_view label, std::size_t most) {
-  const bool controls =
-      std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-  if (!valid_utf8(text) || controls || characters(text) > most) {
-    throw Refused{std::move(field),
-                  std::string(label) + ": one line of at most " + std::to_string(most) + " characters"};
+  std::size_t characters = 0;
+  bool clean = true;
+  for (std::size_t at = 0; clean && at < text.size(); ++characters) {
+    const std::optional<char32_t> character = next_utf8(text, at);
+    clean = character && *character >= 0x20 && !(*character >= 0x7F && *character <= 0x9F);
+  }
+  if (!clean || characters > most) {
+    throw Refused{std::move(field), std::string(label) + ": one line of at most " + std::to_string(most) + " characters"};
   }
   return text;
 }
