@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-targets=(input_conversion item_reader format_number printer_stream print_reader key_decoder line_input worksheet class_list)
+targets=(input_conversion item_reader format_number printer_stream print_reader key_decoder line_input worksheet class_list
+  practice_form)
 # Memory limits beyond libFuzzer's own: the reader of printer streams promises bounded memory.
 declare -A limits=([print_reader]="-rss_limit_mb=512 -malloc_limit_mb=256")
 

@@ -49,35 +49,35 @@ td a { margin-right: .75rem; }
 .sign-in { max-width: 24rem; }
 .sign-in input { width: 100%; }
 input[type=password] { font: inherit; padding: .4rem .5rem; box-sizing: border-box; }
+form.practice { max-width: none; }
+.practice .section { margin: 0 0 1.25rem; padding: .75rem 1rem; border: 1px solid #bbb; min-width: 0; }
+.practice .section > legend { font-size: 1.1rem; padding: 0 .25rem; }
+select { font: inherit; padding: .35rem .4rem; max-width: 100%; }
+.choices label.tick, label.tick { display: inline-block; font-weight: normal; margin: 0 1.25rem 0 0; padding: .3rem 0; }
+input[type=checkbox] { width: 1.1rem; height: 1.1rem; vertical-align: -.15rem; }
+button.small { padding: .4rem 1.25rem; margin: 0 0 1rem; }
+.preview { margin: 0 0 1rem; }
+.preview img { display: block; width: 100%; max-width: 22rem; height: auto; border: 1px solid #999; margin: 0 0 .5rem;
+  background: #fff; }
+@media (min-width: 60rem) { .preview { float: right; width: 22rem; margin: 0 0 1rem 1.5rem; }
+  form.practice .section { overflow: hidden; } }
+h3 { font-size: 1.05rem; margin: 1.25rem 0 .25rem; }
+.presets { padding-left: 1.25rem; margin: 0; }
+.presets li { margin: .3rem 0; }
 )";
-
-std::string page(std::string_view title, std::string_view body) {
-  std::string html =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  html += html_escape(title);
-  html += "</title>\n<link rel=\"stylesheet\" href=\"/style.css\">\n</head>\n<body>\n<main>\n";
-  html += body;
-  html += "</main>\n</body>\n</html>\n";
-  return html;
-}
-
-std::string attribute(std::string_view name, std::string_view value) {
-  return " " + std::string(name) + "=\"" + html_escape(value) + "\"";
-}
 
 // What a field's control says about it: its hint, and the refusal when it is the field refused.
 std::string described_by(const FormField& field, bool refused) {
   std::string ids = std::string(field.name) + "-hint";
   if (refused) ids += " " + std::string(field.name) + "-refusal";
-  return attribute("aria-describedby", ids);
+  return html_attribute("aria-describedby", ids);
 }
 
 std::string hint_and_refusal(const FormField& field, const std::optional<Refusal>& refusal) {
-  std::string html = "<p class=\"hint\"" + attribute("id", std::string(field.name) + "-hint") + ">" +
+  std::string html = "<p class=\"hint\"" + html_attribute("id", std::string(field.name) + "-hint") + ">" +
                      html_escape(field.hint) + "</p>\n";
   if (refusal && refusal->field == field.name) {
-    html += "<p class=\"refusal\"" + attribute("id", std::string(field.name) + "-refusal") + ">" +
+    html += "<p class=\"refusal\"" + html_attribute("id", std::string(field.name) + "-refusal") + ">" +
             html_escape(refusal->message) + "</p>\n";
   }
   return html;
@@ -85,10 +85,10 @@ std::string hint_and_refusal(const FormField& field, const std::optional<Refusal
 
 std::string choice_field(const FormField& field, const std::string& value, const std::optional<Refusal>& refusal) {
   const bool refused = refusal && refusal->field == field.name;
-  std::string html = "<fieldset class=\"field\"" + attribute("id", field.name) + described_by(field, refused) +
+  std::string html = "<fieldset class=\"field\"" + html_attribute("id", field.name) + described_by(field, refused) +
                      ">\n<legend>" + html_escape(field.label) + "</legend>\n<div class=\"choices\">\n";
   for (const FieldChoice& choice : field.choices) {
-    html += "<label><input type=\"radio\"" + attribute("name", field.name) + attribute("value", choice.value);
+    html += "<label><input type=\"radio\"" + html_attribute("name", field.name) + html_attribute("value", choice.value);
     if (choice.value == value) html += " checked";
     if (refused && &choice == &field.choices.front()) html += " aria-invalid=\"true\" autofocus";
     html += "> " + html_escape(choice.label) + "</label>\n";
@@ -101,11 +101,11 @@ std::string input_field(const FormField& field, const std::string& value, const 
   const bool number = field.kind == FieldKind::number;
   std::string html = "<div class=\"field";
   if (!number) html += " wide";
-  html += "\">\n<label" + attribute("for", field.name) + ">" + html_escape(field.label) + "</label>\n<input" +
-          attribute("id", field.name) + attribute("name", field.name) + attribute("value", value);
+  html += "\">\n<label" + html_attribute("for", field.name) + ">" + html_escape(field.label) + "</label>\n<input" +
+          html_attribute("id", field.name) + html_attribute("name", field.name) + html_attribute("value", value);
   if (number) {
-    html += " type=\"number\" inputmode=\"numeric\"" + attribute("min", std::to_string(field.min)) +
-            attribute("max", std::to_string(field.max)) + attribute("step", std::to_string(field.step));
+    html += " type=\"number\" inputmode=\"numeric\"" + html_attribute("min", std::to_string(field.min)) +
+            html_attribute("max", std::to_string(field.max)) + html_attribute("step", std::to_string(field.step));
     // Whole numbers take no decimal places: the field may be left empty for them.
     if (field.name != kFieldPlaces) html += " required";
   } else {
@@ -121,7 +121,7 @@ constexpr std::array<std::string_view, 8> kSetColumns = {"Set",    "Made",     "
                                                          "Places", "Problems", "Sheet #",  "Reprint"};
 
 std::string cell(std::size_t column, std::string_view html) {
-  return "<td" + attribute("data-label", kSetColumns[column]) + ">" + std::string(html) + "</td>";
+  return "<td" + html_attribute("data-label", kSetColumns[column]) + ">" + std::string(html) + "</td>";
 }
 
 std::string sets_table(const std::vector<RecentSet>& sets) {
@@ -133,13 +133,15 @@ std::string sets_table(const std::vector<RecentSet>& sets) {
     const std::string sheet = std::to_string(entry.sheet_number);
     html += "<tr>" + cell(0, id) + cell(1, html_escape(entry.when)) + cell(2, html_escape(entry.exercise));
     const WorksheetParameters& parameters = entry.parameters;
-    html += cell(3, std::to_string(parameters.first_digits) + ", " + std::to_string(parameters.second_digits));
+    // A range of numbers, as practice sheets take, has no count of digits.
+    auto digits = [](int count) { return count > 0 ? std::to_string(count) : std::string("-"); };
+    html += cell(3, digits(parameters.first_digits) + ", " + digits(parameters.second_digits));
     html += cell(4, parameters.decimal_places > 0 ? std::to_string(parameters.decimal_places) : "-");
     html += cell(5, std::to_string(parameters.problem_count)) + cell(6, sheet);
-    html += cell(7, "<a" + attribute("href", "/reprint/" + id + "/key") +
-                        attribute("aria-label", "reprint key of sheet " + sheet) + ">reprint key</a> <a" +
-                        attribute("href", "/reprint/" + id + "/sheet") +
-                        attribute("aria-label", "reprint sheet " + sheet) + ">reprint sheet</a>");
+    html += cell(7, "<a" + html_attribute("href", "/reprint/" + id + "/key") +
+                        html_attribute("aria-label", "reprint key of sheet " + sheet) + ">reprint key</a> <a" +
+                        html_attribute("href", "/reprint/" + id + "/sheet") +
+                        html_attribute("aria-label", "reprint sheet " + sheet) + ">reprint sheet</a>");
     html += "</tr>\n";
   }
   return html + "</tbody>\n</table>\n";
@@ -156,20 +158,35 @@ std::string recent_sets(const std::vector<RecentSet>& recent, std::string_view j
          "<p><a href=\"/sets\">All your sets, and a search by sheet number</a></p>\n</section>\n";
 }
 
-std::string csrf_input(const SignedInOrNot& signed_in) {
-  if (!signed_in) return "";
-  return "<input type=\"hidden\"" + attribute("name", kCsrfField) + attribute("value", signed_in->csrf_token) + ">\n";
+}  // namespace
+
+std::string html_page(std::string_view title, std::string_view body) {
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  html += html_escape(title);
+  html += "</title>\n<link rel=\"stylesheet\" href=\"/style.css\">\n</head>\n<body>\n<main>\n";
+  html += body;
+  html += "</main>\n</body>\n</html>\n";
+  return html;
 }
 
-// Last on the page, so that the keyboard reaches the form first.
+std::string html_attribute(std::string_view name, std::string_view value) {
+  return " " + std::string(name) + "=\"" + html_escape(value) + "\"";
+}
+
+std::string csrf_input(const SignedInOrNot& signed_in) {
+  if (!signed_in) return "";
+  return "<input type=\"hidden\"" + html_attribute("name", kCsrfField) +
+         html_attribute("value", signed_in->csrf_token) + ">\n";
+}
+
 std::string signed_in_line(const SignedInOrNot& signed_in) {
   if (!signed_in) return "";
   return "<footer class=\"signed-in\">Signed in as <strong>" + html_escape(signed_in->teacher) +
          "</strong>\n<form method=\"post\" action=\"/sign-out\">\n" + csrf_input(signed_in) +
          "<button type=\"submit\">Sign out</button>\n</form>\n</footer>\n";
 }
-
-}  // namespace
 
 std::string html_escape(std::string_view text) {
   std::string escaped;
@@ -205,7 +222,7 @@ std::string form_page(const FormValues& values, const std::optional<Refusal>& re
       "<h1>Arithmetic worksheets</h1>\n<p>A class set: a different sheet for each pupil, so that neighbours "
       "cannot copy, then the answer keys in the same order.</p>\n";
   if (refusal) {
-    body += "<p class=\"refusal\" role=\"alert\">Not made: <a" + attribute("href", "#" + refusal->field) + ">" +
+    body += "<p class=\"refusal\" role=\"alert\">Not made: <a" + html_attribute("href", "#" + refusal->field) + ">" +
             html_escape(refusal->message) + "</a></p>\n";
   }
   body += "<form method=\"post\" action=\"/make\" accept-charset=\"utf-8\">\n" + csrf_input(signed_in) +
@@ -215,8 +232,12 @@ std::string form_page(const FormValues& values, const std::optional<Refusal>& re
     const std::string& text = value != values.end() ? value->second : std::string();
     body += field.kind == FieldKind::choice ? choice_field(field, text, refusal) : input_field(field, text, refusal);
   }
-  body += "</div>\n<button type=\"submit\">Make</button>\n</form>\n" + recent_sets(recent, journal_fault) + signed_in_line(signed_in);
-  return page(refusal ? "Not made - Sumforge worksheets" : "Sumforge worksheets", body);
+  body +=
+      "</div>\n<button type=\"submit\">Make</button>\n</form>\n"
+      "<p><a href=\"/practice\">Practice sheets</a>: several sections on a sheet, regrouping and carrying as "
+      "chosen, large print, presets by grade</p>\n" +
+      recent_sets(recent, journal_fault) + signed_in_line(signed_in);
+  return html_page(refusal ? "Not made - Sumforge worksheets" : "Sumforge worksheets", body);
 }
 
 std::string made_page(std::string_view set_path, const std::vector<int>& sheet_numbers, std::string_view again,
@@ -226,9 +247,9 @@ std::string made_page(std::string_view set_path, const std::vector<int>& sheet_n
   const std::string path(set_path);
   std::string body = "<h1>Your class set is ready</h1>\n<p>" + std::to_string(sheet_numbers.size()) +
                      (sheet_numbers.size() == 1 ? " sheet" : " sheets") + ", sheet numbers " + sheets +
-                     ".</p>\n<ul class=\"downloads\">\n<li><a" + attribute("href", path + "/pupils.pdf") +
+                     ".</p>\n<ul class=\"downloads\">\n<li><a" + html_attribute("href", path + "/pupils.pdf") +
                      " type=\"application/pdf\">Pupils' sheets (PDF)</a></li>\n<li><a" +
-                     attribute("href", path + "/keys.pdf") +
+                     html_attribute("href", path + "/keys.pdf") +
                      " type=\"application/pdf\">Answer keys (PDF)</a></li>\n</ul>\n" +
                      (journaled ? "<p class=\"hint\">Open a PDF and print it from the browser's viewer. These two "
                                   "links hold while the server runs, for the sets made lately; every set stays in "
@@ -236,18 +257,18 @@ std::string made_page(std::string_view set_path, const std::vector<int>& sheet_n
                                 : "<p class=\"refusal\" role=\"alert\">The journal could not keep these sets: their "
                                   "sheets and answer keys cannot be reprinted later. Save or print both PDFs now; "
                                   "these links hold only while the server runs.</p>\n") +
-                     "<p><a" +
-                     attribute("href", again) + ">Make another set</a> (with the same choices)</p>\n" +
+                     "<p><a" + html_attribute("href", again) + ">Make another set</a> (with the same choices)</p>\n" +
                      signed_in_line(signed_in);
-  return page("Class set ready - Sumforge worksheets", body);
+  return html_page("Class set ready - Sumforge worksheets", body);
 }
 
 std::string sets_page(const SetsView& view, const SignedInOrNot& signed_in) {
-  std::string body = "<h1>Your sets</h1>\n<form class=\"search\" method=\"get\" action=\"/sets\" role=\"search\">\n"
-                     "<div class=\"field\"><label for=\"sheet\">Sheet number</label>\n<input id=\"sheet\" "
-                     "name=\"sheet\" type=\"search\" inputmode=\"numeric\" autocomplete=\"off\"" +
-                     attribute("value", view.sheet ? std::to_string(*view.sheet) : view.search_text) +
-                     "></div>\n<button type=\"submit\">Search</button>\n</form>\n";
+  std::string body =
+      "<h1>Your sets</h1>\n<form class=\"search\" method=\"get\" action=\"/sets\" role=\"search\">\n"
+      "<div class=\"field\"><label for=\"sheet\">Sheet number</label>\n<input id=\"sheet\" "
+      "name=\"sheet\" type=\"search\" inputmode=\"numeric\" autocomplete=\"off\"" +
+      html_attribute("value", view.sheet ? std::to_string(*view.sheet) : view.search_text) +
+      "></div>\n<button type=\"submit\">Search</button>\n</form>\n";
   if (!view.search_text.empty() && !view.sheet) {
     body += "<p class=\"refusal\" role=\"alert\">Sheet numbers are whole numbers from 0 to 999.</p>\n";
   }
@@ -260,32 +281,35 @@ std::string sets_page(const SetsView& view, const SignedInOrNot& signed_in) {
   }
   std::string pages;
   if (view.page > 1) {
-    pages += "<a" + attribute("href", "/sets?" + search + "page=" + std::to_string(view.page - 1)) + ">Newer sets</a>";
+    pages +=
+        "<a" + html_attribute("href", "/sets?" + search + "page=" + std::to_string(view.page - 1)) + ">Newer sets</a>";
   }
   if (view.older) {
-    pages += "<a" + attribute("href", "/sets?" + search + "page=" + std::to_string(view.page + 1)) + ">Older sets</a>";
+    pages +=
+        "<a" + html_attribute("href", "/sets?" + search + "page=" + std::to_string(view.page + 1)) + ">Older sets</a>";
   }
   if (!pages.empty()) body += "<p class=\"pages\">" + pages + "</p>\n";
   body += "<p><a href=\"/\">Back to the form</a></p>\n" + signed_in_line(signed_in);
-  return page("Your sets - Sumforge worksheets", body);
+  return html_page("Your sets - Sumforge worksheets", body);
 }
 
 std::string sign_in_page(std::string_view name, std::string_view problem) {
   std::string body = "<h1>Sign in</h1>\n<p>The worksheets and their answer keys are for teachers.</p>\n";
   if (!problem.empty()) body += "<p class=\"refusal\" role=\"alert\">" + html_escape(problem) + "</p>\n";
-  body += "<form class=\"sign-in\" method=\"post\" action=\"/sign-in\" accept-charset=\"utf-8\">\n"
-          "<div class=\"field\"><label for=\"name\">Name</label>\n<input id=\"name\" name=\"name\" type=\"text\" "
-          "autocomplete=\"username\" autocapitalize=\"none\" required" +
-          attribute("value", name) + (name.empty() ? " autofocus" : "") +
-          "></div>\n<div class=\"field\"><label for=\"password\">Password</label>\n<input id=\"password\" "
-          "name=\"password\" type=\"password\" autocomplete=\"current-password\" required" +
-          (name.empty() ? "" : " autofocus") + "></div>\n<button type=\"submit\">Sign in</button>\n</form>\n";
-  return page("Sign in - Sumforge worksheets", body);
+  body +=
+      "<form class=\"sign-in\" method=\"post\" action=\"/sign-in\" accept-charset=\"utf-8\">\n"
+      "<div class=\"field\"><label for=\"name\">Name</label>\n<input id=\"name\" name=\"name\" type=\"text\" "
+      "autocomplete=\"username\" autocapitalize=\"none\" required" +
+      html_attribute("value", name) + (name.empty() ? " autofocus" : "") +
+      "></div>\n<div class=\"field\"><label for=\"password\">Password</label>\n<input id=\"password\" "
+      "name=\"password\" type=\"password\" autocomplete=\"current-password\" required" +
+      (name.empty() ? "" : " autofocus") + "></div>\n<button type=\"submit\">Sign in</button>\n</form>\n";
+  return html_page("Sign in - Sumforge worksheets", body);
 }
 
 std::string message_page(std::string_view heading, std::string_view message) {
-  return page(heading, "<h1>" + html_escape(heading) + "</h1>\n<p>" + html_escape(message) +
-                           "</p>\n<p><a href=\"/\">Back to the worksheets</a></p>\n");
+  return html_page(heading, "<h1>" + html_escape(heading) + "</h1>\n<p>" + html_escape(message) +
+                                "</p>\n<p><a href=\"/\">Back to the worksheets</a></p>\n");
 }
 
 std::string_view style_sheet() { return kStyleSheet; }

@@ -28,6 +28,14 @@ using SignedInOrNot = std::optional<SignedIn>;
 // The name of the field that carries the session's token in every form.
 inline constexpr std::string_view kCsrfField = "csrf";
 
+// The parts every page is made of: the whole page around its body, one attribute with its value
+// escaped, the hidden field of the session's token, and the line that says who is signed in (last
+// on the page, so that the keyboard reaches the form first).
+std::string html_page(std::string_view title, std::string_view body);
+std::string html_attribute(std::string_view name, std::string_view value);
+std::string csrf_input(const SignedInOrNot& signed_in);
+std::string signed_in_line(const SignedInOrNot& signed_in);
+
 // The form filled in with `values`; with a refusal, its message at the top and beside its field.
 // Below it, the newest of the teacher's sets, or with a journal fault the fault in their place.
 std::string form_page(const FormValues& values, const std::optional<Refusal>& refusal,

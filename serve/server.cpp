@@ -23,6 +23,8 @@
 #include "serve/form.h"
 #include "serve/made_set_store.h"
 #include "serve/pages.h"
+#include "serve/practice_form.h"
+#include "serve/practice_page.h"
 #include "serve/sign_in.h"
 #include "serve/transport.h"
 
@@ -42,6 +44,13 @@ constexpr std::string_view kNoAccounts =
     "colleagues, make an account there first: sumforge teacher add NAME";
 // Password hashes at once: each takes 64 MiB for a tenth of a second or so.
 constexpr std::ptrdiff_t kHashesAtOnce = 4;
+// Practice previews at once, and their size: a sheet drawn and its first page rendered, some tens
+// of milliseconds each, at 60 dots an inch a picture of 510 by 660 for Letter.
+constexpr std::ptrdiff_t kPreviewsAtOnce = 4;
+constexpr double kPracticePreviewDpi = 60;
+// A preview's address holds the form's values; past this length (some way below what the server
+// reads of a request line), the page shows no preview.
+constexpr std::size_t kLongestPreviewAddress = 7000;
 constexpr std::size_t kLongestName = 64;
 
 // Every path the server answers, with the method it takes there.
@@ -53,12 +62,31 @@ struct Route {
 constexpr std::string_view kMadePattern = "/made/([0-9a-f]{32})";
 constexpr std::string_view kMadePdfPattern = "/made/([0-9a-f]{32})/(pupils|keys)\\.pdf";
 constexpr std::string_view kReprintPattern = "/reprint/([0-9]{1,18})/(key|sheet)";
+constexpr std::string_view kPreviewPattern = "/practice/preview\\.png";
 constexpr std::array kRoutes = {
-    Route{"GET", "/"},          Route{"GET", "/style\\.css"},  Route{"POST", "/make"},
-    Route{"GET", kMadePattern}, Route{"GET", kMadePdfPattern}, Route{"GET", kReprintPattern},
-    Route{"GET", "/sets"},      Route{"GET", "/sign-in"},      Route{"POST", "/sign-in"},
+    Route{"GET", "/"},
+    Route{"GET", "/style\\.css"},
+    Route{"POST", "/make"},
+    Route{"GET", kMadePattern},
+    Route{"GET", kMadePdfPattern},
+    Route{"GET", kReprintPattern},
+    Route{"GET", "/sets"},
+    Route{"GET", "/sign-in"},
+    Route{"POST", "/sign-in"},
     Route{"POST", "/sign-out"},
+    Route{"GET", "/practice"},
+    Route{"POST", "/practice"},
+    Route{"GET", kPreviewPattern},
 };
+
+// "NAME=VALUE&..." with each part encoded, for an address.
+std::string query_of(const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::string query;
+  for (const auto& [name, value] : fields) {
+    query += (query.empty() ? "" : "&") + name + "=" + httplib::detail::encode_query_param(value);
+  }
+  return query;
+}
 
 void send_html(httplib::Response& response, int status, const std::string& html) {
   response.status = status;
@@ -90,6 +118,16 @@ std::optional<int> number_in(std::string_view text, int low, int high) {
   }
   return number;
 }
+
+// Holds one of a semaphore's slots while it lives.
+template <typename Semaphore>
+struct Slot {
+  explicit Slot(Semaphore& slots) : slots(slots) { slots.acquire(); }
+  ~Slot() { slots.release(); }
+  Slot(const Slot&) = delete;
+  Slot& operator=(const Slot&) = delete;
+  Semaphore& slots;
+};
 
 std::string_view status_heading(int status) {
   switch (status) {
@@ -185,6 +223,13 @@ struct WorksheetServer::State {
   void show_sets(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void reprint(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void sign_out(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  // The practice form: shown (from the defaults, a preset or the values in the query), posted back
+  // (a section added or removed, the preview, Make), and the preview's picture.
+  std::string practice_html(const PracticeFormValues& values, const std::optional<Refusal>& refusal, bool asked_to_make,
+                            const Visitor& visitor);
+  void show_practice(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void post_practice(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void send_preview(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void show_sign_in(const httplib::Request& request, httplib::Response& response);
   void sign_in(const httplib::Request& request, httplib::Response& response);
   std::shared_ptr<const MadeSet> made_set_of(const httplib::Request& request, const Visitor& visitor);
@@ -203,6 +248,7 @@ struct WorksheetServer::State {
   SessionStore sessions;
   SignInThrottle throttle;
   std::counting_semaphore<kHashesAtOnce> hashing{kHashesAtOnce};
+  std::counting_semaphore<kPreviewsAtOnce> previewing{kPreviewsAtOnce};
   Transport transport;
   httplib::Server& http;
   const bool tls;                       // HTTPS only: the browser sends secure cookies
@@ -280,6 +326,9 @@ void WorksheetServer::State::add_routes() {
   http.Get("/sets", guarded(&State::show_sets));
   http.Get(std::string(kReprintPattern), guarded(&State::reprint));
   http.Post("/sign-out", guarded(&State::sign_out));
+  http.Get("/practice", guarded(&State::show_practice));
+  http.Post("/practice", guarded(&State::post_practice));
+  http.Get(std::string(kPreviewPattern), guarded(&State::send_preview));
 }
 
 std::function<void(const httplib::Request&, httplib::Response&)> WorksheetServer::State::guarded(Handler handler) {
@@ -408,9 +457,14 @@ void WorksheetServer::State::show_made(const httplib::Request& request, httplib:
     send_html(response, 404, message_page("No longer here", kSetGone));
     return;
   }
-  std::string again = "/?";
-  for (const auto& [name, value] : form_values_of(set->request)) {
-    again += (again.size() > 2 ? "&" : "") + name + "=" + httplib::detail::encode_query_param(value);
+  std::string again;
+  if (set->practice) {
+    again = "/practice?" + query_of(practice_fields(practice_values_of(*set->practice)));
+    if (again.size() > kLongestPreviewAddress) again = "/practice";
+  } else {
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const auto& [name, value] : form_values_of(set->request)) fields.emplace_back(name, value);
+    again = "/?" + query_of(fields);
   }
   send_html(response, 200, made_page("/made/" + token, set->sheet_numbers, again, visitor.signed_in, set->journaled));
 }
@@ -480,6 +534,136 @@ void WorksheetServer::State::sign_out(const httplib::Request&, httplib::Response
   response.set_redirect(visitor.token.empty() ? "/" : "/sign-in", 303);
 }
 
+std::string WorksheetServer::State::practice_html(const PracticeFormValues& values,
+                                                  const std::optional<Refusal>& refusal, bool asked_to_make,
+                                                  const Visitor& visitor) {
+  PracticeView view;
+  view.values = values;
+  view.refusal = refusal;
+  view.asked_to_make = asked_to_make;
+  std::variant<PracticeOrder, Refusal> order = read_practice_order(values);
+  std::optional<std::string> refused;
+  if (const auto* wrong = std::get_if<Refusal>(&order)) {
+    refused = wrong->message;
+  } else {
+    refused = service.practice_check(std::get<PracticeOrder>(order));
+  }
+  if (refused) {
+    view.no_preview = "No preview: " + *refused;
+  } else {
+    view.preview = "/practice/preview.png?" + query_of(practice_fields(values));
+    if (view.preview.size() > kLongestPreviewAddress) {
+      view.preview.clear();
+      view.no_preview = "No preview: the form's texts are too long to show it; Make works all the same.";
+    }
+  }
+  for (const ListedPreset& listed : service.practice_presets(visitor.teacher)) {
+    const practice::Preset& preset = listed.preset;
+    view.presets.push_back({"/practice?" + query_of({{"preset", preset.name}}),
+                            preset.description.title.empty() ? preset.name : preset.description.title,
+                            practice::grade_text(preset.grade), preset.objective, listed.own});
+  }
+  return practice_page(view, visitor.signed_in);
+}
+
+void WorksheetServer::State::show_practice(const httplib::Request& request, httplib::Response& response,
+                                           const Visitor& visitor) {
+  PracticeFormValues values = practice_values_of(service.practice_defaults());
+  if (request.has_param("preset")) {
+    const std::string name = request.get_param_value("preset");
+    const std::vector<ListedPreset> presets = service.practice_presets(visitor.teacher);
+    auto preset = std::ranges::find_if(presets, [&](const ListedPreset& listed) { return listed.preset.name == name; });
+    if (request.params.size() != 1 || preset == presets.end()) {
+      send_html(response, 404, message_page("No such preset", "There is no preset " + name + " here."));
+      return;
+    }
+    PracticeOrder order = service.practice_defaults();
+    order.description = preset->preset.description;
+    values = practice_values_of(order);
+  } else if (!request.params.empty()) {
+    // "Make another set" comes back with the last set's values in the query.
+    std::variant<PracticeFormValues, MalformedForm> asked = read_practice_values(request.params);
+    if (auto* sent = std::get_if<PracticeFormValues>(&asked)) values = std::move(*sent);
+  }
+  send_html(response, 200, practice_html(values, std::nullopt, false, visitor));
+}
+
+void WorksheetServer::State::post_practice(const httplib::Request& request, httplib::Response& response,
+                                           const Visitor& visitor) {
+  if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
+    send_html(response, 400,
+              message_page(status_heading(400), "The form is sent as application/x-www-form-urlencoded."));
+    return;
+  }
+  std::multimap<std::string, std::string> fields = request.params;
+  fields.erase(std::string(kCsrfField));
+  std::variant<PracticePost, MalformedForm> read = read_practice_post(fields);
+  if (const auto* malformed = std::get_if<MalformedForm>(&read)) {
+    send_html(response, 400, message_page(status_heading(400), "Not the practice form: " + malformed->message));
+    return;
+  }
+  PracticePost& post = std::get<PracticePost>(read);
+  std::vector<PracticeSectionValues>& sections = post.values.sections;
+  switch (post.action) {
+    case PracticeAction::add_section:
+      if (sections.size() < static_cast<std::size_t>(practice::kMostSections)) sections.push_back(sections.back());
+      break;
+    case PracticeAction::remove_section:
+      if (sections.size() > 1) sections.erase(sections.begin() + (post.section - 1));
+      break;
+    case PracticeAction::preview:
+      break;
+    case PracticeAction::make: {
+      std::variant<PracticeOrder, Refusal> parsed = read_practice_order(post.values);
+      std::optional<Refusal> refusal;
+      if (const auto* refused = std::get_if<Refusal>(&parsed)) {
+        refusal = *refused;
+      } else if (std::optional<std::string> count = service.practice_check(std::get<PracticeOrder>(parsed))) {
+        refusal = Refusal{"", *count};
+      }
+      if (refusal) {
+        send_html(response, 400, practice_html(post.values, refusal, true, visitor));
+        return;
+      }
+      PracticeOrder& order = std::get<PracticeOrder>(parsed);
+      order.teacher = visitor.teacher.value_or("");
+      MadeSet set = service.make_practice(order, order.teacher);
+      set.teacher = order.teacher;
+      set.practice = order;
+      // As for the other sets: the browser fetches the made page afresh.
+      response.set_redirect("/made/" + made.add(std::move(set)), 303);
+      return;
+    }
+  }
+  send_html(response, 200, practice_html(post.values, std::nullopt, false, visitor));
+}
+
+void WorksheetServer::State::send_preview(const httplib::Request& request, httplib::Response& response,
+                                          const Visitor&) {
+  std::variant<PracticeFormValues, MalformedForm> read = read_practice_values(request.params);
+  if (const auto* malformed = std::get_if<MalformedForm>(&read)) {
+    send_html(response, 400, message_page(status_heading(400), "Not the practice form: " + malformed->message));
+    return;
+  }
+  std::variant<PracticeOrder, Refusal> order = read_practice_order(std::get<PracticeFormValues>(read));
+  std::optional<std::string> refused;
+  if (const auto* wrong = std::get_if<Refusal>(&order)) {
+    refused = wrong->message;
+  } else {
+    refused = service.practice_check(std::get<PracticeOrder>(order));
+  }
+  if (refused) {
+    send_html(response, 400, message_page("No preview", *refused));
+    return;
+  }
+  std::string png;
+  {
+    const Slot slot(previewing);
+    png = service.practice_preview(std::get<PracticeOrder>(order), kPracticePreviewDpi);
+  }
+  response.set_content(std::move(png), "image/png");
+}
+
 void WorksheetServer::State::show_sign_in(const httplib::Request&, httplib::Response& response) {
   if (!service.has_teachers()) {
     send_html(response, 200, message_page("No sign-in here", kNoAccounts));
@@ -505,11 +689,7 @@ void WorksheetServer::State::sign_in(const httplib::Request& request, httplib::R
   }
   std::optional<std::string> stamp;
   {
-    hashing.acquire();
-    struct Release {
-      std::counting_semaphore<kHashesAtOnce>& slots;
-      ~Release() { slots.release(); }
-    } release{hashing};
+    const Slot slot(hashing);
     stamp = service.sign_in(name, password);
   }
   if (!stamp) {

@@ -13,6 +13,9 @@
 //   POST /make                      makes a class set, then sends the browser to its page (303)
 //   GET  /made/TOKEN                the page with the links to the set's two PDFs
 //   GET  /made/TOKEN/pupils.pdf     the pupils' sheets; /made/TOKEN/keys.pdf, their answer keys
+//   GET  /practice                  the practice-sheet form, from the defaults, ?preset=NAME or the query
+//   POST /practice                  the form posted back: a section added or removed, the preview, Make
+//   GET  /practice/preview.png?...  the first page of the form's sheet 1, as a picture
 //   GET  /sets?sheet=N&page=P       all the teacher's sets, newest first, a page at a time
 //   GET  /reprint/ID/key            the answer key of journaled set ID; /reprint/ID/sheet, its sheet
 //   GET  /sign-in, POST /sign-in    the sign-in form, and signing in
@@ -65,7 +68,7 @@ struct ServeOptions {
 };
 
 struct ServerLimits {
-  std::size_t max_body_bytes = 8 * 1024;  // the form takes a few hundred
+  std::size_t max_body_bytes = 16 * 1024;  // the make form takes a few hundred, the practice form up to 10 KiB
   std::size_t kept_sets = 64;             // made sets whose PDFs stay to fetch
   std::size_t kept_bytes = 256 * 1024 * 1024;
   int recent_sets = 20;  // the teacher's newest sets, listed under the form

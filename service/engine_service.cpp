@@ -2,17 +2,28 @@
 
 #include <algorithm>
 
+#include "journal/teacher_accounts.h"
+#include "practice/description_toml.h"
+#include "printout/page_renderer.h"
+#include "printout/practice_pages.h"
+#include "printout/printer_stream.h"
+#include "runtime/cp437.h"
+#include "runtime/runtime.h"
 #include "service/class_set.h"
 #include "service/printed_part.h"
-#include "journal/teacher_accounts.h"
-#include "printout/page_renderer.h"
-#include "printout/printer_stream.h"
-#include "runtime/runtime.h"
 
 namespace sumforge {
 namespace {
 
 constexpr char kDestination[] = "sumforge serve";
+
+// A set as the page's list names it: "whole divide"; "practice: Mixed review" with its title.
+std::string set_label(const PrintedSet& set) {
+  if (!set.practice) return catalogue::set_label(set.program, set.parameters.operation);
+  const practice::DescriptionReading reading = practice::read_description(set.practice->description, "the journal");
+  const std::string title = reading.description ? reading.description->title : "";
+  return title.empty() ? "practice" : "practice: " + title;
+}
 
 std::string pdf_of(const std::string& stream, const std::string& paper, const std::string& title) {
   std::string pdf;
@@ -81,6 +92,72 @@ MadeSet EngineWorksheetService::make(const ClassSetOrder& request, const std::st
   return made;
 }
 
+PracticeOrder EngineWorksheetService::practice_defaults() {
+  PracticeOrder order;
+  order.description.sections.emplace_back();
+  order.owner_heading = cp437_to_utf8(defaults().owner_heading);
+  try {
+    order.paper = practice_paper(setting_("SUMFORGE_PAPER"));
+  } catch (const RuntimeFault& fault) {
+    report(std::string("SUMFORGE_PAPER: ") + fault.what());
+  }
+  return order;
+}
+
+std::optional<std::string> EngineWorksheetService::practice_check(const PracticeOrder& order) const {
+  return practice_refusal(order);
+}
+
+std::string EngineWorksheetService::practice_preview(const PracticeOrder& order, double dpi) {
+  return practice_preview_png(order, dpi);
+}
+
+MadeSet EngineWorksheetService::make_practice(const PracticeOrder& order, const std::string& teacher) {
+  PracticeOrder asked = order;
+  asked.teacher = teacher;
+  PracticeSet set;
+  MadeSet made;
+  // As for the other sets: the writes' connection, taken in turn, chooses the seeds and journals
+  // the sheets; a journal that fails leaves the sheets made, and not to reprint.
+  std::lock_guard lock(journal_mutex_);
+  Journal* journal = writes_journal();
+  try {
+    set = make_practice_set(asked, journal);
+  } catch (const JournalError& fault) {
+    report(std::string("the seeds are chosen without the journal: ") + fault.what());
+    journal_.reset();
+    journal = nullptr;
+    set = make_practice_set(asked, nullptr);
+  }
+  made.pupils_pdf = set.pupils_pdf;
+  made.keys_pdf = set.keys_pdf;
+  for (const practice::DrawnSheet& sheet : set.sheets) made.sheet_numbers.push_back(sheet.sheet_number);
+  if (!journal_file(setting_)) return made;
+  try {
+    journal = writes_journal();
+    if (!journal) throw JournalError(journal_fault_);
+    journal_practice_set(*journal, asked, set, kDestination);
+  } catch (const JournalError& fault) {
+    journal_.reset();
+    made.journaled = false;
+    report(std::string("the sets are made but not in the journal: ") + fault.what());
+  }
+  return made;
+}
+
+std::vector<ListedPreset> EngineWorksheetService::practice_presets(const Viewer& teacher) {
+  try {
+    if (std::optional<std::filesystem::path> file = journal_file(setting_)) {
+      Journal journal(*file);
+      return presets(&journal, teacher.value_or(""));
+    }
+  } catch (const JournalError& fault) {
+    // The shipped presets serve all the same.
+    report(std::string("the teachers' own presets cannot be read: ") + fault.what());
+  }
+  return presets(nullptr, teacher.value_or(""));
+}
+
 Journal* EngineWorksheetService::writes_journal() {
   if (journal_) return journal_.get();
   const std::optional<std::filesystem::path> file = journal_file(setting_);
@@ -108,8 +185,8 @@ std::vector<RecentSet> EngineWorksheetService::sets(const SetQuery& query) {
     filter.newest_first = true;
     for (const JournalEntry& entry : journal.list(filter)) {
       const PrintedSet& set = entry.set;
-      listed.push_back({static_cast<long>(entry.id), local_date_time(set.time),
-                        catalogue::set_label(set.program, set.parameters.operation), set.parameters, set.sheet});
+      listed.push_back(
+          {static_cast<long>(entry.id), local_date_time(set.time), set_label(set), set.parameters, set.sheet});
     }
   } catch (const JournalError& fault) {
     // The form still serves, and the list says that the journal cannot be read.
@@ -127,6 +204,10 @@ Reprinted EngineWorksheetService::reprint(long id, bool key, const Viewer& viewe
   // Another teacher's set is as unknown as one never made.
   if (!entry || (viewer && entry->set.teacher != *viewer)) return {};
   const PrintedSet& set = entry->set;
+  if (std::optional<JournaledSheet> practice_sheet = journaled_sheet(set)) {
+    return {Reprinted::Outcome::done, practice_part_pdf(*practice_sheet, key ? SetPart::key : SetPart::worksheet),
+            set.sheet};
+  }
   if (key ? set.key_offset >= set.printed.size() : set.key_offset == 0) {
     return {Reprinted::Outcome::not_printed, "", set.sheet};
   }

@@ -23,6 +23,14 @@ class EngineWorksheetService : public WorksheetService {
   ClassSetOrder defaults() override;
   std::optional<Refusal> check(const ClassSetOrder& request) const override;
   MadeSet make(const ClassSetOrder& request, const std::string& teacher) override;
+  // The paper of SUMFORGE_PAPER, else the locale's, else Letter.
+  PracticeOrder practice_defaults() override;
+  std::optional<std::string> practice_check(const PracticeOrder& order) const override;
+  std::string practice_preview(const PracticeOrder& order, double dpi) override;
+  MadeSet make_practice(const PracticeOrder& order, const std::string& teacher) override;
+  // The shipped presets and those the journal keeps under the teacher's name (with no accounts, under
+  // no name); the shipped alone when the journal cannot be read.
+  std::vector<ListedPreset> practice_presets(const Viewer& teacher) override;
   std::vector<RecentSet> sets(const SetQuery& query) override;
   Reprinted reprint(long id, bool key, const Viewer& viewer) override;
   // The accounts in teachers.sqlite beside the journal; none while the journal is off.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -107,6 +108,62 @@ TEST_F(EngineService, MakesPdfsJournalsEverySetAndReprintsItForItsTeacherOnly) {
   const std::int64_t id = journal.add(unfinished);
   EXPECT_EQ(service_.reprint(id, true, "ms.khan").outcome, Reprinted::Outcome::not_printed);
   EXPECT_EQ(service_.reprint(id, false, "ms.khan").outcome, Reprinted::Outcome::done);
+  EXPECT_EQ(errors_.str(), "");
+}
+
+PracticeOrder mixed_review(int copies) {
+  practice::Section additions;
+  additions.first = practice::digits_operand(3);
+  additions.second = practice::digits_operand(3);
+  additions.regroup = practice::Regrouping::none;
+  practice::Section divisions;
+  divisions.operations = {Operation::divide};
+  divisions.first = practice::range_operand(12, 96);
+  divisions.second = practice::range_operand(6, 8);
+  PracticeOrder order;
+  order.description = {practice::SheetKind::arithmetic, "Mixed review", practice::PrintSize::normal,
+                       {additions, divisions}};
+  order.copies = copies;
+  order.owner_heading = "Hillside Primary School";
+  return order;
+}
+
+TEST_F(EngineService, MakesPracticeSetsThatListAndReprintForTheirTeacherOnly) {
+  settings_["SUMFORGE_PAPER"] = "a4";
+  const PracticeOrder defaults = service_.practice_defaults();
+  EXPECT_EQ(defaults.paper, Paper::a4);
+  EXPECT_EQ(defaults.description.sections.size(), 1U);
+  EXPECT_EQ(service_.practice_check(defaults), std::nullopt);
+  PracticeOrder narrow = mixed_review(1);
+  narrow.description.sections[1].problems = 120;
+  EXPECT_NE(service_.practice_check(narrow).value_or("").find("different problems; the sheet asks for 120"),
+            std::string::npos);
+  EXPECT_TRUE(service_.practice_preview(mixed_review(1), 60).starts_with("\x89PNG"));
+
+  const MadeSet made = service_.make_practice(mixed_review(2), "ms.khan");
+  ASSERT_EQ(made.sheet_numbers.size(), 2U);
+  EXPECT_NE(made.sheet_numbers[0], made.sheet_numbers[1]);
+  EXPECT_TRUE(made.journaled);
+  EXPECT_EQ(pages_of(made.pupils_pdf), 2);
+  EXPECT_EQ(pages_of(made.keys_pdf), 2);
+  service_.make(division(1), "ms.khan");
+
+  const std::vector<RecentSet> listed = service_.sets({"ms.khan", std::nullopt, 0, 5});
+  ASSERT_EQ(listed.size(), 3U);
+  EXPECT_EQ(listed[0].exercise, "whole divide");
+  EXPECT_EQ(listed[1].exercise, "practice: Mixed review");
+  EXPECT_EQ(listed[1].sheet_number, made.sheet_numbers[1]);
+  EXPECT_EQ(listed[1].parameters.problem_count, 20);
+  const Reprinted key = service_.reprint(listed[1].id, true, "ms.khan");
+  ASSERT_EQ(key.outcome, Reprinted::Outcome::done);
+  EXPECT_EQ(key.sheet_number, made.sheet_numbers[1]);
+  EXPECT_EQ(pages_of(key.pdf), 1);
+  EXPECT_EQ(service_.reprint(listed[1].id, false, "ms.khan").outcome, Reprinted::Outcome::done);
+  EXPECT_EQ(service_.reprint(listed[1].id, true, "mr.lee").outcome, Reprinted::Outcome::no_such_set);
+
+  const std::vector<ListedPreset> presets = service_.practice_presets("ms.khan");
+  ASSERT_FALSE(presets.empty());
+  EXPECT_TRUE(std::ranges::is_sorted(presets, {}, [](const ListedPreset& listed) { return listed.preset.grade; }));
   EXPECT_EQ(errors_.str(), "");
 }
 

@@ -1,5 +1,6 @@
-// The worksheet engine as the web server sees it: what a class set may be, making one, the journal
-// of the sets made, reprints from it, and the teachers who may sign in. The server holds nothing of
+// The worksheet engine as the web server sees it: what a class set may be, making one, the same for
+// practice sheets with their previews and presets, the journal of the sets made, reprints from it,
+// and the teachers who may sign in. The server holds nothing of
 // the engine but this seam.
 //
 // The server calls a service from many request threads at once, so an implementation must be safe
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "service/class_set_order.h"
+#include "service/practice_set.h"
 
 namespace sumforge {
 
@@ -37,6 +39,7 @@ struct MadeSet {
   // What the server keeps beside the PDFs: who made the set on the page, and how.
   std::string teacher = {};
   ClassSetOrder request = {};
+  std::optional<PracticeOrder> practice = {};  // a practice set's order, in place of `request`
 };
 
 // Whose sets a page shows: a teacher's own, or with no accounts (this computer alone) every set.
@@ -65,8 +68,8 @@ struct Reprinted {
 // One set in the journal.
 struct RecentSet {
   long id = 0;
-  std::string when;                   // date and time, as the journal shows them
-  std::string exercise;               // the catalogue's label of the set, for example "whole divide"
+  std::string when;      // date and time, as the journal shows them
+  std::string exercise;  // the catalogue's label of the set, for example "whole divide"
   WorksheetParameters parameters;
   int sheet_number = 0;
 };
@@ -82,6 +85,21 @@ class WorksheetService {
   // Makes a request that check() accepted, and journals every set of it as `teacher`'s ("": no
   // accounts).
   virtual MadeSet make(const ClassSetOrder& request, const std::string& teacher) = 0;
+  // The practice form's first values: one section, the heading from CDE.DAT (in UTF-8), the paper
+  // from the settings or the locale.
+  virtual PracticeOrder practice_defaults() = 0;
+  // Why the order's sheets cannot be drawn, as the engine refuses them ("these settings allow 45
+  // different problems; the sheet asks for 99; widen ..."); nullopt when they can.
+  virtual std::optional<std::string> practice_check(const PracticeOrder& order) const = 0;
+  // The first page of the order's first sheet as a PNG at `dpi`, drawn from a fixed seed and
+  // journaled nowhere, for an order that practice_check accepted.
+  virtual std::string practice_preview(const PracticeOrder& order, double dpi) = 0;
+  // Makes a practice class set that practice_check accepted, with one compact key when it asks,
+  // and journals every sheet as `teacher`'s ("": no accounts), to list and reprint as the others.
+  virtual MadeSet make_practice(const PracticeOrder& order, const std::string& teacher) = 0;
+  // The presets the teacher may start from, shipped and their own, by grade.
+  virtual std::vector<ListedPreset> practice_presets(const Viewer& teacher) = 0;
+
   // The journaled sets the query asks for, newest first.
   virtual std::vector<RecentSet> sets(const SetQuery& query) = 0;
   // One part of journaled set `id` as a PDF, its answer key or its worksheet pages, when the

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "printout/page_renderer.h"
+#include "printout/practice_pages.h"
 #include "printout/printer_stream.h"
 
 namespace sumforge::testing {
@@ -74,11 +75,8 @@ MadeSet FakeWorksheetService::make(const ClassSetOrder& request, const std::stri
     std::shuffle(numbers.begin(), numbers.end(), random_);
     for (int copy = 0; copy < request.copies; ++copy) {
       JournaledSet set;
-      set.entry = {static_cast<long>(journal_.size() + sets.size() + 1),
-                   now_text(),
-                   catalogue::set_label(program_for(request).name, request.parameters.operation),
-                   request.parameters,
-                   numbers[static_cast<std::size_t>(copy)]};
+      set.entry = {0, now_text(), catalogue::set_label(program_for(request).name, request.parameters.operation),
+                   request.parameters, numbers[static_cast<std::size_t>(copy)]};
       set.worksheet_stream = part_stream("MATH WORKSHEET - " + caption(request), set.entry.sheet_number,
                                          request.owner_heading, worksheet_pages);
       if (!keys_unprinted) {
@@ -89,8 +87,8 @@ MadeSet FakeWorksheetService::make(const ClassSetOrder& request, const std::stri
       set.teacher = teacher;
       sets.push_back(set);
     }
-    if (!journal_fault) journal_.insert(journal_.end(), sets.begin(), sets.end());
   }
+  journal_sets(sets);
   MadeSet made;
   made.journaled = !journal_fault;
   std::string worksheets;
@@ -103,6 +101,74 @@ MadeSet FakeWorksheetService::make(const ClassSetOrder& request, const std::stri
   made.pupils_pdf = render(worksheets, request.paper);
   if (!keys.empty()) made.keys_pdf = render(keys, request.paper);
   return made;
+}
+
+PracticeOrder FakeWorksheetService::practice_defaults() {
+  PracticeOrder order;
+  order.description.sections.emplace_back();
+  order.owner_heading = kFakeOwnerHeading;
+  return order;
+}
+
+std::optional<std::string> FakeWorksheetService::practice_check(const PracticeOrder& order) const {
+  return practice_refusal(order);
+}
+
+std::string FakeWorksheetService::practice_preview(const PracticeOrder& order, double dpi) {
+  ++previews_;
+  return practice_preview_png(order, dpi);
+}
+
+MadeSet FakeWorksheetService::make_practice(const PracticeOrder& order, const std::string& teacher) {
+  ++makes_;
+  if (while_making) while_making();
+  if (make_fault) throw std::runtime_error(*make_fault);
+  const PracticeSet made_set = make_practice_set(order, nullptr);
+  MadeSet made;
+  made.pupils_pdf = made_set.pupils_pdf;
+  if (!keys_unprinted) made.keys_pdf = made_set.keys_pdf;
+  int problems = 0;
+  for (const practice::Section& section : order.description.sections) problems += section.problems;
+  std::vector<JournaledSet> sets;
+  for (const practice::DrawnSheet& sheet : made_set.sheets) {
+    JournaledSet set;
+    set.entry = {0, now_text(), "practice", {.problem_count = problems}, sheet.sheet_number};
+    PracticePageOptions options{.paper = order.paper};
+    std::string error;
+    if (practice_pdf({sheet}, options, set.worksheet_pdf, error) != RenderStatus::written) {
+      throw std::runtime_error("cannot render the fake's practice sheet: " + error);
+    }
+    options.answers = true;
+    if (!keys_unprinted && practice_pdf({sheet}, options, set.key_pdf, error) != RenderStatus::written) {
+      throw std::runtime_error("cannot render the fake's practice key: " + error);
+    }
+    set.teacher = teacher;
+    sets.push_back(std::move(set));
+    made.sheet_numbers.push_back(sheet.sheet_number);
+  }
+  journal_sets(sets);
+  made.journaled = !journal_fault;
+  return made;
+}
+
+std::vector<ListedPreset> FakeWorksheetService::practice_presets(const Viewer&) {
+  practice::Section carried;
+  carried.first = practice::digits_operand(3);
+  carried.second = practice::digits_operand(3);
+  carried.problems = 12;
+  carried.instruction = "Add.";
+  carried.regroup = practice::Regrouping::all;
+  practice::Description addition{
+      practice::SheetKind::arithmetic, "Column addition with carrying", practice::PrintSize::large, {carried}};
+  practice::Section facts;
+  facts.operations = {Operation::divide};
+  facts.first = practice::range_operand(12, 81);
+  facts.second = practice::range_operand(6, 9);
+  facts.problems = 20;
+  facts.layout = practice::Layout::horizontal;
+  practice::Description tables{practice::SheetKind::arithmetic, "Division facts", practice::PrintSize::normal, {facts}};
+  return {{{"column-addition", 3, "CCSS 3.NBT.A.2: add within 1000", addition}, false},
+          {{"division-facts", 4, "Division facts of the 6 to 9 times tables & <their> quotients", tables}, true}};
 }
 
 std::vector<RecentSet> FakeWorksheetService::sets(const SetQuery& query) {
@@ -128,6 +194,11 @@ Reprinted FakeWorksheetService::reprint(long id, bool key, const Viewer& viewer)
     set = journal_[static_cast<std::size_t>(id - 1)];
   }
   if (viewer && set.teacher != *viewer) return {};
+  if (!set.worksheet_pdf.empty()) {
+    const std::string& pdf = key ? set.key_pdf : set.worksheet_pdf;
+    if (pdf.empty()) return {Reprinted::Outcome::not_printed, "", set.entry.sheet_number};
+    return {Reprinted::Outcome::done, pdf, set.entry.sheet_number};
+  }
   const std::string& stream = key ? set.key_stream : set.worksheet_stream;
   if (stream.empty()) return {Reprinted::Outcome::not_printed, "", set.entry.sheet_number};
   return {Reprinted::Outcome::done, render(stream, set.paper), set.entry.sheet_number};
@@ -160,6 +231,14 @@ void FakeWorksheetService::add_teacher(const std::string& name, const std::strin
 void FakeWorksheetService::remove_teacher(const std::string& name) {
   std::lock_guard lock(journal_mutex_);
   accounts_.erase(name);
+}
+
+void FakeWorksheetService::journal_sets(std::vector<JournaledSet>& sets) {
+  std::lock_guard lock(journal_mutex_);
+  for (JournaledSet& set : sets) {
+    set.entry.id = static_cast<long>(journal_.size()) + 1;
+    if (!journal_fault) journal_.push_back(set);
+  }
 }
 
 std::string FakeWorksheetService::render(const std::string& stream, const std::string& paper) {

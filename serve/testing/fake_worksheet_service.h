@@ -1,7 +1,8 @@
 // A worksheet service for the server's tests, the browser test and the load check: the engine's
-// checks (page_refusal), real PDF pages (one heading line with the exercise and the sheet number for each page
-// of a set), an in-memory journal, teachers' accounts, and switches for the faults and waits a test
-// needs.
+// checks (page_refusal, practice_refusal), real PDF pages (one heading line with the exercise and
+// the sheet number for each page of a set; practice sheets as the engine draws and typesets them),
+// an in-memory journal, teachers' accounts, two presets, and switches for the faults and waits a
+// test needs.
 #pragma once
 
 #include <atomic>
@@ -26,6 +27,11 @@ class FakeWorksheetService : public WorksheetService {
   ClassSetOrder defaults() override;
   std::optional<Refusal> check(const ClassSetOrder& request) const override;
   MadeSet make(const ClassSetOrder& request, const std::string& teacher) override;
+  PracticeOrder practice_defaults() override;
+  std::optional<std::string> practice_check(const PracticeOrder& order) const override;
+  std::string practice_preview(const PracticeOrder& order, double dpi) override;
+  MadeSet make_practice(const PracticeOrder& order, const std::string& teacher) override;
+  std::vector<ListedPreset> practice_presets(const Viewer& teacher) override;
   std::vector<RecentSet> sets(const SetQuery& query) override;
   Reprinted reprint(long id, bool key, const Viewer& viewer) override;
   bool has_teachers() override;
@@ -46,13 +52,16 @@ class FakeWorksheetService : public WorksheetService {
   // and reprint() throw std::runtime_error.
   std::optional<std::string> journal_fault;
 
-  int makes() const { return makes_; }
+  int makes() const { return makes_; }  // of both kinds
+  int previews() const { return previews_; }
 
  private:
   struct JournaledSet {
     RecentSet entry;
     std::string worksheet_stream;  // printer bytes
     std::string key_stream;
+    std::string worksheet_pdf;  // a practice sheet's, in place of the streams
+    std::string key_pdf;
     std::string paper;
     std::string teacher;
   };
@@ -63,7 +72,11 @@ class FakeWorksheetService : public WorksheetService {
 
   static std::string render(const std::string& stream, const std::string& paper);
 
+  // Journals the sets unless the journal fails; the fake's journal IDs are their places in it.
+  void journal_sets(std::vector<JournaledSet>& sets);
+
   std::atomic<int> makes_{0};
+  std::atomic<int> previews_{0};
   std::mutex journal_mutex_;
   std::mt19937 random_;
   std::vector<JournaledSet> journal_;

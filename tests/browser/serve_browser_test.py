@@ -13,7 +13,11 @@ reprints a key from the list of recent sets.
 Then two teachers get accounts (`sumforge teacher add`, passwords from standard input) beside
 the journal, and each signs in from a browser of their own and makes a set. A client with no
 session then gets no PDF by any route, nor does the other teacher's session; a form sent with a
-token from a session that has ended is refused. At the end SIGTERM must stop the server cleanly.
+token from a session that has ended is refused. The second teacher then makes a mixed review sheet
+on the practice form (10 additions without regrouping, 10 subtractions across zeros, 10 exact
+divisions by 6, 7 and 8), adding its sections with the form's own buttons, looks at its preview,
+checks the problems on the PDF and reprints its key from the list, which the first teacher cannot
+reach. At the end SIGTERM must stop the server cleanly.
 With --screenshot, a picture of the page is saved there.
 """
 
@@ -34,7 +38,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 COPIES = 30
 PROBLEMS = 24
@@ -272,6 +276,157 @@ def teachers_keep_their_sets(sumforge, scratch, address, first_browser, second_b
         fail(f"on a phone the list of sets is {page_width} wide in {view_width}")
 
 
+def set_text(browser, name, value):
+    field = browser.find_element(By.NAME, name)
+    field.clear()
+    field.send_keys(value)
+
+
+def set_tick(browser, name, ticked):
+    box = browser.find_element(By.NAME, name)
+    if box.is_selected() != ticked:
+        box.click()
+
+
+def press_and_wait(browser, label, ready):
+    browser.find_element(By.XPATH, f"//button[text()='{label}']").click()
+    WebDriverWait(browser, 30).until(ready)
+
+
+def pdf_text(url, cookie, folder, name):
+    status, content_type, body = ask(url, cookie)
+    if status != 200 or content_type != "application/pdf":
+        fail(f"{url} is {status} {content_type}")
+    path = folder / name
+    path.write_bytes(body)
+    return subprocess.run(["pdftotext", "-layout", str(path), "-"], check=True, capture_output=True, text=True).stdout
+
+
+def practice_problems(text):
+    """The problems of a practice sheet's PDF, by number: the numbers that stand under "N." in
+    reading order, a row of first numbers then the row of their second numbers (or, for a
+    division, "N. DIVISOR DIVIDEND")."""
+    problems = {}
+    pending = []
+    for line in text.splitlines():
+        divisions = re.findall(r"(\d+)\.\s+(\d+) (\d+)\b", line)
+        if divisions:
+            for number, divisor, dividend in divisions:
+                problems[int(number)] = ("divide", int(dividend), int(divisor))
+            continue
+        firsts = re.findall(r"(\d+)\.\s+(\d+)(?!\S)", line)
+        if firsts:
+            pending = [(int(number), int(first)) for number, first in firsts]
+            continue
+        seconds = re.findall(r"([+\u2212])\s*(\d+)", line)
+        if seconds and len(seconds) == len(pending):
+            for (number, first), (sign, second) in zip(pending, seconds):
+                problems[number] = ("add" if sign == "+" else "subtract", first, int(second))
+            pending = []
+    return problems
+
+
+def carries(first, second):
+    while first or second:
+        if first % 10 + second % 10 > 9:
+            return True
+        first, second = first // 10, second // 10
+    return False
+
+
+def borrows_across_a_zero(minuend, subtrahend):
+    """Whether a borrow passes through an inner zero of the minuend, column by column."""
+    digits = [int(d) for d in reversed(str(minuend))]
+    taken = [int(d) for d in reversed(str(subtrahend).rjust(len(digits), "0"))]
+    borrow = 0
+    for column, digit in enumerate(digits):
+        if borrow and digit == 0 and 0 < column < len(digits) - 1:
+            return True
+        borrow = 1 if digit - borrow < taken[column] else 0
+    return False
+
+
+def mixed_review_from_the_page(address, browser, scratch, other_cookie):
+    """The second teacher's mixed review, made on the practice form with JavaScript off."""
+    browser.get(address + "practice")
+    if browser.title != "Practice sheets - Sumforge worksheets":
+        fail(f"the practice page is titled {browser.title!r}")
+    grades = [heading.text for heading in browser.find_elements(By.CSS_SELECTOR, "#presets ~ h3")]
+    if not grades or not browser.find_elements(By.CSS_SELECTOR, "ul.presets a[href^='/practice?preset=']"):
+        fail(f"the practice page lists no presets by grade: {grades}")
+    cookie = session_cookie(browser)
+    set_text(browser, "title", "Mixed review")
+    set_text(browser, "s1_first", "3")
+    set_text(browser, "s1_second", "3")
+    Select(browser.find_element(By.NAME, "s1_regroup")).select_by_value("none")
+    set_text(browser, "s1_problems", "10")
+    set_text(browser, "s1_instruction", "Add.")
+    press_and_wait(browser, "Add a section", lambda b: b.find_elements(By.NAME, "s2_first"))
+    if browser.find_element(By.NAME, "title").get_attribute("value") != "Mixed review" or \
+            browser.find_element(By.NAME, "s1_first").get_attribute("value") != "3":
+        fail("adding a section lost the values")
+    set_tick(browser, "s2_add", False)
+    set_tick(browser, "s2_subtract", True)
+    set_text(browser, "s2_second", "2")
+    Select(browser.find_element(By.NAME, "s2_regroup")).select_by_value("across-zeros")
+    set_text(browser, "s2_instruction", "Subtract.")
+    press_and_wait(browser, "Add a section", lambda b: b.find_elements(By.NAME, "s3_first"))
+    set_tick(browser, "s3_subtract", False)
+    set_tick(browser, "s3_divide", True)
+    set_text(browser, "s3_first", "12-96")
+    set_text(browser, "s3_second", "6-8")
+    browser.find_element(By.CSS_SELECTOR, "input[name='s3_remainders'][value='no']").click()
+    set_text(browser, "s3_instruction", "Divide.")
+    # A fourth section, added and removed again.
+    press_and_wait(browser, "Add a section", lambda b: b.find_elements(By.NAME, "s4_first"))
+    press_and_wait(browser, "Remove section 4", lambda b: not b.find_elements(By.NAME, "s4_first"))
+    press_and_wait(browser, "Show the preview", lambda b: b.find_elements(By.CSS_SELECTOR, ".preview img"))
+    picture = browser.find_element(By.CSS_SELECTOR, ".preview img")
+    WebDriverWait(browser, 30).until(lambda b: b.execute_script("return arguments[0].complete", picture))
+    if browser.execute_script("return arguments[0].naturalWidth", picture) < 300:
+        fail("the preview shows no picture of the first page")
+    preview_url = picture.get_attribute("src")
+    status, content_type, _ = ask(preview_url, None)
+    if status == 200 or content_type == "image/png":
+        fail(f"the preview answers with no session: {status} {content_type}")
+
+    press_and_wait(browser, "Make", lambda b: b.title.startswith("Class set ready"))
+    sheet = int(re.search(r"sheet numbers (\d+)\.", browser.find_element(By.TAG_NAME, "main").text).group(1))
+    made_urls = [browser.current_url] + [link.get_attribute("href")
+                                         for link in browser.find_elements(By.CSS_SELECTOR, ".downloads a")]
+    pupils = pdf_text(made_urls[1], cookie, scratch, "review.pdf")
+    key = pdf_text(made_urls[2], cookie, scratch, "review-key.pdf")
+    for part in ("Mixed review", "Add.", "Subtract.", "Divide.", f"Sheet {sheet}"):
+        if part not in pupils:
+            fail(f"the mixed review's sheet lacks {part!r}: {pupils!r}")
+    if "Answer key" in pupils or "Answer key" not in key:
+        fail("the answer key is not apart from the sheet")
+    problems = practice_problems(pupils)
+    if sorted(problems) != list(range(1, 31)):
+        fail(f"the mixed review's problems read back as {sorted(problems)}")
+    for number, (operation, first, second) in problems.items():
+        wanted = "add" if number <= 10 else "subtract" if number <= 20 else "divide"
+        right = {"add": lambda: not carries(first, second),
+                 "subtract": lambda: borrows_across_a_zero(first, second),
+                 "divide": lambda: second in (6, 7, 8) and first % second == 0}[operation]()
+        if operation != wanted or not right:
+            fail(f"problem {number} is {operation} {first}, {second}")
+    if len({problems[number] for number in problems}) != 30:
+        fail("a problem repeats on the mixed review")
+
+    # The key again, a day later as it were, from the list of sets.
+    browser.get(address + "sets")
+    row = browser.find_element(By.XPATH, f"//tbody/tr[td[7][normalize-space()='{sheet}']]")
+    if "practice: Mixed review" not in row.text:
+        fail(f"the list shows the mixed review as {row.text!r}")
+    reprint_url = row.find_element(By.LINK_TEXT, "reprint key").get_attribute("href")
+    if pdf_text(reprint_url, cookie, scratch, "review-key-again.pdf") != key:
+        fail("the reprinted key differs from the key made")
+    for url in made_urls + [reprint_url]:
+        nothing_for(url, other_cookie, "ms.khan")
+        nothing_for(url, None, "a client with no session")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--demo", type=Path, default=Path(__file__).resolve().parents[2] / "demo")
@@ -350,6 +505,7 @@ def main():
             browser.delete_all_cookies()
             second_browser = start_browser(scratch / "second-profile")
             teachers_keep_their_sets(arguments.server[0], scratch, address, browser, second_browser)
+            mixed_review_from_the_page(address, second_browser, scratch, session_cookie(browser))
         finally:
             for opened in (browser, second_browser):
                 if opened:

@@ -1,7 +1,9 @@
 """Uses a running `sumforge serve` as a browser would, with the page's own choices: sends the make
 form back as the page filled it in (hidden fields and cookies included), then opens every link of
-the page that comes back and of the form's page after it (the made PDFs, the reprints).
-Fails unless the set was made and at least one link gave a PDF.
+the page that comes back and of the form's page after it (the made PDFs, the reprints). Then the
+same with the practice form as the page fills it in, Make pressed, with its preview's picture, so
+that practice sheets are drawn and typeset in the server too. Fails unless each set was made and a
+link of each gave a PDF, and the preview a PNG.
 Usage: make_one_set.py BASE_URL   (for example http://127.0.0.1:8421)
 """
 
@@ -20,6 +22,7 @@ class PageParser(HTMLParser):
         self.action = None
         self.values = []
         self.links = []
+        self.pictures = []
         self._in_form = False
         self._select = None
         self._first_option = None
@@ -28,6 +31,8 @@ class PageParser(HTMLParser):
         attributes = dict(attrs)
         if tag == "a" and attributes.get("href"):
             self.links.append(attributes["href"])
+        if tag == "img" and attributes.get("src"):
+            self.pictures.append(attributes["src"])
         if tag == "form" and self.action is None:
             self.action = attributes.get("action", "")
             self._in_form = True
@@ -87,6 +92,17 @@ def main():
                 pdfs += 1
     if pdfs == 0:
         sys.exit("no link of the made page or the form's page gave a PDF")
+
+    practice = parse(fetch(base + "/practice")[1])
+    if practice.action is None or not practice.pictures:
+        sys.exit("the practice page has no form or no preview")
+    if not fetch(urllib.parse.urljoin(base + "/", practice.pictures[0]))[1].startswith(b"\x89PNG"):
+        sys.exit("the practice preview is no PNG")
+    made_url, made_page = fetch(urllib.parse.urljoin(base + "/", practice.action),
+                                urllib.parse.urlencode(practice.values + [("action", "make")]).encode())
+    if not any(fetch(urllib.parse.urljoin(made_url, link))[1].startswith(b"%PDF") for link in parse(made_page).links
+               if link.endswith(".pdf")):
+        sys.exit("no link of the practice set's page gave a PDF")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,328 @@
+#include "serve/practice_form.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "runtime/cp437.h"
+
+namespace sumforge {
+namespace {
+
+using practice::Section;
+
+constexpr std::array<std::string_view, 6> kSheetFields = {"title", "size", "copies", "owner", "paper", "compact_keys"};
+constexpr std::array<std::string_view, 9> kSectionTexts = {"first",  "second",  "places", "problems",  "instruction",
+                                                           "layout", "regroup", "carry",  "remainders"};
+constexpr std::array<std::string_view, 2> kSectionTicks = {"grid", "trivial"};
+constexpr std::string_view kTicked = "yes";
+
+struct Refused {
+  std::string field;
+  std::string message;
+};
+
+// The section number and field name of "s12_first"; none for a name that is not a section's.
+std::optional<std::pair<int, std::string>> section_name(std::string_view name) {
+  if (name.size() < 4 || name[0] != 's') return std::nullopt;
+  const std::size_t underscore = name.find('_');
+  if (underscore == std::string_view::npos || underscore < 2 || underscore > 3) return std::nullopt;
+  int number = 0;
+  const auto [end, fault] = std::from_chars(name.data() + 1, name.data() + underscore, number);
+  if (fault != std::errc() || end != name.data() + underscore || name[1] == '0') return std::nullopt;
+  return std::pair{number, std::string(name.substr(underscore + 1))};
+}
+
+bool is_operation_field(std::string_view field) { return named_operation(field).has_value(); }
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::ranges::find(names, name) != names.end();
+}
+
+std::string* section_text(PracticeSectionValues& section, std::string_view field) {
+  if (field == "first") return &section.first;
+  if (field == "second") return &section.second;
+  if (field == "places") return &section.places;
+  if (field == "problems") return &section.problems;
+  if (field == "instruction") return &section.instruction;
+  if (field == "layout") return &section.layout;
+  if (field == "regroup") return &section.regroup;
+  if (field == "carry") return &section.carry;
+  return &section.remainders;
+}
+
+std::string* sheet_text(PracticeFormValues& values, std::string_view field) {
+  if (field == "title") return &values.title;
+  if (field == "size") return &values.size;
+  if (field == "copies") return &values.copies;
+  if (field == "owner") return &values.owner;
+  return &values.paper;
+}
+
+// A line of text for the sheet: valid UTF-8, no control characters, at most `most` characters.
+std::string line_of_text(const std::string& text, std::string field, std::string_view label, std::size_t most) {
+  std::size_t characters = 0;
+  bool clean = true;
+  for (std::size_t at = 0; clean && at < text.size(); ++characters) {
+    const std::optional<char32_t> character = next_utf8(text, at);
+    clean = character && *character >= 0x20 && !(*character >= 0x7F && *character <= 0x9F);
+  }
+  if (!clean || characters > most) {
+    throw Refused{std::move(field), std::string(label) + ": one line of at most " + std::to_string(most) + " characters"};
+  }
+  return text;
+}
+
+int whole_number(const std::string& text, int low, int high, std::string field, const std::string& label) {
+  int number = 0;
+  const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || fault != std::errc() || end != text.data() + text.size() || number < low || number > high) {
+    throw Refused{std::move(field), label + ": " + std::to_string(low) + " to " + std::to_string(high)};
+  }
+  return number;
+}
+
+template <typename Value>
+Value named_value(std::optional<Value> (*named)(std::string_view), const std::string& text, std::string field,
+                  const std::string& label, std::string_view allowed) {
+  if (std::optional<Value> value = named(text)) return *value;
+  throw Refused{std::move(field), label + ": " + std::string(allowed)};
+}
+
+practice::Operand operand(const std::string& text, int places, std::string field, const std::string& label) {
+  if (text.find('-') == std::string::npos) {
+    const int most = practice::kMostDigits;
+    int digits = 0;
+    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), digits);
+    if (!text.empty() && fault == std::errc() && end == text.data() + text.size() && digits >= 1 && digits <= most) {
+      return practice::digits_operand(digits);
+    }
+  } else if (std::optional<practice::Operand> range = practice::operand_from_text(text, places)) {
+    return *range;
+  }
+  const std::string example = places > 0 ? "1." + std::string(static_cast<std::size_t>(places), '0') + "-9." +
+                                               std::string(static_cast<std::size_t>(places), '9')
+                                         : "100-999";
+  throw Refused{std::move(field), label + ": digits (1 to " + std::to_string(practice::kMostDigits) +
+                                      "), or a range such as " + example + ", not \"" + text + "\""};
+}
+
+bool has(const Section& section, std::initializer_list<frame::Operation> operations) {
+  return std::ranges::any_of(operations, [&](frame::Operation operation) {
+    return std::ranges::find(section.operations, operation) != section.operations.end();
+  });
+}
+
+Section read_section(const PracticeSectionValues& values, int number) {
+  const std::string name = "Section " + std::to_string(number);
+  auto field = [number](std::string_view key) { return section_field(number, key); };
+  Section section;
+  section.operations.clear();
+  for (frame::Operation operation : kOperations) {
+    if (std::ranges::find(values.operations, operation_name(operation)) != values.operations.end()) {
+      section.operations.push_back(operation);
+    }
+  }
+  if (section.operations.empty()) throw Refused{field("operations"), name + ": tick one operation or more"};
+  section.places = whole_number(values.places, 0, practice::kMostPlaces, field("places"), name + ", decimal places");
+  section.first = operand(values.first, section.places, field("first"), name + ", first number");
+  section.second =
+      operand(values.second, has(section, {frame::Operation::add, frame::Operation::subtract}) ? section.places : 0,
+              field("second"), name + ", second number");
+  section.problems = whole_number(values.problems, 1, practice::kMostProblems, field("problems"), name + ", problems");
+  section.instruction =
+      line_of_text(values.instruction, field("instruction"), name + ", instruction", kMostLineCharacters);
+  section.layout =
+      named_value(practice::named_layout, values.layout, field("layout"), name + ", layout", "vertical or horizontal");
+  if (has(section, {frame::Operation::add, frame::Operation::subtract})) {
+    section.regroup = named_value(practice::named_regrouping, values.regroup, field("regroup"), name + ", regrouping",
+                                  "any, none, some, all or across-zeros");
+  }
+  if (has(section, {frame::Operation::multiply})) {
+    section.carry =
+        named_value(practice::named_carrying, values.carry, field("carry"), name + ", carrying", "any, yes or no");
+  }
+  if (has(section, {frame::Operation::divide})) {
+    if (values.remainders != "yes" && values.remainders != "no") {
+      throw Refused{field("remainders"), name + ", remainders: yes or no"};
+    }
+    section.remainders = values.remainders == "yes";
+  }
+  section.squared_paper = values.grid && has(section, {frame::Operation::multiply, frame::Operation::divide});
+  section.trivial = values.trivial;
+  return section;
+}
+
+}  // namespace
+
+std::string section_field(int section, std::string_view name) {
+  return "s" + std::to_string(section) + "_" + std::string(name);
+}
+
+std::variant<PracticeFormValues, MalformedForm> read_practice_values(
+    const std::multimap<std::string, std::string>& parameters) {
+  PracticeFormValues values;
+  values.sections.clear();
+  std::vector<std::string> seen;
+  int sections = 0;
+  for (const auto& [name, value] : parameters) {
+    if (std::ranges::find(seen, name) != seen.end()) return MalformedForm{"field given twice: " + name};
+    seen.push_back(name);
+    if (among(kSheetFields, name)) continue;
+    const std::optional<std::pair<int, std::string>> in_section = section_name(name);
+    if (!in_section || in_section->first > practice::kMostSections ||
+        !(among(kSectionTexts, in_section->second) || among(kSectionTicks, in_section->second) ||
+          is_operation_field(in_section->second))) {
+      return MalformedForm{"unknown field: " + name};
+    }
+    sections = std::max(sections, in_section->first);
+  }
+  for (std::string_view field : kSheetFields) {
+    if (field == "compact_keys") continue;
+    auto sent = parameters.find(std::string(field));
+    if (sent == parameters.end()) return MalformedForm{"missing field: " + std::string(field)};
+    *sheet_text(values, field) = sent->second;
+  }
+  if (auto keys = parameters.find("compact_keys"); keys != parameters.end()) {
+    if (keys->second != kTicked) return MalformedForm{"compact_keys is yes or not sent"};
+    values.compact_keys = true;
+  }
+  if (sections == 0) return MalformedForm{"no section"};
+  for (int number = 1; number <= sections; ++number) {
+    PracticeSectionValues section;
+    section.operations.clear();
+    for (std::string_view field : kSectionTexts) {
+      auto sent = parameters.find(section_field(number, field));
+      if (sent == parameters.end()) return MalformedForm{"missing field: " + section_field(number, field)};
+      *section_text(section, field) = sent->second;
+    }
+    for (frame::Operation operation : kOperations) {
+      auto sent = parameters.find(section_field(number, operation_name(operation)));
+      if (sent == parameters.end()) continue;
+      if (sent->second != kTicked) return MalformedForm{sent->first + " is yes or not sent"};
+      section.operations.emplace_back(operation_name(operation));
+    }
+    for (std::string_view tick : kSectionTicks) {
+      auto sent = parameters.find(section_field(number, tick));
+      if (sent == parameters.end()) continue;
+      if (sent->second != kTicked) return MalformedForm{sent->first + " is yes or not sent"};
+      (tick == "grid" ? section.grid : section.trivial) = true;
+    }
+    values.sections.push_back(std::move(section));
+  }
+  return values;
+}
+
+std::variant<PracticePost, MalformedForm> read_practice_post(
+    const std::multimap<std::string, std::string>& parameters) {
+  std::multimap<std::string, std::string> fields = parameters;
+  auto action = fields.find("action");
+  if (action == fields.end() || fields.count("action") != 1) return MalformedForm{"one action is sent"};
+  const std::string asked = action->second;
+  fields.erase(action);
+  std::variant<PracticeFormValues, MalformedForm> read = read_practice_values(fields);
+  if (auto* malformed = std::get_if<MalformedForm>(&read)) return std::move(*malformed);
+  PracticePost post{std::move(std::get<PracticeFormValues>(read))};
+  const int sections = static_cast<int>(post.values.sections.size());
+  if (asked == "preview") {
+    post.action = PracticeAction::preview;
+  } else if (asked == "add-section") {
+    post.action = PracticeAction::add_section;
+  } else if (asked == "make") {
+    post.action = PracticeAction::make;
+  } else if (asked.starts_with("remove-")) {
+    const std::string_view number = std::string_view(asked).substr(std::strlen("remove-"));
+    const auto [end, fault] = std::from_chars(number.data(), number.data() + number.size(), post.section);
+    if (fault != std::errc() || end != number.data() + number.size() || post.section < 1 || post.section > sections) {
+      return MalformedForm{"no section to remove: " + asked};
+    }
+    post.action = PracticeAction::remove_section;
+  } else {
+    return MalformedForm{"unknown action: " + asked};
+  }
+  return post;
+}
+
+std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeFormValues& values) {
+  std::vector<std::pair<std::string, std::string>> fields = {
+      {"title", values.title}, {"size", values.size},   {"copies", values.copies},
+      {"owner", values.owner}, {"paper", values.paper},
+  };
+  if (values.compact_keys) fields.emplace_back("compact_keys", kTicked);
+  for (std::size_t i = 0; i < values.sections.size(); ++i) {
+    const int number = static_cast<int>(i) + 1;
+    PracticeSectionValues section = values.sections[i];
+    for (const std::string& operation : section.operations)
+      fields.emplace_back(section_field(number, operation), kTicked);
+    for (std::string_view field : kSectionTexts)
+      fields.emplace_back(section_field(number, field), *section_text(section, field));
+    if (section.grid) fields.emplace_back(section_field(number, "grid"), kTicked);
+    if (section.trivial) fields.emplace_back(section_field(number, "trivial"), kTicked);
+  }
+  return fields;
+}
+
+PracticeFormValues practice_values_of(const PracticeOrder& order) {
+  PracticeFormValues values;
+  values.title = order.description.title;
+  values.size = practice::print_size_name(order.description.size);
+  values.copies = std::to_string(order.copies);
+  values.owner = order.owner_heading;
+  values.paper = order.paper == Paper::a4 ? "a4" : "letter";
+  values.compact_keys = order.compact_keys;
+  values.sections.clear();
+  for (const Section& section : order.description.sections) {
+    PracticeSectionValues section_values;
+    section_values.operations.clear();
+    for (frame::Operation operation : kOperations) {
+      if (has(section, {operation})) section_values.operations.emplace_back(operation_name(operation));
+    }
+    const bool adds = has(section, {frame::Operation::add, frame::Operation::subtract});
+    section_values.first = practice::operand_text(section.first, section.places);
+    section_values.second = practice::operand_text(section.second, adds ? section.places : 0);
+    section_values.places = std::to_string(section.places);
+    section_values.problems = std::to_string(section.problems);
+    section_values.instruction = section.instruction;
+    section_values.layout = practice::layout_name(section.layout);
+    section_values.regroup = practice::regrouping_name(section.regroup);
+    section_values.carry = practice::carrying_name(section.carry);
+    section_values.remainders = section.remainders ? "yes" : "no";
+    section_values.grid = section.squared_paper;
+    section_values.trivial = section.trivial;
+    values.sections.push_back(std::move(section_values));
+  }
+  return values;
+}
+
+std::variant<PracticeOrder, Refusal> read_practice_order(const PracticeFormValues& values) {
+  try {
+    PracticeOrder request;
+    practice::Description& description = request.description;
+    description.title = line_of_text(values.title, "title", "Title", kMostLineCharacters);
+    description.size = named_value(practice::named_print_size, values.size, "size", "Print size", "normal or large");
+    for (std::size_t i = 0; i < values.sections.size(); ++i) {
+      description.sections.push_back(read_section(values.sections[i], static_cast<int>(i) + 1));
+    }
+    if (description.sections.empty() || static_cast<int>(description.sections.size()) > practice::kMostSections) {
+      throw Refused{"sections", "A sheet has 1 to " + std::to_string(practice::kMostSections) + " sections"};
+    }
+    if (std::optional<practice::DescriptionFault> fault = practice::description_fault(description)) {
+      const std::string key = fault->key == "operation" ? "operations" : fault->key;
+      if (fault->section == 0) throw Refused{fault->key, fault->message};
+      throw Refused{section_field(fault->section, key),
+                    "Section " + std::to_string(fault->section) + ": " + fault->message};
+    }
+    request.copies = whole_number(values.copies, kCopies.low, kMaxCopiesOnTheWeb, "copies", "Sheets");
+    request.owner_heading = line_of_text(values.owner, "owner", "Heading", kMostLineCharacters);
+    if (values.paper != "letter" && values.paper != "a4") throw Refused{"paper", "Paper: letter or a4"};
+    request.paper = values.paper == "a4" ? Paper::a4 : Paper::letter;
+    request.compact_keys = values.compact_keys;
+    return request;
+  } catch (const Refused& refused) {
+    return Refusal{refused.field, refused.message};
+  }
+}
+
+}  // namespace sumforge

@@ -1,0 +1,96 @@
+// The practice-sheet form: the sheet's title, print size, sheets, heading, paper and keys, and its
+// sections, whose fields are named by their number (s1_first, s2_problems, ...). Reading what a
+// browser sent into the form's values, and the values into a practice sheet's order. Sections are
+// added and removed by posts of the form itself, with every value sent back, so the page needs no
+// script.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "practice/description.h"
+#include "serve/form.h"
+#include "service/practice_set.h"
+#include "service/worksheet_service.h"
+
+namespace sumforge {
+
+// A section's values as the form shows them, as typed.
+struct PracticeSectionValues {
+  std::vector<std::string> operations{"add"};  // the names ticked, in the order of kOperations
+  std::string first = "3";                     // "D" digits, or "MIN-MAX"
+  std::string second = "3";
+  std::string places = "0";
+  std::string problems = "10";
+  std::string instruction;
+  std::string layout = "vertical";
+  std::string regroup = "any";    // add and subtract
+  std::string carry = "any";      // multiply
+  std::string remainders = "no";  // divide
+  bool grid = false;              // multiply and divide
+  bool trivial = false;
+
+  bool operator==(const PracticeSectionValues&) const = default;
+};
+
+struct PracticeFormValues {
+  std::string title;
+  std::string size = "normal";
+  std::string copies = "1";
+  std::string owner;  // UTF-8
+  std::string paper = "letter";
+  bool compact_keys = false;
+  std::vector<PracticeSectionValues> sections{PracticeSectionValues{}};
+
+  bool operator==(const PracticeFormValues&) const = default;
+};
+
+// What a post of the form asks for, in its `action` field.
+enum class PracticeAction {
+  preview,         // show the form again, with the preview of its values
+  add_section,     // a section more, like the last
+  remove_section,  // the section numbered `section` goes
+  make,            // the class set
+};
+
+struct PracticePost {
+  PracticeFormValues values;
+  PracticeAction action = PracticeAction::preview;
+  int section = 0;  // the section to remove, from 1
+};
+
+// Web bounds that keep a filled-in form's address (the preview's) within what a server reads.
+inline constexpr std::size_t kMostLineCharacters = 60;  // the title, the heading, an instruction
+
+// The name of a section's field: section_field(2, "first") is "s2_first".
+std::string section_field(int section, std::string_view name);
+
+// The form's values out of the decoded parameters: the sheet's fields once each, the sections'
+// numbered from 1 without a gap, at most practice::kMostSections, the ticks (operations, grid,
+// trivial, compact keys) present or not. Any other field, or one twice, is malformed.
+std::variant<PracticeFormValues, MalformedForm> read_practice_values(
+    const std::multimap<std::string, std::string>& parameters);
+// The same for a post of the form, which also names its action ("preview", "add-section",
+// "remove-N", "make"); the session's token is left to the server.
+std::variant<PracticePost, MalformedForm> read_practice_post(const std::multimap<std::string, std::string>& parameters);
+
+// The values as the fields are sent, in the form's order: what a browser posts, and the query of
+// the preview and of "Make another set".
+std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeFormValues& values);
+
+// The values that show the order in the form: its description, sheets, heading, paper and keys.
+PracticeFormValues practice_values_of(const PracticeOrder& order);
+
+// The order asked for in the values: each value of its kind, the description without fault (each
+// refusal names the field at fault: "s2_regroup"), sheets at most kMaxCopiesOnTheWeb, the texts
+// valid UTF-8 on one line. The rules go only to the sections whose operations take them: regrouping to
+// addition and subtraction, carrying to multiplication, remainders to division, squared paper to
+// multiplication and division. Whether the settings allow enough problems is the service's check.
+std::variant<PracticeOrder, Refusal> read_practice_order(const PracticeFormValues& values);
+
+}  // namespace sumforge

@@ -1,0 +1,228 @@
+#include "serve/practice_page.h"
+
+#include <algorithm>
+#include <array>
+
+#include "catalogue/catalogue.h"
+
+namespace sumforge {
+namespace {
+
+struct Choice {
+  std::string_view value;
+  std::string_view label;
+};
+
+constexpr std::array<Choice, 2> kSizes = {{{"normal", "Normal"}, {"large", "Large print"}}};
+constexpr std::array<Choice, 2> kPapers = {{{"letter", "Letter"}, {"a4", "A4"}}};
+constexpr std::array<Choice, 2> kLayouts = {{{"vertical", "In columns"}, {"horizontal", "On one line"}}};
+constexpr std::array<Choice, 5> kRegroupings = {{{"any", "Any"},
+                                                 {"none", "None"},
+                                                 {"some", "Some: one column or more"},
+                                                 {"all", "All: every column that can"},
+                                                 {"across-zeros", "Across zeros (subtraction)"}}};
+constexpr std::array<Choice, 3> kCarryings = {{{"any", "Any"}, {"yes", "Carrying"}, {"no", "No carrying"}}};
+constexpr std::array<Choice, 2> kRemainders = {{{"no", "Exact quotients"}, {"yes", "With remainders"}}};
+
+// A field's parts that depend on whether it is the one refused.
+struct FieldState {
+  std::string_view id;
+  const std::optional<Refusal>& refusal;
+
+  bool refused() const { return refusal && refusal->field == id; }
+  std::string described(bool hint) const {
+    std::string ids = hint ? std::string(id) + "-hint" : "";
+    if (refused()) ids += (ids.empty() ? "" : " ") + std::string(id) + "-refusal";
+    return ids.empty() ? "" : html_attribute("aria-describedby", ids);
+  }
+  std::string invalid() const { return refused() ? " aria-invalid=\"true\" autofocus" : ""; }
+  std::string notes(std::string_view hint) const {
+    std::string html;
+    if (!hint.empty()) {
+      html +=
+          "<p class=\"hint\"" + html_attribute("id", std::string(id) + "-hint") + ">" + html_escape(hint) + "</p>\n";
+    }
+    if (refused()) {
+      html += "<p class=\"refusal\"" + html_attribute("id", std::string(id) + "-refusal") + ">" +
+              html_escape(refusal->message) + "</p>\n";
+    }
+    return html;
+  }
+};
+
+std::string text_field(const FieldState& field, std::string_view label, const std::string& value, std::string_view hint,
+                       bool wide = false) {
+  return "<div class=\"field" + std::string(wide ? " wide" : "") + "\">\n<label" + html_attribute("for", field.id) +
+         ">" + html_escape(label) + "</label>\n<input type=\"text\" autocomplete=\"off\"" +
+         html_attribute("id", field.id) + html_attribute("name", field.id) + html_attribute("value", value) +
+         field.described(!hint.empty()) + field.invalid() + ">\n" + field.notes(hint) + "</div>\n";
+}
+
+std::string number_field(const FieldState& field, std::string_view label, const std::string& value, int low, int high,
+                         std::string_view hint) {
+  return "<div class=\"field\">\n<label" + html_attribute("for", field.id) + ">" + html_escape(label) +
+         "</label>\n<input type=\"number\" inputmode=\"numeric\" required" + html_attribute("id", field.id) +
+         html_attribute("name", field.id) + html_attribute("value", value) +
+         html_attribute("min", std::to_string(low)) + html_attribute("max", std::to_string(high)) +
+         field.described(!hint.empty()) + field.invalid() + ">\n" + field.notes(hint) + "</div>\n";
+}
+
+template <std::size_t N>
+std::string radio_field(const FieldState& field, std::string_view label, const std::string& value,
+                        const std::array<Choice, N>& choices, std::string_view hint = {}) {
+  std::string html = "<fieldset class=\"field\"" + html_attribute("id", field.id) + field.described(!hint.empty()) +
+                     ">\n<legend>" + html_escape(label) + "</legend>\n<div class=\"choices\">\n";
+  for (const Choice& choice : choices) {
+    html += "<label><input type=\"radio\"" + html_attribute("name", field.id) + html_attribute("value", choice.value);
+    if (choice.value == value) html += " checked";
+    if (&choice == &choices.front()) html += field.invalid();
+    html += "> " + html_escape(choice.label) + "</label>\n";
+  }
+  return html + "</div>\n" + field.notes(hint) + "</fieldset>\n";
+}
+
+template <std::size_t N>
+std::string select_field(const FieldState& field, std::string_view label, const std::string& value,
+                         const std::array<Choice, N>& choices, std::string_view hint) {
+  std::string html = "<div class=\"field\">\n<label" + html_attribute("for", field.id) + ">" + html_escape(label) +
+                     "</label>\n<select" + html_attribute("id", field.id) + html_attribute("name", field.id) +
+                     field.described(true) + field.invalid() + ">\n";
+  for (const Choice& choice : choices) {
+    html += "<option" + html_attribute("value", choice.value) + (choice.value == value ? " selected" : "") + ">" +
+            html_escape(choice.label) + "</option>\n";
+  }
+  return html + "</select>\n" + field.notes(hint) + "</div>\n";
+}
+
+std::string tick(std::string_view name, std::string_view label, bool ticked, std::string_view invalid = {}) {
+  return "<label class=\"tick\"><input type=\"checkbox\"" + html_attribute("name", name) + " value=\"yes\"" +
+         (ticked ? " checked" : "") + std::string(invalid) + "> " + html_escape(label) + "</label>\n";
+}
+
+std::string section_fields(const PracticeSectionValues& section, int number, int sections,
+                           const std::optional<Refusal>& refusal) {
+  auto state = [&](std::string_view key, std::string& id) {
+    id = section_field(number, key);
+    return FieldState{id, refusal};
+  };
+  std::string id;
+  const std::string name = "Section " + std::to_string(number);
+  std::string html = "<fieldset class=\"section\"" + html_attribute("id", section_field(number, "section")) +
+                     ">\n<legend>" + name + "</legend>\n<div class=\"fields\">\n";
+  {
+    const FieldState operations = state("operations", id);
+    html += "<fieldset class=\"field wide\"" + html_attribute("id", id) + operations.described(true) +
+            ">\n<legend>Operations</legend>\n<div class=\"choices\">\n";
+    for (Operation operation : kOperations) {
+      const std::string_view op = operation_name(operation);
+      html += tick(section_field(number, op), catalogue::operation_label(operation),
+                   std::ranges::find(section.operations, op) != section.operations.end(),
+                   operation == kOperations[0] ? operations.invalid() : "");
+    }
+    html += "</div>\n" + operations.notes("one, or several for a mix, drawn in turn") + "</fieldset>\n";
+  }
+  html += text_field(state("first", id), "First number", section.first,
+                     "digits (3), or a range (100-999); the dividend in a division");
+  html += text_field(state("second", id), "Second number", section.second,
+                     "digits (2), or a range; the divisor in a division (6-8: the 6, 7 and 8 times tables)");
+  html += number_field(state("places", id), "Decimal places", section.places, 0, practice::kMostPlaces,
+                       "0 to " + std::to_string(practice::kMostPlaces) + ": 2 makes 1.50-9.75 a range of hundredths");
+  html += number_field(state("problems", id), "Problems", section.problems, 1, practice::kMostProblems,
+                       "1 to " + std::to_string(practice::kMostProblems) + ", none of them twice");
+  html += text_field(state("instruction", id), "Instruction", section.instruction,
+                     "one line above the problems, such as \"Add. Carry where you need to.\"; may be empty", true);
+  html += radio_field(state("layout", id), "Layout", section.layout, kLayouts);
+  html += select_field(state("regroup", id), "Regrouping", section.regroup, kRegroupings,
+                       "addition and subtraction: carrying and borrowing, counted column by column");
+  html += select_field(state("carry", id), "Carrying", section.carry, kCarryings, "multiplication");
+  html += radio_field(state("remainders", id), "Division", section.remainders, kRemainders);
+  html +=
+      "<div class=\"field wide choices\">\n" +
+      tick(section_field(number, "grid"), "Squared paper under long multiplication and long division", section.grid) +
+      tick(section_field(number, "trivial"), "Allow \u00d70, \u00d71, +0 and equal numbers", section.trivial) +
+      "</div>\n</div>\n";
+  if (sections > 1) {
+    html += "<button type=\"submit\" class=\"small\" name=\"action\"" +
+            html_attribute("value", "remove-" + std::to_string(number)) + ">Remove section " + std::to_string(number) +
+            "</button>\n";
+  }
+  return html + "</fieldset>\n";
+}
+
+std::string sheet_fields(const PracticeFormValues& values, const std::optional<Refusal>& refusal) {
+  std::string html = "<fieldset class=\"section\">\n<legend>The sheet</legend>\n<div class=\"fields\">\n";
+  html += text_field({"title", refusal}, "Title", values.title,
+                     "printed at the top, such as \"Mixed review\"; may be empty", true);
+  html += radio_field({"size", refusal}, "Print size", values.size, kSizes,
+                      "large: 18 points and more, fewer problems a page");
+  html += number_field({"copies", refusal}, "Sheets (one for each pupil, all different)", values.copies, kCopies.low,
+                       kMaxCopiesOnTheWeb, "1 to " + std::to_string(kMaxCopiesOnTheWeb));
+  html += text_field({"owner", refusal}, "Heading", values.owner, "printed on every sheet; may be empty", true);
+  html += radio_field({"paper", refusal}, "Paper", values.paper, kPapers);
+  html += "<div class=\"field choices\">\n" +
+          tick("compact_keys", "One compact answer key for the class set", values.compact_keys) + "</div>\n";
+  return html + "</div>\n</fieldset>\n";
+}
+
+std::string presets_list(const std::vector<PresetLink>& presets) {
+  std::string html = "<section aria-labelledby=\"presets\">\n<h2 id=\"presets\">Presets</h2>\n";
+  if (presets.empty()) return html + "<p>None here.</p>\n</section>\n";
+  html += "<p>A preset fills the form; change what you like, then make it.</p>\n";
+  std::string grade;
+  for (const PresetLink& preset : presets) {
+    if (&preset == &presets.front() || preset.grade != grade) {
+      if (&preset != &presets.front()) html += "</ul>\n";
+      grade = preset.grade;
+      html += "<h3>" + html_escape(grade) + "</h3>\n<ul class=\"presets\">\n";
+    }
+    html += "<li><a" + html_attribute("href", preset.href) + ">" + html_escape(preset.title) + "</a>";
+    if (preset.own) html += " (yours)";
+    if (!preset.objective.empty()) html += " <span class=\"hint\">" + html_escape(preset.objective) + "</span>";
+    html += "</li>\n";
+  }
+  return html + "</ul>\n</section>\n";
+}
+
+}  // namespace
+
+std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_in) {
+  const std::optional<Refusal>& refusal = view.refusal;
+  std::string body =
+      "<h1>Practice sheets</h1>\n<p>Sheets of one or more sections, each with its numbers, its rules and its "
+      "layout; every rule holds for every problem, and no problem comes twice on a sheet.</p>\n";
+  if (refusal) {
+    const std::string anchor = refusal->field.empty() ? "sections" : refusal->field;
+    body += "<p class=\"refusal\" role=\"alert\">" + std::string(view.asked_to_make ? "Not made" : "No preview") +
+            ": <a" + html_attribute("href", "#" + anchor) + ">" + html_escape(refusal->message) + "</a></p>\n";
+  }
+  body += "<form class=\"practice\" method=\"post\" action=\"/practice\" accept-charset=\"utf-8\">\n" +
+          csrf_input(signed_in) + "<div class=\"preview\">\n";
+  if (!view.preview.empty()) {
+    body += "<img" + html_attribute("src", view.preview) + " alt=\"The first page of sheet 1, as it will print\">\n";
+  } else {
+    body += "<p class=\"hint\">" + html_escape(view.no_preview) + "</p>\n";
+  }
+  // First in the form, so that Enter in a field shows the preview rather than removing a section.
+  body +=
+      "<button type=\"submit\" class=\"small\" name=\"action\" value=\"preview\">Show the preview</button>\n"
+      "</div>\n";
+  body += sheet_fields(view.values, refusal) + "<div id=\"sections\">\n";
+  const int sections = static_cast<int>(view.values.sections.size());
+  for (int number = 1; number <= sections; ++number) {
+    body += section_fields(view.values.sections[static_cast<std::size_t>(number) - 1], number, sections, refusal);
+  }
+  body += "</div>\n";
+  if (sections < practice::kMostSections) {
+    body +=
+        "<p><button type=\"submit\" class=\"small\" name=\"action\" value=\"add-section\">Add a section</button></p>\n";
+  }
+  body += "<button type=\"submit\" name=\"action\" value=\"make\">Make</button>\n</form>\n" +
+          presets_list(view.presets) +
+          "<p><a href=\"/\">The worksheets of the suite</a> \u00b7 <a href=\"/sets\">All your sets</a></p>\n" +
+          signed_in_line(signed_in);
+  return html_page(refusal && view.asked_to_make ? "Not made - Practice sheets - Sumforge worksheets"
+                                                 : "Practice sheets - Sumforge worksheets",
+                   body);
+}
+
+}  // namespace sumforge

@@ -1,0 +1,35 @@
+// The practice-sheet page: its form of sections, each with its own fields and a button that
+// removes it, a button that adds one, the preview of the first page, the presets by grade, and Make.
+// One form that posts back to itself with every value: it works with no script.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "serve/pages.h"
+#include "serve/practice_form.h"
+
+namespace sumforge {
+
+// A preset as the page lists it: one link fills the form with it.
+struct PresetLink {
+  std::string href;       // /practice?preset=NAME
+  std::string title;      // its name when it has no title
+  std::string grade;      // the heading it is listed under, such as "Grade 3"
+  std::string objective;  // the curriculum objective it serves
+  bool own = false;       // the teacher's own, saved with sumforge make --save-preset
+};
+
+struct PracticeView {
+  PracticeFormValues values;
+  std::optional<Refusal> refusal;   // with its message at the top, and beside its field when it names one
+  bool asked_to_make = false;       // the refusal is Make's; otherwise the preview's
+  std::string preview;              // the address of the preview's picture; empty: none
+  std::string no_preview;           // why there is none, when there is none
+  std::vector<PresetLink> presets;  // by grade
+};
+
+std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_in);
+
+}  // namespace sumforge

@@ -1,0 +1,493 @@
+// The practice-sheet form through the server, on the fake service (whose practice sheets are the
+// engine's own): sections added and removed by posts that keep every value, the refusals, the
+// preview's picture, Make and its made page, the list and reprints, and who may reach them.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <tuple>
+
+#include "serve/practice_form.h"
+#include "serve/server.h"
+#include "serve/testing/fake_worksheet_service.h"
+
+namespace sumforge {
+namespace {
+
+using testing::FakeWorksheetService;
+using Fields = std::multimap<std::string, std::string>;
+
+bool holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+std::string unescaped(std::string text) {
+  for (const auto& [entity, character] :
+       {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}}) {
+    for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
+      text.replace(at, std::string_view(entity).size(), character);
+    }
+  }
+  return text;
+}
+
+// The values a page's form shows, as a browser would send them: text and number fields, the ticked
+// boxes and radios, each select's chosen option.
+Fields shown_values(const std::string& html) {
+  Fields shown;
+  const std::regex input("<input([^>]*)>");
+  const std::regex name(" name=\"([^\"]*)\"");
+  const std::regex value(" value=\"([^\"]*)\"");
+  for (auto at = std::sregex_iterator(html.begin(), html.end(), input); at != std::sregex_iterator(); ++at) {
+    const std::string attributes = (*at)[1];
+    std::smatch named;
+    std::smatch valued;
+    if (!std::regex_search(attributes, named, name) || named[1] == "csrf") continue;
+    const bool ticked = holds(attributes, "type=\"radio\"") || holds(attributes, "type=\"checkbox\"");
+    if (ticked && !holds(attributes, " checked")) continue;
+    std::regex_search(attributes, valued, value);
+    shown.emplace(unescaped(named[1]), unescaped(valued[1]));
+  }
+  const std::regex select("<select[^>]* name=\"([^\"]*)\"[^>]*>([^]*?)</select>");
+  const std::regex selected("<option value=\"([^\"]*)\" selected>");
+  for (auto at = std::sregex_iterator(html.begin(), html.end(), select); at != std::sregex_iterator(); ++at) {
+    const std::string options = (*at)[2];
+    std::smatch chosen;
+    if (std::regex_search(options, chosen, selected)) shown.emplace((*at)[1], unescaped(chosen[1]));
+  }
+  return shown;
+}
+
+Fields fields_of(const PracticeFormValues& values) {
+  Fields fields;
+  for (const auto& [name, value] : practice_fields(values)) fields.emplace(name, value);
+  return fields;
+}
+
+httplib::Params posted(const PracticeFormValues& values, const std::string& action) {
+  httplib::Params params;
+  for (const auto& [name, value] : practice_fields(values)) params.emplace(name, value);
+  params.emplace("action", action);
+  return params;
+}
+
+// The second teacher's mixed review: 10 additions without regrouping, 10 subtractions across
+// zeros, 10 divisions by 6, 7 and 8 without remainders.
+PracticeFormValues mixed_review() {
+  PracticeFormValues values;
+  values.title = "Mixed review <week 3> & \"more\"";
+  values.copies = "3";
+  values.owner = "Room 12";
+  values.compact_keys = true;
+  PracticeSectionValues additions;
+  additions.regroup = "none";
+  additions.instruction = "Add. No carrying needed.";
+  PracticeSectionValues subtractions;
+  subtractions.operations = {"subtract"};
+  subtractions.first = "3";
+  subtractions.second = "2-3";
+  subtractions.regroup = "across-zeros";
+  subtractions.instruction = "Subtract. Borrow across the zeros.";
+  PracticeSectionValues divisions;
+  divisions.operations = {"divide"};
+  divisions.first = "12-96";
+  divisions.second = "6-8";
+  divisions.layout = "horizontal";
+  divisions.grid = true;
+  values.sections = {additions, subtractions, divisions};
+  return values;
+}
+
+// `values` with `changes` made to its fields: a value of "" with a name that ends in "!" drops it.
+httplib::Params changed(const PracticeFormValues& values, const std::string& action,
+                        const std::vector<std::pair<std::string, std::string>>& changes) {
+  httplib::Params params = posted(values, action);
+  for (const auto& [name, value] : changes) {
+    if (name.ends_with("!")) {
+      params.erase(name.substr(0, name.size() - 1));
+      continue;
+    }
+    params.erase(name);
+    params.emplace(name, value);
+  }
+  return params;
+}
+
+class PracticeServerTest : public ::testing::Test {
+ protected:
+  PracticeServerTest() : server_(service_, errors_) { port_ = server_.bind({"127.0.0.1", 0}).value_or(0); }
+  void SetUp() override {
+    ASSERT_GT(port_, 0);
+    runner_ = std::thread([this] { server_.run(); });
+  }
+  void TearDown() override {
+    server_.stop();
+    runner_.join();
+  }
+  httplib::Client client() const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(std::chrono::seconds(20));
+    return client;
+  }
+  httplib::Result get(const std::string& path, const std::string& cookie = "") {
+    return client().Get(path, cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", cookie}});
+  }
+  httplib::Result post(const httplib::Params& params, const std::string& cookie = "") {
+    return client().Post("/practice", cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", cookie}},
+                         params);
+  }
+  // The address of the picture on the page; empty when it shows none.
+  static std::string preview_of(const std::string& html) {
+    std::smatch found;
+    if (!std::regex_search(html, found, std::regex("<img src=\"([^\"]*)\""))) return "";
+    return unescaped(found[1]);
+  }
+
+  FakeWorksheetService service_;
+  std::ostringstream errors_;
+  WorksheetServer server_;
+  int port_ = 0;
+  std::thread runner_;
+};
+
+TEST_F(PracticeServerTest, TheFormHasOneSectionThePresetsByGradeAndAPreview) {
+  auto page = get("/practice");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_TRUE(holds(page->get_header_value("Content-Security-Policy"), "default-src 'none'"));
+  const std::string& html = page->body;
+  EXPECT_FALSE(holds(html, "<script"));
+  PracticeFormValues defaults;
+  defaults.owner = testing::kFakeOwnerHeading;
+  defaults.sections.front().first = "2";
+  defaults.sections.front().second = "2";
+  EXPECT_EQ(shown_values(html), fields_of(defaults));
+  EXPECT_FALSE(holds(html, "Remove section")) << "a sheet keeps one section at least";
+  EXPECT_TRUE(holds(html, "value=\"add-section\">Add a section</button>"));
+  const std::size_t grade_3 = html.find("<h3>Grade 3</h3>");
+  ASSERT_NE(grade_3, std::string::npos);
+  EXPECT_LT(grade_3, html.find("<h3>Grade 4</h3>"));
+  EXPECT_TRUE(holds(html, "&amp; &lt;their&gt; quotients")) << "a preset's objective is escaped";
+  // The preview button is the form's first, so that Enter in a field does not remove a section.
+  EXPECT_LT(html.find("value=\"preview\""), html.find("name=\"title\""));
+
+  const std::string preview = preview_of(html);
+  ASSERT_TRUE(preview.starts_with("/practice/preview.png?title=")) << preview;
+  auto picture = get(preview);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->status, 200);
+  EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+  const std::string& png = picture->body;
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  auto big_endian = [&](std::size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_EQ(big_endian(16), 510) << "Letter at 60 dots an inch";
+  EXPECT_EQ(big_endian(20), 660);
+
+  // One click on a preset fills the form with it.
+  auto preset = get("/practice?preset=division-facts");
+  ASSERT_TRUE(preset);
+  EXPECT_EQ(preset->status, 200);
+  const Fields shown = shown_values(preset->body);
+  EXPECT_EQ(shown.find("title")->second, "Division facts");
+  EXPECT_EQ(shown.count("s1_divide"), 1u);
+  EXPECT_EQ(shown.count("s1_add"), 0u);
+  EXPECT_EQ(shown.find("s1_first")->second, "12-81");
+  EXPECT_EQ(shown.find("s1_layout")->second, "horizontal");
+  EXPECT_EQ(shown.find("owner")->second, testing::kFakeOwnerHeading);
+  for (const char* path : {"/practice?preset=nothing", "/practice?preset=column-addition&title=x"}) {
+    auto unknown = get(path);
+    ASSERT_TRUE(unknown) << path;
+    EXPECT_EQ(unknown->status, 404) << path;
+  }
+  EXPECT_EQ(service_.makes(), 0);
+}
+
+TEST_F(PracticeServerTest, SectionsAreAddedAndRemovedWithEveryValueKept) {
+  const PracticeFormValues review = mixed_review();
+  struct Case {
+    const char* action;
+    std::vector<std::size_t> sections;  // the review's sections the page shows, in order
+  };
+  const Case cases[] = {
+      {"preview", {0, 1, 2}}, {"add-section", {0, 1, 2, 2}}, {"remove-1", {1, 2}},
+      {"remove-2", {0, 2}},   {"remove-3", {0, 1}},
+  };
+  for (const Case& c : cases) {
+    auto answer = post(posted(review, c.action));
+    ASSERT_TRUE(answer) << c.action;
+    EXPECT_EQ(answer->status, 200) << c.action << ": " << answer->body;
+    PracticeFormValues expected = review;
+    expected.sections.clear();
+    for (std::size_t section : c.sections) expected.sections.push_back(review.sections[section]);
+    EXPECT_EQ(shown_values(answer->body), fields_of(expected)) << c.action;
+    EXPECT_FALSE(preview_of(answer->body).empty()) << c.action;
+  }
+  // The last section stays; ten are the most.
+  PracticeFormValues one = review;
+  one.sections.resize(1);
+  auto kept = post(posted(one, "remove-1"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(shown_values(kept->body), fields_of(one));
+  PracticeFormValues ten = review;
+  ten.sections.resize(practice::kMostSections, review.sections[1]);
+  auto full = post(posted(ten, "add-section"));
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->status, 200) << "ten sections fit the bound on a request's body";
+  EXPECT_EQ(shown_values(full->body), fields_of(ten));
+  EXPECT_FALSE(holds(full->body, "Add a section"));
+  EXPECT_EQ(service_.makes(), 0);
+}
+
+// Each row changes the review's fields; a refused value comes back beside its field, escaped, with
+// every other value kept, and the engine makes nothing.
+TEST_F(PracticeServerTest, RefusedValuesComeBackEscapedBesideTheForm) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> changes;
+    const char* field;  // "": the engine's count, at the top only
+    const char* message;
+  };
+  const Case cases[] = {
+      {{{"s1_first", "<b>3</b>"}},
+       "s1_first",
+       "Section 1, first number: digits (1 to 9), or a range such as 100-999, not &quot;&lt;b&gt;3&lt;/b&gt;&quot;"},
+      {{{"s1_first", "1"}, {"s1_second", "1"}, {"s1_problems", "99"}},
+       "",
+       "these settings allow 16 different problems; the sheet asks for 99"},
+      {{{"s3_first", "12-20"}, {"s3_second", "6-8"}, {"s3_problems", "10"}}, "", "the sheet asks for 10"},
+      {{{"s1_regroup", "across-zeros"}}, "s1_regroup", "Section 1: across-zeros applies to subtract alone"},
+      {{{"s2_subtract!", ""}}, "s2_operations", "Section 2: tick one operation or more"},
+      {{{"s2_places", "5"}}, "s2_places", "Section 2, decimal places: 0 to 4"},
+      {{{"s3_problems", "121"}}, "s3_problems", "Section 3, problems: 1 to 120"},
+      {{{"s3_second", "6-10000"}}, "s3_second", "Section 3: a divisor has at most 4 digits"},
+      {{{"copies", "101"}}, "copies", "Sheets: 1 to 100"},
+      {{{"title", std::string(61, 'x')}}, "title", "Title: one line of at most 60 characters"},
+      {{{"s1_instruction", "Add.\tCarry."}}, "s1_instruction", "Section 1, instruction: one line of at most 60"},
+      {{{"s1_instruction", "Add \xff"}}, "s1_instruction", "Section 1, instruction: one line of at most 60"},
+      {{{"size", "huge"}}, "size", "Print size: normal or large"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.changes.front().first + "=" + c.changes.front().second;
+    auto answer = post(changed(mixed_review(), "make", c.changes));
+    ASSERT_TRUE(answer) << label;
+    EXPECT_EQ(answer->status, 400) << label << ": " << answer->body;
+    const std::string& html = answer->body;
+    EXPECT_TRUE(holds(html, "<title>Not made - Practice sheets")) << label;
+    EXPECT_TRUE(holds(html, c.message)) << label << ": " << html;
+    EXPECT_FALSE(holds(html, "<b>3")) << label;
+    if (*c.field != '\0') {
+      EXPECT_TRUE(holds(html, "id=\"" + std::string(c.field) + "-refusal\">")) << label;
+      EXPECT_TRUE(holds(html, "aria-invalid=\"true\" autofocus")) << label;
+    }
+    EXPECT_TRUE(preview_of(html).empty()) << label << ": no preview of what cannot be made";
+    EXPECT_TRUE(holds(html, "No preview: ")) << label;
+    Fields expected;
+    for (const auto& [name, value] : changed(mixed_review(), "make", c.changes)) {
+      if (name != "action") expected.emplace(name, value);
+    }
+    // A value that no radio or option offers is not shown as chosen.
+    if (label.starts_with("size=")) expected.erase("size");
+    EXPECT_EQ(shown_values(html), expected) << label;
+  }
+  EXPECT_EQ(service_.makes(), 0);
+  EXPECT_EQ(service_.previews(), 0);
+}
+
+TEST_F(PracticeServerTest, WhatIsNotThePracticeFormIsABadRequest) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> changes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown field", {{"colour", "red"}}, "unknown field: colour"},
+      {"a section past the last", {{"s12_first", "3"}}, "unknown field: s12_first"},
+      {"a gap in the sections", {{"s5_first", "3"}}, "missing field: s4_first"},
+      {"no action", {{"action!", ""}}, "one action is sent"},
+      {"another action", {{"action", "print"}}, "unknown action: print"},
+      {"no such section to remove", {{"action", "remove-4"}}, "no section to remove: remove-4"},
+      {"a missing field", {{"s2_layout!", ""}}, "missing field: s2_layout"},
+      {"a tick that is not yes", {{"s1_grid", "on"}}, "s1_grid is yes or not sent"},
+  };
+  for (const Case& c : cases) {
+    auto answer = post(changed(mixed_review(), "preview", c.changes));
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_EQ(answer->status, 400) << c.what;
+    EXPECT_TRUE(holds(answer->body, c.message)) << c.what << ": " << answer->body;
+  }
+  auto twice =
+      client().Post("/practice", httplib::detail::params_to_query_str(posted(mixed_review(), "make")) + "&copies=2",
+                    "application/x-www-form-urlencoded");
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->status, 400);
+  EXPECT_TRUE(holds(twice->body, "field given twice: copies"));
+  auto json = client().Post("/practice", "{}", "application/json");
+  ASSERT_TRUE(json);
+  EXPECT_EQ(json->status, 400);
+  for (const auto& [method, path, allowed] :
+       {std::tuple{"DELETE", "/practice", "GET, POST"}, std::tuple{"POST", "/practice/preview.png", "GET"}}) {
+    httplib::Request request;
+    request.method = method;
+    request.path = path;
+    auto answer = client().send(request);
+    ASSERT_TRUE(answer) << method << " " << path;
+    EXPECT_EQ(answer->status, 405) << method << " " << path;
+    EXPECT_EQ(answer->get_header_value("Allow"), allowed) << method << " " << path;
+  }
+  // The preview's picture takes the same values, checked the same way.
+  for (const char* query : {"?colour=red", "?title=x", ""}) {
+    auto picture = get(std::string("/practice/preview.png") + query);
+    ASSERT_TRUE(picture) << query;
+    EXPECT_EQ(picture->status, 400) << query;
+    EXPECT_NE(picture->get_header_value("Content-Type"), "image/png") << query;
+  }
+  httplib::Params narrow =
+      changed(mixed_review(), "make", {{"s1_first", "1"}, {"s1_second", "1"}, {"s1_problems", "99"}});
+  narrow.erase("action");
+  auto refused = get("/practice/preview.png?" + httplib::detail::params_to_query_str(narrow));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_TRUE(holds(refused->body, "these settings allow 16 different problems"));
+  EXPECT_EQ(service_.makes(), 0);
+  EXPECT_EQ(service_.previews(), 0);
+}
+
+TEST_F(PracticeServerTest, MakeGivesTheMadePageItsPdfsAndTheSetsToReprint) {
+  auto made = post(posted(mixed_review(), "make"));
+  ASSERT_TRUE(made);
+  ASSERT_EQ(made->status, 303) << made->body;
+  const std::string set_page = made->get_header_value("Location");
+  ASSERT_TRUE(set_page.starts_with("/made/")) << set_page;
+  EXPECT_EQ(service_.makes(), 1);
+  auto page = get(set_page);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_TRUE(holds(page->body, "3 sheets, sheet numbers"));
+  for (const char* part : {"/pupils.pdf", "/keys.pdf"}) {
+    auto pdf = get(set_page + part);
+    ASSERT_TRUE(pdf) << part;
+    EXPECT_EQ(pdf->status, 200) << part;
+    EXPECT_TRUE(pdf->body.starts_with("%PDF-")) << part;
+  }
+  // "Make another set" comes back to the practice form with every value.
+  std::smatch again;
+  ASSERT_TRUE(std::regex_search(page->body, again, std::regex("<a href=\"([^\"]*)\">Make another set</a>")));
+  const std::string again_path = unescaped(again[1]);
+  EXPECT_TRUE(again_path.starts_with("/practice?")) << again_path;
+  auto form = get(again_path);
+  ASSERT_TRUE(form);
+  EXPECT_EQ(shown_values(form->body), fields_of(mixed_review()));
+
+  // The practice sheets are in the list, each to reprint.
+  auto list = get("/sets");
+  ASSERT_TRUE(list);
+  const std::vector<RecentSet> sets = service_.sets({std::nullopt, std::nullopt, 0, 10});
+  ASSERT_EQ(sets.size(), 3u);
+  for (const RecentSet& set : sets) {
+    EXPECT_TRUE(holds(list->body, "href=\"/reprint/" + std::to_string(set.id) + "/key\"")) << set.id;
+    auto key = get("/reprint/" + std::to_string(set.id) + "/key");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->status, 200);
+    EXPECT_TRUE(key->body.starts_with("%PDF-"));
+    EXPECT_EQ(key->get_header_value("Content-Disposition"),
+              "inline; filename=\"sheet-" + std::to_string(set.sheet_number) + "-key.pdf\"");
+  }
+}
+
+// Two teachers with accounts: the practice routes need a session, its token on a post, and show a
+// teacher none of the other's sets.
+class SignedInPracticeTest : public PracticeServerTest {
+ protected:
+  void SetUp() override {
+    PracticeServerTest::SetUp();
+    service_.add_teacher("ms.khan", "correct horse");
+    service_.add_teacher("mr.lee", "battery staple");
+    khan_ = sign_in("ms.khan", "correct horse");
+    lee_ = sign_in("mr.lee", "battery staple");
+    ASSERT_FALSE(khan_.empty());
+    ASSERT_FALSE(lee_.empty());
+  }
+  std::string sign_in(const std::string& name, const std::string& password) {
+    auto answer = client().Post("/sign-in", httplib::Params{{"name", name}, {"password", password}});
+    if (!answer || answer->status != 303) return "";
+    const std::string cookie = answer->get_header_value("Set-Cookie");
+    return cookie.substr(0, cookie.find(';'));
+  }
+  std::string csrf_of(const std::string& cookie) {
+    auto page = get("/practice", cookie);
+    if (!page) return "";
+    std::smatch token;
+    if (!std::regex_search(page->body, token, std::regex("name=\"csrf\" value=\"([0-9a-f]{64})\""))) return "";
+    return token[1];
+  }
+  httplib::Params with_token(httplib::Params params, const std::string& cookie) {
+    params.emplace("csrf", csrf_of(cookie));
+    return params;
+  }
+
+  std::string khan_;
+  std::string lee_;
+};
+
+TEST_F(SignedInPracticeTest, ThePracticeRoutesNeedASessionAndKeepEachTeachersSets) {
+  auto made = post(with_token(posted(mixed_review(), "make"), khan_), khan_);
+  ASSERT_TRUE(made);
+  ASSERT_EQ(made->status, 303) << made->body;
+  const std::string set_page = made->get_header_value("Location");
+  auto page = get("/practice", khan_);
+  ASSERT_TRUE(page);
+  const std::string preview = preview_of(page->body);
+  ASSERT_FALSE(preview.empty());
+  EXPECT_EQ(get(preview, khan_)->status, 200);
+
+  for (const std::string& cookie : {std::string(), "sumforge-session=" + std::string(64, 'a')}) {
+    for (const std::string& path :
+         {std::string("/practice"), std::string("/practice?preset=division-facts"), preview}) {
+      auto answer = get(path, cookie);
+      ASSERT_TRUE(answer) << path;
+      EXPECT_EQ(answer->status, 303) << path;
+      EXPECT_EQ(answer->get_header_value("Location"), "/sign-in") << path;
+    }
+    for (const char* action : {"make", "add-section", "preview"}) {
+      auto answer = post(with_token(posted(mixed_review(), action), khan_), cookie);
+      ASSERT_TRUE(answer) << action;
+      EXPECT_EQ(answer->status, 403) << action;
+    }
+  }
+  // A post from another site's page, with the session's token that page cannot know.
+  auto elsewhere = client().Post("/practice", {{"Cookie", khan_}, {"Origin", "http://evil.example"}},
+                                 with_token(posted(mixed_review(), "make"), khan_));
+  ASSERT_TRUE(elsewhere);
+  EXPECT_EQ(elsewhere->status, 403);
+  // A post with no token, or the other teacher's.
+  for (const std::string& token : {std::string(), csrf_of(lee_)}) {
+    httplib::Params params = posted(mixed_review(), "make");
+    if (!token.empty()) params.emplace("csrf", token);
+    auto answer = post(params, khan_);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 403);
+  }
+  EXPECT_EQ(service_.makes(), 1);
+
+  std::vector<std::string> khans = {set_page, set_page + "/pupils.pdf", set_page + "/keys.pdf"};
+  for (const RecentSet& set : service_.sets({std::string("ms.khan"), std::nullopt, 0, 10})) {
+    khans.push_back("/reprint/" + std::to_string(set.id) + "/key");
+    khans.push_back("/reprint/" + std::to_string(set.id) + "/sheet");
+  }
+  ASSERT_EQ(khans.size(), 9u);
+  for (const std::string& path : khans) {
+    EXPECT_EQ(get(path, khan_)->status, 200) << path;
+    auto other = get(path, lee_);
+    ASSERT_TRUE(other) << path;
+    EXPECT_EQ(other->status, 404) << path;
+    EXPECT_FALSE(holds(other->body, "%PDF")) << path;
+  }
+  EXPECT_FALSE(holds(get("/sets", lee_)->body, "/reprint/"));
+}
+
+}  // namespace
+}  // namespace sumforge
