@@ -186,19 +186,28 @@ std::vector<std::int64_t> Journal::sets_of_pupil(std::string_view class_name, st
 }
 
 std::optional<Score> Journal::set_score(const Score& score) {
-  return in_transaction(database_, [&] {
-    SqliteStatement set_known(database_, "SELECT 1 FROM printed_set WHERE id = ?1");
-    set_known.bind(1, score.set_id);
-    if (!set_known.step()) database_.fail("no set has ID " + std::to_string(score.set_id));
-    std::optional<Score> before = score_of(score.set_id);
-    SqliteStatement insert(database_,
-                           "INSERT OR REPLACE INTO score (set_id, correct, seconds, done_on, entered_at) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5)");
-    insert.bind(1, score.set_id).bind(2, score.correct).bind_text(4, score.done_on).bind(5, score.entered_at);
-    if (score.seconds) insert.bind(3, *score.seconds);
-    insert.step();
-    return before;
+  return in_transaction(database_, [&] { return replace_score(score); });
+}
+
+void Journal::set_scores(std::span<const Score> scores) {
+  in_transaction(database_, [&] {
+    for (const Score& score : scores) replace_score(score);
+    return true;
   });
+}
+
+std::optional<Score> Journal::replace_score(const Score& score) {
+  SqliteStatement set_known(database_, "SELECT 1 FROM printed_set WHERE id = ?1");
+  set_known.bind(1, score.set_id);
+  if (!set_known.step()) database_.fail("no set has ID " + std::to_string(score.set_id));
+  std::optional<Score> before = score_of(score.set_id);
+  SqliteStatement insert(database_,
+                         "INSERT OR REPLACE INTO score (set_id, correct, seconds, done_on, entered_at) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5)");
+  insert.bind(1, score.set_id).bind(2, score.correct).bind_text(4, score.done_on).bind(5, score.entered_at);
+  if (score.seconds) insert.bind(3, *score.seconds);
+  insert.step();
+  return before;
 }
 
 std::optional<Score> Journal::score_of(std::int64_t set_id) {

@@ -139,6 +139,8 @@ class Journal {
   // Records the set's score, in place of one it had; returns that one. A set not in the journal
   // is a JournalError.
   std::optional<Score> set_score(const Score& score);
+  // Records the scores as set_score does, all in one transaction: all or none.
+  void set_scores(std::span<const Score> scores);
   // The score of a set; none when it has none.
   std::optional<Score> score_of(std::int64_t set_id);
   // Each pupil on the class's list, by name in any case, with the scores of the sets made for them.
@@ -147,6 +149,8 @@ class Journal {
 
  private:
   void check_format();
+  // set_score's change, inside a transaction.
+  std::optional<Score> replace_score(const Score& score);
   void add_practice_source(std::int64_t id, const PracticeSheetSource& source);
   void migrate(std::int64_t version);
   void use_write_ahead_log();

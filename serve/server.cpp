@@ -20,6 +20,7 @@
 #include <utility>
 #include <variant>
 
+#include "serve/class_pages.h"
 #include "serve/form.h"
 #include "serve/made_set_store.h"
 #include "serve/pages.h"
@@ -63,6 +64,9 @@ constexpr std::string_view kMadePattern = "/made/([0-9a-f]{32})";
 constexpr std::string_view kMadePdfPattern = "/made/([0-9a-f]{32})/(pupils|keys)\\.pdf";
 constexpr std::string_view kReprintPattern = "/reprint/([0-9]{1,18})/(key|sheet)";
 constexpr std::string_view kPreviewPattern = "/practice/preview\\.png";
+constexpr std::string_view kClassPattern = "/classes/([^/]+)";
+constexpr std::string_view kScoresPattern = "/classes/([^/]+)/scores";
+constexpr std::string_view kProgressPattern = "/classes/([^/]+)/progress\\.pdf";
 constexpr std::array kRoutes = {
     Route{"GET", "/"},
     Route{"GET", "/style\\.css"},
@@ -77,6 +81,11 @@ constexpr std::array kRoutes = {
     Route{"GET", "/practice"},
     Route{"POST", "/practice"},
     Route{"GET", kPreviewPattern},
+    Route{"GET", "/classes"},
+    Route{"GET", kClassPattern},
+    Route{"GET", kScoresPattern},
+    Route{"POST", kScoresPattern},
+    Route{"GET", kProgressPattern},
 };
 
 // "NAME=VALUE&..." with each part encoded, for an address.
@@ -108,6 +117,24 @@ std::string file_stem(const std::vector<int>& sheet_numbers) {
 }
 
 constexpr int kMostPages = 1'000'000;
+
+// "M:SS" as seconds, minutes 0 to 999.
+std::optional<int> minutes_seconds_in(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon > 3 || text.size() != colon + 3) return std::nullopt;
+  int minutes = 0;
+  int seconds = 0;
+  for (char c : text.substr(0, colon)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    minutes = minutes * 10 + (c - '0');
+  }
+  for (char c : text.substr(colon + 1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+  }
+  if (seconds > 59) return std::nullopt;
+  return minutes * 60 + seconds;
+}
 
 // The whole number in `text` when it is one from `low` to `high`.
 std::optional<int> number_in(std::string_view text, int low, int high) {
@@ -230,6 +257,13 @@ struct WorksheetServer::State {
   void show_practice(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void post_practice(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void send_preview(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  // The class lists, a class's pupils, its scores form and its charts.
+  void show_classes(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void show_class(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void show_scores(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void post_scores(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void send_progress(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void no_such_class(httplib::Response& response, const std::string& name);
   void show_sign_in(const httplib::Request& request, httplib::Response& response);
   void sign_in(const httplib::Request& request, httplib::Response& response);
   std::shared_ptr<const MadeSet> made_set_of(const httplib::Request& request, const Visitor& visitor);
@@ -329,6 +363,11 @@ void WorksheetServer::State::add_routes() {
   http.Get("/practice", guarded(&State::show_practice));
   http.Post("/practice", guarded(&State::post_practice));
   http.Get(std::string(kPreviewPattern), guarded(&State::send_preview));
+  http.Get("/classes", guarded(&State::show_classes));
+  http.Get(std::string(kScoresPattern), guarded(&State::show_scores));
+  http.Post(std::string(kScoresPattern), guarded(&State::post_scores));
+  http.Get(std::string(kProgressPattern), guarded(&State::send_progress));
+  http.Get(std::string(kClassPattern), guarded(&State::show_class));
 }
 
 std::function<void(const httplib::Request&, httplib::Response&)> WorksheetServer::State::guarded(Handler handler) {
@@ -662,6 +701,83 @@ void WorksheetServer::State::send_preview(const httplib::Request& request, httpl
     png = service.practice_preview(std::get<PracticeOrder>(order), kPracticePreviewDpi);
   }
   response.set_content(std::move(png), "image/png");
+}
+
+void WorksheetServer::State::show_classes(const httplib::Request&, httplib::Response& response,
+                                          const Visitor& visitor) {
+  send_html(response, 200, classes_page(service.classes(), visitor.signed_in));
+}
+
+void WorksheetServer::State::no_such_class(httplib::Response& response, const std::string& name) {
+  send_html(response, 404, message_page("No such class", "No class list named " + name + " is kept."));
+}
+
+void WorksheetServer::State::show_class(const httplib::Request& request, httplib::Response& response,
+                                        const Visitor& visitor) {
+  const std::string name = request.matches[1];
+  std::optional<ClassList> list = service.class_list(name);
+  if (!list) return no_such_class(response, name);
+  send_html(response, 200, class_page(*list, visitor.signed_in));
+}
+
+void WorksheetServer::State::show_scores(const httplib::Request& request, httplib::Response& response,
+                                         const Visitor& visitor) {
+  const std::string name = request.matches[1];
+  std::optional<std::vector<PupilNewestSheet>> sheets = service.class_sheets(name);
+  if (!sheets) return no_such_class(response, name);
+  ScoresView view{name, std::move(*sheets)};
+  view.saved = request.has_param("saved");
+  send_html(response, 200, scores_page(view, visitor.signed_in));
+}
+
+void WorksheetServer::State::post_scores(const httplib::Request& request, httplib::Response& response,
+                                         const Visitor& visitor) {
+  const std::string name = request.matches[1];
+  std::optional<std::vector<PupilNewestSheet>> sheets = service.class_sheets(name);
+  if (!sheets) return no_such_class(response, name);
+  ScoresView view{name, std::move(*sheets)};
+  for (const auto& [field, value] : request.params) {
+    if (field != kCsrfField) view.entered.emplace(field, value);
+  }
+  view.entered.emplace("", "");  // the form was sent: its empty fields show empty
+  const auto refuse = [&](long set_id, const std::string& message) {
+    view.refused_set = set_id;
+    view.refusal = message;
+    send_html(response, 400, scores_page(view, visitor.signed_in));
+  };
+  std::vector<EnteredScore> scores;
+  for (const auto& [field, value] : request.params) {
+    if (!field.starts_with("correct-")) continue;
+    const std::optional<int> set_id = number_in(std::string_view(field).substr(8), 1, 999'999'999);
+    if (!set_id) return refuse(0, "the form names no sheet " + field.substr(8));
+    if (value.empty()) continue;  // not entered: its sheet keeps what it has
+    auto sheet = std::ranges::find(view.sheets, std::optional<long>(*set_id), &PupilNewestSheet::set_id);
+    if (sheet == view.sheets.end()) return refuse(*set_id, "sheet " + std::to_string(*set_id) + " is no pupil's of this class");
+    const std::optional<int> correct = number_in(value, 0, sheet->problems);
+    if (!correct) {
+      return refuse(*set_id, sheet->pupil.name + ": the correct count is 0 to " + std::to_string(sheet->problems) +
+                                 ", the sheet's problems");
+    }
+    EnteredScore score{*set_id, *correct};
+    const std::string time = request.get_param_value(time_field(*set_id));
+    if (!time.empty()) {
+      score.seconds = minutes_seconds_in(time);
+      if (!score.seconds) return refuse(*set_id, sheet->pupil.name + ": a time as M:SS, as 3:05");
+    }
+    scores.push_back(score);
+  }
+  if (std::optional<std::pair<long, std::string>> refused = service.save_scores(name, scores)) {
+    return refuse(refused->first, refused->second);
+  }
+  response.set_redirect(class_path(name) + "/scores?saved", 303);
+}
+
+void WorksheetServer::State::send_progress(const httplib::Request& request, httplib::Response& response,
+                                           const Visitor&) {
+  const std::string name = request.matches[1];
+  std::optional<std::string> pdf = service.class_progress_pdf(name);
+  if (!pdf) return no_such_class(response, name);
+  send_pdf(response, *pdf, "sumforge-progress.pdf");
 }
 
 void WorksheetServer::State::show_sign_in(const httplib::Request&, httplib::Response& response) {

@@ -1,12 +1,14 @@
 #include "service/engine_service.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "journal/teacher_accounts.h"
 #include "practice/description_toml.h"
 #include "printout/page_renderer.h"
 #include "printout/practice_pages.h"
 #include "printout/printer_stream.h"
+#include "printout/progress_chart.h"
 #include "runtime/cp437.h"
 #include "runtime/runtime.h"
 #include "service/class_set.h"
@@ -169,6 +171,100 @@ Journal* EngineWorksheetService::writes_journal() {
     return nullptr;
   }
   return journal_.get();
+}
+
+std::optional<Journal> EngineWorksheetService::own_journal() {
+  std::optional<std::filesystem::path> file = journal_file(setting_);
+  if (!file) return std::nullopt;
+  return std::optional<Journal>(std::in_place, *file);
+}
+
+std::vector<ListedClass> EngineWorksheetService::classes() {
+  std::vector<ListedClass> listed;
+  std::optional<Journal> journal = own_journal();
+  if (!journal) return listed;
+  for (const ClassSummary& summary : journal->classes()) {
+    listed.push_back({summary.name, local_date_time(summary.added_at), summary.pupils});
+  }
+  return listed;
+}
+
+std::optional<ClassList> EngineWorksheetService::class_list(const std::string& name) {
+  std::optional<Journal> journal = own_journal();
+  if (!journal) return std::nullopt;
+  return journal->class_list(name);
+}
+
+std::optional<std::vector<PupilNewestSheet>> EngineWorksheetService::class_sheets(const std::string& name) {
+  std::optional<Journal> journal = own_journal();
+  if (!journal) return std::nullopt;
+  std::optional<ClassList> list = journal->class_list(name);
+  if (!list) return std::nullopt;
+  std::vector<PupilNewestSheet> sheets;
+  for (const Pupil& pupil : list->pupils) {
+    PupilNewestSheet sheet{pupil};
+    const std::vector<std::int64_t> ids = journal->sets_of_pupil(list->name, pupil.name);
+    if (!ids.empty()) {
+      if (std::optional<JournalEntry> entry = journal->get(ids.front())) {
+        sheet.set_id = static_cast<long>(entry->id);
+        sheet.sheet = entry->set.sheet;
+        sheet.problems = entry->set.parameters.problem_count;
+        if (std::optional<Score> score = journal->score_of(entry->id)) {
+          sheet.correct = score->correct;
+          sheet.seconds = score->seconds;
+        }
+      }
+    }
+    sheets.push_back(std::move(sheet));
+  }
+  return sheets;
+}
+
+std::optional<std::pair<long, std::string>> EngineWorksheetService::save_scores(
+    const std::string& class_name, const std::vector<EnteredScore>& scores) {
+  const std::optional<std::vector<PupilNewestSheet>> sheets = class_sheets(class_name);
+  if (!sheets) return std::pair<long, std::string>{0, "no class " + class_name + " is kept"};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char today[16];
+  std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+  std::vector<Score> kept;
+  for (const EnteredScore& entered : scores) {
+    auto sheet = std::ranges::find(*sheets, std::optional<long>(entered.set_id), &PupilNewestSheet::set_id);
+    if (sheet == sheets->end()) return std::pair<long, std::string>{entered.set_id, "not a sheet of this class"};
+    if (entered.correct < 0 || entered.correct > sheet->problems) {
+      return std::pair<long, std::string>{entered.set_id,
+                                          "0 to " + std::to_string(sheet->problems) + ": the sheet's problems"};
+    }
+    kept.push_back({entered.set_id, entered.correct, entered.seconds, today, static_cast<std::int64_t>(now)});
+  }
+  std::optional<Journal> journal = own_journal();
+  if (journal) journal->set_scores(kept);
+  return std::nullopt;
+}
+
+std::optional<std::string> EngineWorksheetService::class_progress_pdf(const std::string& name) {
+  std::optional<Journal> journal = own_journal();
+  if (!journal) return std::nullopt;
+  std::optional<ClassList> list = journal->class_list(name);
+  if (!list) return std::nullopt;
+  ProgressCharts charts{"Class " + list->name + ": correct over the weeks", {}};
+  for (const PupilProgress& pupil : journal->progress(list->name)) {
+    PupilChart chart{pupil.pupil.name,
+                     "tier " + pupil.pupil.tier + (pupil.pupil.large_print ? ", large print" : ""), {}};
+    for (const ScoredSheet& scored : pupil.scores) {
+      chart.points.push_back({scored.score.done_on, scored.score.correct, scored.problems});
+    }
+    charts.pupils.push_back(std::move(chart));
+  }
+  Paper paper = Paper::letter;
+  try {
+    paper = practice_paper(setting_("SUMFORGE_PAPER"));
+  } catch (const RuntimeFault& fault) {
+    report(std::string("SUMFORGE_PAPER: ") + fault.what());
+  }
+  return progress_charts_pdf(charts, paper);
 }
 
 std::vector<RecentSet> EngineWorksheetService::sets(const SetQuery& query) {

@@ -33,6 +33,14 @@ class EngineWorksheetService : public WorksheetService {
   std::vector<ListedPreset> practice_presets(const Viewer& teacher) override;
   std::vector<RecentSet> sets(const SetQuery& query) override;
   Reprinted reprint(long id, bool key, const Viewer& viewer) override;
+  // The class lists in the journal; none while it is off.
+  std::vector<ListedClass> classes() override;
+  std::optional<ClassList> class_list(const std::string& name) override;
+  std::optional<std::vector<PupilNewestSheet>> class_sheets(const std::string& name) override;
+  std::optional<std::pair<long, std::string>> save_scores(const std::string& class_name,
+                                                         const std::vector<EnteredScore>& scores) override;
+  // On the paper of SUMFORGE_PAPER, else the locale's, else Letter.
+  std::optional<std::string> class_progress_pdf(const std::string& name) override;
   // The accounts in teachers.sqlite beside the journal; none while the journal is off.
   bool has_teachers() override;
   std::optional<std::string> sign_in(const std::string& teacher, const std::string& password) override;
@@ -45,6 +53,8 @@ class EngineWorksheetService : public WorksheetService {
   // The writes' connection, opened when there is none; none with the journal off or failing to
   // open (journal_fault_ says why). Called with journal_mutex_ held.
   Journal* writes_journal();
+  // The journal opened on its own for one call; none while it is off.
+  std::optional<Journal> own_journal();
 
   SettingLookup setting_;
   std::ostream& errors_;

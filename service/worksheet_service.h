@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "journal/class_list.h"
 #include "service/class_set_order.h"
 #include "service/practice_set.h"
 
@@ -74,6 +76,32 @@ struct RecentSet {
   int sheet_number = 0;
 };
 
+// A class list the journal keeps, as the page lists it.
+struct ListedClass {
+  std::string name;
+  std::string added;  // when its list was last added, as the journal shows times
+  std::size_t pupils = 0;
+
+  bool operator==(const ListedClass&) const = default;
+};
+
+// A pupil of a class with the newest sheet made for them, and that sheet's score when it has one.
+struct PupilNewestSheet {
+  Pupil pupil;
+  std::optional<long> set_id = {};  // none: no sheet made for them yet
+  int sheet = 0;
+  int problems = 0;  // N, the most it may have correct
+  std::optional<int> correct = {};
+  std::optional<int> seconds = {};
+};
+
+// A score entered on the page for one sheet.
+struct EnteredScore {
+  long set_id = 0;
+  int correct = 0;
+  std::optional<int> seconds = {};
+};
+
 class WorksheetService {
  public:
   virtual ~WorksheetService() = default;
@@ -105,6 +133,21 @@ class WorksheetService {
   // One part of journaled set `id` as a PDF, its answer key or its worksheet pages, when the
   // viewer may see the set.
   virtual Reprinted reprint(long id, bool key, const Viewer& viewer) = 0;
+
+  // The class lists kept, by name.
+  virtual std::vector<ListedClass> classes() = 0;
+  // The class of that name, in any case, its pupils in the order of its list; none when not kept.
+  virtual std::optional<ClassList> class_list(const std::string& name) = 0;
+  // Each pupil of the class, in the order of its list, with their newest sheet; none when the class
+  // is not kept.
+  virtual std::optional<std::vector<PupilNewestSheet>> class_sheets(const std::string& name) = 0;
+  // Records the scores, done today, each in place of one its sheet had: all or none. A sheet that is
+  // not the newest of a pupil of the class, or a count above its N, is refused: the answer is its
+  // set's ID with why, and nothing is kept.
+  virtual std::optional<std::pair<long, std::string>> save_scores(const std::string& class_name,
+                                                                 const std::vector<EnteredScore>& scores) = 0;
+  // The class's charts of correct over the weeks as a PDF; none when the class is not kept.
+  virtual std::optional<std::string> class_progress_pdf(const std::string& name) = 0;
 
   // The teachers' accounts. With none, the page is for this computer alone and needs no sign-in.
   virtual bool has_teachers() = 0;

@@ -9,6 +9,7 @@
 #include "printout/page_renderer.h"
 #include "printout/practice_pages.h"
 #include "printout/printer_stream.h"
+#include "printout/progress_chart.h"
 
 namespace sumforge::testing {
 namespace {
@@ -183,6 +184,79 @@ std::vector<RecentSet> FakeWorksheetService::sets(const SetQuery& query) {
     entries.push_back(set->entry);
   }
   return entries;
+}
+
+void FakeWorksheetService::add_class(const ClassList& list, const std::string& added, int problems) {
+  std::lock_guard lock(journal_mutex_);
+  KeptClass kept{{list.name, added, list.pupils.size()}, list, {}};
+  for (const Pupil& pupil : list.pupils) {
+    PupilNewestSheet sheet{pupil};
+    if (pupil.notes != "no sheet") {
+      sheet.set_id = next_pupil_set_;
+      sheet.sheet = static_cast<int>(next_pupil_set_ - 900);
+      sheet.problems = problems;
+      ++next_pupil_set_;
+    }
+    kept.sheets.push_back(std::move(sheet));
+  }
+  classes_.push_back(std::move(kept));
+}
+
+std::vector<ListedClass> FakeWorksheetService::classes() {
+  if (journal_fault) throw std::runtime_error(*journal_fault);
+  std::lock_guard lock(journal_mutex_);
+  std::vector<ListedClass> listed;
+  for (const KeptClass& kept : classes_) listed.push_back(kept.listed);
+  std::ranges::sort(listed, {}, &ListedClass::name);
+  return listed;
+}
+
+std::optional<ClassList> FakeWorksheetService::class_list(const std::string& name) {
+  std::lock_guard lock(journal_mutex_);
+  for (const KeptClass& kept : classes_) {
+    if (kept.list.name == name) return kept.list;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<PupilNewestSheet>> FakeWorksheetService::class_sheets(const std::string& name) {
+  std::lock_guard lock(journal_mutex_);
+  for (const KeptClass& kept : classes_) {
+    if (kept.list.name == name) return kept.sheets;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<long, std::string>> FakeWorksheetService::save_scores(
+    const std::string& class_name, const std::vector<EnteredScore>& scores) {
+  std::lock_guard lock(journal_mutex_);
+  auto kept = std::ranges::find(classes_, class_name, [](const KeptClass& each) { return each.list.name; });
+  if (kept == classes_.end()) return std::pair<long, std::string>{0, "no class " + class_name + " is kept"};
+  std::vector<PupilNewestSheet> sheets = kept->sheets;
+  for (const EnteredScore& entered : scores) {
+    auto sheet = std::ranges::find(sheets, std::optional<long>(entered.set_id), &PupilNewestSheet::set_id);
+    if (sheet == sheets.end()) return std::pair<long, std::string>{entered.set_id, "not a sheet of this class"};
+    if (entered.correct < 0 || entered.correct > sheet->problems) {
+      return std::pair<long, std::string>{entered.set_id,
+                                          "0 to " + std::to_string(sheet->problems) + ": the sheet's problems"};
+    }
+    sheet->correct = entered.correct;
+    sheet->seconds = entered.seconds;
+  }
+  kept->sheets = std::move(sheets);
+  return std::nullopt;
+}
+
+std::optional<std::string> FakeWorksheetService::class_progress_pdf(const std::string& name) {
+  std::optional<std::vector<PupilNewestSheet>> sheets = class_sheets(name);
+  if (!sheets) return std::nullopt;
+  ProgressCharts charts{"Class " + name + ": correct over the weeks", {}};
+  for (const PupilNewestSheet& sheet : *sheets) {
+    PupilChart chart{sheet.pupil.name, "tier " + sheet.pupil.tier, {}};
+    if (sheet.correct) chart.points.push_back({"2026-12-21", *sheet.correct, sheet.problems});
+    charts.pupils.push_back(std::move(chart));
+  }
+  return progress_charts_pdf(charts, Paper::letter);
 }
 
 Reprinted FakeWorksheetService::reprint(long id, bool key, const Viewer& viewer) {

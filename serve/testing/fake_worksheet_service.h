@@ -34,6 +34,12 @@ class FakeWorksheetService : public WorksheetService {
   std::vector<ListedPreset> practice_presets(const Viewer& teacher) override;
   std::vector<RecentSet> sets(const SetQuery& query) override;
   Reprinted reprint(long id, bool key, const Viewer& viewer) override;
+  std::vector<ListedClass> classes() override;
+  std::optional<ClassList> class_list(const std::string& name) override;
+  std::optional<std::vector<PupilNewestSheet>> class_sheets(const std::string& name) override;
+  std::optional<std::pair<long, std::string>> save_scores(const std::string& class_name,
+                                                         const std::vector<EnteredScore>& scores) override;
+  std::optional<std::string> class_progress_pdf(const std::string& name) override;
   bool has_teachers() override;
   std::optional<std::string> sign_in(const std::string& teacher, const std::string& password) override;
   std::optional<std::string> teacher_stamp(const std::string& teacher) override;
@@ -41,6 +47,9 @@ class FakeWorksheetService : public WorksheetService {
   // The accounts, at any time. The fake keeps passwords as they are given: a test's own.
   void add_teacher(const std::string& name, const std::string& password);
   void remove_teacher(const std::string& name);
+  // A class list, added at `added`; each pupil but those whose notes are "no sheet" gets a sheet
+  // of `problems` problems, with set IDs from 1001 and sheet numbers from 101 in the list's order.
+  void add_class(const ClassList& list, const std::string& added, int problems = 20);
 
   // Set before serving. Called in every make(), on the request's thread: a test holds a make here.
   std::function<void()> while_making;
@@ -81,6 +90,13 @@ class FakeWorksheetService : public WorksheetService {
   std::mt19937 random_;
   std::vector<JournaledSet> journal_;
   std::map<std::string, Account> accounts_;
+  struct KeptClass {
+    ListedClass listed;
+    ClassList list;
+    std::vector<PupilNewestSheet> sheets;
+  };
+  std::vector<KeptClass> classes_;
+  long next_pupil_set_ = 1001;
   int stamps_ = 0;
 };
 
