@@ -18,6 +18,9 @@
 //   GET  /practice/preview.png?...  the first page of the form's sheet 1, as a picture
 //   GET  /sets?sheet=N&page=P       all the teacher's sets, newest first, a page at a time
 //   GET  /reprint/ID/key            the answer key of journaled set ID; /reprint/ID/sheet, its sheet
+//   GET  /classes                   the class lists; /classes/NAME, a class's pupils
+//   GET  /classes/NAME/scores       the scores form of each pupil's newest sheet; POST saves all or none
+//   GET  /classes/NAME/progress.pdf the class's progress charts
 //   GET  /sign-in, POST /sign-in    the sign-in form, and signing in
 //   POST /sign-out                  ends the session
 //   GET  /style.css                 the pages' style sheet

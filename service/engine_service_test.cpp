@@ -197,3 +197,54 @@ TEST_F(EngineService, AJournalThatFailsCostsNoSheets) {
 
 }  // namespace
 }  // namespace sumforge
+
+namespace sumforge {
+namespace {
+
+TEST_F(EngineService, ShowsTheClassesTheirNewestSheetsAndSavesTheirScoresAllOrNone) {
+  EXPECT_TRUE(service_.classes().empty());
+  EXPECT_FALSE(service_.class_sheets("4B"));
+  service_.make(division(2), "");
+  Journal journal(settings_["SUMFORGE_JOURNAL"]);
+  ASSERT_TRUE(journal.add_class({"4B", {{"Noor", "2", true, ""}, {"Abe", "1", false, ""}}}, false, 100));
+  std::vector<PrintedSet> printed;
+  for (const JournalEntry& entry : journal.list({})) printed.push_back(journal.get(entry.id)->set);
+  const std::vector<std::string> both = {"Noor", "Abe"};
+  journal.add_for_pupils(printed, "4B", both);
+  const std::vector<std::string> noor_only = {"Noor"};
+  const std::vector<std::int64_t> newest = journal.add_for_pupils(std::span(printed).first(1), "4B", noor_only);
+
+  const std::vector<ListedClass> classes = service_.classes();
+  ASSERT_EQ(classes.size(), 1U);
+  EXPECT_EQ(classes[0].name, "4B");
+  EXPECT_EQ(classes[0].pupils, 2U);
+  EXPECT_EQ(classes[0].added, local_date_time(100));
+  EXPECT_EQ(service_.class_list("4b")->pupils.size(), 2U) << "in any case";
+
+  const std::vector<PupilNewestSheet> sheets = service_.class_sheets("4B").value();
+  ASSERT_EQ(sheets.size(), 2U);
+  EXPECT_EQ(sheets[0].pupil.name, "Noor");
+  EXPECT_EQ(sheets[0].set_id, newest[0]);
+  EXPECT_EQ(sheets[0].problems, 24);
+  // Abe's sheet of the first add is the newest he has.
+  const std::vector<std::int64_t> abes = journal.sets_of_pupil("4B", "Abe");
+  ASSERT_EQ(abes.size(), 1U);
+  EXPECT_EQ(sheets[1].set_id, abes.front());
+  const long noor = static_cast<long>(newest[0]);
+  const long abe = static_cast<long>(abes.front());
+  EXPECT_EQ(service_.save_scores("4B", {{noor, 20, 185}, {abe, 25}})->first, abe) << "above N";
+  EXPECT_EQ(service_.save_scores("4B", {{noor, 20, 185}, {9999, 3}})->first, 9999) << "not a sheet of the class";
+  EXPECT_FALSE(journal.score_of(noor)) << "nothing kept of a refused post";
+  EXPECT_FALSE(service_.save_scores("4B", {{noor, 20, 185}, {abe, 24}}));
+  EXPECT_EQ(journal.score_of(noor)->seconds, 185);
+  EXPECT_EQ(journal.score_of(abe)->correct, 24);
+  EXPECT_EQ(service_.class_sheets("4B").value()[1].correct, 24);
+
+  const std::optional<std::string> charts = service_.class_progress_pdf("4B");
+  ASSERT_TRUE(charts);
+  EXPECT_EQ(pages_of(*charts), 1);
+  EXPECT_FALSE(service_.class_progress_pdf("5C"));
+}
+
+}  // namespace
+}  // namespace sumforge
