@@ -73,6 +73,9 @@ TEST_F(ClassServerTest, TheListsAndAClassShowTheirNamesEscaped) {
   EXPECT_TRUE(holds(list, "<td>3</td><td>2026-12-21 09:30:00</td>"));
   EXPECT_TRUE(holds(list, "href=\"" + class_path(kRoom) + "\""));
   EXPECT_FALSE(holds(list, kRoom));
+  auto form = get("/");
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(holds(form->body, "<a href=\"/classes\">Classes</a>")) << "the form links to the classes";
 
   auto page = get(class_path(kRoom));
   ASSERT_TRUE(page);

@@ -235,7 +235,8 @@ std::string form_page(const FormValues& values, const std::optional<Refusal>& re
   body +=
       "</div>\n<button type=\"submit\">Make</button>\n</form>\n"
       "<p><a href=\"/practice\">Practice sheets</a>: several sections on a sheet, regrouping and carrying as "
-      "chosen, large print, presets by grade</p>\n" +
+      "chosen, large print, presets by grade</p>\n"
+      "<p><a href=\"/classes\">Classes</a>: the class lists, their scores and progress charts</p>\n" +
       recent_sets(recent, journal_fault) + signed_in_line(signed_in);
   return html_page(refusal ? "Not made - Sumforge worksheets" : "Sumforge worksheets", body);
 }
