@@ -98,6 +98,14 @@ TEST_F(ClassJournal, ScoresGoToTheirPupilsAndStayThroughANewList) {
   EXPECT_EQ(journal.set_score({ids[2], 15, 200, "2026-09-14", 13}), first_try);
   journal.set_score({ids[3], 19, std::nullopt, "2026-09-14", 14});  // made for no pupil
   EXPECT_THROW(journal.set_score({999, 1, std::nullopt, "2026-09-14", 15}), JournalError);
+  // Several at once are kept all or none.
+  EXPECT_THROW(journal.set_scores(std::vector<Score>{{ids[3], 1, std::nullopt, "2026-09-15", 16},
+                                                      {999, 1, std::nullopt, "2026-09-15", 16}}),
+               JournalError);
+  EXPECT_EQ(journal.score_of(ids[3])->correct, 19);
+  journal.set_scores(std::vector<Score>{{ids[3], 18, 90, "2026-09-15", 17}});
+  EXPECT_EQ(journal.score_of(ids[3])->correct, 18);
+  journal.set_score({ids[3], 19, std::nullopt, "2026-09-14", 14});
 
   std::vector<PupilProgress> progress = journal.progress("4b");
   ASSERT_EQ(progress.size(), 3u);
