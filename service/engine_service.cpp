@@ -229,17 +229,24 @@ std::optional<std::pair<long, std::string>> EngineWorksheetService::save_scores(
   localtime_r(&now, &local);
   char today[16];
   std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+  std::optional<Journal> journal = own_journal();
   std::vector<Score> kept;
   for (const EnteredScore& entered : scores) {
     auto sheet = std::ranges::find(*sheets, std::optional<long>(entered.set_id), &PupilNewestSheet::set_id);
-    if (sheet == sheets->end()) return std::pair<long, std::string>{entered.set_id, "not a sheet of this class"};
+    if (sheet == sheets->end() || !journal) {
+      return std::pair<long, std::string>{entered.set_id, "not a sheet of this class"};
+    }
+    // As score refuses it: a sheet whose worksheet was only part printed has no score.
+    std::optional<JournalEntry> entry = journal->get(entered.set_id);
+    if (!entry || (!entry->set.finished && entry->set.key_offset >= entry->set.printed.size())) {
+      return std::pair<long, std::string>{entered.set_id, "only part of this sheet was printed"};
+    }
     if (entered.correct < 0 || entered.correct > sheet->problems) {
       return std::pair<long, std::string>{entered.set_id,
                                           "0 to " + std::to_string(sheet->problems) + ": the sheet's problems"};
     }
     kept.push_back({entered.set_id, entered.correct, entered.seconds, today, static_cast<std::int64_t>(now)});
   }
-  std::optional<Journal> journal = own_journal();
   if (journal) journal->set_scores(kept);
   return std::nullopt;
 }
