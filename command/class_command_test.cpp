@@ -5,6 +5,7 @@
 
 #include "command/commands.h"
 #include "command/score_command.h"
+#include "command/testing/command_run.h"
 #include "journal/journal.h"
 #include "printout/test_support.h"
 #include "runtime/testing/scratch_files.h"
@@ -47,23 +48,9 @@ class ClassCommands : public testing::Test {
   fs::path journal_file() const { return scratch_.path() / "state" / "journal.sqlite"; }
   fs::path csv() const { return scratch_.path() / "4b.csv"; }
 
-  struct Result {
-    int status;
-    std::string out;
-    std::string errors;
-  };
+  using Result = CommandRun;
 
-  Result run(std::vector<std::string> arguments) {
-    std::ostringstream out;
-    std::ostringstream errors;
-    CommandContext context{[this](std::string_view name) -> std::optional<std::string> {
-                             auto found = settings_.find(std::string(name));
-                             return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
-                           },
-                           [] { return 0; }, [](const ServeOptions&) { return 0; }, out, errors};
-    const int status = run_sumforge(arguments, context);
-    return {status, out.str(), errors.str()};
-  }
+  Result run(std::vector<std::string> arguments) { return run_command(arguments, settings_); }
 
   // Class 4B, and sheets 31 to 34 for Sam and Ada, 35 for Sam and 36 for nobody, and two sets of
   // sheet 40.

@@ -11,6 +11,7 @@
 #include "command/owner_file.h"
 #include "service/printed_part.h"
 #include "command/serve_options.h"
+#include "command/testing/command_run.h"
 #include "journal/journal.h"
 #include "printout/test_support.h"
 #include "runtime/runtime.h"
@@ -33,20 +34,11 @@ class SumforgeCommand : public testing::Test {
   }
   void TearDown() override { fs::current_path(previous_folder_); }
 
-  struct Result {
-    int status;
-    std::string out;
-    std::string errors;
-  };
+  using Result = CommandRun;
 
   Result run(std::vector<std::string> arguments) {
-    std::ostringstream out;
-    std::ostringstream errors;
-    CommandContext context{
-        [this](std::string_view name) -> std::optional<std::string> {
-          auto found = settings_.find(std::string(name));
-          return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
-        },
+    return run_command(
+        arguments, settings_,
         [this] {
           ++suite_starts_;
           return 0;
@@ -54,12 +46,7 @@ class SumforgeCommand : public testing::Test {
         [this](const ServeOptions& options) {
           server_arguments_.push_back(serve_arguments(options));
           return 0;
-        },
-        out,
-        errors,
-    };
-    int status = run_sumforge(arguments, context);
-    return {status, out.str(), errors.str()};
+        });
   }
 
   // A division set as a program prints it: elite from its worksheet on, pica again at its end.

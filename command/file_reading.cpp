@@ -13,6 +13,19 @@
 
 namespace sumforge {
 
+std::optional<std::string> read_to_end(int fd, const std::string& file, std::uint64_t largest) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw CommandFault(printable(file) + ": " + std::strerror(errno));
+    if (got == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > largest) return std::nullopt;
+  }
+}
+
 std::string read_regular_file(const std::string& file, std::uint64_t largest, std::string_view what) {
   const std::string larger = printable(file) + ": larger than " + std::string(what) + " can be";
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -23,17 +36,9 @@ std::string read_regular_file(const std::string& file, std::uint64_t largest, st
   if (static_cast<std::uint64_t>(status.st_size) > largest) {
     throw CommandFault(larger + " (" + std::to_string(largest >> 20) + " MB)");
   }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw CommandFault(printable(file) + ": " + std::strerror(errno));
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (bytes.size() > largest) throw CommandFault(larger);
-  }
-  return bytes;
+  std::optional<std::string> bytes = read_to_end(fd.get(), file, largest);
+  if (!bytes) throw CommandFault(larger);
+  return std::move(*bytes);
 }
 
 }  // namespace sumforge

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace sumforge {
+
+// Every byte left in the open file `fd`, or nothing once there are more than `largest` (the file
+// grew after it was checked). A read error throws CommandFault naming the file: "FILE: REASON".
+std::optional<std::string> read_to_end(int fd, const std::string& file, std::uint64_t largest);
 
 // Every byte of `file`, which must be a regular file of at most `largest` bytes. Throws
 // CommandFault naming the file: "FILE: REASON", and for a larger one "FILE: larger than `what`

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "command/testing/command_run.h"
 #include "journal/journal.h"
 #include "practice/description_toml.h"
 #include "practice/testing/sheet_check.h"
@@ -37,28 +38,9 @@ class MakePractice : public testing::Test {
     fs::current_path(previous_folder_);
   }
 
-  struct Result {
-    int status;
-    std::string out;
-    std::string errors;
-  };
+  using Result = CommandRun;
 
-  Result run(std::vector<std::string> arguments) {
-    std::ostringstream out;
-    std::ostringstream errors;
-    CommandContext context{
-        [this](std::string_view name) -> std::optional<std::string> {
-          auto found = settings_.find(std::string(name));
-          return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
-        },
-        [] { return 0; },
-        [](const ServeOptions&) { return 0; },
-        out,
-        errors,
-    };
-    const int status = run_sumforge(arguments, context);
-    return {status, out.str(), errors.str()};
-  }
+  Result run(std::vector<std::string> arguments) { return run_command(arguments, settings_); }
 
   std::vector<std::string> files_here() const {
     std::vector<std::string> names;

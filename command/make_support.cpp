@@ -32,20 +32,26 @@ std::string print_stream(PrinterDestination& destination, const std::string& tit
   return destination.last_printout();
 }
 
-void publish_together(PrinterDestination& sheets, PrinterDestination* keys) {
+void with_breaks_held(const std::function<void()>& step) {
   sigset_t breaks;
   sigemptyset(&breaks);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&breaks, signal);
   sigset_t before;
   sigprocmask(SIG_BLOCK, &breaks, &before);
   try {
-    sheets.publish();
-    if (keys) keys->publish();
+    step();
   } catch (...) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
     throw;
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void publish_together(PrinterDestination& sheets, PrinterDestination* keys) {
+  with_breaks_held([&] {
+    sheets.publish();
+    if (keys) keys->publish();
+  });
 }
 
 bool same_destination(const std::string& first, const std::string& second) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ std::unique_ptr<PrinterDestination> open_destination(std::string_view option, co
 
 // Sends one job of printer bytes under the title; gives where it went.
 std::string print_stream(PrinterDestination& destination, const std::string& title, const std::string& bytes);
+
+// Runs `step` with the break signals (INT, TERM, HUP, QUIT) held off, so that a signal takes effect
+// only once it is done.
+void with_breaks_held(const std::function<void()>& step);
 
 // Names the held files of both destinations with the break signals held off, so that a signal
 // ends make with both files there or, before this, with neither.

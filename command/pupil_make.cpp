@@ -1,15 +1,15 @@
 #include "command/pupil_make.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "command/command_support.h"
+#include "command/file_reading.h"
+#include "command/make_support.h"
 #include "command/owner_file.h"
 #include "practice/preset.h"
 #include "practice/tier_sheets.h"
@@ -36,17 +36,9 @@ std::string read_sheet_file(const std::string& file) {
       static_cast<std::uint64_t>(status.st_size) > kLargestSheetFile) {
     throw UsageRefusal{"--sheet " + printable(file) + ": not a sheet file (a regular file of up to 1 MB)", ""};
   }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw CommandFault(printable(file) + ": " + std::strerror(errno));
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (bytes.size() > kLargestSheetFile) throw UsageRefusal{"--sheet " + printable(file) + ": larger than 1 MB", ""};
-  }
-  return bytes;
+  std::optional<std::string> bytes = read_to_end(fd.get(), file, kLargestSheetFile);
+  if (!bytes) throw UsageRefusal{"--sheet " + printable(file) + ": larger than 1 MB", ""};
+  return std::move(*bytes);
 }
 
 practice::Description preset_description(Journal* journal, const std::string& name, const std::string& option) {
@@ -90,19 +82,10 @@ void write_both(const std::filesystem::path& sheets, const std::string& sheets_p
   keys_file.write(keys_pdf);
   sheets_file.flush();
   keys_file.flush();
-  sigset_t breaks;
-  sigemptyset(&breaks);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&breaks, signal);
-  sigset_t before;
-  sigprocmask(SIG_BLOCK, &breaks, &before);
-  try {
+  with_breaks_held([&] {
     sheets_file.commit();
     keys_file.commit();
-  } catch (...) {
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    throw;
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  });
 }
 
 std::string sheet_table(const PupilSheets& made) {

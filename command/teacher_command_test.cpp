@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "command/commands.h"
+#include "command/testing/command_run.h"
 #include "journal/teacher_accounts.h"
 #include "runtime/testing/scratch_files.h"
 
@@ -24,21 +25,9 @@ class TeacherCommand : public testing::Test {
   fs::path journal() const { return scratch_.path() / "state" / "journal.sqlite"; }
   fs::path accounts() const { return scratch_.path() / "state" / kTeachersFileName; }
 
-  struct Result {
-    int status;
-    std::string out;
-    std::string errors;
-  };
+  using Result = CommandRun;
 
   Result run(std::vector<std::string> arguments, const std::string& input = "") {
-    std::ostringstream out;
-    std::ostringstream errors;
-    CommandContext context{
-        [this](std::string_view name) -> std::optional<std::string> {
-          auto found = settings_.find(std::string(name));
-          return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
-        },
-        [] { return 0; }, [](const ServeOptions&) { return 0; }, out, errors};
     // Standard input is no terminal, even when the tests run from one.
     const int saved = ::dup(STDIN_FILENO);
     const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -46,12 +35,12 @@ class TeacherCommand : public testing::Test {
     ::close(nothing);
     std::istringstream lines(input);
     std::streambuf* previous = std::cin.rdbuf(lines.rdbuf());
-    const int status = run_sumforge(arguments, context);
+    Result result = run_command(arguments, settings_);
     std::cin.rdbuf(previous);
     std::cin.clear();
     ::dup2(saved, STDIN_FILENO);
     ::close(saved);
-    return {status, out.str(), errors.str()};
+    return result;
   }
 
   ScratchDirectory scratch_;

@@ -6,24 +6,6 @@
 namespace sumforge {
 namespace {
 
-// Runs `change` in one write transaction: all of it is kept, or none.
-template <typename Change>
-auto in_transaction(SqliteDatabase& database, Change change) {
-  database.execute("BEGIN IMMEDIATE");
-  try {
-    auto result = change();
-    database.execute("COMMIT");
-    return result;
-  } catch (const JournalError&) {
-    // SQLite may have rolled back already (a full disk does); the first fault is the one to tell.
-    try {
-      database.execute("ROLLBACK");
-    } catch (const JournalError&) {
-    }
-    throw;
-  }
-}
-
 std::optional<std::int64_t> class_id(SqliteDatabase& database, std::string_view name) {
   SqliteStatement select(database, "SELECT id FROM class_list WHERE name = ?1");
   select.bind_text(1, name);
@@ -138,10 +120,7 @@ std::optional<ClassList> Journal::class_list(std::string_view name) {
 }
 
 void Journal::link_pupils(std::span<const PupilLink> links) {
-  in_transaction(database_, [&] {
-    insert_links(database_, links);
-    return true;
-  });
+  in_transaction(database_, [&] { insert_links(database_, links); });
 }
 
 std::vector<std::int64_t> Journal::add_for_pupils(std::span<const PrintedSet> sets, std::string_view class_name,

@@ -266,20 +266,12 @@ void Journal::check_format() {
 // stays readable; of several programs opening it at once, the first migrates and the others find it
 // done.
 void Journal::migrate(std::int64_t version) {
-  database_.execute("BEGIN IMMEDIATE");
-  try {
+  in_transaction(database_, [&] {
     SqliteStatement current(database_, "PRAGMA user_version");
     if (current.step()) version = current.integer(0);
     for (; version < kFormatVersion; ++version) database_.execute(kMigrations[version - 1]);
     database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
-    database_.execute("COMMIT");
-  } catch (const JournalError&) {
-    try {
-      database_.execute("ROLLBACK");
-    } catch (const JournalError&) {
-    }
-    throw;
-  }
+  });
 }
 
 void Journal::use_write_ahead_log() {
@@ -360,20 +352,11 @@ void Journal::add_practice_source(std::int64_t id, const PracticeSheetSource& so
 }
 
 std::vector<std::int64_t> Journal::add_all(std::span<const PrintedSet> sets) {
-  database_.execute("BEGIN IMMEDIATE");
-  std::vector<std::int64_t> ids;
-  try {
+  return in_transaction(database_, [&] {
+    std::vector<std::int64_t> ids;
     for (const PrintedSet& set : sets) ids.push_back(add(set));
-    database_.execute("COMMIT");
-  } catch (const JournalError&) {
-    // SQLite may have rolled back already (a full disk does); the first fault is the one to tell.
-    try {
-      database_.execute("ROLLBACK");
-    } catch (const JournalError&) {
-    }
-    throw;
-  }
-  return ids;
+    return ids;
+  });
 }
 
 std::vector<JournalEntry> Journal::list(const JournalFilter& filter) {

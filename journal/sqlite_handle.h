@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -103,5 +104,29 @@ class SqliteDatabase {
   BusyWait busy_wait_;
   std::chrono::steady_clock::time_point busy_since_;
 };
+
+// Runs `change` in one write transaction (BEGIN IMMEDIATE): all of it is kept, or none. Gives what
+// `change` gives.
+template <typename Change>
+auto in_transaction(SqliteDatabase& database, Change change) -> decltype(change()) {
+  database.execute("BEGIN IMMEDIATE");
+  try {
+    if constexpr (std::is_void_v<decltype(change())>) {
+      change();
+      database.execute("COMMIT");
+    } else {
+      auto result = change();
+      database.execute("COMMIT");
+      return result;
+    }
+  } catch (const JournalError&) {
+    // SQLite may have rolled back already (a full disk does); the first fault is the one to tell.
+    try {
+      database.execute("ROLLBACK");
+    } catch (const JournalError&) {
+    }
+    throw;
+  }
+}
 
 }  // namespace sumforge

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "practice/toml_text.h"
+
 namespace sumforge::practice {
 
 namespace {
@@ -364,14 +366,12 @@ toml::table drill_table(const Drill& drill) {
 
 DescriptionReading read_description(std::string_view text, std::string_view source_name) {
   DescriptionReading reading;
-  toml::table root;
-  try {
-    root = toml::parse(text, source_name);
-  } catch (const toml::parse_error& error) {
-    reading.error = std::string(source_name) + " line " + std::to_string(error.source().begin.line) + ": " +
-                    std::string(error.description());
+  TomlText parsed = parse_toml_text(text, source_name);
+  if (!parsed.error.empty()) {
+    reading.error = std::move(parsed.error);
     return reading;
   }
+  const toml::table& root = parsed.root;
   Description description;
   if (auto fault = read_sheet(root, description)) {
     reading.error = std::string(source_name) + (fault->line > 0 ? " line " + std::to_string(fault->line) : "") + ": " +

@@ -4,19 +4,18 @@
 #include <toml++/toml.h>
 
 #include "practice/description_toml.h"
+#include "practice/toml_text.h"
 
 namespace sumforge::practice {
 
 TierSheetsReading read_tier_sheets(std::string_view text, std::string_view source_name) {
   TierSheetsReading reading;
-  toml::table root;
-  try {
-    root = toml::parse(text, source_name);
-  } catch (const toml::parse_error& error) {
-    reading.error = std::string(source_name) + " line " + std::to_string(error.source().begin.line) + ": " +
-                    std::string(error.description());
+  TomlText parsed = parse_toml_text(text, source_name);
+  if (!parsed.error.empty()) {
+    reading.error = std::move(parsed.error);
     return reading;
   }
+  const toml::table& root = parsed.root;
   const auto fail = [&](std::string_view where, const std::string& what) {
     reading.tiers.clear();
     reading.error = std::string(source_name) + (where.empty() ? "" : ", ") + std::string(where) + ": " + what;

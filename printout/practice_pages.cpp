@@ -178,22 +178,41 @@ void draw_bracket(cairo_t* context, const Bracket& bracket) {
   cairo_stroke(context);
 }
 
+// The characters of a cell text as the font's glyphs from (x, its baseline), with the clusters that
+// tie the glyphs to the characters.
+struct GlyphRun {
+  Owned<cairo_glyph_t> glyphs;
+  int glyph_count = 0;
+  Owned<cairo_text_cluster_t> clusters;
+  int cluster_count = 0;
+  cairo_text_cluster_flags_t flags{};
+};
+
+cairo_status_t to_glyphs(cairo_scaled_font_t* font, double x, const CellText& cells, GlyphRun& run) {
+  cairo_glyph_t* glyph_list = nullptr;
+  cairo_text_cluster_t* cluster_list = nullptr;
+  const cairo_status_t status = cairo_scaled_font_text_to_glyphs(
+      font, x, cells.baseline, cells.text.data(), static_cast<int>(cells.text.size()), &glyph_list, &run.glyph_count,
+      &cluster_list, &run.cluster_count, &run.flags);
+  run.glyphs.reset(glyph_list);
+  run.clusters.reset(cluster_list);
+  return status;
+}
+
+// The clusters tie glyphs to characters, so that the PDF's text reads as printed.
+void show_glyphs(cairo_t* context, const CellText& cells, const GlyphRun& run) {
+  cairo_show_text_glyphs(context, cells.text.data(), static_cast<int>(cells.text.size()), run.glyphs.get(),
+                         run.glyph_count, run.clusters.get(), run.cluster_count, run.flags);
+}
+
 cairo_status_t draw_cells(cairo_t* context, const CellText& cells, const Typesetter& type) {
   cairo_scaled_font_t* font = type.scaled_font(cells.face, cells.size);
   if (font == nullptr) return CAIRO_STATUS_FONT_TYPE_MISMATCH;
-  cairo_glyph_t* glyph_list = nullptr;
-  int glyph_count = 0;
-  cairo_text_cluster_t* cluster_list = nullptr;
-  int cluster_count = 0;
-  cairo_text_cluster_flags_t flags{};
-  const cairo_status_t status = cairo_scaled_font_text_to_glyphs(
-      font, 0, cells.baseline, cells.text.data(), static_cast<int>(cells.text.size()), &glyph_list, &glyph_count,
-      &cluster_list, &cluster_count, &flags);
-  Owned<cairo_glyph_t> glyphs(glyph_list);
-  Owned<cairo_text_cluster_t> clusters(cluster_list);
-  if (status != CAIRO_STATUS_SUCCESS) return status;
+  GlyphRun run;
+  if (const cairo_status_t status = to_glyphs(font, 0, cells, run); status != CAIRO_STATUS_SUCCESS) return status;
+  cairo_glyph_t* glyph_list = run.glyphs.get();
   // Unshaped, each character is one glyph; each is centred in its own cell.
-  const auto placed = std::min(static_cast<std::size_t>(glyph_count), cells.left.size());
+  const auto placed = std::min(static_cast<std::size_t>(run.glyph_count), cells.left.size());
   for (std::size_t index = 0; index < placed; ++index) {
     cairo_text_extents_t extents{};
     cairo_scaled_font_glyph_extents(font, &glyph_list[index], 1, &extents);
@@ -204,12 +223,10 @@ cairo_status_t draw_cells(cairo_t* context, const CellText& cells, const Typeset
   set_ink(context, cells.ink);
   if (cells.spaced > 0) {
     // Outlines, not text: the text is the hidden run under them (draw_hidden_run).
-    cairo_glyph_path(context, glyph_list, glyph_count);
+    cairo_glyph_path(context, glyph_list, run.glyph_count);
     cairo_fill(context);
   } else {
-    // The clusters tie glyphs to characters, so that the PDF's text reads as printed.
-    cairo_show_text_glyphs(context, cells.text.data(), static_cast<int>(cells.text.size()), glyph_list, glyph_count,
-                           cluster_list, cluster_count, flags);
+    show_glyphs(context, cells, run);
   }
   return cairo_status(context);
 }
@@ -219,21 +236,12 @@ cairo_status_t draw_cells(cairo_t* context, const CellText& cells, const Typeset
 cairo_status_t draw_hidden_run(cairo_t* context, const CellText& cells, const Typesetter& type) {
   cairo_scaled_font_t* font = type.scaled_font(cells.face, cells.size);
   if (font == nullptr) return CAIRO_STATUS_FONT_TYPE_MISMATCH;
-  cairo_glyph_t* glyph_list = nullptr;
-  int glyph_count = 0;
-  cairo_text_cluster_t* cluster_list = nullptr;
-  int cluster_count = 0;
-  cairo_text_cluster_flags_t flags{};
-  const cairo_status_t status = cairo_scaled_font_text_to_glyphs(
-      font, cells.left.empty() ? 0 : cells.left.front(), cells.baseline, cells.text.data(),
-      static_cast<int>(cells.text.size()), &glyph_list, &glyph_count, &cluster_list, &cluster_count, &flags);
-  Owned<cairo_glyph_t> glyphs(glyph_list);
-  Owned<cairo_text_cluster_t> clusters(cluster_list);
+  GlyphRun run;
+  const cairo_status_t status = to_glyphs(font, cells.left.empty() ? 0 : cells.left.front(), cells, run);
   if (status != CAIRO_STATUS_SUCCESS) return status;
   cairo_set_scaled_font(context, font);
   cairo_set_source_rgb(context, 1, 1, 1);
-  cairo_show_text_glyphs(context, cells.text.data(), static_cast<int>(cells.text.size()), glyph_list, glyph_count,
-                         cluster_list, cluster_count, flags);
+  show_glyphs(context, cells, run);
   return cairo_status(context);
 }
 
