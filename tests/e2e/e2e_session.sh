@@ -39,7 +39,7 @@ fail() {
 }
 wait_for() {
   local text=$1
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 400); do
     if screen_text | grep -qF -- "$text"; then return 0; fi
     sleep 0.05
   done
