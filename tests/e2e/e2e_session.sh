@@ -19,7 +19,7 @@ start_session() {
   cat > "$work/session.sh" <<SESSION
 #!/usr/bin/env bash
 cd "$work"
-stty -a > stty-before
+stty -a > stty-before.part && mv stty-before.part stty-before
 $(printf '%q ' "$@")
 echo \$? > exit-status
 stty -a > stty-after.part && mv stty-after.part stty-after

@@ -137,6 +137,8 @@ echo "ok $case_name"
 # A window smaller than 80x25 shows its size and the size needed until it is large enough.
 case_name=small_window
 start_recorded env LANG=C.UTF-8 "$bin/MENU"
+# The settings before are those of the 80x25 window the session starts in.
+for _ in $(seq 1 400); do [ -e "$work/stty-before" ] && break; sleep 0.05; done
 tmux -L "$e2e_socket" resize-window -t e2e -x 60 -y 20
 go
 wait_for "Window 60x20; it must be at least 80x25"
