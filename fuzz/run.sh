@@ -8,8 +8,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 targets=(input_conversion item_reader format_number printer_stream print_reader key_decoder line_input worksheet class_list
   practice_form)
-# Memory limits beyond libFuzzer's own: the reader of printer streams promises bounded memory.
-declare -A limits=([print_reader]="-rss_limit_mb=512 -malloc_limit_mb=256")
+# Memory limits beyond libFuzzer's own: the reader of printer streams promises bounded memory. The
+# resident limit leaves room for AddressSanitizer's shadow and quarantine, which count in it; no
+# one allocation may pass 256 MB.
+declare -A limits=([print_reader]="-rss_limit_mb=1536 -malloc_limit_mb=256")
 
 cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
