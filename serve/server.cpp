@@ -175,6 +175,20 @@ std::string_view status_heading(int status) {
   }
 }
 
+// A posted form's fields without its session token; none, with the 400 page sent, when it is not
+// sent as a form.
+std::optional<std::multimap<std::string, std::string>> posted_fields(const httplib::Request& request,
+                                                                     httplib::Response& response) {
+  if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
+    send_html(response, 400,
+              message_page(status_heading(400), "The form is sent as application/x-www-form-urlencoded."));
+    return std::nullopt;
+  }
+  std::multimap<std::string, std::string> fields = request.params;
+  fields.erase(std::string(kCsrfField));
+  return fields;
+}
+
 }  // namespace
 
 std::optional<ListenAddress> parse_listen_address(std::string_view text) {
@@ -447,13 +461,9 @@ void WorksheetServer::State::show_form(const httplib::Request& request, httplib:
 
 void WorksheetServer::State::make(const httplib::Request& request, httplib::Response& response,
                                   const Visitor& visitor) {
-  if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
-    send_html(response, 400,
-              message_page(status_heading(400), "The form is sent as application/x-www-form-urlencoded."));
-    return;
-  }
-  std::multimap<std::string, std::string> fields = request.params;
-  fields.erase(std::string(kCsrfField));
+  std::optional<std::multimap<std::string, std::string>> posted = posted_fields(request, response);
+  if (!posted) return;
+  std::multimap<std::string, std::string>& fields = *posted;
   std::variant<FormValues, MalformedForm> read = read_form_values(fields);
   if (const auto* malformed = std::get_if<MalformedForm>(&read)) {
     send_html(response, 400, message_page(status_heading(400), "Not the make form: " + malformed->message));
@@ -629,13 +639,9 @@ void WorksheetServer::State::show_practice(const httplib::Request& request, http
 
 void WorksheetServer::State::post_practice(const httplib::Request& request, httplib::Response& response,
                                            const Visitor& visitor) {
-  if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
-    send_html(response, 400,
-              message_page(status_heading(400), "The form is sent as application/x-www-form-urlencoded."));
-    return;
-  }
-  std::multimap<std::string, std::string> fields = request.params;
-  fields.erase(std::string(kCsrfField));
+  std::optional<std::multimap<std::string, std::string>> posted = posted_fields(request, response);
+  if (!posted) return;
+  std::multimap<std::string, std::string>& fields = *posted;
   std::variant<PracticePost, MalformedForm> read = read_practice_post(fields);
   if (const auto* malformed = std::get_if<MalformedForm>(&read)) {
     send_html(response, 400, message_page(status_heading(400), "Not the practice form: " + malformed->message));
