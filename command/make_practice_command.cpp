@@ -15,7 +15,7 @@
 #include "command/reprint_command.h"
 #include "practice/description_toml.h"
 #include "practice/dump.h"
-#include "printout/practice_pages.h"
+#include "printout/practice_paper.h"
 #include "runtime/cp437.h"
 #include "runtime/file_writer.h"
 #include "runtime/runtime.h"

@@ -13,7 +13,7 @@
 #include "command/owner_file.h"
 #include "practice/preset.h"
 #include "practice/tier_sheets.h"
-#include "printout/practice_pages.h"
+#include "printout/practice_paper.h"
 #include "runtime/cp437.h"
 #include "runtime/file_writer.h"
 #include "runtime/runtime.h"

@@ -1,4 +1,5 @@
 #include "printout/practice_pages.h"
+#include "printout/practice_paper.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -6,7 +6,7 @@
 #include "journal/teacher_accounts.h"
 #include "practice/description_toml.h"
 #include "printout/page_renderer.h"
-#include "printout/practice_pages.h"
+#include "printout/practice_paper.h"
 #include "printout/printer_stream.h"
 #include "printout/progress_chart.h"
 #include "runtime/cp437.h"

@@ -74,4 +74,18 @@ text = open(sys.argv[3]).read().split()
 assert all(p["answer"] in text for p in sheet["problems"]), "an answer is missing"
 PYTHON
 sumforge log | grep -c " PRACTICE add " | grep -qx 28 || fail "log should list the 28 practice sheets: $(sumforge log)"
+
+# A command whose library of practice pages is not beside it says so and makes nothing, while its
+# worksheets, which need no such library, still print.
+mkdir -p lone/bin
+cp "$bin/sumforge" lone/bin/
+sets_before=$(sqlite3 journal.sqlite "SELECT count(*) FROM printed_set")
+if lone/bin/sumforge make practice --preset drill-bonds-to-10 -o lone.pdf 2> lone.txt; then
+  fail "make practice without its library should fail"
+fi
+grep -q "the practice pages cannot be drawn: .*practice-pages.so" lone.txt || fail "no word of the library: $(cat lone.txt)"
+[ ! -e lone.pdf ] || fail "a PDF was written without its pages"
+[ "$(sqlite3 journal.sqlite "SELECT count(*) FROM printed_set")" = "$sets_before" ] || fail "sets journaled but not printed"
+lone/bin/sumforge make whole add --digits 2,2 --problems 12 -o lone-whole.pdf > /dev/null ||
+  fail "a worksheet should print without the practice pages' library"
 echo "practice_e2e: ok"

@@ -22,7 +22,7 @@ lintian --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || {
   fail "lintian"
 }
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libncursesw6 libcairo2 fonts-dejavu-core; do
+for needed in libc6 libncursesw6 libcairo2 libpango-1.0-0 fonts-dejavu-core; do
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 
@@ -30,6 +30,7 @@ root="$work/root"
 dpkg -x "$deb" "$root"
 for file in usr/bin/sumforge usr/bin/sumforge-print \
   usr/libexec/sumforge/{TITLEPG,MENU,WHOLE,PTADDSUB,PTMULDIV,sumforge-serve} \
+  "usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/sumforge/practice-pages.so" \
   usr/share/man/man1/sumforge.1.gz usr/share/man/man1/sumforge-print.1.gz \
   usr/share/sumforge/CDE.DAT usr/share/applications/sumforge.desktop \
   usr/share/doc/sumforge/{README.md,copyright,changelog.gz}; do
@@ -68,6 +69,13 @@ mkdir "$work/class"
 [ "$(pdfinfo "$work/class/class.pdf" | awk '/^Pages:/ {print $2}')" = 6 ] || fail "make: not 6 pupil pages"
 [ "$(pdfinfo "$work/class/keys.pdf" | awk '/^Pages:/ {print $2}')" = 3 ] || fail "make: not 3 key pages"
 [ "$(pdftotext "$work/class/class.pdf" - | grep -c "Sumforge Demo School")" = 3 ] || fail "make: owner headings"
+
+# The unpacked `sumforge make practice` loads its practice pages from the package's own library.
+(cd "$work/class" && XDG_STATE_HOME="$work/state" "$root/usr/bin/sumforge" make practice --preset drill-bonds-to-10 \
+  --copies 2 -o drills.pdf > drills.txt) || fail "sumforge make practice: $(cat "$work/class/drills.txt")"
+for sheet in $(awk 'NR > 1 && NF == 3 { print $2 }' "$work/class/drills.txt"); do
+  pdftotext "$work/class/drills.pdf" - | grep -qx "Sheet $sheet" || fail "make practice: no sheet $sheet in the PDF"
+done
 
 # The unpacked `sumforge serve` finds its server in libexec, serves, and stops cleanly on SIGTERM.
 (cd "$work/class" && XDG_STATE_HOME="$work/state" exec "$root/usr/bin/sumforge" serve --listen 127.0.0.1:0 \
