@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <iterator>
 #include <limits>
+#include <system_error>
 
 namespace sumforge {
 
@@ -20,6 +22,9 @@ constexpr std::int64_t kApplicationId = 0x53464A31;
 constexpr std::int64_t kFormatVersion = 5;
 // How long a writer waits for another one before it gives up.
 constexpr std::chrono::milliseconds kBusyTimeout(5000);
+// The size of the write-ahead log from which a closing program copies it into the file: 64 pages,
+// about ten sets.
+constexpr std::uintmax_t kLogCopiedFrom = 64 * 4096;
 // Far beyond any printed set, so that a damaged size cannot make an enormous buffer.
 constexpr std::size_t kLargestSet = std::size_t{64} << 20;
 
@@ -217,7 +222,7 @@ std::optional<std::filesystem::path> journal_path(const std::optional<std::strin
 }
 
 Journal::Journal(const std::filesystem::path& file, BusyWait wait)
-    : database_(file, SqliteDatabase::Opening::private_file) {
+    : database_(file, SqliteDatabase::Opening::private_file), log_(file.string() + "-wal") {
   database_.set_busy_wait(kBusyTimeout, std::move(wait));
   check_format();
   use_write_ahead_log();
@@ -225,9 +230,24 @@ Journal::Journal(const std::filesystem::path& file, BusyWait wait)
   // between runs (it is part of the journal, and SQLite reads it as such): closing spares the four
   // flushes of copying it into the file, which SQLite does once the log has grown, as ever.
   database_.execute("PRAGMA synchronous = FULL");
+  // A log copied into the file at a close is then emptied (see ~Journal).
+  database_.execute("PRAGMA journal_size_limit = 0");
   int persist = 1;
   sqlite3_file_control(database_.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   sqlite3_db_config(database_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+// The first program to open the journal after all have closed it reads all of the log to index it,
+// and cannot know how much of it is in the file already: a log that only grew would cost every
+// start more (4 MB, read and copied again, after some 150 sets). So the last program to close it
+// copies it into the file and empties it once it has grown, with the four flushes that takes,
+// about once in ten commands; the others close at once.
+Journal::~Journal() {
+  std::error_code failure;
+  const std::uintmax_t log_size = std::filesystem::file_size(log_, failure);
+  if (!failure && log_size >= kLogCopiedFrom) {
+    sqlite3_db_config(database_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  }
 }
 
 void Journal::check_format() {

@@ -94,6 +94,9 @@ class Journal {
   // or was made by a newer version is a JournalError; so is one that stays locked by another
   // writer for longer than a few seconds, or while `wait` says to stop (see BusyWait).
   explicit Journal(const std::filesystem::path& file, BusyWait wait = {});
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+  ~Journal();
 
   // Records the set; returns its ID.
   std::int64_t add(const PrintedSet& set);
@@ -156,6 +159,7 @@ class Journal {
   void use_write_ahead_log();
 
   SqliteDatabase database_;
+  std::filesystem::path log_;  // SQLite's write-ahead log beside the file
 };
 
 }  // namespace sumforge

@@ -293,6 +293,17 @@ TEST_F(JournalTest, TwoWritersAtOnceKeepEverySet) {
   EXPECT_EQ(sheets.size(), 2u * kSetsEach);
 }
 
+// Each command opens the journal, adds its sets and closes it; the next one to open it reads all of
+// the log. The log must stay small however many sets have been made, and lose none of them.
+TEST_F(JournalTest, TheLogStaysSmallAcrossManyCommands) {
+  constexpr int kCommands = 300;
+  for (int command = 0; command < kCommands; ++command) Journal(file()).add(division_set(command));
+  fs::path log = file();
+  log += "-wal";
+  EXPECT_LE(fs::file_size(log), 512u * 1024) << "the log grows with every command";
+  EXPECT_EQ(Journal(file()).list().size(), std::size_t{kCommands});
+}
+
 TEST_F(JournalTest, KnowsTheSeedsPrintedAndTheLastUseOfEachSheetNumber) {
   Journal journal(file());
   for (auto [sheet, seed] : {std::pair{5, 100}, {9, 101}, {5, 250}, {3, -4}}) {

@@ -1032,20 +1032,26 @@ ServeRun serve_until_sigterm(const std::string& host, int& port) {
   std::ostringstream errors;
   auto served = std::async(std::launch::async,
                            [&] { return serve(service, host + ":" + std::to_string(port), out, errors); });
+  auto ended = [&served] { return served.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
   httplib::Client client("127.0.0.1", port);
   bool answered = false;
-  for (int attempt = 0; attempt < 200 && !answered; ++attempt) {
+  // Up to 20 s, for a machine under load; a server that could not start has ended.
+  for (int attempt = 0; attempt < 2000 && !answered && !ended(); ++attempt) {
     auto page = client.Get("/");
     answered = page && page->status < 400;  // the page, or the way to sign in
     if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(answered);
-  kill(getpid(), SIGTERM);
+  if (!ended()) kill(getpid(), SIGTERM);
   ServeRun run;
   EXPECT_EQ(served.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   run.status = served.get();
   run.out = out.str();
   run.errors = errors.str();
+  // A signal the server did not take (it ended first) must not end the tests.
+  const timespec now{};
+  while (sigtimedwait(&term, nullptr, &now) == SIGTERM) {
+  }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return run;
 }
