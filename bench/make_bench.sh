@@ -1,9 +1,9 @@
 # The make rows, sourced by bench.sh (it uses its add_row, within, at_most, fail, $root and $work):
 # one whole `sumforge make` process printing a 99-problem division set to a PDF, as the median and
-# the slowest of 20 runs, with the journal off (the command's own work) and on (a scratch journal,
-# as in use, which keeps its write-ahead log between runs: one disk flush a make, no
-# copying of the log into the file at every close); and the journal-on median against the fastest peer generator measured for the same
-# job.
+# the slowest of 20 runs, with the journal off (the command's own work) and on (a scratch journal
+# holding 500 sets, as in use, which keeps its write-ahead log between runs: one disk flush a make,
+# and the log copied into the file only about once in ten makes); and the journal-on median
+# against the fastest peer generator measured for the same job.
 cmake --build --preset bench -j"$(nproc)" --target sumforge
 # The fastest peer measured for a 99-problem division set to PDF (see bench/README.md).
 make_peer_ms=200
@@ -29,6 +29,13 @@ time_make() {
 time_make off
 add_row "sumforge make: a 99-problem division set to PDF, journal off, whole process (median of 20)" "(none)" \
   "$make_median ms" "-"
+# A journal as in use, holding 500 sets made before (25 class sets of 20), so that what a
+# start of the journal costs with its history is in the figure.
+for run in $(seq 1 25); do
+  (cd "$work" && SUMFORGE_JOURNAL="$work/make-journal.sqlite" "$root/build-bench/bin/sumforge" make whole divide \
+    --digits 4,2 --problems 99 --copies 20 --seed "$(( run * 1000 ))" -o "$work/history.pdf" > /dev/null) ||
+    fail "sumforge make (the journal's history) failed"
+done
 time_make "$work/make-journal.sqlite"
 add_row "sumforge make: the same, journal on (median of 20)" "<= 7 ms" "$make_median ms" "$(at_most "$make_median" 7)"
 add_row "sumforge make: the same, journal on, slowest of 20" "(none)" "$make_slowest ms" "-"
