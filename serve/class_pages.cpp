@@ -36,10 +36,6 @@ std::string form_field_html(std::string_view name, std::string_view label, std::
 
 std::string import_form(const ClassImportView& import, const SignedInOrNot& signed_in) {
   std::string html = "<h2>Import a class list</h2>\n";
-  if (!import.kept.empty()) {
-    html += "<p class=\"done\" role=\"status\">Class <a" + html_attribute("href", class_path(import.kept)) + ">" +
-            html_escape(import.kept) + "</a> is kept.</p>\n";
-  }
   if (import.refusal) {
     html += "<p class=\"refusal\" role=\"alert\">Not kept: <a" + html_attribute("href", "#" + import.refusal->field) +
             ">" + html_escape(import.refusal->message) + "</a></p>\n";

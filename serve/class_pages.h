@@ -17,13 +17,12 @@ namespace sumforge {
 // The address of a class's page, its name encoded; the forms and the charts lie under it.
 std::string class_path(std::string_view name);
 
-// The import form as it was sent, with its refusal; `kept` says which class was just kept.
+// The import form as it was sent, with its refusal.
 struct ClassImportView {
   std::string name;
   std::string csv;
   bool replace = false;
   std::optional<Refusal> refusal = {};
-  std::string kept = {};
 };
 std::string classes_page(const std::vector<ListedClass>& classes, const ClassImportView& import,
                          const SignedInOrNot& signed_in);
