@@ -164,7 +164,8 @@ std::string scores_page(const ScoresView& view, const SignedInOrNot& signed_in) 
   body += "<form method=\"post\"" + html_attribute("action", class_path(view.class_name) + "/scores") +
           " enctype=\"multipart/form-data\" accept-charset=\"utf-8\">\n" + csrf_input(signed_in) +
           form_field_html(kDoneOnField, "Done on", "The day the pupils did these sheets, YYYY-MM-DD", day_refusal,
-                          "<input type=\"date\" required" + html_attribute("value", view.done_on)) +
+                          "<input type=\"date\" required" + html_attribute("max", view.today) +
+                              html_attribute("value", view.done_on)) +
           "<table>\n<thead><tr><th>Pupil</th><th>Sheet</th><th>Correct</th><th>Time (M:SS)</th></tr></thead>\n"
           "<tbody>\n";
   for (const PupilNewestSheet& sheet : view.sheets) {

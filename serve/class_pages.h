@@ -51,6 +51,7 @@ struct ScoresView {
   std::optional<long> refused_set = {};
   std::string refusal = {};
   bool saved = false;
+  std::string today = {};            // YYYY-MM-DD, the latest day a sheet may be done
   std::string done_on = {};          // YYYY-MM-DD, as sent or today
   std::string done_on_refusal = {};  // why the day was refused
 };

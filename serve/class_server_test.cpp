@@ -182,7 +182,7 @@ TEST_F(ClassServerTest, TheChartsAreAPdf) {
 TEST_F(ClassServerTest, TheScoresAreDoneOnTheDayGiven) {
   auto form = get(class_path(kRoom) + "/scores");
   ASSERT_TRUE(form);
-  EXPECT_TRUE(holds(form->body, "<input type=\"date\" required value=\"" + local_today() + "\" id=\"done_on\""))
+  EXPECT_TRUE(holds(form->body, "<input type=\"date\" required max=\"" + local_today() + "\" value=\"" + local_today() + "\" id=\"done_on\""))
       << form->body;
   for (const std::string day : {"", "2026-13-01", "14/12/2026", "9999-01-01"}) {
     auto refused = post_scores({{"correct-1001", "12"}, {"done_on", day}});

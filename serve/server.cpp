@@ -300,7 +300,7 @@ struct WorksheetServer::State {
   void import_class(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void show_class(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void make_class_sheets(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
-  // The make form of the class's sheets, filled in with `sent`, with its refusal.
+  // The class's page, its make form filled in as `view` has it, with the presets to choose from.
   void send_class_page(httplib::Response& response, int status, const ClassList& list, ClassSheetsView view,
                        const Visitor& visitor);
   void show_scores(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
@@ -835,7 +835,8 @@ void WorksheetServer::State::show_scores(const httplib::Request& request, httpli
   if (!sheets) return no_such_class(response, name);
   ScoresView view{name, std::move(*sheets)};
   view.saved = request.has_param("saved");
-  view.done_on = local_today();
+  view.today = local_today();
+  view.done_on = view.today;
   send_html(response, 200, scores_page(view, visitor.signed_in));
 }
 
@@ -849,8 +850,9 @@ void WorksheetServer::State::post_scores(const httplib::Request& request, httpli
   ScoresView view{name, std::move(*sheets)};
   for (const auto& [field, value] : *posted) view.entered.emplace(field, value);
   view.entered.emplace("", "");  // the form was sent: its empty fields show empty
+  view.today = local_today();
   view.done_on = sent_field(*posted, kDoneOnField);
-  view.done_on_refusal = done_on_problem(view.done_on, local_today());
+  view.done_on_refusal = done_on_problem(view.done_on, view.today);
   if (!view.done_on_refusal.empty()) {
     send_html(response, 400, scores_page(view, visitor.signed_in));
     return;
