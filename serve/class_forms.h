@@ -3,6 +3,7 @@
 // page to show it there.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
