@@ -12,6 +12,7 @@
 
 #include "command/command_support.h"
 #include "command/file_reading.h"
+#include "journal/teacher_accounts.h"
 #include "runtime/cp437.h"
 #include "runtime/runtime.h"
 #include "runtime/unique_fd.h"
@@ -23,7 +24,25 @@ struct ClassOptions {
   std::string name;
   std::string file;
   bool force = false;
+  std::optional<std::string> teacher;
 };
+
+// The journal's time column is this wide: "2026-12-22 09:38:00".
+constexpr std::size_t kAddedWidth = 19;
+
+std::string teacher_shown(const std::string& teacher) { return teacher.empty() ? "-" : teacher; }
+
+// The login must be an account in teachers.sqlite beside the journal, so that a class is never
+// given to a name that cannot sign in.
+void check_teacher(const std::string& login, CommandContext& context) {
+  const std::optional<std::filesystem::path> journal = journal_file(context);
+  const std::optional<std::filesystem::path> accounts =
+      journal ? std::optional(teachers_file_beside(*journal)) : std::nullopt;
+  if (!accounts || !TeacherAccounts::present(*accounts) ||
+      !TeacherAccounts(*accounts, TeacherAccounts::Opening::existing).stamp(login)) {
+    throw UsageRefusal{"--teacher " + printable(login) + ": no such account; sumforge teacher list lists them", ""};
+  }
+}
 
 std::size_t width_of(const std::string& text) {
   std::size_t count = 0;
@@ -45,6 +64,7 @@ int add_class(const ClassOptions& options, CommandContext& context) {
   if (std::string problem = class_name_problem(options.name); !problem.empty()) {
     throw UsageRefusal{"class add " + printable(options.name) + ": " + problem, ""};
   }
+  if (options.teacher) check_teacher(*options.teacher, context);
   ClassList list{options.name, {}};
   try {
     list.pupils = read_class_list(read_regular_file(options.file, kLargestClassFile, "a class list"));
@@ -53,7 +73,7 @@ int add_class(const ClassOptions& options, CommandContext& context) {
   }
   Journal journal = open_journal(context);
   const bool kept_before = journal.class_list(options.name).has_value();
-  if (!journal.add_class(list, options.force, std::time(nullptr))) {
+  if (!journal.add_class(list, options.force, std::time(nullptr), options.teacher)) {
     throw CommandFault("class " + printable(options.name) +
                        " is kept already: --force replaces its list (its pupils keep their sheets and scores by name)");
   }
@@ -61,7 +81,20 @@ int add_class(const ClassOptions& options, CommandContext& context) {
       std::count_if(list.pupils.begin(), list.pupils.end(), [](const Pupil& pupil) { return pupil.large_print; });
   context.out << "class " << printable(options.name) << (kept_before ? " replaced: " : " kept: ") << list.pupils.size()
               << (list.pupils.size() == 1 ? " pupil" : " pupils") << ", tiers " << printable(tiers_of(list.pupils))
-              << ", " << large << " in large print\n";
+              << ", " << large << " in large print";
+  if (options.teacher) context.out << ", teacher " << printable(*options.teacher);
+  context.out << "\n";
+  return kExitDone;
+}
+
+int give_class(const ClassOptions& options, CommandContext& context) {
+  check_teacher(*options.teacher, context);
+  Journal journal = open_journal(context);
+  if (!journal.set_class_teacher(options.name, *options.teacher)) {
+    throw CommandFault("no class " + printable(options.name) + " in the journal (class list shows those kept)");
+  }
+  context.out << "class " << printable(journal.class_list(options.name)->name) << ": teacher "
+              << printable(*options.teacher) << "\n";
   return kExitDone;
 }
 
@@ -70,11 +103,12 @@ int list_classes(CommandContext& context) {
   const std::vector<ClassSummary> classes = journal.classes();
   std::size_t width = 5;
   for (const ClassSummary& summary : classes) width = std::max(width, width_of(printable(summary.name)));
-  context.out << padded("CLASS", width) << "  PUPILS  ADDED\n";
+  context.out << padded("CLASS", width) << "  PUPILS  " << padded("ADDED", kAddedWidth) << "  TEACHER\n";
   for (const ClassSummary& summary : classes) {
     std::string count = std::to_string(summary.pupils);
     context.out << padded(printable(summary.name), width) << "  " << padded(count, 6) << "  "
-                << local_date_time(summary.added_at) << "\n";
+                << padded(local_date_time(summary.added_at), kAddedWidth) << "  "
+                << printable(teacher_shown(summary.teacher)) << "\n";
   }
   return kExitDone;
 }
@@ -84,6 +118,8 @@ int show_class(const ClassOptions& options, CommandContext& context) {
   const std::optional<ClassList> list = journal.class_list(options.name);
   if (!list)
     throw CommandFault("no class " + printable(options.name) + " in the journal (class list shows those kept)");
+  context.out << "class " << printable(list->name) << ", teacher "
+              << printable(teacher_shown(journal.class_teacher(list->name).value_or(""))) << "\n";
   std::size_t name_width = 4;
   std::size_t tier_width = 4;
   for (const Pupil& pupil : list->pupils) {
@@ -116,8 +152,17 @@ void add_class_command(CLI::App& app, CommandContext& context, std::function<int
   add->add_option("NAME", options->name, "the class's name, as 4B")->required();
   add->add_option("FILE", options->file, "the CSV file: UTF-8, its first line name,tier,print,notes")->required();
   add->add_flag("--force", options->force, "replaces the class's list when it is kept already");
+  add->add_option("--teacher", options->teacher,
+                  "the account (sumforge teacher list) whose class it is: only they see it on the page")
+      ->type_name("LOGIN");
   add->callback(
       [&chosen, &context, options] { chosen = [&context, options] { return add_class(*options, context); }; });
+
+  CLI::App* owner = class_app->add_subcommand("owner", "Gives a class to a teacher's account, for the page");
+  owner->add_option("NAME", options->name, "the class's name")->required();
+  owner->add_option("LOGIN", options->teacher, "the account (sumforge teacher list)")->required();
+  owner->callback(
+      [&chosen, &context, options] { chosen = [&context, options] { return give_class(*options, context); }; });
 
   CLI::App* list = class_app->add_subcommand("list", "The classes kept, by name");
   list->callback([&chosen, &context] { chosen = [&context] { return list_classes(context); }; });

@@ -7,6 +7,7 @@
 #include "command/score_command.h"
 #include "command/testing/command_run.h"
 #include "journal/journal.h"
+#include "journal/teacher_accounts.h"
 #include "printout/test_support.h"
 #include "runtime/testing/scratch_files.h"
 
@@ -77,13 +78,15 @@ TEST_F(ClassCommands, AddsListsAndShowsAClass) {
   EXPECT_EQ(added.status, 0) << added.errors;
   EXPECT_EQ(added.out, "class 4B kept: 3 pupils, tiers 1, 2, 3, 1 in large print\n");
   EXPECT_EQ(run({"class", "show", "4b"}).out,
+            "class 4B, teacher -\n"
             "NAME       TIER  PRINT   NOTES\n"
             "Sam Lee    2     large   front row\n"
             "Ada Byron  3     normal\n"
             "Zoë Ng     1     normal\n");
   Result list = run({"class", "list"});
   ASSERT_EQ(list.status, 0);
-  EXPECT_TRUE(list.out.starts_with("CLASS  PUPILS  ADDED\n4B     3       20")) << list.out;
+  EXPECT_TRUE(list.out.starts_with("CLASS  PUPILS  ADDED                TEACHER\n4B     3       20")) << list.out;
+  EXPECT_TRUE(list.out.ends_with("  -\n")) << list.out;
 
   write_file(csv(), "name,tier,print,notes\nKim,1,,\n");
   Result again = run({"class", "add", "4B", csv()});
@@ -93,7 +96,7 @@ TEST_F(ClassCommands, AddsListsAndShowsAClass) {
             "by name)\n");
   EXPECT_EQ(run({"class", "add", "4B", csv(), "--force"}).out,
             "class 4B replaced: 1 pupil, tiers 1, 0 in large print\n");
-  EXPECT_EQ(run({"class", "show", "4B"}).out, "NAME  TIER  PRINT   NOTES\nKim   1     normal\n");
+  EXPECT_EQ(run({"class", "show", "4B"}).out, "class 4B, teacher -\nNAME  TIER  PRINT   NOTES\nKim   1     normal\n");
 }
 
 TEST_F(ClassCommands, ABadFileKeepsNothingAndSaysWhere) {
@@ -103,7 +106,7 @@ TEST_F(ClassCommands, ABadFileKeepsNothingAndSaysWhere) {
   EXPECT_EQ(refused.errors, "sumforge: " + csv().string() +
                                 ": line 3, column 5: the tier \"x y\" is not: 1 to 32 letters and digits, as 1, 2, 3; "
                                 "no class was kept\n");
-  EXPECT_EQ(run({"class", "list"}).out, "CLASS  PUPILS  ADDED\n");
+  EXPECT_EQ(run({"class", "list"}).out, "CLASS  PUPILS  ADDED                TEACHER\n");
   EXPECT_EQ(run({"class", "show", "4B"}).status, 1);
 
   const struct {
@@ -135,7 +138,31 @@ TEST_F(ClassCommands, TakesAClassOfTwoHundred) {
   write_file(csv(), file);
   EXPECT_EQ(run({"class", "add", "Hall", csv()}).out, "class Hall kept: 200 pupils, tiers 1, 0 in large print\n");
   Result shown = run({"class", "show", "Hall"});
-  EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), 201);
+  EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), 202);
+}
+
+// A class is given only to an account that exists; list and show say whose it is.
+TEST_F(ClassCommands, GivesAClassToATeachersAccount) {
+  Result unknown = run({"class", "add", "4B", csv(), "--teacher", "ada"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.errors, "sumforge: --teacher ada: no such account; sumforge teacher list lists them\n");
+  EXPECT_FALSE(Journal(journal_file()).class_list("4B"));
+
+  TeacherAccounts(teachers_file_beside(journal_file()), TeacherAccounts::Opening::make_missing)
+      .add("ada", "correct horse");
+  TeacherAccounts(teachers_file_beside(journal_file()), TeacherAccounts::Opening::existing).add("bob", "battery staple");
+  EXPECT_EQ(run({"class", "add", "4B", csv(), "--teacher", "ada"}).out,
+            "class 4B kept: 3 pupils, tiers 1, 2, 3, 1 in large print, teacher ada\n");
+  EXPECT_TRUE(run({"class", "list"}).out.ends_with("  ada\n"));
+  EXPECT_TRUE(run({"class", "add", "4B", csv(), "--force"}).out.starts_with("class 4B replaced"));
+  EXPECT_TRUE(run({"class", "show", "4B"}).out.starts_with("class 4B, teacher ada\n")) << "replaced, still ada's";
+
+  EXPECT_EQ(run({"class", "owner", "4b", "bob"}).out, "class 4B: teacher bob\n");
+  EXPECT_EQ(Journal(journal_file()).class_teacher("4B"), "bob");
+  EXPECT_EQ(run({"class", "owner", "4B", "eve"}).status, 2);
+  Result missing = run({"class", "owner", "5C", "bob"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.errors, "sumforge: no class 5C in the journal (class list shows those kept)\n");
 }
 
 TEST_F(ClassCommands, ScoresASheetForItsPupil) {

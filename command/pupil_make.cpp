@@ -12,7 +12,6 @@
 #include "command/make_support.h"
 #include "command/owner_file.h"
 #include "practice/preset.h"
-#include "practice/tier_sheets.h"
 #include "printout/practice_paper.h"
 #include "runtime/cp437.h"
 #include "runtime/file_writer.h"
@@ -41,28 +40,21 @@ std::string read_sheet_file(const std::string& file) {
   return std::move(*bytes);
 }
 
-practice::Description preset_description(Journal* journal, const std::string& name, const std::string& option) {
-  std::optional<ListedPreset> preset = preset_named(journal, "", name);
-  if (!preset) throw UsageRefusal{option + " " + printable(name) + ": no such preset; sumforge presets lists them", ""};
-  return preset->preset.description;
-}
-
 // The description of each tier, from --preset (the same for every tier of the class) or --sheet.
-std::map<std::string, practice::Description, std::less<>> tier_descriptions(const PupilMakeOptions& options,
-                                                                           const ClassList& list, Journal* journal) {
-  std::map<std::string, practice::Description, std::less<>> tiers;
+TierDescriptions tier_descriptions(const PupilMakeOptions& options, const ClassList& list, Journal* journal) {
   if (options.preset) {
-    const practice::Description description = preset_description(journal, *options.preset, "--preset");
-    for (const Pupil& pupil : list.pupils) tiers.emplace(pupil.tier, description);
-    return tiers;
+    std::optional<TierDescriptions> tiers = preset_tiers(journal, "", *options.preset, list);
+    if (!tiers) {
+      throw UsageRefusal{"--preset " + printable(*options.preset) + ": no such preset; sumforge presets lists them", ""};
+    }
+    return std::move(*tiers);
   }
-  practice::TierSheetsReading reading = practice::read_tier_sheets(read_sheet_file(*options.sheet_file), *options.sheet_file);
-  if (!reading.error.empty()) throw UsageRefusal{"--sheet " + printable(reading.error), ""};
-  for (auto& [tier, sheet] : reading.tiers) {
-    tiers.emplace(tier, sheet.preset.empty() ? sheet.description
-                                             : preset_description(journal, sheet.preset, "--sheet, [tier." + tier + "]"));
+  std::variant<TierDescriptions, std::string> tiers =
+      sheet_tiers(journal, "", read_sheet_file(*options.sheet_file), *options.sheet_file);
+  if (const std::string* error = std::get_if<std::string>(&tiers)) {
+    throw UsageRefusal{"--sheet " + printable(*error), ""};
   }
-  return tiers;
+  return std::move(std::get<TierDescriptions>(tiers));
 }
 
 std::filesystem::path keys_beside(const std::filesystem::path& sheets) {

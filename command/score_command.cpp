@@ -52,24 +52,15 @@ JournalEntry sheet_set(Journal& journal, const ScoreOptions& options) {
   return *entry;
 }
 
-std::string today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
-}
-
 int score_command(const ScoreOptions& options, CommandContext& context) {
   std::optional<int> seconds;
   if (!options.time.empty()) {
     seconds = parse_minutes_seconds(options.time);
     if (!seconds) throw UsageRefusal{"--time " + printable(options.time) + ": a time as M:SS, as 3:05", ""};
   }
-  const std::string done_on = options.on.empty() ? today() : options.on;
+  const std::string done_on = options.on.empty() ? local_today() : options.on;
   if (!calendar_day(done_on)) throw UsageRefusal{"--on " + printable(done_on) + ": a day as YYYY-MM-DD", ""};
-  if (done_on > today()) throw UsageRefusal{"--on " + done_on + ": that day is still to come", ""};
+  if (done_on > local_today()) throw UsageRefusal{"--on " + done_on + ": that day is still to come", ""};
 
   Journal journal = open_journal(context);
   const JournalEntry entry = sheet_set(journal, options);

@@ -54,53 +54,95 @@ void insert_links(SqliteDatabase& database, std::span<const PupilLink> links) {
 
 }  // namespace
 
-bool Journal::add_class(const ClassList& list, bool replace, std::int64_t time) {
+bool Journal::add_class(const ClassList& list, bool replace, std::int64_t time,
+                        const std::optional<std::string>& teacher) {
   return in_transaction(database_, [&] {
-    std::optional<std::int64_t> id = class_id(database_, list.name);
+    const std::optional<std::int64_t> id = class_id(database_, list.name);
     if (id && !replace) return false;
-    if (id) {
-      SqliteStatement update(database_, "UPDATE class_list SET name = ?2, added_at = ?3 WHERE id = ?1");
-      update.bind(1, *id).bind_text(2, list.name).bind(3, time).step();
-      SqliteStatement unlist(database_, "UPDATE pupil SET place = NULL WHERE class_id = ?1");
-      unlist.bind(1, *id).step();
-    } else {
-      SqliteStatement insert(database_, "INSERT INTO class_list (name, added_at) VALUES (?1, ?2)");
-      insert.bind_text(1, list.name).bind(2, time).step();
-      id = database_.last_row_id();
-    }
-    // A pupil already kept, by name in any case, is the same pupil, with their sets and scores.
-    SqliteStatement upsert(database_,
-                           "INSERT INTO pupil (class_id, name, tier, large_print, notes, place) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (class_id, name) DO UPDATE SET "
-                           "name = excluded.name, tier = excluded.tier, large_print = excluded.large_print, "
-                           "notes = excluded.notes, place = excluded.place");
-    std::int64_t place = 0;
-    for (const Pupil& pupil : list.pupils) {
-      upsert.bind(1, *id)
-          .bind_text(2, pupil.name)
-          .bind_text(3, pupil.tier)
-          .bind(4, pupil.large_print ? 1 : 0)
-          .bind_text(5, pupil.notes)
-          .bind(6, place++);
-      upsert.step();
-      upsert.reset();
-    }
-    // Those left off with nothing made for them leave nothing behind.
-    SqliteStatement drop(database_,
-                         "DELETE FROM pupil WHERE class_id = ?1 AND place IS NULL AND "
-                         "id NOT IN (SELECT pupil_id FROM pupil_set)");
-    drop.bind(1, *id).step();
+    keep_class(id, list, time, teacher);
     return true;
   });
+}
+
+OwnClassAdding Journal::add_own_class(const ClassList& list, std::string_view teacher, bool replace,
+                                      std::int64_t time) {
+  return in_transaction(database_, [&] {
+    const std::optional<std::int64_t> id = class_id(database_, list.name);
+    if (id) {
+      if (class_teacher(list.name) != teacher) return OwnClassAdding::not_theirs;
+      if (!replace) return OwnClassAdding::kept_already;
+    }
+    keep_class(id, list, time, std::string(teacher));
+    return id ? OwnClassAdding::replaced : OwnClassAdding::added;
+  });
+}
+
+std::int64_t Journal::keep_class(const std::optional<std::int64_t>& kept, const ClassList& list, std::int64_t time,
+                                 const std::optional<std::string>& teacher) {
+  std::int64_t id = 0;
+  if (kept) {
+    id = *kept;
+    SqliteStatement update(database_,
+                           "UPDATE class_list SET name = ?2, added_at = ?3, teacher = coalesce(?4, teacher) "
+                           "WHERE id = ?1");
+    update.bind(1, id).bind_text(2, list.name).bind(3, time);
+    if (teacher) update.bind_text(4, *teacher);
+    update.step();
+    SqliteStatement unlist(database_, "UPDATE pupil SET place = NULL WHERE class_id = ?1");
+    unlist.bind(1, id).step();
+  } else {
+    SqliteStatement insert(database_, "INSERT INTO class_list (name, added_at, teacher) VALUES (?1, ?2, ?3)");
+    insert.bind_text(1, list.name).bind(2, time).bind_text(3, teacher.value_or("")).step();
+    id = database_.last_row_id();
+  }
+  // A pupil already kept, by name in any case, is the same pupil, with their sets and scores.
+  SqliteStatement upsert(database_,
+                         "INSERT INTO pupil (class_id, name, tier, large_print, notes, place) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (class_id, name) DO UPDATE SET "
+                         "name = excluded.name, tier = excluded.tier, large_print = excluded.large_print, "
+                         "notes = excluded.notes, place = excluded.place");
+  std::int64_t place = 0;
+  for (const Pupil& pupil : list.pupils) {
+    upsert.bind(1, id)
+        .bind_text(2, pupil.name)
+        .bind_text(3, pupil.tier)
+        .bind(4, pupil.large_print ? 1 : 0)
+        .bind_text(5, pupil.notes)
+        .bind(6, place++);
+    upsert.step();
+    upsert.reset();
+  }
+  // Those left off with nothing made for them leave nothing behind.
+  SqliteStatement drop(database_,
+                       "DELETE FROM pupil WHERE class_id = ?1 AND place IS NULL AND "
+                       "id NOT IN (SELECT pupil_id FROM pupil_set)");
+  drop.bind(1, id).step();
+  return id;
+}
+
+bool Journal::set_class_teacher(std::string_view name, std::string_view teacher) {
+  return in_transaction(database_, [&] {
+    SqliteStatement update(database_, "UPDATE class_list SET teacher = ?2 WHERE name = ?1");
+    update.bind_text(1, name).bind_text(2, teacher).step();
+    return sqlite3_changes(database_.handle()) > 0;
+  });
+}
+
+std::optional<std::string> Journal::class_teacher(std::string_view name) {
+  SqliteStatement select(database_, "SELECT teacher FROM class_list WHERE name = ?1");
+  select.bind_text(1, name);
+  if (!select.step()) return std::nullopt;
+  return select.bytes(0);
 }
 
 std::vector<ClassSummary> Journal::classes() {
   SqliteStatement select(database_,
                          "SELECT name, added_at, (SELECT count(*) FROM pupil WHERE class_id = class_list.id AND "
-                         "place IS NOT NULL) FROM class_list ORDER BY name");
+                         "place IS NOT NULL), teacher FROM class_list ORDER BY name");
   std::vector<ClassSummary> found;
   while (select.step()) {
-    found.push_back({select.bytes(0), select.integer(1), static_cast<std::size_t>(select.integer(2))});
+    found.push_back(
+        {select.bytes(0), select.integer(1), static_cast<std::size_t>(select.integer(2)), select.bytes(3)});
   }
   return found;
 }

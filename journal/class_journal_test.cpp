@@ -50,6 +50,58 @@ TEST_F(ClassJournal, KeepsAClassAndReplacesItOnlyWhenAsked) {
   EXPECT_FALSE(journal.class_list("5C"));
 }
 
+// The command line gives a class to a teacher, or keeps whose it was; the page's import replaces
+// only the teacher's own, and never takes another's or one of no one.
+TEST_F(ClassJournal, AClassBelongsToItsTeacher) {
+  Journal journal(file());
+  ASSERT_TRUE(journal.add_class(class_4b(), false, 1));
+  EXPECT_EQ(journal.class_teacher("4b"), "");
+  ASSERT_TRUE(journal.add_class(class_4b(), true, 2, "ada"));
+  ASSERT_TRUE(journal.add_class(class_4b(), true, 3));
+  EXPECT_EQ(journal.class_teacher("4B"), "ada") << "a replaced list keeps its teacher";
+  EXPECT_FALSE(journal.class_teacher("5C"));
+
+  const ClassList three_a{"3A", {{"Kim", "1", false, ""}}};
+  struct Case {
+    const char* teacher;
+    ClassList list;
+    bool replace;
+    OwnClassAdding expected;
+  } cases[] = {
+      {"bob", {"4b", {{"Bo", "1", false, ""}}}, true, OwnClassAdding::not_theirs},
+      {"", {"4B", {{"Bo", "1", false, ""}}}, true, OwnClassAdding::not_theirs},
+      {"ada", {"4B", {{"Bo", "1", false, ""}}}, false, OwnClassAdding::kept_already},
+      {"bob", three_a, false, OwnClassAdding::added},
+      {"ada", three_a, true, OwnClassAdding::not_theirs},
+      {"bob", {"3a", {{"Lu", "2", false, ""}}}, true, OwnClassAdding::replaced},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(journal.add_own_class(c.list, c.teacher, c.replace, 4), c.expected) << c.teacher << " " << c.list.name;
+  }
+  EXPECT_EQ(journal.class_list("4B"), class_4b());
+  EXPECT_EQ(journal.class_list("3A")->pupils, (std::vector<Pupil>{{"Lu", "2", false, ""}}));
+  EXPECT_EQ(journal.classes()[0].teacher, "bob");
+
+  EXPECT_TRUE(journal.set_class_teacher("4b", ""));
+  EXPECT_EQ(journal.class_teacher("4B"), "");
+  EXPECT_FALSE(journal.set_class_teacher("5C", "ada"));
+}
+
+// A journal of format 5 kept class lists of no one's: they stay, with their pupils, belonging to none.
+TEST_F(ClassJournal, AnOlderJournalsClassesBelongToNoOne) {
+  Journal(file()).add_class(class_4b(), false, 1, "ada");
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(database, "ALTER TABLE class_list DROP COLUMN teacher; PRAGMA user_version = 5", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(database);
+  Journal journal(file());
+  EXPECT_EQ(journal.class_list("4B"), class_4b());
+  EXPECT_EQ(journal.class_teacher("4B"), "");
+  EXPECT_TRUE(journal.set_class_teacher("4B", "ada"));
+}
+
 TEST_F(ClassJournal, TakesAClassOfTwoHundred) {
   ClassList big{"Hall", {}};
   for (int number = 1; number <= 200; ++number)

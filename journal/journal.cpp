@@ -18,8 +18,9 @@ namespace {
 constexpr std::int64_t kApplicationId = 0x53464A31;
 // 1: the first journals; 2: each set's teacher; 3: each set's fault, the last use of each sheet
 // number, and the seeds indexed; 4: class lists, their pupils, the sets made for them and scores;
-// 5: what draws each practice sheet again, and the teachers' own practice presets.
-constexpr std::int64_t kFormatVersion = 5;
+// 5: what draws each practice sheet again, and the teachers' own practice presets; 6: the teacher
+// each class list belongs to.
+constexpr std::int64_t kFormatVersion = 6;
 // How long a writer waits for another one before it gives up.
 constexpr std::chrono::milliseconds kBusyTimeout(5000);
 // The size of the write-ahead log from which a closing program copies it into the file: 64 pages,
@@ -114,6 +115,12 @@ CREATE TABLE practice_preset (
 );
 )sql";
 
+// A class list's pupils show only to its teacher on the page: '' for none, a class of this computer
+// alone, or of no one once there are accounts.
+constexpr std::string_view kClassOwners = R"sql(
+ALTER TABLE class_list ADD COLUMN teacher TEXT NOT NULL DEFAULT '';
+)sql";
+
 // What turns a journal of format N into one of format N + 1, the entry before it into 2.
 constexpr std::string_view kMigrations[] = {
     R"sql(
@@ -136,6 +143,7 @@ END;
 )sql",
     kClassTables,
     kPracticeTables,
+    kClassOwners,
 };
 static_assert(std::size(kMigrations) == kFormatVersion - 1);
 
@@ -267,6 +275,7 @@ void Journal::check_format() {
       database_.execute(kSchema);
       database_.execute(kClassTables);
       database_.execute(kPracticeTables);
+      database_.execute(kClassOwners);
       database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
       database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
     }

@@ -36,6 +36,15 @@ struct ClassSummary {
   std::string name;
   std::int64_t added_at = 0;  // when its list was last added, in seconds since 1970
   std::size_t pupils = 0;
+  std::string teacher = {};   // the account it belongs to; "" for none
+};
+
+// What became of a teacher's class list given to add_own_class.
+enum class OwnClassAdding {
+  added,
+  replaced,
+  kept_already,  // theirs, and not to be replaced
+  not_theirs,    // a class of that name belongs to another teacher, or to none
 };
 
 // A printed set made for one pupil of a class.
@@ -122,7 +131,17 @@ class Journal {
   // letters, is replaced only when `replace` says so: otherwise nothing changes and the answer is
   // false. A pupil of the old list whose name is on the new one keeps their sets and scores; one left
   // off keeps them too, out of the list.
-  bool add_class(const ClassList& list, bool replace, std::int64_t time);
+  // With `teacher`, the class is theirs ("" for none); without, a new class has none and a replaced
+  // one keeps its own.
+  bool add_class(const ClassList& list, bool replace, std::int64_t time,
+                 const std::optional<std::string>& teacher = std::nullopt);
+  // Keeps the list as `teacher`'s ("" for none) as add_class does, but in place only of a class of
+  // theirs: a class of that name of anyone else, or of no one, is left as it is.
+  OwnClassAdding add_own_class(const ClassList& list, std::string_view teacher, bool replace, std::int64_t time);
+  // Gives the class to `teacher` ("" for none); false when no class has that name.
+  bool set_class_teacher(std::string_view name, std::string_view teacher);
+  // The teacher the class belongs to ("" for none); none when no class has that name.
+  std::optional<std::string> class_teacher(std::string_view name);
   // Every class kept, by name.
   std::vector<ClassSummary> classes();
   // The class of that name, in any case, its pupils in the order of its file; none when not kept.
@@ -152,6 +171,9 @@ class Journal {
 
  private:
   void check_format();
+  // add_class's change, inside a transaction: the class's ID.
+  std::int64_t keep_class(const std::optional<std::int64_t>& id, const ClassList& list, std::int64_t time,
+                          const std::optional<std::string>& teacher);
   // set_score's change, inside a transaction.
   std::optional<Score> replace_score(const Score& score);
   void add_practice_source(std::int64_t id, const PracticeSheetSource& source);

@@ -1,24 +1,49 @@
-// The class pages: the class lists kept, one class's pupils, and the form that takes the scores of
-// each pupil's newest sheet in one post. Every text from outside is escaped.
+// The class pages: the teacher's class lists with a form that imports one, one class's pupils
+// with the form that makes a sheet for each, the page of the sheets made, and the form that takes
+// the scores of each pupil's newest sheet in one post. Every text from outside is escaped.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "serve/pages.h"
 
 namespace sumforge {
 
-// The address of a class's page, its name encoded; the scores form and the charts lie under it.
+// The address of a class's page, its name encoded; the forms and the charts lie under it.
 std::string class_path(std::string_view name);
 
-std::string classes_page(const std::vector<ListedClass>& classes, const SignedInOrNot& signed_in);
-std::string class_page(const ClassList& list, const SignedInOrNot& signed_in);
+// The import form as it was sent, with its refusal.
+struct ClassImportView {
+  std::string name;
+  std::string csv;
+  bool replace = false;
+  std::optional<Refusal> refusal = {};
+};
+std::string classes_page(const std::vector<ListedClass>& classes, const ClassImportView& import,
+                         const SignedInOrNot& signed_in);
 
-// The scores form as it was filled in, with the refusal of one sheet's fields when there is one.
+// The form that makes the class's sheets, as it was sent, with its refusal.
+struct ClassSheetsView {
+  std::vector<std::pair<std::string, std::string>> presets;  // each preset's name and title
+  std::string preset;
+  std::string tiers;
+  std::string seed;
+  std::optional<Refusal> refusal = {};
+};
+std::string class_page(const ClassList& list, const ClassSheetsView& make, const SignedInOrNot& signed_in);
+
+// The links to the pupils' sheets and their keys, under `set_path` (pupils.pdf, keys.pdf), named
+// for the class.
+std::string class_made_page(std::string_view set_path, std::string_view class_name, std::size_t sheets,
+                            const SignedInOrNot& signed_in, bool journaled);
+
+// The scores form as it was filled in, with the refusal of one sheet's fields or of the day when
+// there is one.
 struct ScoresView {
   std::string class_name;
   std::vector<PupilNewestSheet> sheets;
@@ -26,10 +51,14 @@ struct ScoresView {
   std::optional<long> refused_set = {};
   std::string refusal = {};
   bool saved = false;
+  std::string today = {};            // YYYY-MM-DD, the latest day a sheet may be done
+  std::string done_on = {};          // YYYY-MM-DD, as sent or today
+  std::string done_on_refusal = {};  // why the day was refused
 };
-// The fields of a sheet's correct count and time: "correct-ID" and "time-ID".
+// The fields of a sheet's correct count and time, "correct-ID" and "time-ID", and of the day.
 std::string correct_field(long set_id);
 std::string time_field(long set_id);
+inline constexpr char kDoneOnField[] = "done_on";
 std::string scores_page(const ScoresView& view, const SignedInOrNot& signed_in);
 
 }  // namespace sumforge

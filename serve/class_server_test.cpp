@@ -1,5 +1,6 @@
 // The class pages through the server, on the fake service: the lists and a class's pupils escaped,
-// the scores form that saves every score of a post or none, the charts, and who may reach them.
+// a class list imported, a sheet made for each pupil, the scores form that saves every score of a
+// post or none on the day given, the charts, and who may reach them.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -7,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include "runtime/calendar_day.h"
+#include "serve/class_forms.h"
 #include "serve/class_pages.h"
 #include "serve/server.h"
 #include "serve/testing/fake_worksheet_service.h"
@@ -43,14 +46,26 @@ class ClassServerTest : public ::testing::Test {
     httplib::Client client("127.0.0.1", port_);
     return client.Get(path, cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", cookie}});
   }
-  httplib::Result post_scores(const httplib::Params& params, const std::string& cookie = "") {
+  httplib::Result post(const std::string& path, const httplib::Params& params, const std::string& cookie = "") {
     httplib::Client client("127.0.0.1", port_);
-    return client.Post(class_path(kRoom) + "/scores",
-                       cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", cookie}}, params);
+    return client.Post(path, cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", cookie}}, params);
+  }
+  // The form as a browser sends one of enctype multipart/form-data.
+  httplib::Result post_multipart(const std::string& path, const httplib::MultipartFormDataItems& items,
+                                 const std::string& cookie = "") {
+    httplib::Client client("127.0.0.1", port_);
+    return client.Post(path.c_str(), cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", cookie}},
+                       items);
+  }
+  // The scores of class `name`, done today unless the post says when.
+  httplib::Result post_scores(httplib::Params params, const std::string& cookie = "", const std::string& name = kRoom) {
+    if (!params.contains("done_on")) params.emplace("done_on", local_today());
+    return post(class_path(name) + "/scores", params, cookie);
   }
   // The kept score of set `id`: correct and seconds, -1 for none.
-  std::pair<int, int> kept(long id) {
-    const std::vector<PupilNewestSheet> sheets = service_.class_sheets(kRoom).value_or(std::vector<PupilNewestSheet>{});
+  std::pair<int, int> kept(long id, const std::string& name = kRoom, const Viewer& viewer = std::nullopt) {
+    const std::vector<PupilNewestSheet> sheets =
+        service_.class_sheets(name, viewer).value_or(std::vector<PupilNewestSheet>{});
     for (const PupilNewestSheet& sheet : sheets) {
       if (sheet.set_id == id) return {sheet.correct.value_or(-1), sheet.seconds.value_or(-1)};
     }
@@ -162,6 +177,139 @@ TEST_F(ClassServerTest, TheChartsAreAPdf) {
   EXPECT_TRUE(holds(charts->body, "%%EOF"));
 }
 
+// The day comes from the form: today unless changed, and refused beside its field when it is no
+// day or one still to come.
+TEST_F(ClassServerTest, TheScoresAreDoneOnTheDayGiven) {
+  auto form = get(class_path(kRoom) + "/scores");
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(holds(form->body, "<input type=\"date\" required max=\"" + local_today() + "\" value=\"" + local_today() + "\" id=\"done_on\""))
+      << form->body;
+  for (const std::string day : {"", "2026-13-01", "14/12/2026", "9999-01-01"}) {
+    auto refused = post_scores({{"correct-1001", "12"}, {"done_on", day}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400) << day;
+    EXPECT_TRUE(holds(refused->body, "id=\"done_on-refusal\">")) << refused->body;
+    EXPECT_TRUE(holds(refused->body, "value=\"12\"")) << "the values sent show again";
+    EXPECT_EQ(kept(1001), std::pair(-1, -1)) << day;
+  }
+  auto saved = post_multipart(class_path(kRoom) + "/scores", {{"correct-1001", "12", "", ""},
+                                                             {"time-1001", "2:40", "", ""},
+                                                             {"done_on", "2026-12-14", "", ""}});
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->status, 303) << saved->body;
+  EXPECT_EQ(service_.done_on(1001), "2026-12-14");
+  EXPECT_EQ(kept(1001), std::pair(12, 160));
+}
+
+// A class list pasted on the page is kept as the visitor's, read by the class lists' reader: a
+// fault with its line and column, beside its field, escaped; nothing kept of a refused one.
+TEST_F(ClassServerTest, ImportsAClassListFromItsCsvText) {
+  service_.add_class({"Oak", {{"Ida", "1", false, ""}}}, "2026-12-21 09:30:00", 20, "ada");
+  const std::string header = "name,tier,print,notes\r\n";
+  const struct {
+    httplib::Params sent;
+    std::string field;
+    std::string why;
+  } refusals[] = {
+      {{{"name", " 3C"}, {"csv", header + "Kim,1,,\r\n"}}, "name", "a class&#39;s name is 1 to 40"},
+      {{{"name", "3C"}, {"csv", header + "Kim,1,,\r\n<b>Al</b>,x y,,\r\n"}}, "csv", "line 3, column 11: the tier"},
+      {{{"name", "3C"}, {"csv", "name,tier\r\nKim,1\r\n"}}, "csv", "line 1, column"},
+      {{{"name", kRoom}, {"csv", header + "Kim,1,,\r\n"}}, "name", "is kept already: tick Replace"},
+      {{{"name", "oak"}, {"csv", header + "Kim,1,,\r\n"}, {"replace", "yes"}}, "name", "the name oak is taken"},
+  };
+  for (const auto& refusal : refusals) {
+    auto answer = post("/classes", refusal.sent);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400) << refusal.why;
+    const std::string& html = answer->body;
+    const std::string beside = "id=\"" + refusal.field + "-refusal\">";
+    ASSERT_TRUE(holds(html, beside)) << html;
+    EXPECT_TRUE(holds(html.substr(html.find(beside)), refusal.why)) << html;
+    EXPECT_FALSE(holds(html, "<b>Al")) << "the text sent shows escaped";
+  }
+  EXPECT_FALSE(service_.class_list("3C", std::nullopt));
+  EXPECT_EQ(service_.class_list("Oak", "ada")->pupils[0].name, "Ida");
+
+  auto kept_class = post("/classes", {{"name", "3C"}, {"csv", header + "Zoë Ng,2,large,\r\nKim,1,,\"front, left\"\r\n"}});
+  ASSERT_TRUE(kept_class);
+  ASSERT_EQ(kept_class->status, 303) << kept_class->body;
+  EXPECT_EQ(kept_class->get_header_value("Location"), class_path("3C"));
+  EXPECT_EQ(service_.class_list("3C", std::nullopt),
+            (ClassList{"3C", {{"Zoë Ng", "2", true, ""}, {"Kim", "1", false, "front, left"}}}));
+  // A file of 200 pupils, larger than an urlencoded form may be, stands in for the text.
+  std::string big = header;
+  for (int number = 1; number <= 200; ++number) big += "Pupil Number " + std::to_string(number) + ",1,normal,quiet; near the door\r\n";
+  auto uploaded = post_multipart("/classes", {{"name", "Hall", "", ""}, {"csv", "ignored", "", ""},
+                                              {"csv_file", big, "hall.csv", "text/csv"}});
+  ASSERT_TRUE(uploaded);
+  ASSERT_EQ(uploaded->status, 303) << uploaded->body;
+  EXPECT_EQ(service_.class_list("Hall", std::nullopt)->pupils.size(), 200U);
+
+  auto replaced = post("/classes", {{"name", kRoom}, {"csv", header + "Kim,1,,\r\n"}, {"replace", "yes"}});
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->status, 303);
+  EXPECT_EQ(service_.class_list(kRoom, std::nullopt)->pupils.size(), 1U);
+}
+
+// The class's make form: a preset, or the tiers' text, refused beside its field; made, a page of
+// two PDFs named for the class, and each pupil's newest sheet is the one just made.
+TEST_F(ClassServerTest, MakesASheetForEachPupilOfTheClass) {
+  auto page = get(class_path(kRoom));
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(holds(page->body, "action=\"" + class_path(kRoom) + "/make\"")) << page->body;
+  EXPECT_TRUE(holds(page->body, "<option value=\"column-addition\">Column addition with carrying</option>"));
+  const std::string make = class_path(kRoom) + "/make";
+  const std::string tiers = "[tier.1]\npreset = \"drill-times-0-5\"\n";
+  const struct {
+    httplib::Params sent;
+    std::string field;
+    std::string why;
+  } refusals[] = {
+      {{{"preset", ""}, {"tiers", " \r\n"}}, "preset", "choose a preset"},
+      {{{"preset", "column-addition"}, {"tiers", tiers}}, "tiers", "not both"},
+      {{{"preset", "column-addition"}, {"seed", "12x"}}, "seed", "the seed"},
+      {{{"preset", "none-such"}}, "preset", "no preset none-such here"},
+      {{{"tiers", tiers + "<b>"}}, "tiers", "the tiers&#39; sheets"},
+      {{{"tiers", tiers}}, "tiers", "tier 2 of class"},
+  };
+  for (const auto& refusal : refusals) {
+    auto answer = post(make, refusal.sent);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400) << refusal.why;
+    const std::string& html = answer->body;
+    const std::string beside = "id=\"" + refusal.field + "-refusal\">";
+    ASSERT_TRUE(holds(html, beside)) << refusal.why << html;
+    EXPECT_TRUE(holds(html.substr(html.find(beside)), refusal.why)) << html;
+    EXPECT_FALSE(holds(html, "<b>")) << "the text sent shows escaped";
+  }
+  auto too_long = post_multipart(make, {{"tiers", std::string(kLongestTiersText + 1, 'a'), "", ""}});
+  ASSERT_TRUE(too_long);
+  EXPECT_EQ(too_long->status, 400);
+  EXPECT_TRUE(holds(too_long->body, "up to 16 KiB")) << too_long->body;
+  EXPECT_EQ(kept(1001), std::pair(-1, -1));
+  ASSERT_EQ(service_.class_sheets(kRoom, std::nullopt).value()[0].set_id, 1001);
+
+  auto made = post(make, {{"preset", "column-addition"}, {"seed", "41"}});
+  ASSERT_TRUE(made);
+  ASSERT_EQ(made->status, 303) << made->body;
+  auto shown = get(made->get_header_value("Location"));
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(shown->status, 200);
+  EXPECT_TRUE(holds(shown->body, "3 sheets, one for each pupil")) << shown->body;
+  EXPECT_TRUE(holds(shown->body, "Pupils' sheets: class-Room-12-B-sheets.pdf"));
+  EXPECT_TRUE(holds(shown->body, "href=\"" + class_path(kRoom) + "/scores\""));
+  for (const auto& [part, name] : {std::pair("/pupils.pdf", "class-Room-12-B-sheets.pdf"),
+                                   std::pair("/keys.pdf", "class-Room-12-B-keys.pdf")}) {
+    auto pdf = get(made->get_header_value("Location") + part);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->status, 200);
+    EXPECT_TRUE(pdf->body.starts_with("%PDF-"));
+    EXPECT_EQ(pdf->get_header_value("Content-Disposition"), std::string("inline; filename=\"") + name + "\"");
+  }
+  const std::vector<PupilNewestSheet> sheets = service_.class_sheets(kRoom, std::nullopt).value();
+  for (const PupilNewestSheet& sheet : sheets) EXPECT_GE(sheet.set_id.value_or(0), 1003) << sheet.pupil.name;
+}
+
 // With accounts, the class pages need a session, and the scores form its token.
 TEST_F(ClassServerTest, WithAccountsThePagesNeedASessionAndThePostItsToken) {
   service_.add_teacher("ms.khan", "correct horse");
@@ -177,22 +325,65 @@ TEST_F(ClassServerTest, WithAccountsThePagesNeedASessionAndThePostItsToken) {
   ASSERT_TRUE(signed_in);
   const std::string set_cookie = signed_in->get_header_value("Set-Cookie");
   const std::string cookie = set_cookie.substr(0, set_cookie.find(';'));
-  auto no_session = post_scores({{"correct-1001", "9"}});
-  ASSERT_TRUE(no_session);
-  EXPECT_EQ(no_session->status, 403);
-  auto no_token = post_scores({{"correct-1001", "9"}}, cookie);
-  ASSERT_TRUE(no_token);
-  EXPECT_EQ(no_token->status, 403);
+  for (const std::string& path : {class_path(kRoom) + "/scores", class_path(kRoom) + "/make", std::string("/classes")}) {
+    auto no_session = post(path, {{"correct-1001", "9"}, {"preset", "column-addition"}});
+    ASSERT_TRUE(no_session);
+    EXPECT_EQ(no_session->status, 403) << path;
+    auto no_token = post(path, {{"correct-1001", "9"}, {"preset", "column-addition"}}, cookie);
+    ASSERT_TRUE(no_token);
+    EXPECT_EQ(no_token->status, 403) << path;
+  }
   EXPECT_EQ(kept(1001), std::pair(-1, -1));
 
-  auto form = get(class_path(kRoom) + "/scores", cookie);
+  // A class of no teacher shows to none once there are accounts, and another teacher's is as one
+  // never kept.
+  service_.add_class({"4K", {{"Ida", "1", false, ""}}}, "2026-12-21 09:30:00", 20, "ms.khan");
+  service_.add_class({"4L", {{"Lu", "1", false, ""}}}, "2026-12-21 09:30:00", 20, "mr.lee");
+  auto classes = get("/classes", cookie);
+  ASSERT_TRUE(classes);
+  EXPECT_TRUE(holds(classes->body, ">4K</a>"));
+  EXPECT_FALSE(holds(classes->body, "Room")) << classes->body;
+  EXPECT_FALSE(holds(classes->body, "4L"));
+  for (const std::string& name : {kRoom, std::string("4L")}) {
+    for (const std::string& path : {class_path(name), class_path(name) + "/scores", class_path(name) + "/progress.pdf"}) {
+      auto hidden = get(path, cookie);
+      ASSERT_TRUE(hidden);
+      EXPECT_EQ(hidden->status, 404) << path;
+      EXPECT_TRUE(holds(hidden->body, "No class list of yours is named")) << "as an unknown class";
+    }
+  }
+
+  auto form = get(class_path("4K") + "/scores", cookie);
   ASSERT_TRUE(form);
   std::smatch token;
   ASSERT_TRUE(std::regex_search(form->body, token, std::regex("name=\"csrf\" value=\"([0-9a-f]{64})\"")));
-  auto saved = post_scores({{"correct-1001", "9"}, {"csrf", token[1]}}, cookie);
+  const std::string csrf = token[1];
+  auto others = post_scores({{"correct-1004", "9"}, {"csrf", csrf}}, cookie, "4L");
+  ASSERT_TRUE(others);
+  EXPECT_EQ(others->status, 404);
+  EXPECT_EQ(post(class_path("4L") + "/make", {{"preset", "column-addition"}, {"csrf", csrf}}, cookie)->status, 404);
+  auto saved = post_scores({{"correct-1003", "9"}, {"csrf", csrf}}, cookie, "4K");
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->status, 303) << saved->body;
-  EXPECT_EQ(kept(1001), std::pair(9, -1));
+  EXPECT_EQ(kept(1003, "4K", "ms.khan"), std::pair(9, -1));
+
+  // Her import is hers; the name of another's is taken, and a made set is hers alone.
+  const httplib::MultipartFormDataItems import_5m = {{"name", "5M", "", ""},
+                                                     {"csv", "name,tier,print,notes\nMo,1,,\n", "", ""}};
+  auto tokenless = post_multipart("/classes", import_5m, cookie);
+  ASSERT_TRUE(tokenless);
+  EXPECT_EQ(tokenless->status, 403) << "a multipart form carries its token too";
+  httplib::MultipartFormDataItems with_token = import_5m;
+  with_token.push_back({"csrf", csrf, "", ""});
+  auto imported = post_multipart("/classes", with_token, cookie);
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->status, 303) << imported->body;
+  EXPECT_TRUE(service_.class_list("5M", "ms.khan"));
+  EXPECT_FALSE(service_.class_list("5M", std::nullopt));
+  auto taken = post("/classes", {{"name", "4l"}, {"csv", "name,tier,print,notes\nMo,1,,\n"}, {"csrf", csrf}}, cookie);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->status, 400);
+  EXPECT_EQ(service_.class_list("4L", "mr.lee")->pupils[0].name, "Lu");
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <utility>
 #include <variant>
 
+#include "runtime/calendar_day.h"
+#include "serve/class_forms.h"
 #include "serve/class_pages.h"
 #include "serve/form.h"
 #include "serve/made_set_store.h"
@@ -66,6 +68,7 @@ constexpr std::string_view kReprintPattern = "/reprint/([0-9]{1,18})/(key|sheet)
 constexpr std::string_view kPreviewPattern = "/practice/preview\\.png";
 constexpr std::string_view kClassPattern = "/classes/([^/]+)";
 constexpr std::string_view kScoresPattern = "/classes/([^/]+)/scores";
+constexpr std::string_view kClassSheetsPattern = "/classes/([^/]+)/make";
 constexpr std::string_view kProgressPattern = "/classes/([^/]+)/progress\\.pdf";
 constexpr std::array kRoutes = {
     Route{"GET", "/"},
@@ -82,7 +85,9 @@ constexpr std::array kRoutes = {
     Route{"POST", "/practice"},
     Route{"GET", kPreviewPattern},
     Route{"GET", "/classes"},
+    Route{"POST", "/classes"},
     Route{"GET", kClassPattern},
+    Route{"POST", kClassSheetsPattern},
     Route{"GET", kScoresPattern},
     Route{"POST", kScoresPattern},
     Route{"GET", kProgressPattern},
@@ -175,16 +180,34 @@ std::string_view status_heading(int status) {
   }
 }
 
+// The fields of a form sent as multipart/form-data, each file's content as its value, or else the
+// query's and the body's. cpp-httplib takes an urlencoded body of up to 8 KiB only: the forms that
+// may hold more (a class list, a class's scores) are sent as multipart, under the server's own
+// payload limit.
+std::multimap<std::string, std::string> sent_fields(const httplib::Request& request) {
+  if (!request.is_multipart_form_data()) return request.params;
+  std::multimap<std::string, std::string> fields;
+  for (const auto& [name, part] : request.files) fields.emplace(name, part.content);
+  return fields;
+}
+
+std::string sent_field(const std::multimap<std::string, std::string>& fields, const std::string& name) {
+  auto found = fields.find(name);
+  return found == fields.end() ? std::string() : found->second;
+}
+
 // A posted form's fields without its session token; none, with the 400 page sent, when it is not
 // sent as a form.
 std::optional<std::multimap<std::string, std::string>> posted_fields(const httplib::Request& request,
                                                                      httplib::Response& response) {
-  if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
+  if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0 &&
+      !request.is_multipart_form_data()) {
     send_html(response, 400,
-              message_page(status_heading(400), "The form is sent as application/x-www-form-urlencoded."));
+              message_page(status_heading(400),
+                           "The form is sent as application/x-www-form-urlencoded or multipart/form-data."));
     return std::nullopt;
   }
-  std::multimap<std::string, std::string> fields = request.params;
+  std::multimap<std::string, std::string> fields = sent_fields(request);
   fields.erase(std::string(kCsrfField));
   return fields;
 }
@@ -271,9 +294,15 @@ struct WorksheetServer::State {
   void show_practice(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void post_practice(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void send_preview(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
-  // The class lists, a class's pupils, its scores form and its charts.
+  // The class lists and their import, a class's pupils and the sheets made for them, its scores
+  // form and its charts: all of the visitor's classes only.
   void show_classes(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void import_class(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void show_class(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void make_class_sheets(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  // The class's page, its make form filled in as `view` has it, with the presets to choose from.
+  void send_class_page(httplib::Response& response, int status, const ClassList& list, ClassSheetsView view,
+                       const Visitor& visitor);
   void show_scores(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void post_scores(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void send_progress(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
@@ -378,6 +407,8 @@ void WorksheetServer::State::add_routes() {
   http.Post("/practice", guarded(&State::post_practice));
   http.Get(std::string(kPreviewPattern), guarded(&State::send_preview));
   http.Get("/classes", guarded(&State::show_classes));
+  http.Post("/classes", guarded(&State::import_class));
+  http.Post(std::string(kClassSheetsPattern), guarded(&State::make_class_sheets));
   http.Get(std::string(kScoresPattern), guarded(&State::show_scores));
   http.Post(std::string(kScoresPattern), guarded(&State::post_scores));
   http.Get(std::string(kProgressPattern), guarded(&State::send_progress));
@@ -438,8 +469,8 @@ std::optional<Visitor> WorksheetServer::State::admit(const httplib::Request& req
     }
     return std::nullopt;
   }
-  if (request.method == "POST" && !same_secret(request.get_param_value(std::string(kCsrfField).c_str()),
-                                               session->csrf_token)) {
+  if (request.method == "POST" &&
+      !same_secret(sent_field(sent_fields(request), std::string(kCsrfField)), session->csrf_token)) {
     send_html(response, 403,
               message_page("Out of date", "This form is from an earlier page: open the page again and send it "
                                           "from there."));
@@ -506,6 +537,11 @@ void WorksheetServer::State::show_made(const httplib::Request& request, httplib:
     send_html(response, 404, message_page("No longer here", kSetGone));
     return;
   }
+  if (!set->class_name.empty()) {
+    send_html(response, 200, class_made_page("/made/" + token, set->class_name, set->sheet_numbers.size(),
+                                             visitor.signed_in, set->journaled));
+    return;
+  }
   std::string again;
   if (set->practice) {
     again = "/practice?" + query_of(practice_fields(practice_values_of(*set->practice)));
@@ -529,6 +565,10 @@ void WorksheetServer::State::send_made_pdf(const httplib::Request& request, http
   const std::string& pdf = keys ? set->keys_pdf : set->pupils_pdf;
   if (pdf.empty()) {
     send_html(response, 404, message_page("Not printed", "The printing of this set ended before this part."));
+    return;
+  }
+  if (!set->class_name.empty()) {
+    send_pdf(response, pdf, class_file_stem(set->class_name) + (keys ? "-keys.pdf" : "-sheets.pdf"));
     return;
   }
   send_pdf(response, pdf, file_stem(set->sheet_numbers) + (keys ? "-keys.pdf" : "-pupils.pdf"));
@@ -711,48 +751,119 @@ void WorksheetServer::State::send_preview(const httplib::Request& request, httpl
 
 void WorksheetServer::State::show_classes(const httplib::Request&, httplib::Response& response,
                                           const Visitor& visitor) {
-  send_html(response, 200, classes_page(service.classes(), visitor.signed_in));
+  send_html(response, 200, classes_page(service.classes(visitor.teacher), {}, visitor.signed_in));
+}
+
+void WorksheetServer::State::import_class(const httplib::Request& request, httplib::Response& response,
+                                          const Visitor& visitor) {
+  std::optional<std::multimap<std::string, std::string>> posted = posted_fields(request, response);
+  if (!posted) return;
+  // A file chosen stands in for the text pasted.
+  const std::string file = sent_field(*posted, "csv_file");
+  ClassImportView view{sent_field(*posted, "name"), file.empty() ? sent_field(*posted, "csv") : file,
+                       sent_field(*posted, "replace") == "yes"};
+  const auto refuse = [&](Refusal refusal) {
+    view.refusal = std::move(refusal);
+    send_html(response, 400, classes_page(service.classes(visitor.teacher), view, visitor.signed_in));
+  };
+  std::variant<ClassList, Refusal> read = read_class_import(view.name, view.csv);
+  if (Refusal* refused = std::get_if<Refusal>(&read)) return refuse(*refused);
+  const ClassList& list = std::get<ClassList>(read);
+  switch (service.import_class(list, view.replace, visitor.teacher)) {
+    case ClassImport::added:
+    case ClassImport::replaced:
+      response.set_redirect(class_path(list.name), 303);
+      return;
+    case ClassImport::kept_already:
+      return refuse({"name", "your class " + list.name + " is kept already: tick Replace to put this list in its place"});
+    case ClassImport::name_taken:
+      break;
+  }
+  refuse({"name", "the name " + list.name + " is taken on this computer: choose another, as " + list.name + " " +
+                      visitor.teacher.value_or("Oak")});
 }
 
 void WorksheetServer::State::no_such_class(httplib::Response& response, const std::string& name) {
-  send_html(response, 404, message_page("No such class", "No class list named " + name + " is kept."));
+  send_html(response, 404, message_page("No such class", "No class list of yours is named " + name + "."));
+}
+
+void WorksheetServer::State::send_class_page(httplib::Response& response, int status, const ClassList& list,
+                                             ClassSheetsView view, const Visitor& visitor) {
+  for (const ListedPreset& listed : service.practice_presets(visitor.teacher)) {
+    const practice::Preset& preset = listed.preset;
+    view.presets.emplace_back(preset.name, preset.description.title.empty() ? preset.name : preset.description.title);
+  }
+  send_html(response, status, class_page(list, view, visitor.signed_in));
 }
 
 void WorksheetServer::State::show_class(const httplib::Request& request, httplib::Response& response,
                                         const Visitor& visitor) {
   const std::string name = request.matches[1];
-  std::optional<ClassList> list = service.class_list(name);
+  std::optional<ClassList> list = service.class_list(name, visitor.teacher);
   if (!list) return no_such_class(response, name);
-  send_html(response, 200, class_page(*list, visitor.signed_in));
+  send_class_page(response, 200, *list, {}, visitor);
+}
+
+void WorksheetServer::State::make_class_sheets(const httplib::Request& request, httplib::Response& response,
+                                               const Visitor& visitor) {
+  const std::string name = request.matches[1];
+  std::optional<std::multimap<std::string, std::string>> posted = posted_fields(request, response);
+  if (!posted) return;
+  std::optional<ClassList> list = service.class_list(name, visitor.teacher);
+  if (!list) return no_such_class(response, name);
+  ClassSheetsView view{{}, sent_field(*posted, "preset"), sent_field(*posted, "tiers"), sent_field(*posted, "seed")};
+  std::variant<ClassSheetsRequest, Refusal> read = read_class_sheets(list->name, view.preset, view.tiers, view.seed);
+  if (Refusal* refused = std::get_if<Refusal>(&read)) {
+    view.refusal = *refused;
+    return send_class_page(response, 400, *list, std::move(view), visitor);
+  }
+  std::variant<MadeSet, Refusal> made_sheets = service.make_class_sheets(std::get<ClassSheetsRequest>(read), visitor.teacher);
+  if (Refusal* refused = std::get_if<Refusal>(&made_sheets)) {
+    view.refusal = *refused;
+    return send_class_page(response, 400, *list, std::move(view), visitor);
+  }
+  MadeSet& set = std::get<MadeSet>(made_sheets);
+  set.teacher = visitor.teacher.value_or("");
+  // As for the other sets: the browser fetches the made page afresh.
+  response.set_redirect("/made/" + made.add(std::move(set)), 303);
 }
 
 void WorksheetServer::State::show_scores(const httplib::Request& request, httplib::Response& response,
                                          const Visitor& visitor) {
   const std::string name = request.matches[1];
-  std::optional<std::vector<PupilNewestSheet>> sheets = service.class_sheets(name);
+  std::optional<std::vector<PupilNewestSheet>> sheets = service.class_sheets(name, visitor.teacher);
   if (!sheets) return no_such_class(response, name);
   ScoresView view{name, std::move(*sheets)};
   view.saved = request.has_param("saved");
+  view.today = local_today();
+  view.done_on = view.today;
   send_html(response, 200, scores_page(view, visitor.signed_in));
 }
 
 void WorksheetServer::State::post_scores(const httplib::Request& request, httplib::Response& response,
                                          const Visitor& visitor) {
   const std::string name = request.matches[1];
-  std::optional<std::vector<PupilNewestSheet>> sheets = service.class_sheets(name);
+  std::optional<std::multimap<std::string, std::string>> posted = posted_fields(request, response);
+  if (!posted) return;
+  std::optional<std::vector<PupilNewestSheet>> sheets = service.class_sheets(name, visitor.teacher);
   if (!sheets) return no_such_class(response, name);
   ScoresView view{name, std::move(*sheets)};
-  for (const auto& [field, value] : request.params) {
-    if (field != kCsrfField) view.entered.emplace(field, value);
-  }
+  for (const auto& [field, value] : *posted) view.entered.emplace(field, value);
   view.entered.emplace("", "");  // the form was sent: its empty fields show empty
+  view.today = local_today();
+  view.done_on = sent_field(*posted, kDoneOnField);
+  view.done_on_refusal = done_on_problem(view.done_on, view.today);
+  if (!view.done_on_refusal.empty()) {
+    send_html(response, 400, scores_page(view, visitor.signed_in));
+    return;
+  }
   const auto refuse = [&](long set_id, const std::string& message) {
     view.refused_set = set_id;
     view.refusal = message;
     send_html(response, 400, scores_page(view, visitor.signed_in));
   };
   std::vector<EnteredScore> scores;
-  for (const auto& [field, value] : request.params) {
+  for (const auto& [field, value] : *posted) {
     if (!field.starts_with("correct-")) continue;
     const std::optional<int> set_id = number_in(std::string_view(field).substr(8), 1, 999'999'999);
     if (!set_id) return refuse(0, "the form names no sheet " + field.substr(8));
@@ -765,23 +876,24 @@ void WorksheetServer::State::post_scores(const httplib::Request& request, httpli
                                  ", the sheet's problems");
     }
     EnteredScore score{*set_id, *correct};
-    const std::string time = request.get_param_value(time_field(*set_id));
+    const std::string time = sent_field(*posted, time_field(*set_id));
     if (!time.empty()) {
       score.seconds = minutes_seconds_in(time);
       if (!score.seconds) return refuse(*set_id, sheet->pupil.name + ": a time as M:SS, as 3:05");
     }
     scores.push_back(score);
   }
-  if (std::optional<std::pair<long, std::string>> refused = service.save_scores(name, scores)) {
+  if (std::optional<std::pair<long, std::string>> refused =
+          service.save_scores(name, visitor.teacher, scores, view.done_on)) {
     return refuse(refused->first, refused->second);
   }
   response.set_redirect(class_path(name) + "/scores?saved", 303);
 }
 
 void WorksheetServer::State::send_progress(const httplib::Request& request, httplib::Response& response,
-                                           const Visitor&) {
+                                           const Visitor& visitor) {
   const std::string name = request.matches[1];
-  std::optional<std::string> pdf = service.class_progress_pdf(name);
+  std::optional<std::string> pdf = service.class_progress_pdf(name, visitor.teacher);
   if (!pdf) return no_such_class(response, name);
   send_pdf(response, *pdf, "sumforge-progress.pdf");
 }

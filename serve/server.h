@@ -4,8 +4,9 @@
 // sessions of the teachers signed in, in memory.
 //
 // Once any teacher has an account, every route but the sign-in page and the style sheet needs a
-// session, and shows and reprints that teacher's own sets only. With no account, the page is for
-// this computer alone (loopback), needs no sign-in and shows every set. Every POST must come from
+// session, and shows and reprints that teacher's own sets and classes only. With no account, the
+// page is for this computer alone (loopback), needs no sign-in and shows every set, and the classes
+// of no teacher. Every POST must come from
 // the page itself (Origin or Referer), and in a session carry its CSRF token.
 //
 // Routes:
@@ -18,8 +19,10 @@
 //   GET  /practice/preview.png?...  the first page of the form's sheet 1, as a picture
 //   GET  /sets?sheet=N&page=P       all the teacher's sets, newest first, a page at a time
 //   GET  /reprint/ID/key            the answer key of journaled set ID; /reprint/ID/sheet, its sheet
-//   GET  /classes                   the class lists; /classes/NAME, a class's pupils
-//   GET  /classes/NAME/scores       the scores form of each pupil's newest sheet; POST saves all or none
+//   GET  /classes                   the teacher's class lists; POST imports one from CSV text
+//   GET  /classes/NAME              a class's pupils, and the form that makes a sheet for each
+//   POST /classes/NAME/make         makes them, then sends the browser to their page (303)
+//   GET  /classes/NAME/scores       the scores form of each pupil's newest sheet; POST saves all or none, on a day
 //   GET  /classes/NAME/progress.pdf the class's progress charts
 //   GET  /sign-in, POST /sign-in    the sign-in form, and signing in
 //   POST /sign-out                  ends the session
@@ -71,7 +74,9 @@ struct ServeOptions {
 };
 
 struct ServerLimits {
-  std::size_t max_body_bytes = 16 * 1024;  // the make form takes a few hundred, the practice form up to 10 KiB
+  // The make form takes a few hundred bytes, the practice form up to 10 KiB, a class list of 200
+  // pupils with notes some tens.
+  std::size_t max_body_bytes = 64 * 1024;
   std::size_t kept_sets = 64;             // made sets whose PDFs stay to fetch
   std::size_t kept_bytes = 256 * 1024 * 1024;
   int recent_sets = 20;  // the teacher's newest sets, listed under the form

@@ -9,10 +9,12 @@
 #include "printout/practice_paper.h"
 #include "printout/printer_stream.h"
 #include "printout/progress_chart.h"
+#include "runtime/calendar_day.h"
 #include "runtime/cp437.h"
 #include "runtime/runtime.h"
 #include "service/class_set.h"
 #include "service/printed_part.h"
+#include "service/pupil_sheets.h"
 
 namespace sumforge {
 namespace {
@@ -179,26 +181,105 @@ std::optional<Journal> EngineWorksheetService::own_journal() {
   return std::optional<Journal>(std::in_place, *file);
 }
 
-std::vector<ListedClass> EngineWorksheetService::classes() {
+std::optional<ClassList> EngineWorksheetService::visible_class(Journal& journal, const std::string& name,
+                                                              const Viewer& viewer) {
+  if (journal.class_teacher(name) != viewer.value_or("")) return std::nullopt;
+  return journal.class_list(name);
+}
+
+Paper EngineWorksheetService::practice_paper_here() {
+  try {
+    return practice_paper(setting_("SUMFORGE_PAPER"));
+  } catch (const RuntimeFault& fault) {
+    report(std::string("SUMFORGE_PAPER: ") + fault.what());
+  }
+  return Paper::letter;
+}
+
+std::vector<ListedClass> EngineWorksheetService::classes(const Viewer& viewer) {
   std::vector<ListedClass> listed;
   std::optional<Journal> journal = own_journal();
   if (!journal) return listed;
   for (const ClassSummary& summary : journal->classes()) {
+    if (summary.teacher != viewer.value_or("")) continue;
     listed.push_back({summary.name, local_date_time(summary.added_at), summary.pupils});
   }
   return listed;
 }
 
-std::optional<ClassList> EngineWorksheetService::class_list(const std::string& name) {
+std::optional<ClassList> EngineWorksheetService::class_list(const std::string& name, const Viewer& viewer) {
   std::optional<Journal> journal = own_journal();
   if (!journal) return std::nullopt;
-  return journal->class_list(name);
+  return visible_class(*journal, name, viewer);
 }
 
-std::optional<std::vector<PupilNewestSheet>> EngineWorksheetService::class_sheets(const std::string& name) {
+ClassImport EngineWorksheetService::import_class(const ClassList& list, bool replace, const Viewer& viewer) {
+  std::optional<Journal> journal = own_journal();
+  if (!journal) throw JournalError("the journal is off (SUMFORGE_JOURNAL=off): no class list can be kept");
+  switch (journal->add_own_class(list, viewer.value_or(""), replace, std::time(nullptr))) {
+    case OwnClassAdding::added:
+      return ClassImport::added;
+    case OwnClassAdding::replaced:
+      return ClassImport::replaced;
+    case OwnClassAdding::kept_already:
+      return ClassImport::kept_already;
+    case OwnClassAdding::not_theirs:
+      break;
+  }
+  return ClassImport::name_taken;
+}
+
+std::variant<MadeSet, Refusal> EngineWorksheetService::make_class_sheets(const ClassSheetsRequest& request,
+                                                                         const Viewer& viewer) {
+  std::optional<Journal> journal = own_journal();
+  if (!journal) return Refusal{"", "the journal is off (SUMFORGE_JOURNAL=off), and it keeps the class lists"};
+  const std::optional<ClassList> list = visible_class(*journal, request.class_name, viewer);
+  if (!list) return Refusal{"", "no class " + request.class_name + " is kept"};
+  PupilSheetOrder order;
+  order.class_name = list->name;
+  order.teacher = viewer.value_or("");
+  order.seed = request.seed;
+  order.paper = practice_paper_here();
+  order.owner_heading = cp437_to_utf8(defaults().owner_heading);
+  if (!request.preset.empty()) {
+    std::optional<TierDescriptions> tiers = preset_tiers(&*journal, order.teacher, request.preset, *list);
+    if (!tiers) return Refusal{"preset", "no preset " + request.preset + " here"};
+    order.tiers = std::move(*tiers);
+  } else {
+    std::variant<TierDescriptions, std::string> tiers =
+        sheet_tiers(&*journal, order.teacher, request.tiers_text, "the tiers' sheets");
+    if (const std::string* error = std::get_if<std::string>(&tiers)) return Refusal{"tiers", *error};
+    order.tiers = std::move(std::get<TierDescriptions>(tiers));
+  }
+  if (std::optional<std::string> refused = pupil_sheets_refusal(order, *list)) {
+    return Refusal{request.preset.empty() ? "tiers" : "preset", *refused};
+  }
+  // The writes' connection, taken in turn, chooses the seeds and journals the sheets, as for the
+  // other sets.
+  std::lock_guard lock(journal_mutex_);
+  Journal* writes = writes_journal();
+  PupilSheets sheets = make_pupil_sheets(order, *list, writes ? writes : &*journal);
+  MadeSet made;
+  made.pupils_pdf = std::move(sheets.pupils_pdf);
+  made.keys_pdf = std::move(sheets.keys_pdf);
+  made.class_name = list->name;
+  for (const PupilSheet& sheet : sheets.sheets) made.sheet_numbers.push_back(sheet.sheet.sheet_number);
+  try {
+    if (!writes) throw JournalError(journal_fault_);
+    journal_pupil_sheets(*writes, order, sheets, kDestination);
+  } catch (const JournalError& fault) {
+    journal_.reset();
+    made.journaled = false;
+    report(std::string("the sheets are made but not in the journal: ") + fault.what());
+  }
+  return made;
+}
+
+std::optional<std::vector<PupilNewestSheet>> EngineWorksheetService::class_sheets(const std::string& name,
+                                                                                  const Viewer& viewer) {
   std::optional<Journal> journal = own_journal();
   if (!journal) return std::nullopt;
-  std::optional<ClassList> list = journal->class_list(name);
+  std::optional<ClassList> list = visible_class(*journal, name, viewer);
   if (!list) return std::nullopt;
   std::vector<PupilNewestSheet> sheets;
   for (const Pupil& pupil : list->pupils) {
@@ -221,14 +302,14 @@ std::optional<std::vector<PupilNewestSheet>> EngineWorksheetService::class_sheet
 }
 
 std::optional<std::pair<long, std::string>> EngineWorksheetService::save_scores(
-    const std::string& class_name, const std::vector<EnteredScore>& scores) {
-  const std::optional<std::vector<PupilNewestSheet>> sheets = class_sheets(class_name);
+    const std::string& class_name, const Viewer& viewer, const std::vector<EnteredScore>& scores,
+    const std::string& done_on) {
+  const std::optional<std::vector<PupilNewestSheet>> sheets = class_sheets(class_name, viewer);
   if (!sheets) return std::pair<long, std::string>{0, "no class " + class_name + " is kept"};
+  if (!calendar_day(done_on) || done_on > local_today()) {
+    return std::pair<long, std::string>{0, "done on " + done_on + ": a day as YYYY-MM-DD, not one still to come"};
+  }
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char today[16];
-  std::strftime(today, sizeof today, "%Y-%m-%d", &local);
   std::optional<Journal> journal = own_journal();
   std::vector<Score> kept;
   for (const EnteredScore& entered : scores) {
@@ -245,16 +326,21 @@ std::optional<std::pair<long, std::string>> EngineWorksheetService::save_scores(
       return std::pair<long, std::string>{entered.set_id,
                                           "0 to " + std::to_string(sheet->problems) + ": the sheet's problems"};
     }
-    kept.push_back({entered.set_id, entered.correct, entered.seconds, today, static_cast<std::int64_t>(now)});
+    // As score --on refuses it: no sheet is done before it was printed.
+    const std::string printed_on = local_date_time(entry->set.time).substr(0, 10);
+    if (done_on < printed_on) {
+      return std::pair<long, std::string>{entered.set_id, "done on " + done_on + ", but printed on " + printed_on};
+    }
+    kept.push_back({entered.set_id, entered.correct, entered.seconds, done_on, static_cast<std::int64_t>(now)});
   }
   if (journal) journal->set_scores(kept);
   return std::nullopt;
 }
 
-std::optional<std::string> EngineWorksheetService::class_progress_pdf(const std::string& name) {
+std::optional<std::string> EngineWorksheetService::class_progress_pdf(const std::string& name, const Viewer& viewer) {
   std::optional<Journal> journal = own_journal();
   if (!journal) return std::nullopt;
-  std::optional<ClassList> list = journal->class_list(name);
+  std::optional<ClassList> list = visible_class(*journal, name, viewer);
   if (!list) return std::nullopt;
   ProgressCharts charts{"Class " + list->name + ": correct over the weeks", {}};
   for (const PupilProgress& pupil : journal->progress(list->name)) {
@@ -265,13 +351,7 @@ std::optional<std::string> EngineWorksheetService::class_progress_pdf(const std:
     }
     charts.pupils.push_back(std::move(chart));
   }
-  Paper paper = Paper::letter;
-  try {
-    paper = practice_paper(setting_("SUMFORGE_PAPER"));
-  } catch (const RuntimeFault& fault) {
-    report(std::string("SUMFORGE_PAPER: ") + fault.what());
-  }
-  return progress_charts_pdf(charts, paper);
+  return progress_charts_pdf(charts, practice_paper_here());
 }
 
 std::vector<RecentSet> EngineWorksheetService::sets(const SetQuery& query) {

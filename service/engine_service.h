@@ -34,13 +34,19 @@ class EngineWorksheetService : public WorksheetService {
   std::vector<RecentSet> sets(const SetQuery& query) override;
   Reprinted reprint(long id, bool key, const Viewer& viewer) override;
   // The class lists in the journal; none while it is off.
-  std::vector<ListedClass> classes() override;
-  std::optional<ClassList> class_list(const std::string& name) override;
-  std::optional<std::vector<PupilNewestSheet>> class_sheets(const std::string& name) override;
-  std::optional<std::pair<long, std::string>> save_scores(const std::string& class_name,
-                                                         const std::vector<EnteredScore>& scores) override;
+  std::vector<ListedClass> classes(const Viewer& viewer) override;
+  std::optional<ClassList> class_list(const std::string& name, const Viewer& viewer) override;
+  // Throws JournalError while the journal is off or cannot be written.
+  ClassImport import_class(const ClassList& list, bool replace, const Viewer& viewer) override;
+  // The heading from CDE.DAT, the paper of SUMFORGE_PAPER; the sheets are made, not to reprint, when
+  // the journal cannot keep them.
+  std::variant<MadeSet, Refusal> make_class_sheets(const ClassSheetsRequest& request, const Viewer& viewer) override;
+  std::optional<std::vector<PupilNewestSheet>> class_sheets(const std::string& name, const Viewer& viewer) override;
+  std::optional<std::pair<long, std::string>> save_scores(const std::string& class_name, const Viewer& viewer,
+                                                         const std::vector<EnteredScore>& scores,
+                                                         const std::string& done_on) override;
   // On the paper of SUMFORGE_PAPER, else the locale's, else Letter.
-  std::optional<std::string> class_progress_pdf(const std::string& name) override;
+  std::optional<std::string> class_progress_pdf(const std::string& name, const Viewer& viewer) override;
   // The accounts in teachers.sqlite beside the journal; none while the journal is off.
   bool has_teachers() override;
   std::optional<std::string> sign_in(const std::string& teacher, const std::string& password) override;
@@ -55,6 +61,10 @@ class EngineWorksheetService : public WorksheetService {
   Journal* writes_journal();
   // The journal opened on its own for one call; none while it is off.
   std::optional<Journal> own_journal();
+  // The class of that name in the journal when the viewer may see it.
+  static std::optional<ClassList> visible_class(Journal& journal, const std::string& name, const Viewer& viewer);
+  // The paper of SUMFORGE_PAPER, else the locale's, else Letter.
+  Paper practice_paper_here();
 
   SettingLookup setting_;
   std::ostream& errors_;

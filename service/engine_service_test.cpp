@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "journal/journal.h"
 #include "journal/teacher_accounts.h"
 #include "printout/test_support.h"
+#include "runtime/calendar_day.h"
 
 namespace sumforge {
 namespace {
@@ -202,8 +204,8 @@ namespace sumforge {
 namespace {
 
 TEST_F(EngineService, ShowsTheClassesTheirNewestSheetsAndSavesTheirScoresAllOrNone) {
-  EXPECT_TRUE(service_.classes().empty());
-  EXPECT_FALSE(service_.class_sheets("4B"));
+  EXPECT_TRUE(service_.classes(std::nullopt).empty());
+  EXPECT_FALSE(service_.class_sheets("4B", std::nullopt));
   service_.make(division(2), "");
   Journal journal(settings_["SUMFORGE_JOURNAL"]);
   ASSERT_TRUE(journal.add_class({"4B", {{"Noor", "2", true, ""}, {"Abe", "1", false, ""}}}, false, 100));
@@ -214,14 +216,14 @@ TEST_F(EngineService, ShowsTheClassesTheirNewestSheetsAndSavesTheirScoresAllOrNo
   const std::vector<std::string> noor_only = {"Noor"};
   const std::vector<std::int64_t> newest = journal.add_for_pupils(std::span(printed).first(1), "4B", noor_only);
 
-  const std::vector<ListedClass> classes = service_.classes();
+  const std::vector<ListedClass> classes = service_.classes(std::nullopt);
   ASSERT_EQ(classes.size(), 1U);
   EXPECT_EQ(classes[0].name, "4B");
   EXPECT_EQ(classes[0].pupils, 2U);
   EXPECT_EQ(classes[0].added, local_date_time(100));
-  EXPECT_EQ(service_.class_list("4b")->pupils.size(), 2U) << "in any case";
+  EXPECT_EQ(service_.class_list("4b", std::nullopt)->pupils.size(), 2U) << "in any case";
 
-  const std::vector<PupilNewestSheet> sheets = service_.class_sheets("4B").value();
+  const std::vector<PupilNewestSheet> sheets = service_.class_sheets("4B", std::nullopt).value();
   ASSERT_EQ(sheets.size(), 2U);
   EXPECT_EQ(sheets[0].pupil.name, "Noor");
   EXPECT_EQ(sheets[0].set_id, newest[0]);
@@ -232,18 +234,108 @@ TEST_F(EngineService, ShowsTheClassesTheirNewestSheetsAndSavesTheirScoresAllOrNo
   EXPECT_EQ(sheets[1].set_id, abes.front());
   const long noor = static_cast<long>(newest[0]);
   const long abe = static_cast<long>(abes.front());
-  EXPECT_EQ(service_.save_scores("4B", {{noor, 20, 185}, {abe, 25}})->first, abe) << "above N";
-  EXPECT_EQ(service_.save_scores("4B", {{noor, 20, 185}, {9999, 3}})->first, 9999) << "not a sheet of the class";
+  const std::string today = local_today();
+  const struct {
+    std::vector<EnteredScore> scores;
+    std::string day;
+    long refused;
+  } refusals[] = {
+      {{{noor, 20, 185}, {abe, 25}}, today, abe},    // above N
+      {{{noor, 20, 185}, {9999, 3}}, today, 9999},   // not a sheet of the class
+      {{{noor, 20, 185}}, "2020-01-01", noor},       // before the sheet was printed
+      {{{noor, 20, 185}}, "9999-01-01", 0},          // still to come
+      {{{noor, 20, 185}}, "2026-02-30", 0},          // no such day
+  };
+  for (const auto& refusal : refusals) {
+    EXPECT_EQ(service_.save_scores("4B", std::nullopt, refusal.scores, refusal.day)->first, refusal.refused)
+        << refusal.day;
+  }
   EXPECT_FALSE(journal.score_of(noor)) << "nothing kept of a refused post";
-  EXPECT_FALSE(service_.save_scores("4B", {{noor, 20, 185}, {abe, 24}}));
+  EXPECT_FALSE(service_.save_scores("4B", std::nullopt, {{noor, 20, 185}, {abe, 24}}, today));
   EXPECT_EQ(journal.score_of(noor)->seconds, 185);
+  EXPECT_EQ(journal.score_of(noor)->done_on, today);
   EXPECT_EQ(journal.score_of(abe)->correct, 24);
-  EXPECT_EQ(service_.class_sheets("4B").value()[1].correct, 24);
+  EXPECT_EQ(service_.class_sheets("4B", std::nullopt).value()[1].correct, 24);
 
-  const std::optional<std::string> charts = service_.class_progress_pdf("4B");
+  const std::optional<std::string> charts = service_.class_progress_pdf("4B", std::nullopt);
   ASSERT_TRUE(charts);
   EXPECT_EQ(pages_of(*charts), 1);
-  EXPECT_FALSE(service_.class_progress_pdf("5C"));
+  EXPECT_FALSE(service_.class_progress_pdf("5C", std::nullopt));
+}
+
+// A class shows to its teacher alone; with no accounts, the classes of no teacher show. Another's
+// is as one not kept by every call, and an import never takes it.
+TEST_F(EngineService, AClassIsItsTeachersAlone) {
+  Journal journal(settings_["SUMFORGE_JOURNAL"]);
+  ASSERT_TRUE(journal.add_class({"4B", {{"Noor", "1", false, ""}}}, false, 100, "ada"));
+  ASSERT_TRUE(journal.add_class({"Hall", {{"Kim", "1", false, ""}}}, false, 100));
+  const auto names = [&](const Viewer& viewer) {
+    std::vector<std::string> found;
+    for (const ListedClass& listed : service_.classes(viewer)) found.push_back(listed.name);
+    return found;
+  };
+  EXPECT_EQ(names("ada"), std::vector<std::string>{"4B"});
+  EXPECT_EQ(names(std::nullopt), std::vector<std::string>{"Hall"});
+  EXPECT_TRUE(names("bob").empty());
+  for (const Viewer& stranger : {Viewer("bob"), Viewer()}) {
+    EXPECT_FALSE(service_.class_list("4B", stranger));
+    EXPECT_FALSE(service_.class_sheets("4b", stranger));
+    EXPECT_FALSE(service_.class_progress_pdf("4B", stranger));
+    EXPECT_TRUE(service_.save_scores("4B", stranger, {}, local_today()));
+    EXPECT_TRUE(std::holds_alternative<Refusal>(service_.make_class_sheets({"4B", "drill-times-0-5", ""}, stranger)));
+  }
+  EXPECT_TRUE(service_.class_list("4B", "ada"));
+
+  const ClassList bobs{"4b", {{"Eve", "1", false, ""}}};
+  EXPECT_EQ(service_.import_class(bobs, true, "bob"), ClassImport::name_taken);
+  EXPECT_EQ(service_.import_class({"3A", bobs.pupils}, false, "bob"), ClassImport::added);
+  EXPECT_EQ(service_.import_class({"3a", bobs.pupils}, false, "bob"), ClassImport::kept_already);
+  EXPECT_EQ(service_.import_class({"3a", bobs.pupils}, true, "bob"), ClassImport::replaced);
+  EXPECT_EQ(names("bob"), std::vector<std::string>{"3a"});
+  EXPECT_EQ(journal.class_list("4B")->pupils[0].name, "Noor");
+}
+
+// The class's sheets made on the page are the command's: one a pupil, sorted by name, journaled
+// as the teacher's with their pupils; a refusal names the field at fault.
+TEST_F(EngineService, MakesAClassesSheetsAsTheTeachers) {
+  Journal journal(settings_["SUMFORGE_JOURNAL"]);
+  ASSERT_TRUE(journal.add_class(
+      {"3B", {{"Zed", "1", false, ""}, {"Amy", "2", true, ""}, {"Ben", "1", false, ""}}}, false, 100, "ada"));
+  const struct {
+    ClassSheetsRequest request;
+    std::string field;
+  } refusals[] = {
+      {{"3B", "no-such-preset", ""}, "preset"},
+      {{"3B", "", "[tier.1]\npreset = \"drill-times-0-5\"\n"}, "tiers"},  // tier 2 has no sheet
+      {{"3B", "", "[tier.1\n"}, "tiers"},
+      {{"3B", "", "[tier.1]\npreset = \"nothing\"\n[tier.2]\npreset = \"drill-times-0-5\"\n"}, "tiers"},
+  };
+  for (const auto& refusal : refusals) {
+    std::variant<MadeSet, Refusal> made = service_.make_class_sheets(refusal.request, "ada");
+    ASSERT_TRUE(std::holds_alternative<Refusal>(made)) << refusal.request.tiers_text;
+    EXPECT_EQ(std::get<Refusal>(made).field, refusal.field) << std::get<Refusal>(made).message;
+  }
+  EXPECT_TRUE(journal.list().empty());
+
+  std::variant<MadeSet, Refusal> made = service_.make_class_sheets({"3b", "drill-times-0-5", "", 41}, "ada");
+  ASSERT_TRUE(std::holds_alternative<MadeSet>(made)) << std::get<Refusal>(made).message;
+  const MadeSet& set = std::get<MadeSet>(made);
+  EXPECT_EQ(set.class_name, "3B");
+  EXPECT_TRUE(set.journaled);
+  EXPECT_EQ(std::set<int>(set.sheet_numbers.begin(), set.sheet_numbers.end()).size(), 3U);
+  const fs::path pdf = scratch_.path() / "sheets.pdf";
+  write_file(pdf, set.pupils_pdf);
+  const std::string text = run_program("pdftotext", {pdf.string(), "-"});
+  EXPECT_LT(text.find("Amy"), text.find("Ben"));
+  EXPECT_LT(text.find("Ben"), text.find("Zed"));
+  const std::vector<JournalEntry> entries = journal.list();
+  ASSERT_EQ(entries.size(), 3U);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].set.teacher, "ada");
+    EXPECT_EQ(entries[i].set.sheet, set.sheet_numbers[i]);
+    EXPECT_EQ(journal.pupil_of_set(entries[i].id)->pupil, (std::array{"Amy", "Ben", "Zed"}[i]));
+  }
+  EXPECT_EQ(service_.class_sheets("3B", "ada").value()[0].set_id, entries[2].id) << "Zed's newest";
 }
 
 }  // namespace

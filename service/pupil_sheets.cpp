@@ -8,6 +8,7 @@
 #include "catalogue/limits.h"
 #include "practice/description_toml.h"
 #include "practice/draw.h"
+#include "practice/tier_sheets.h"
 #include "printout/practice_pages.h"
 #include "runtime/runtime.h"
 #include "service/class_set.h"
@@ -75,6 +76,32 @@ std::string pdf_of(const std::vector<practice::DrawnSheet>& sheets, Paper paper,
 }
 
 }  // namespace
+
+std::optional<TierDescriptions> preset_tiers(Journal* journal, std::string_view teacher, std::string_view preset,
+                                             const ClassList& list) {
+  const std::optional<ListedPreset> found = preset_named(journal, teacher, preset);
+  if (!found) return std::nullopt;
+  TierDescriptions tiers;
+  for (const Pupil& pupil : list.pupils) tiers.emplace(pupil.tier, found->preset.description);
+  return tiers;
+}
+
+std::variant<TierDescriptions, std::string> sheet_tiers(Journal* journal, std::string_view teacher,
+                                                        std::string_view text, std::string_view source_name) {
+  practice::TierSheetsReading reading = practice::read_tier_sheets(text, source_name);
+  if (!reading.error.empty()) return reading.error;
+  TierDescriptions tiers;
+  for (auto& [tier, sheet] : reading.tiers) {
+    if (sheet.preset.empty()) {
+      tiers.emplace(tier, std::move(sheet.description));
+      continue;
+    }
+    const std::optional<ListedPreset> preset = preset_named(journal, teacher, sheet.preset);
+    if (!preset) return "[tier." + tier + "]: preset " + sheet.preset + ": no such preset";
+    tiers.emplace(tier, preset->preset.description);
+  }
+  return tiers;
+}
 
 std::optional<std::string> pupil_sheets_refusal(const PupilSheetOrder& order, const ClassList& list) {
   if (list.pupils.size() > static_cast<std::size_t>(kCopies.high)) {

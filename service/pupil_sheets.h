@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "journal/journal.h"
@@ -19,10 +20,22 @@
 
 namespace sumforge {
 
+// A description for each tier of a class, by the tier as the class list writes it.
+using TierDescriptions = std::map<std::string, practice::Description, std::less<>>;
+
+// Every tier of the class with the description of the preset of that name, the teacher's own
+// ("" for the command line's) or shipped; none when there is no such preset.
+std::optional<TierDescriptions> preset_tiers(Journal* journal, std::string_view teacher, std::string_view preset,
+                                             const ClassList& list);
+// The [tier.NAME] tables of a tier sheets' TOML text (practice/tier_sheets.h), a preset they name
+// looked up as preset_tiers does; or why not, as "tiers.toml, [tier.2]: title: ..." or "[tier.1]:
+// preset times-9: no such preset".
+std::variant<TierDescriptions, std::string> sheet_tiers(Journal* journal, std::string_view teacher,
+                                                        std::string_view text, std::string_view source_name);
+
 struct PupilSheetOrder {
   std::string class_name;
-  // A description for each tier of the class, by the tier as the class list writes it.
-  std::map<std::string, practice::Description, std::less<>> tiers;
+  TierDescriptions tiers;
   std::optional<std::int64_t> seed = {};  // the first tier's first seed; none: seeds the journal has never printed
   std::string owner_heading = {};         // UTF-8, as the pages print it
   Paper paper = Paper::letter;

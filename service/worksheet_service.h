@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "journal/class_list.h"
@@ -42,6 +44,7 @@ struct MadeSet {
   std::string teacher = {};
   ClassSetOrder request = {};
   std::optional<PracticeOrder> practice = {};  // a practice set's order, in place of `request`
+  std::string class_name = {};                 // a set of a class's pupils, one sheet each, in place of both
 };
 
 // Whose sets a page shows: a teacher's own, or with no accounts (this computer alone) every set.
@@ -95,6 +98,23 @@ struct PupilNewestSheet {
   std::optional<int> seconds = {};
 };
 
+// What became of a class list imported on the page.
+enum class ClassImport {
+  added,
+  replaced,
+  kept_already,  // the teacher's, and not asked to replace it
+  name_taken,    // another teacher's, or no one's: it stays as it is
+};
+
+// A sheet for each pupil of a class, asked for on the page: every tier's from one preset, or the
+// [tier.NAME] tables of a TOML text.
+struct ClassSheetsRequest {
+  std::string class_name;
+  std::string preset;      // empty: the tiers' text
+  std::string tiers_text;  // TOML, as `sumforge make --class --sheet` reads it
+  std::optional<std::int64_t> seed = {};
+};
+
 // A score entered on the page for one sheet.
 struct EnteredScore {
   long set_id = 0;
@@ -134,20 +154,32 @@ class WorksheetService {
   // viewer may see the set.
   virtual Reprinted reprint(long id, bool key, const Viewer& viewer) = 0;
 
-  // The class lists kept, by name.
-  virtual std::vector<ListedClass> classes() = 0;
+  // A class list shows only to its teacher: with accounts, a class is the signed-in viewer's own,
+  // and one of no teacher shows to no one; with none (`viewer` none), the classes of no teacher
+  // show. A class the viewer may not see is as one not kept.
+  //
+  // The class lists the viewer may see, by name.
+  virtual std::vector<ListedClass> classes(const Viewer& viewer) = 0;
   // The class of that name, in any case, its pupils in the order of its list; none when not kept.
-  virtual std::optional<ClassList> class_list(const std::string& name) = 0;
+  virtual std::optional<ClassList> class_list(const std::string& name, const Viewer& viewer) = 0;
+  // Keeps the list as the viewer's class, in place of theirs of the same name only when `replace`
+  // says so.
+  virtual ClassImport import_class(const ClassList& list, bool replace, const Viewer& viewer) = 0;
+  // Makes a sheet for each pupil of the class, as `sumforge make --class` does, and journals them
+  // with their pupils as the viewer's ("" with no accounts), all or none. The refusal names the
+  // field at fault: "preset", "tiers" or "seed"; "" when the class is not the viewer's.
+  virtual std::variant<MadeSet, Refusal> make_class_sheets(const ClassSheetsRequest& request, const Viewer& viewer) = 0;
   // Each pupil of the class, in the order of its list, with their newest sheet; none when the class
   // is not kept.
-  virtual std::optional<std::vector<PupilNewestSheet>> class_sheets(const std::string& name) = 0;
-  // Records the scores, done today, each in place of one its sheet had: all or none. A sheet that is
-  // not the newest of a pupil of the class, or a count above its N, is refused: the answer is its
-  // set's ID with why, and nothing is kept.
-  virtual std::optional<std::pair<long, std::string>> save_scores(const std::string& class_name,
-                                                                 const std::vector<EnteredScore>& scores) = 0;
+  virtual std::optional<std::vector<PupilNewestSheet>> class_sheets(const std::string& name, const Viewer& viewer) = 0;
+  // Records the scores, done on `done_on` (YYYY-MM-DD), each in place of one its sheet had: all or
+  // none. A sheet that is not the newest of a pupil of the class, or a count above its N, is
+  // refused: the answer is its set's ID with why, and nothing is kept.
+  virtual std::optional<std::pair<long, std::string>> save_scores(const std::string& class_name, const Viewer& viewer,
+                                                                 const std::vector<EnteredScore>& scores,
+                                                                 const std::string& done_on) = 0;
   // The class's charts of correct over the weeks as a PDF; none when the class is not kept.
-  virtual std::optional<std::string> class_progress_pdf(const std::string& name) = 0;
+  virtual std::optional<std::string> class_progress_pdf(const std::string& name, const Viewer& viewer) = 0;
 
   // The teachers' accounts. With none, the page is for this computer alone and needs no sign-in.
   virtual bool has_teachers() = 0;

@@ -10,6 +10,7 @@
 #include "printout/practice_pages.h"
 #include "printout/printer_stream.h"
 #include "printout/progress_chart.h"
+#include "service/pupil_sheets.h"
 
 namespace sumforge::testing {
 namespace {
@@ -46,6 +47,13 @@ std::string now_text() {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
   return text;
+}
+
+// Names compare in any case of their ASCII letters, as the journal compares them.
+bool same_name(std::string_view one, std::string_view other) {
+  return std::ranges::equal(one, other, [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
 }
 
 }  // namespace
@@ -186,9 +194,10 @@ std::vector<RecentSet> FakeWorksheetService::sets(const SetQuery& query) {
   return entries;
 }
 
-void FakeWorksheetService::add_class(const ClassList& list, const std::string& added, int problems) {
+void FakeWorksheetService::add_class(const ClassList& list, const std::string& added, int problems,
+                                    const std::string& teacher) {
   std::lock_guard lock(journal_mutex_);
-  KeptClass kept{{list.name, added, list.pupils.size()}, list, {}};
+  KeptClass kept{{list.name, added, list.pupils.size()}, list, {}, teacher};
   for (const Pupil& pupil : list.pupils) {
     PupilNewestSheet sheet{pupil};
     if (pupil.notes != "no sheet") {
@@ -202,36 +211,106 @@ void FakeWorksheetService::add_class(const ClassList& list, const std::string& a
   classes_.push_back(std::move(kept));
 }
 
-std::vector<ListedClass> FakeWorksheetService::classes() {
+std::string FakeWorksheetService::done_on(long set_id) {
+  std::lock_guard lock(journal_mutex_);
+  auto found = done_on_.find(set_id);
+  return found == done_on_.end() ? "" : found->second;
+}
+
+FakeWorksheetService::KeptClass* FakeWorksheetService::visible_class(const std::string& name, const Viewer& viewer) {
+  auto kept = std::ranges::find_if(classes_, [&](const KeptClass& each) { return same_name(each.list.name, name); });
+  if (kept == classes_.end() || kept->teacher != viewer.value_or("")) return nullptr;
+  return &*kept;
+}
+
+std::vector<ListedClass> FakeWorksheetService::classes(const Viewer& viewer) {
   if (journal_fault) throw std::runtime_error(*journal_fault);
   std::lock_guard lock(journal_mutex_);
   std::vector<ListedClass> listed;
-  for (const KeptClass& kept : classes_) listed.push_back(kept.listed);
+  for (const KeptClass& kept : classes_) {
+    if (kept.teacher == viewer.value_or("")) listed.push_back(kept.listed);
+  }
   std::ranges::sort(listed, {}, &ListedClass::name);
   return listed;
 }
 
-std::optional<ClassList> FakeWorksheetService::class_list(const std::string& name) {
+std::optional<ClassList> FakeWorksheetService::class_list(const std::string& name, const Viewer& viewer) {
   std::lock_guard lock(journal_mutex_);
-  for (const KeptClass& kept : classes_) {
-    if (kept.list.name == name) return kept.list;
-  }
+  if (const KeptClass* kept = visible_class(name, viewer)) return kept->list;
   return std::nullopt;
 }
 
-std::optional<std::vector<PupilNewestSheet>> FakeWorksheetService::class_sheets(const std::string& name) {
+ClassImport FakeWorksheetService::import_class(const ClassList& list, bool replace, const Viewer& viewer) {
+  if (journal_fault) throw std::runtime_error(*journal_fault);
   std::lock_guard lock(journal_mutex_);
-  for (const KeptClass& kept : classes_) {
-    if (kept.list.name == name) return kept.sheets;
+  auto kept =
+      std::ranges::find_if(classes_, [&](const KeptClass& each) { return same_name(each.list.name, list.name); });
+  if (kept != classes_.end() && kept->teacher != viewer.value_or("")) return ClassImport::name_taken;
+  if (kept != classes_.end() && !replace) return ClassImport::kept_already;
+  KeptClass fresh{{list.name, now_text(), list.pupils.size()}, list, {}, viewer.value_or("")};
+  for (const Pupil& pupil : list.pupils) fresh.sheets.push_back({pupil});
+  if (kept == classes_.end()) {
+    classes_.push_back(std::move(fresh));
+    return ClassImport::added;
   }
+  *kept = std::move(fresh);
+  return ClassImport::replaced;
+}
+
+std::variant<MadeSet, Refusal> FakeWorksheetService::make_class_sheets(const ClassSheetsRequest& request,
+                                                                       const Viewer& viewer) {
+  ++makes_;
+  if (make_fault) throw std::runtime_error(*make_fault);
+  const std::optional<ClassList> list = class_list(request.class_name, viewer);
+  if (!list) return Refusal{"", "no class " + request.class_name + " is kept"};
+  PupilSheetOrder order{.class_name = list->name, .tiers = {}, .seed = request.seed,
+                        .owner_heading = kFakeOwnerHeading, .paper = Paper::letter, .teacher = viewer.value_or("")};
+  if (!request.preset.empty()) {
+    const std::vector<ListedPreset> presets = practice_presets(viewer);
+    auto preset = std::ranges::find(presets, request.preset, [](const ListedPreset& each) { return each.preset.name; });
+    if (preset == presets.end()) return Refusal{"preset", "no preset " + request.preset + " here"};
+    for (const Pupil& pupil : list->pupils) order.tiers.emplace(pupil.tier, preset->preset.description);
+  } else {
+    std::variant<TierDescriptions, std::string> tiers = sheet_tiers(nullptr, "", request.tiers_text, "the tiers' sheets");
+    if (const std::string* error = std::get_if<std::string>(&tiers)) return Refusal{"tiers", *error};
+    order.tiers = std::move(std::get<TierDescriptions>(tiers));
+  }
+  if (std::optional<std::string> refused = pupil_sheets_refusal(order, *list)) {
+    return Refusal{request.preset.empty() ? "tiers" : "preset", *refused};
+  }
+  const PupilSheets sheets = make_pupil_sheets(order, *list, nullptr);
+  MadeSet made;
+  made.pupils_pdf = sheets.pupils_pdf;
+  made.keys_pdf = sheets.keys_pdf;
+  made.class_name = list->name;
+  made.journaled = !journal_fault;
+  std::lock_guard lock(journal_mutex_);
+  KeptClass* kept = visible_class(list->name, viewer);
+  for (const PupilSheet& sheet : sheets.sheets) {
+    made.sheet_numbers.push_back(sheet.sheet.sheet_number);
+    if (!kept || journal_fault) continue;
+    auto newest = std::ranges::find(kept->sheets, sheet.pupil.name,
+                                    [](const PupilNewestSheet& each) { return each.pupil.name; });
+    if (newest == kept->sheets.end()) continue;
+    *newest = {sheet.pupil, next_pupil_set_++, sheet.sheet.sheet_number,
+               listed_parameters(sheet.description).problem_count};
+  }
+  return made;
+}
+
+std::optional<std::vector<PupilNewestSheet>> FakeWorksheetService::class_sheets(const std::string& name,
+                                                                                const Viewer& viewer) {
+  std::lock_guard lock(journal_mutex_);
+  if (const KeptClass* kept = visible_class(name, viewer)) return kept->sheets;
   return std::nullopt;
 }
 
 std::optional<std::pair<long, std::string>> FakeWorksheetService::save_scores(
-    const std::string& class_name, const std::vector<EnteredScore>& scores) {
+    const std::string& class_name, const Viewer& viewer, const std::vector<EnteredScore>& scores,
+    const std::string& done_on) {
   std::lock_guard lock(journal_mutex_);
-  auto kept = std::ranges::find(classes_, class_name, [](const KeptClass& each) { return each.list.name; });
-  if (kept == classes_.end()) return std::pair<long, std::string>{0, "no class " + class_name + " is kept"};
+  KeptClass* kept = visible_class(class_name, viewer);
+  if (!kept) return std::pair<long, std::string>{0, "no class " + class_name + " is kept"};
   std::vector<PupilNewestSheet> sheets = kept->sheets;
   for (const EnteredScore& entered : scores) {
     auto sheet = std::ranges::find(sheets, std::optional<long>(entered.set_id), &PupilNewestSheet::set_id);
@@ -244,16 +323,18 @@ std::optional<std::pair<long, std::string>> FakeWorksheetService::save_scores(
     sheet->seconds = entered.seconds;
   }
   kept->sheets = std::move(sheets);
+  for (const EnteredScore& entered : scores) done_on_[entered.set_id] = done_on;
   return std::nullopt;
 }
 
-std::optional<std::string> FakeWorksheetService::class_progress_pdf(const std::string& name) {
-  std::optional<std::vector<PupilNewestSheet>> sheets = class_sheets(name);
+std::optional<std::string> FakeWorksheetService::class_progress_pdf(const std::string& name, const Viewer& viewer) {
+  std::optional<std::vector<PupilNewestSheet>> sheets = class_sheets(name, viewer);
   if (!sheets) return std::nullopt;
   ProgressCharts charts{"Class " + name + ": correct over the weeks", {}};
   for (const PupilNewestSheet& sheet : *sheets) {
     PupilChart chart{sheet.pupil.name, "tier " + sheet.pupil.tier, {}};
-    if (sheet.correct) chart.points.push_back({"2026-12-21", *sheet.correct, sheet.problems});
+    const std::string day = sheet.set_id ? done_on(*sheet.set_id) : "";
+    if (sheet.correct) chart.points.push_back({day.empty() ? "2026-12-21" : day, *sheet.correct, sheet.problems});
     charts.pupils.push_back(std::move(chart));
   }
   return progress_charts_pdf(charts, Paper::letter);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "service/worksheet_service.h"
@@ -34,12 +35,17 @@ class FakeWorksheetService : public WorksheetService {
   std::vector<ListedPreset> practice_presets(const Viewer& teacher) override;
   std::vector<RecentSet> sets(const SetQuery& query) override;
   Reprinted reprint(long id, bool key, const Viewer& viewer) override;
-  std::vector<ListedClass> classes() override;
-  std::optional<ClassList> class_list(const std::string& name) override;
-  std::optional<std::vector<PupilNewestSheet>> class_sheets(const std::string& name) override;
-  std::optional<std::pair<long, std::string>> save_scores(const std::string& class_name,
-                                                         const std::vector<EnteredScore>& scores) override;
-  std::optional<std::string> class_progress_pdf(const std::string& name) override;
+  std::vector<ListedClass> classes(const Viewer& viewer) override;
+  std::optional<ClassList> class_list(const std::string& name, const Viewer& viewer) override;
+  ClassImport import_class(const ClassList& list, bool replace, const Viewer& viewer) override;
+  // Its own two presets for every tier, or the tiers' text with the shipped presets; the sheets
+  // made as the engine makes them, the newest of each pupil from then on.
+  std::variant<MadeSet, Refusal> make_class_sheets(const ClassSheetsRequest& request, const Viewer& viewer) override;
+  std::optional<std::vector<PupilNewestSheet>> class_sheets(const std::string& name, const Viewer& viewer) override;
+  std::optional<std::pair<long, std::string>> save_scores(const std::string& class_name, const Viewer& viewer,
+                                                         const std::vector<EnteredScore>& scores,
+                                                         const std::string& done_on) override;
+  std::optional<std::string> class_progress_pdf(const std::string& name, const Viewer& viewer) override;
   bool has_teachers() override;
   std::optional<std::string> sign_in(const std::string& teacher, const std::string& password) override;
   std::optional<std::string> teacher_stamp(const std::string& teacher) override;
@@ -47,9 +53,12 @@ class FakeWorksheetService : public WorksheetService {
   // The accounts, at any time. The fake keeps passwords as they are given: a test's own.
   void add_teacher(const std::string& name, const std::string& password);
   void remove_teacher(const std::string& name);
-  // A class list, added at `added`; each pupil but those whose notes are "no sheet" gets a sheet
-  // of `problems` problems, with set IDs from 1001 and sheet numbers from 101 in the list's order.
-  void add_class(const ClassList& list, const std::string& added, int problems = 20);
+  // A class list of `teacher`'s ("" for none), added at `added`; each pupil but those whose notes
+  // are "no sheet" gets a sheet of `problems` problems, with set IDs from 1001 and sheet numbers
+  // from 101 in the list's order.
+  void add_class(const ClassList& list, const std::string& added, int problems = 20, const std::string& teacher = "");
+  // The day the sheet's score was done, as save_scores was told; empty for none.
+  std::string done_on(long set_id);
 
   // Set before serving. Called in every make(), on the request's thread: a test holds a make here.
   std::function<void()> while_making;
@@ -94,7 +103,11 @@ class FakeWorksheetService : public WorksheetService {
     ListedClass listed;
     ClassList list;
     std::vector<PupilNewestSheet> sheets;
+    std::string teacher;
   };
+  // The viewer's class of that name; called with journal_mutex_ held.
+  KeptClass* visible_class(const std::string& name, const Viewer& viewer);
+  std::map<long, std::string> done_on_;
   std::vector<KeptClass> classes_;
   long next_pupil_set_ = 1001;
   int stamps_ = 0;

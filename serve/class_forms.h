@@ -1,0 +1,34 @@
+// The class pages' forms read: a class list imported as pasted CSV text, the sheets made for a
+// class's pupils, and the day a sheet of scores was done. Each refusal names its field, for the
+// page to show it there.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "service/worksheet_service.h"
+
+namespace sumforge {
+
+// A pasted tiers' text past this is no tiers' text: a tier's sheet takes some hundreds of bytes.
+inline constexpr std::size_t kLongestTiersText = 16 * 1024;
+
+// The class list the import form describes: the class's name ("name") and its pupils, read from
+// the CSV text ("csv") as `sumforge class add` reads its file, a fault with its line and column.
+std::variant<ClassList, Refusal> read_class_import(std::string_view name, std::string_view csv);
+
+// The sheets the make form asks for: a preset ("preset"), or else the tiers' text ("tiers", not
+// both), and a seed when given ("seed").
+std::variant<ClassSheetsRequest, Refusal> read_class_sheets(const std::string& class_name, std::string_view preset,
+                                                            std::string_view tiers_text, std::string_view seed);
+
+// Why `text` cannot be the day a sheet was done, `today` or before, as YYYY-MM-DD; empty when it can.
+std::string done_on_problem(std::string_view text, std::string_view today);
+
+// A download name made of the class's name that any file system and header takes: its ASCII
+// letters and digits, each run of anything else as one '-', as "class-Year-3-Oak".
+std::string class_file_stem(std::string_view class_name);
+
+}  // namespace sumforge
