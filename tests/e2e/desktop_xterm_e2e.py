@@ -16,6 +16,8 @@ import subprocess
 import sys
 import tempfile
 
+# The shared module is imported from the source tree, which is left as it was.
+sys.dont_write_bytecode = True
 from xvfb_session import Failure, XServer, file_bytes, main_of, wait_for_text, wait_until
 
 SCHOOL = "Hillside Primary School"

@@ -8,7 +8,10 @@ afterwards each colour is what st answered before:
 - a palette that a theme set before the suite (the value st answered is set back);
 - st's own palette with st's colour answers held back from the suite, as from a terminal that
   answers no colour questions: each colour is then reset by its number, as st does not reset its
-  colours on the reset-all code.
+  colours on the reset-all code;
+- st's own palette with all that st sends a second late, as over a slow link: the answers that
+  come after the suite stopped waiting for them are not taken as keys (RETURN still leaves the
+  title screen), and each colour is reset by its number.
 
 Usage: st_palette_e2e.py BIN_DIR SOURCE_DIR
 """
@@ -26,6 +29,8 @@ import termios
 import time
 import tty
 
+# The shared module is imported from the source tree, which is left as it was.
+sys.dont_write_bytecode = True
 from xvfb_session import Failure, XServer, main_of, wait_for_text, wait_until
 
 ANSWER = re.compile(rb"\x1b\]4;(\d+);(rgb:[0-9a-fA-F/]+)(?:\x07|\x1b\\)")
@@ -34,6 +39,8 @@ ST_RED = "rgb:cdcd/0000/0000"
 # st keeps eight bits of each part, and answers them twice over.
 THEME_RED, THEME_RED_ANSWERED = "rgb:12/34/56", "rgb:1212/3434/5656"
 TEXT_MODE_BLUE = "0000aa"  # the title screen's background
+# Longer than the suite waits for the colour answers at its start.
+SLOW_LINK_SECONDS = 1.0
 
 
 # The driver, in st.
@@ -66,9 +73,10 @@ def without_colour_answers(pending):
     return pending, b""
 
 
-def run_without_colour_answers(argv, folder):
+def run_relayed(argv, folder, mode):
     """Runs the suite in a pseudo-terminal of its own the size of st's, passing everything between
-    the two but st's colour answers."""
+    the two, but for st's colour answers (no_answers), or with what st sends a second late, as over
+    a slow link (slow_answers)."""
     pid, inner = pty.fork()
     if pid == 0:
         try:
@@ -80,9 +88,11 @@ def run_without_colour_answers(argv, folder):
     settings = termios.tcgetattr(0)
     tty.setraw(0)
     pending = b""
+    late = []  # (when, bytes) of what st sent, in order
     try:
         while True:
-            ready, _, _ = select.select([0, inner], [], [])
+            wait = max(0, late[0][0] - time.monotonic()) if late else None
+            ready, _, _ = select.select([0, inner], [], [], wait)
             if inner in ready:
                 try:
                     output = os.read(inner, 65536)
@@ -92,9 +102,15 @@ def run_without_colour_answers(argv, folder):
                     break
                 os.write(1, output)
             if 0 in ready:
-                passed, pending = without_colour_answers(pending + os.read(0, 4096))
-                if passed:
-                    os.write(inner, passed)
+                received = os.read(0, 4096)
+                if mode == "slow_answers":
+                    late.append((time.monotonic() + SLOW_LINK_SECONDS, received))
+                else:
+                    passed, pending = without_colour_answers(pending + received)
+                    if passed:
+                        os.write(inner, passed)
+            while late and late[0][0] <= time.monotonic():
+                os.write(inner, late.pop(0)[1])
     finally:
         termios.tcsetattr(0, termios.TCSADRAIN, settings)
     _, status = os.waitpid(pid, 0)
@@ -105,8 +121,8 @@ def driver(mode, result, sumforge, folder):
     if mode == "theme":
         os.write(1, b"\x1b]4;1;" + THEME_RED.encode() + b"\x07")
     before = ask_colours(0)
-    if mode == "no_answers":
-        status = run_without_colour_answers([sumforge], folder)
+    if mode in ("no_answers", "slow_answers"):
+        status = run_relayed([sumforge], folder, mode)
     else:
         status = subprocess.run([sumforge], cwd=folder).returncode
     after = ask_colours(0)
@@ -164,7 +180,7 @@ def main():
         return
     bin_dir, source_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     main_of([(mode, lambda mode=mode: run_case(mode, bin_dir, source_dir))
-             for mode in ("own_palette", "theme", "no_answers")])
+             for mode in ("own_palette", "theme", "no_answers", "slow_answers")])
 
 
 main()
