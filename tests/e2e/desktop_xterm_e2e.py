@@ -126,6 +126,7 @@ def ctrl_c(x, desktop):
     if b"school's name" in file_bytes(desktop.record):
         raise Failure("the school's name asked again")
     x.press(window, "ctrl+c")
+    desktop.wait_for("Sumforge was ended by a signal (INT).")
     desktop.wait_for("Press RETURN to close this window.")
     wait_until(lambda: launcher_reading(xterm), "the launcher to wait for a key")
     if xterm.poll() is not None:

@@ -3,7 +3,9 @@ into a window as a person would (xdotool, through XTEST with the pointer over th
 colours a window shows (python3-xlib), and waits that poll until a condition holds.
 """
 import collections
+import ctypes
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -17,6 +19,13 @@ WAIT_SECONDS = 60
 
 class Failure(Exception):
     pass
+
+
+def end_with_the_test():
+    """In a child before it runs its program: it is sent SIGTERM when the test's process ends, so
+    that a test killed at its time limit leaves no X server or terminal behind."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def wait_until(condition, what, seconds=WAIT_SECONDS):
@@ -53,7 +62,8 @@ class XServer:
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=end_with_the_test)
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
             number = numbers.readline().strip()
@@ -87,7 +97,7 @@ class XServer:
         log = tempfile.TemporaryFile()
         self.logs.append((os.path.basename(argv[0]), log))
         program = subprocess.Popen(argv, env={**env, "DISPLAY": self.name}, stdin=subprocess.DEVNULL, stdout=log,
-                                   stderr=subprocess.STDOUT)
+                                   stderr=subprocess.STDOUT, preexec_fn=end_with_the_test)
         self.programs.append(program)
         return program
 
