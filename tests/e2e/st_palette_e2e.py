@@ -67,8 +67,7 @@ def without_colour_answers(pending):
     answers are dropped; an escape string not yet ended waits."""
     pending = ANSWER.sub(b"", pending)
     start = pending.rfind(b"\x1b]")
-    if start >= 0 and not ANSWER.match(pending, start) and b"\x07" not in pending[start:] \
-            and b"\x1b\\" not in pending[start:]:
+    if start >= 0 and b"\x07" not in pending[start:] and b"\x1b\\" not in pending[start:]:
         return pending[:start], pending[start:]
     return pending, b""
 
