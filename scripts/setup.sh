@@ -16,6 +16,7 @@ sumforge_packages=(
   libcpp-httplib-dev libssl-dev openssl libsodium-dev chromium chromium-driver python3-selenium
   systemd strace sqlite3 curl
   libpango1.0-dev fonts-sil-andika libtomlplusplus-dev
+  xvfb stterm xterm xdotool python3-xlib
 )
 
 sumforge_missing_packages() {

@@ -136,6 +136,8 @@ void KeyDecoder::feed_character(char32_t character) {
       if (character == U'[' || character == U'O') {
         state_ = character == U'[' ? State::csi : State::ss3;
         parameters_.clear();
+      } else if (character == U']') {
+        state_ = State::osc;
       } else if (character == U'\x1b') {
         // Two Escapes in a row: the first was a lone one.
         emit("\x1b");
@@ -150,6 +152,21 @@ void KeyDecoder::feed_character(char32_t character) {
 }
 
 void KeyDecoder::feed_byte_in_sequence(char32_t character) {
+  if (state_ == State::osc) {
+    // BEL or the one-character string terminator end it; an Escape may begin ESC \.
+    if (character == U'\a' || character == U'\x9c') state_ = State::idle;
+    if (character == U'\x1b') state_ = State::osc_escape;
+    return;
+  }
+  if (state_ == State::osc_escape) {
+    state_ = State::idle;
+    // ESC \ ends the string; an Escape with anything else ends it too and begins what follows.
+    if (character != U'\\') {
+      feed_character(U'\x1b');
+      feed_character(character);
+    }
+    return;
+  }
   if (state_ == State::linux_function) {
     state_ = State::idle;
     emit(character >= U'A' && character <= U'E' ? function_key(static_cast<int>(character - U'A') + 1) : kUnknownKey);
@@ -179,6 +196,8 @@ void KeyDecoder::feed_byte_in_sequence(char32_t character) {
 }
 
 void KeyDecoder::end_csi(char final_byte) {
+  // The terminal's answer to the attributes' request, CSI ? ... c.
+  if (final_byte == 'c' && parameters_.starts_with('?')) return;
   if (parameters_.empty()) {
     if (auto key = cursor_key(final_byte)) return emit(*key);
     return emit(final_byte == 'Z' ? special(kShiftTab) : kUnknownKey);

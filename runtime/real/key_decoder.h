@@ -1,7 +1,8 @@
 // Turns what the curses keyboard reader returns (characters and function-key codes) into the key
 // texts of the Display seam. Escape sequences the terminal database does not know come through as
 // Escape followed by their bytes; they are gathered here into one key, so that F5 never reads as
-// the keys "1" and "5".
+// the keys "1" and "5". What the terminal sends of its own (the answers to the palette questions
+// that came after the start stopped waiting for them) is no key, and is dropped here.
 #pragma once
 
 #include <deque>
@@ -33,7 +34,9 @@ class KeyDecoder {
   std::optional<std::string> next_key();
 
  private:
-  enum class State { idle, escape, csi, ss3, linux_function };
+  // osc: inside an operating system command string (ESC ]), up to BEL or ESC \; osc_escape: an
+  // Escape inside one.
+  enum class State { idle, escape, csi, ss3, linux_function, osc, osc_escape };
 
   void feed_byte_in_sequence(char32_t character);
   void end_csi(char final_byte);

@@ -130,6 +130,12 @@ TEST(KeyDecoderTest, StreamsKeepEveryKeyInOrder) {
       {"two Escapes at once", escape(U"") + escape(U""), {"\x1b", "\x1b"}},
       {"a control byte cuts a sequence short", escape(U"[1") + text(U"\r"), {kUnknownKey, "\r"}},
       {"a function-key code cuts a sequence short", escape(U"[1") + key_code(KEY_F(5)), {kUnknownKey, f5}},
+      // The terminal's answers to the palette questions, come after the start stopped waiting.
+      {"a colour answer ended by BEL", text(U"1") + escape(U"]4;1;rgb:cdcd/0000/0000\a") + text(U"2"), {"1", "2"}},
+      {"a colour answer ended by ESC \\", escape(U"]4;1;rgb:cd/00/00") + escape(U"\\") + text(U"\r"), {"\r"}},
+      {"the attributes' answer", escape(U"[?62;22c") + text(U"q"), {"q"}},
+      {"an Escape that is not ESC \\ ends the string and begins a key", escape(U"]4;1") + escape(U"[A"),
+       {special(0x48)}},
   };
   for (const Stream& stream : cases) EXPECT_EQ(decode(stream.input), stream.keys) << stream.what;
 }
