@@ -157,11 +157,13 @@ constexpr std::string_view kEntryTables =
 constexpr int kPrintedColumn = 22;
 constexpr int kPrintedSizeColumn = 23;
 
+// At zlib's own default level: a set's bytes are 2 % larger than at its best, which took ten
+// times as long (0.7 ms for a 99-problem set, each set of a class again).
 std::string compress_bytes(const std::string& bytes, const SqliteDatabase& database) {
   uLongf size = compressBound(static_cast<uLong>(bytes.size()));
   std::string packed(size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-                static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) != Z_OK) {
+                static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
     database.fail("cannot compress the printed set");
   }
   packed.resize(size);
