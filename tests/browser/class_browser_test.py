@@ -18,7 +18,6 @@ import argparse
 import datetime
 import os
 import re
-import signal
 import sqlite3
 import subprocess
 import sys
@@ -32,7 +31,8 @@ from selenium.webdriver.support.expected_conditions import staleness_of
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from serve_browser_test import add_teacher, ask, session_cookie, sign_in, start_browser, start_server  # noqa: E402
+from serve_browser_test import (add_teacher, ask, session_cookie, sign_in, start_browser, start_server,  # noqa: E402
+                                stop_server)
 
 TEACHER = "ms.khan"
 PASSWORD = "a long enough passphrase"
@@ -219,15 +219,9 @@ def main():
         finally:
             if browser:
                 browser.quit()
-            server.send_signal(signal.SIGTERM)
-            try:
-                status = server.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                server.kill()
-                fail("SIGTERM did not stop the server")
-        rest = server.stdout.read()
-        if status != 0 or "Stopped." not in rest:
-            fail(f"the server ended with status {status}: {rest!r}")
+            stopped = stop_server(server, 30)
+        if stopped:
+            fail(stopped)
     print("class_browser_test: passed")
 
 

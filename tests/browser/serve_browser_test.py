@@ -66,6 +66,20 @@ def start_server(command, scratch):
     return server, address.group(0)
 
 
+def stop_server(server, timeout):
+    """Sends the server SIGTERM; says why it did not stop cleanly, or None."""
+    server.send_signal(signal.SIGTERM)
+    try:
+        status = server.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        return "SIGTERM did not stop the server"
+    rest = server.stdout.read()
+    if status != 0 or "Stopped." not in rest:
+        return f"the server ended with status {status}: {rest!r}"
+    return None
+
+
 def start_browser(profile):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
@@ -510,15 +524,9 @@ def main():
             for opened in (browser, second_browser):
                 if opened:
                     opened.quit()
-            server.send_signal(signal.SIGTERM)
-            try:
-                status = server.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                server.kill()
-                fail("SIGTERM did not stop the server")
-        rest = server.stdout.read()
-        if status != 0 or "Stopped." not in rest:
-            fail(f"the server ended with status {status}: {rest!r}")
+            stopped = stop_server(server, 20)
+        if stopped:
+            fail(stopped)
     print("serve_browser_test: passed")
 
 
