@@ -112,6 +112,29 @@ TEST_F(ClassServerTest, TheListsAndAClassShowTheirNamesEscaped) {
   }
 }
 
+// A "/" in a class's name is %2F in its address: every page of the class is still its own, and each
+// address takes only its own method.
+TEST_F(ClassServerTest, AClassWhoseNameHoldsASlashHasItsPages) {
+  const std::string name = "Year 3/4";
+  service_.add_class({name, {{"Ida", "1", false, ""}}}, "2026-12-21 09:30:00", 20);
+  const std::string path = class_path(name);
+  ASSERT_TRUE(holds(path, "%2F")) << path;
+  for (const auto& [page, status] : std::vector<std::pair<std::string, int>>{
+           {path, 200}, {path + "/scores", 200}, {path + "/progress.pdf", 200}, {path + "/make", 405},
+           {path + "/other", 404}, {"/classes/Year%203/scores", 404}}) {
+    auto answer = get(page);
+    ASSERT_TRUE(answer) << page;
+    EXPECT_EQ(answer->status, status) << page;
+  }
+  auto page = get(path);
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(holds(page->body, "<td>Ida</td>")) << page->body;
+  auto posted = post(path, {});
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 405);
+  EXPECT_EQ(posted->get_header_value("Allow"), "GET");
+}
+
 TEST_F(ClassServerTest, TheScoresFormSavesEveryScoreOfAPost) {
   auto form = get(class_path(kRoom) + "/scores");
   ASSERT_TRUE(form);

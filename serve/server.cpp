@@ -66,10 +66,9 @@ constexpr std::string_view kMadePattern = "/made/([0-9a-f]{32})";
 constexpr std::string_view kMadePdfPattern = "/made/([0-9a-f]{32})/(pupils|keys)\\.pdf";
 constexpr std::string_view kReprintPattern = "/reprint/([0-9]{1,18})/(key|sheet)";
 constexpr std::string_view kPreviewPattern = "/practice/preview\\.png";
-constexpr std::string_view kClassPattern = "/classes/([^/]+)";
-constexpr std::string_view kScoresPattern = "/classes/([^/]+)/scores";
-constexpr std::string_view kClassSheetsPattern = "/classes/([^/]+)/make";
-constexpr std::string_view kProgressPattern = "/classes/([^/]+)/progress\\.pdf";
+// A class's pages: /classes/NAME, and its /scores, /make and /progress.pdf. The name is read from
+// the address as sent, where a "/" in it (as "Year 3/4") is still %2F: see class_address.
+constexpr std::string_view kClassPattern = "/classes/.+";
 constexpr std::array kRoutes = {
     Route{"GET", "/"},
     Route{"GET", "/style\\.css"},
@@ -87,11 +86,29 @@ constexpr std::array kRoutes = {
     Route{"GET", "/classes"},
     Route{"POST", "/classes"},
     Route{"GET", kClassPattern},
-    Route{"POST", kClassSheetsPattern},
-    Route{"GET", kScoresPattern},
-    Route{"POST", kScoresPattern},
-    Route{"GET", kProgressPattern},
+    Route{"POST", kClassPattern},
 };
+
+// A page of a class, as its address names it.
+struct ClassAddress {
+  std::string name;
+  std::string page;  // "" for the class's own page, else "scores", "make" or "progress.pdf"
+};
+
+// The class and its page from the request's address as it was sent, before its %XX were decoded:
+// the name is the one part after /classes/, decoded alone. None for an address of another shape.
+std::optional<ClassAddress> class_address(const httplib::Request& request) {
+  constexpr std::string_view kPrefix = "/classes/";
+  std::string_view sent(request.target);
+  sent = sent.substr(0, sent.find('?'));
+  if (!sent.starts_with(kPrefix)) return std::nullopt;
+  sent.remove_prefix(kPrefix.size());
+  const std::size_t slash = sent.find('/');
+  ClassAddress address{httplib::detail::decode_url(std::string(sent.substr(0, slash)), false), ""};
+  if (slash != std::string_view::npos) address.page = std::string(sent.substr(slash + 1));
+  if (address.name.empty()) return std::nullopt;
+  return address;
+}
 
 // "NAME=VALUE&..." with each part encoded, for an address.
 std::string query_of(const std::vector<std::pair<std::string, std::string>>& fields) {
@@ -178,6 +195,16 @@ std::string_view status_heading(int status) {
     default:
       return "Request failed";
   }
+}
+
+void send_not_found(httplib::Response& response) {
+  send_html(response, 404, message_page(status_heading(404), "There is no page at this address."));
+}
+
+// A known address asked with a method it does not take; `allowed` lists those it takes.
+void send_other_method(httplib::Response& response, const std::string& allowed) {
+  response.set_header("Allow", allowed);
+  send_html(response, 405, message_page(status_heading(405), "This address takes " + allowed + " requests only."));
 }
 
 // The fields of a form sent as multipart/form-data, each file's content as its value, or else the
@@ -298,14 +325,20 @@ struct WorksheetServer::State {
   // form and its charts: all of the visitor's classes only.
   void show_classes(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void import_class(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
-  void show_class(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
-  void make_class_sheets(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  // A class's pages, by their address (class_address).
+  void get_class_page(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void post_class_page(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void show_class(const std::string& name, httplib::Response& response, const Visitor& visitor);
+  void make_class_sheets(const std::string& name, const httplib::Request& request, httplib::Response& response,
+                         const Visitor& visitor);
   // The class's page, its make form filled in as `view` has it, with the presets to choose from.
   void send_class_page(httplib::Response& response, int status, const ClassList& list, ClassSheetsView view,
                        const Visitor& visitor);
-  void show_scores(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
-  void post_scores(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
-  void send_progress(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
+  void show_scores(const std::string& name, const httplib::Request& request, httplib::Response& response,
+                   const Visitor& visitor);
+  void post_scores(const std::string& name, const httplib::Request& request, httplib::Response& response,
+                   const Visitor& visitor);
+  void send_progress(const std::string& name, httplib::Response& response, const Visitor& visitor);
   void no_such_class(httplib::Response& response, const std::string& name);
   void show_sign_in(const httplib::Request& request, httplib::Response& response);
   void sign_in(const httplib::Request& request, httplib::Response& response);
@@ -355,8 +388,7 @@ void WorksheetServer::State::add_routes() {
       allowed += (allowed.empty() ? "" : ", ") + std::string(kRoutes[i].method);
     }
     if (!allowed.empty() && !routed) {
-      response.set_header("Allow", allowed);
-      send_html(response, 405, message_page(status_heading(405), "This address takes " + allowed + " requests only."));
+      send_other_method(response, allowed);
       return httplib::Server::HandlerResponse::Handled;
     }
     if (request.method == "POST" && !sent_from_this_site(request.get_header_value("Origin"),
@@ -408,11 +440,29 @@ void WorksheetServer::State::add_routes() {
   http.Get(std::string(kPreviewPattern), guarded(&State::send_preview));
   http.Get("/classes", guarded(&State::show_classes));
   http.Post("/classes", guarded(&State::import_class));
-  http.Post(std::string(kClassSheetsPattern), guarded(&State::make_class_sheets));
-  http.Get(std::string(kScoresPattern), guarded(&State::show_scores));
-  http.Post(std::string(kScoresPattern), guarded(&State::post_scores));
-  http.Get(std::string(kProgressPattern), guarded(&State::send_progress));
-  http.Get(std::string(kClassPattern), guarded(&State::show_class));
+  http.Get(std::string(kClassPattern), guarded(&State::get_class_page));
+  http.Post(std::string(kClassPattern), guarded(&State::post_class_page));
+}
+
+void WorksheetServer::State::get_class_page(const httplib::Request& request, httplib::Response& response,
+                                            const Visitor& visitor) {
+  std::optional<ClassAddress> address = class_address(request);
+  if (!address) return send_not_found(response);
+  if (address->page.empty()) return show_class(address->name, response, visitor);
+  if (address->page == "scores") return show_scores(address->name, request, response, visitor);
+  if (address->page == "progress.pdf") return send_progress(address->name, response, visitor);
+  if (address->page == "make") return send_other_method(response, "POST");
+  send_not_found(response);
+}
+
+void WorksheetServer::State::post_class_page(const httplib::Request& request, httplib::Response& response,
+                                             const Visitor& visitor) {
+  std::optional<ClassAddress> address = class_address(request);
+  if (!address) return send_not_found(response);
+  if (address->page == "make") return make_class_sheets(address->name, request, response, visitor);
+  if (address->page == "scores") return post_scores(address->name, request, response, visitor);
+  if (address->page.empty() || address->page == "progress.pdf") return send_other_method(response, "GET");
+  send_not_found(response);
 }
 
 std::function<void(const httplib::Request&, httplib::Response&)> WorksheetServer::State::guarded(Handler handler) {
@@ -796,17 +846,14 @@ void WorksheetServer::State::send_class_page(httplib::Response& response, int st
   send_html(response, status, class_page(list, view, visitor.signed_in));
 }
 
-void WorksheetServer::State::show_class(const httplib::Request& request, httplib::Response& response,
-                                        const Visitor& visitor) {
-  const std::string name = request.matches[1];
+void WorksheetServer::State::show_class(const std::string& name, httplib::Response& response, const Visitor& visitor) {
   std::optional<ClassList> list = service.class_list(name, visitor.teacher);
   if (!list) return no_such_class(response, name);
   send_class_page(response, 200, *list, {}, visitor);
 }
 
-void WorksheetServer::State::make_class_sheets(const httplib::Request& request, httplib::Response& response,
-                                               const Visitor& visitor) {
-  const std::string name = request.matches[1];
+void WorksheetServer::State::make_class_sheets(const std::string& name, const httplib::Request& request,
+                                               httplib::Response& response, const Visitor& visitor) {
   std::optional<std::multimap<std::string, std::string>> posted = posted_fields(request, response);
   if (!posted) return;
   std::optional<ClassList> list = service.class_list(name, visitor.teacher);
@@ -828,9 +875,8 @@ void WorksheetServer::State::make_class_sheets(const httplib::Request& request, 
   response.set_redirect("/made/" + made.add(std::move(set)), 303);
 }
 
-void WorksheetServer::State::show_scores(const httplib::Request& request, httplib::Response& response,
-                                         const Visitor& visitor) {
-  const std::string name = request.matches[1];
+void WorksheetServer::State::show_scores(const std::string& name, const httplib::Request& request,
+                                         httplib::Response& response, const Visitor& visitor) {
   std::optional<std::vector<PupilNewestSheet>> sheets = service.class_sheets(name, visitor.teacher);
   if (!sheets) return no_such_class(response, name);
   ScoresView view{name, std::move(*sheets)};
@@ -840,9 +886,8 @@ void WorksheetServer::State::show_scores(const httplib::Request& request, httpli
   send_html(response, 200, scores_page(view, visitor.signed_in));
 }
 
-void WorksheetServer::State::post_scores(const httplib::Request& request, httplib::Response& response,
-                                         const Visitor& visitor) {
-  const std::string name = request.matches[1];
+void WorksheetServer::State::post_scores(const std::string& name, const httplib::Request& request,
+                                         httplib::Response& response, const Visitor& visitor) {
   std::optional<std::multimap<std::string, std::string>> posted = posted_fields(request, response);
   if (!posted) return;
   std::optional<std::vector<PupilNewestSheet>> sheets = service.class_sheets(name, visitor.teacher);
@@ -890,9 +935,8 @@ void WorksheetServer::State::post_scores(const httplib::Request& request, httpli
   response.set_redirect(class_path(name) + "/scores?saved", 303);
 }
 
-void WorksheetServer::State::send_progress(const httplib::Request& request, httplib::Response& response,
+void WorksheetServer::State::send_progress(const std::string& name, httplib::Response& response,
                                            const Visitor& visitor) {
-  const std::string name = request.matches[1];
   std::optional<std::string> pdf = service.class_progress_pdf(name, visitor.teacher);
   if (!pdf) return no_such_class(response, name);
   send_pdf(response, *pdf, "sumforge-progress.pdf");
