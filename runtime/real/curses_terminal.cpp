@@ -7,6 +7,7 @@
 #include <termcap.h>  // tputs, without term.h's macros named like capabilities (columns, ...)
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -278,6 +279,20 @@ void CursesTerminal::follow_resize() {
     wnoutrefresh(stdscr);
   }
   take(screen_repaint(state_, window_size(), capabilities_));
+}
+
+void CursesTerminal::take_late_answer(std::string_view answer) {
+  if (!started() || !palette_changed_ || !palette_as_xterm_) return;
+  // The terminal answers its questions in turn, before the suite's colours that followed them: a
+  // late answer is still the colour as it was. One found already is kept.
+  const PaletteAnswers answers = read_palette_answers("\x1b]" + std::string(answer) + "\a");
+  const std::array<int, 16> changed = changed_colours();
+  bool found_more = false;
+  for (const auto& [colour, value] : answers.colours) {
+    if (std::find(changed.begin(), changed.end(), colour) == changed.end()) continue;
+    found_more = palette_found_.emplace(colour, value).second || found_more;
+  }
+  if (found_more) replace_crash_exit_strings(exit_strings());
 }
 
 std::optional<InputCode> CursesTerminal::read_code() {

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/real/screen_diff.h"
 #include "runtime/screen_model.h"
@@ -49,6 +50,9 @@ class CursesTerminal {
   // The next code from curses' queue, nullopt when none is waiting. Never waits longer than an
   // escape sequence takes to arrive.
   std::optional<InputCode> read_code();
+  // A string the terminal sent after the start stopped waiting for its answers (the decoder's
+  // next_answer): a colour's value it had before the suite, to be set back at the end.
+  void take_late_answer(std::string_view answer);
 
  private:
   void take(const ScreenUpdate& update);

@@ -138,6 +138,7 @@ void KeyDecoder::feed_character(char32_t character) {
         parameters_.clear();
       } else if (character == U']') {
         state_ = State::osc;
+        parameters_.clear();
       } else if (character == U'\x1b') {
         // Two Escapes in a row: the first was a lone one.
         emit("\x1b");
@@ -154,14 +155,26 @@ void KeyDecoder::feed_character(char32_t character) {
 void KeyDecoder::feed_byte_in_sequence(char32_t character) {
   if (state_ == State::osc) {
     // BEL or the one-character string terminator end it; an Escape may begin ESC \.
-    if (character == U'\a' || character == U'\x9c') state_ = State::idle;
-    if (character == U'\x1b') state_ = State::osc_escape;
+    if (character == U'\a' || character == U'\x9c') {
+      state_ = State::idle;
+      keep_answer();
+    } else if (character == U'\x1b') {
+      state_ = State::osc_escape;
+    } else {
+      // An answer is short plain text; one that is not is read to its end and not kept (marked by a
+      // NUL, after which the text grows no more).
+      if (parameters_.size() <= kLongestAnswer) {
+        parameters_ += character < 0x80 && parameters_.size() < kLongestAnswer ? static_cast<char>(character) : '\0';
+      }
+    }
     return;
   }
   if (state_ == State::osc_escape) {
     state_ = State::idle;
-    // ESC \ ends the string; an Escape with anything else ends it too and begins what follows.
-    if (character != U'\\') {
+    // ESC \ ends the string; an Escape with anything else ends it too, unkept, and begins what follows.
+    if (character == U'\\') {
+      keep_answer();
+    } else {
       feed_character(U'\x1b');
       feed_character(character);
     }
@@ -251,6 +264,18 @@ void KeyDecoder::finish() {
       emit(kUnknownKey);
   }
   state_ = State::idle;
+}
+
+void KeyDecoder::keep_answer() {
+  if (parameters_.find('\0') == std::string::npos && answers_.size() < kMostAnswers) answers_.push_back(parameters_);
+  parameters_.clear();
+}
+
+std::optional<std::string> KeyDecoder::next_answer() {
+  if (answers_.empty()) return std::nullopt;
+  std::string answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer;
 }
 
 std::optional<std::string> KeyDecoder::next_key() {

@@ -32,6 +32,9 @@ class KeyDecoder {
 
   // The oldest decoded key, taken from the queue.
   std::optional<std::string> next_key();
+  // The oldest string the terminal itself sent (ESC ] TEXT, ended by BEL or ESC \), as TEXT: an
+  // answer to a question, which is never a key. Only short plain text is kept.
+  std::optional<std::string> next_answer();
 
  private:
   // osc: inside an operating system command string (ESC ]), up to BEL or ESC \; osc_escape: an
@@ -44,10 +47,15 @@ class KeyDecoder {
   void emit(std::string key);
   void emit_character(char32_t character);
   void emit_alt(char32_t character);
+  void keep_answer();
+
+  static constexpr std::size_t kLongestAnswer = 256;
+  static constexpr std::size_t kMostAnswers = 64;
 
   State state_ = State::idle;
-  std::string parameters_;  // parameter and intermediate bytes of the sequence being read
+  std::string parameters_;  // parameter and intermediate bytes of the sequence being read, or the string's text
   std::deque<std::string> keys_;
+  std::deque<std::string> answers_;
 };
 
 }  // namespace sumforge

@@ -140,6 +140,36 @@ TEST(KeyDecoderTest, StreamsKeepEveryKeyInOrder) {
   for (const Stream& stream : cases) EXPECT_EQ(decode(stream.input), stream.keys) << stream.what;
 }
 
+// The terminal's own strings are handed over as answers, apart from the keys: only whole, short,
+// plain ones.
+TEST(KeyDecoderTest, KeepsTheTerminalsAnswersApartFromTheKeys) {
+  struct Answers {
+    const char* what;
+    Codes input;
+    std::vector<std::string> answers;
+  };
+  const std::vector<Answers> cases = {
+      {"ended by BEL, between keys", text(U"1") + escape(U"]4;1;rgb:cdcd/0000/0000\a") + text(U"2"),
+       {"4;1;rgb:cdcd/0000/0000"}},
+      {"ended by ESC \\, two in a row", escape(U"]4;1;rgb:cd/00/00") + escape(U"\\") + escape(U"]4;2;rgb:0/cd/0\a"),
+       {"4;1;rgb:cd/00/00", "4;2;rgb:0/cd/0"}},
+      {"ended by the one-character terminator", escape(U"]4;3;rgb:1/2/3\x9c"), {"4;3;rgb:1/2/3"}},
+      {"cut short by an Escape", escape(U"]4;1") + escape(U"[A"), {}},
+      {"not plain text", escape(U"]4;1;rgb:\u00e9\a"), {}},
+      {"too long", escape(U"]4;1;" + std::u32string(300, U'a') + U"\a") + escape(U"]4;2;rgb:1/1/1\a"),
+       {"4;2;rgb:1/1/1"}},
+      {"never ended", escape(U"]4;1;rgb:1/1/1"), {}},
+  };
+  for (const Answers& stream : cases) {
+    KeyDecoder decoder;
+    feed(decoder, stream.input);
+    decoder.finish();
+    std::vector<std::string> answers;
+    while (auto answer = decoder.next_answer()) answers.push_back(*answer);
+    EXPECT_EQ(answers, stream.answers) << stream.what;
+  }
+}
+
 // The platform decides from these when to stop waiting for the rest of a sequence.
 TEST(KeyDecoderTest, TellsWhetherASequenceIsUnderWay) {
   KeyDecoder decoder;

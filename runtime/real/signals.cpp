@@ -203,6 +203,13 @@ bool take_resume() { return resume_pending.exchange(false); }
 
 void disarm_crash_restore() { crash_restore_armed.store(false); }
 
+void replace_crash_exit_strings(std::string_view exit_strings) {
+  if (!crash_restore_armed.exchange(false)) return;
+  crash_exit_length = std::min(exit_strings.size(), crash_exit_strings.size());
+  std::memcpy(crash_exit_strings.data(), exit_strings.data(), crash_exit_length);
+  crash_restore_armed.store(true);
+}
+
 void raise_with_default_action(int signal_number) {
   signal(signal_number, SIG_DFL);
   sigset_t set;

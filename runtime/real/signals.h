@@ -64,6 +64,8 @@ short wait_for_output(int fd, std::chrono::microseconds timeout);
 void arm_crash_restore(int terminal_fd, const termios& settings, const termios& program_settings, int output_fd,
                        std::string_view exit_strings, std::string_view enter_strings);
 void disarm_crash_restore();
+// The strings for leaving the suite's screen, anew, when the restore is armed.
+void replace_crash_exit_strings(std::string_view exit_strings);
 
 // Whether the suite went on after a stop since the last call, the terminal taken over again.
 bool take_resume();

@@ -60,6 +60,7 @@ std::optional<std::string> TerminalDisplay::read_key() {
 std::optional<std::string> TerminalDisplay::take_key() {
   terminal_.follow_resize();
   for (;;) {
+    while (auto answer = decoder_.next_answer()) terminal_.take_late_answer(*answer);
     if (auto key = decoder_.next_key()) return key;
     std::optional<InputCode> code = terminal_.read_code();
     if (!code) break;

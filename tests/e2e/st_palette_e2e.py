@@ -11,7 +11,8 @@ afterwards each colour is what st answered before:
   colours on the reset-all code;
 - st's own palette with all that st sends a second late, as over a slow link: the answers that
   come after the suite stopped waiting for them are not taken as keys (RETURN still leaves the
-  title screen), and each colour is reset by its number.
+  title screen);
+- a theme's palette over the same slow link: the late answers still give the theme's colours back.
 
 Usage: st_palette_e2e.py BIN_DIR SOURCE_DIR
 """
@@ -75,7 +76,7 @@ def without_colour_answers(pending):
 def run_relayed(argv, folder, mode):
     """Runs the suite in a pseudo-terminal of its own the size of st's, passing everything between
     the two, but for st's colour answers (no_answers), or with what st sends a second late, as over
-    a slow link (slow_answers)."""
+    a slow link (slow_answers, slow_theme)."""
     pid, inner = pty.fork()
     if pid == 0:
         try:
@@ -102,7 +103,7 @@ def run_relayed(argv, folder, mode):
                 os.write(1, output)
             if 0 in ready:
                 received = os.read(0, 4096)
-                if mode == "slow_answers":
+                if mode.startswith("slow"):
                     late.append((time.monotonic() + SLOW_LINK_SECONDS, received))
                 else:
                     passed, pending = without_colour_answers(pending + received)
@@ -117,10 +118,10 @@ def run_relayed(argv, folder, mode):
 
 
 def driver(mode, result, sumforge, folder):
-    if mode == "theme":
+    if mode in ("theme", "slow_theme"):
         os.write(1, b"\x1b]4;1;" + THEME_RED.encode() + b"\x07")
     before = ask_colours(0)
-    if mode in ("no_answers", "slow_answers"):
+    if mode in ("no_answers", "slow_answers", "slow_theme"):
         status = run_relayed([sumforge], folder, mode)
     else:
         status = subprocess.run([sumforge], cwd=folder).returncode
@@ -163,7 +164,7 @@ def run_case(mode, bin_dir, source_dir):
         before, after = colours["before"], colours["after"]
         if sorted(before, key=int) != [str(colour) for colour in range(16)]:
             raise Failure(f"[{mode}] st answered for the colours {sorted(before, key=int)} only")
-        wanted_red = THEME_RED_ANSWERED if mode == "theme" else ST_RED
+        wanted_red = THEME_RED_ANSWERED if mode.endswith("theme") else ST_RED
         if before["1"] != wanted_red:
             raise Failure(f"[{mode}] colour 1 was {before['1']} before the suite, not {wanted_red}")
         changed = {colour: (before[colour], after.get(colour)) for colour in before if after.get(colour) != before[colour]}
@@ -179,7 +180,7 @@ def main():
         return
     bin_dir, source_dir = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     main_of([(mode, lambda mode=mode: run_case(mode, bin_dir, source_dir))
-             for mode in ("own_palette", "theme", "no_answers", "slow_answers")])
+             for mode in ("own_palette", "theme", "no_answers", "slow_answers", "slow_theme")])
 
 
 main()
