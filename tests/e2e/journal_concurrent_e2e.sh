@@ -37,6 +37,7 @@ page_writer() {
       curl -fsS -o /dev/null -b "$jar" "${url}reprint/$id/key" || { echo "reprint $id failed" > "$work/page.fault"; return; }
     fi
   done
+  touch "$work/page.done"
 }
 
 # `sumforge make`, 10 sheets a run, each run to a file of its own.
@@ -46,6 +47,7 @@ make_writer() {
     "$bin/sumforge" make whole subtract --digits 2,1 --problems 3 --copies 10 -o "$work/make-$run.prn" \
       > /dev/null 2>> "$work/make.err" || { echo "make run $run: exit $?" > "$work/make.fault"; return; }
   done
+  touch "$work/make.done"
 }
 
 page_writer &
@@ -61,11 +63,14 @@ for _ in $(seq 1 "$sets"); do
 done
 keys q
 wait_for_end
-wait "$page_pid"
-wait "$make_pid"
+# A writer long ended may have had its number taken by a later process, and bash then forgets its
+# status; each writer says how it ended in files of its own.
+wait "$page_pid" 2> /dev/null || true
+wait "$make_pid" 2> /dev/null || true
 stop_server
 for writer in page make; do
   [ ! -e "$work/$writer.fault" ] || fail "$writer: $(cat "$work/$writer.fault") $(cat "$work/make.err" 2>/dev/null)"
+  [ -e "$work/$writer.done" ] || fail "the $writer writer did not end its sets"
 done
 [ ! -s "$work/make.err" ] || fail "make reported: $(cat "$work/make.err")"
 if grep -q "journal" "$work/serve.err"; then fail "the server reported: $(cat "$work/serve.err")"; fi
