@@ -1,9 +1,10 @@
 #include "catalogue/limits.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <optional>
+
+#include "runtime/ascii_case.h"
 
 namespace sumforge::catalogue {
 namespace {
@@ -51,12 +52,6 @@ std::string operations_text(const std::vector<Case>& cases, const Wording& wordi
   return both(parts);
 }
 
-std::string lowered(std::string_view text) {
-  std::string lower(text);
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
 }  // namespace
 
 Wording command_line_wording() {
@@ -84,7 +79,7 @@ Wording page_wording() {
       .operations =
           [](const Exercise& exercise, const std::vector<Operation>& operations, bool name_exercise) {
             std::vector<std::string> labels;
-            for (Operation operation : operations) labels.push_back(lowered(operation_label(operation)));
+            for (Operation operation : operations) labels.push_back(ascii_lowered(operation_label(operation)));
             return (name_exercise ? std::string(exercise.adjective) + " " : "") + both(labels);
           },
       .first_digits = "the digits of the first number",
@@ -96,7 +91,7 @@ Wording page_wording() {
             for (int count : counts) texts.push_back(std::to_string(count));
             return "when the first number has " + either(texts) + " digits";
           },
-      .exercise = [](const Exercise& exercise) { return lowered(exercise.label); },
+      .exercise = [](const Exercise& exercise) { return ascii_lowered(exercise.label); },
   };
 }
 

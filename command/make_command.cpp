@@ -1,12 +1,12 @@
 #include "command/make_command.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "catalogue/limits.h"
+#include "runtime/ascii_case.h"
 #include "service/class_set.h"
 #include "command/command_support.h"
 #include "command/make_support.h"
@@ -38,12 +38,6 @@ std::string digits_text(const WorksheetParameters& parameters) {
   return std::to_string(parameters.first_digits) + "," + std::to_string(parameters.second_digits);
 }
 
-std::string lowered(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 // One line: the option, the value given and what is allowed.
 std::string refusal_report(const OrderRefusal& refused, const ClassSetOrder& order) {
   const WorksheetParameters& parameters = order.parameters;
@@ -59,7 +53,7 @@ std::string refusal_report(const OrderRefusal& refused, const ClassSetOrder& ord
   }
   if (field == kFieldPlaces) {
     const std::string given = "--places " + std::to_string(parameters.decimal_places) + ": ";
-    if (refused.allowed == "0") return given + lowered(exercise_of(order)->label) + " take no places";
+    if (refused.allowed == "0") return given + ascii_lowered(exercise_of(order)->label) + " take no places";
     return given + exercise + " with --digits " + digits_text(parameters) + " takes " + refused.allowed;
   }
   if (field == kFieldProblems) return "--problems " + std::to_string(parameters.problem_count) + ": " + refused.allowed;

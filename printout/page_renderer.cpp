@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -19,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "runtime/ascii_case.h"
 #include "runtime/cp437.h"
 #include "runtime/file_writer.h"
 
@@ -181,9 +181,7 @@ std::string png_page_name(std::size_t number) {
 }  // namespace
 
 std::optional<Paper> paper_from_name(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = ascii_lowered(name);
   if (lower == "letter") return Paper::letter;
   if (lower == "a4") return Paper::a4;
   return std::nullopt;

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -11,6 +10,7 @@
 #include <string_view>
 
 #include "printout/pdf_printer.h"
+#include "runtime/ascii_case.h"
 #include "runtime/real/pipe_printer.h"
 #include "runtime/real/raw_printer.h"
 
@@ -18,10 +18,7 @@ namespace sumforge {
 namespace {
 
 bool ends_with_pdf(std::string_view path) {
-  constexpr std::string_view kExtension = ".pdf";
-  if (path.size() < kExtension.size()) return false;
-  return std::equal(kExtension.begin(), kExtension.end(), path.end() - kExtension.size(),
-                    [](char wanted, char given) { return wanted == std::tolower(static_cast<unsigned char>(given)); });
+  return ascii_lowered(path).ends_with(".pdf");
 }
 
 // A file path whose folder is there, and that is no folder itself.

@@ -1,34 +1,28 @@
 #include "serve/form.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <stdexcept>
 
 #include "catalogue/limits.h"
+#include "runtime/ascii_case.h"
 #include "runtime/cp437.h"
 
 namespace sumforge {
 namespace {
-
-std::string lowered(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 std::vector<FormField> make_fields() {
   std::vector<FieldChoice> exercises;
   std::vector<std::string> exercise_names;
   for (const catalogue::Exercise* exercise : catalogue::printed_exercises()) {
     exercises.push_back({std::string(exercise->id), std::string(exercise->label)});
-    exercise_names.push_back(lowered(exercise->label));
+    exercise_names.push_back(ascii_lowered(exercise->label));
   }
   std::vector<FieldChoice> operations;
   std::vector<std::string> operation_names;
   for (Operation operation : kOperations) {
     operations.push_back({std::string(operation_name(operation)), std::string(catalogue::operation_label(operation))});
-    operation_names.push_back(lowered(catalogue::operation_label(operation)));
+    operation_names.push_back(ascii_lowered(catalogue::operation_label(operation)));
   }
   const catalogue::Wording wording = catalogue::page_wording();
   const catalogue::LimitSummary second = catalogue::summarise(frame::Parameter::second_digits, wording);

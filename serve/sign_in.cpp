@@ -6,17 +6,12 @@
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
+
+#include "runtime/ascii_case.h"
 
 namespace sumforge {
 namespace {
-
-bool same_text_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // "HOST[:PORT]" of "SCHEME://HOST[:PORT][/...]"; nullopt when `url` is not of that shape.
 std::optional<std::string_view> authority_of(std::string_view url) {
@@ -55,7 +50,7 @@ bool sent_from_this_site(std::string_view origin, std::string_view referer, std:
   if (origin.empty() && referer.empty()) return true;
   // A browser that hides where a form came from sends "Origin: null": not provably this site.
   const std::optional<std::string_view> sender = authority_of(origin.empty() ? referer : origin);
-  return sender && !host.empty() && same_text_ignoring_case(*sender, host);
+  return sender && !host.empty() && equal_ignoring_ascii_case(*sender, host);
 }
 
 std::string refusal_to_serve(WorksheetService& service, std::string_view host) {

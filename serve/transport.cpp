@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
@@ -25,6 +24,8 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "runtime/ascii_case.h"
 
 namespace sumforge {
 namespace {
@@ -42,12 +43,6 @@ constexpr std::chrono::seconds kWriteTime{5};
 // What a stop leaves the workers to finish the answers under way.
 constexpr std::chrono::milliseconds kStopGrace{1000};
 constexpr std::size_t kMostRequestsPerConnection = 100;
-
-std::string lowercase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 // An address as text, IPv4 ones that came through an IPv6 socket as IPv4.
 std::string address_text(const sockaddr_storage& address) {
@@ -287,7 +282,7 @@ RequestArrival request_arrival(std::string_view received, std::size_t most_head_
   std::size_t line_start = received.find("\r\n") + 2;
   while (line_start < head_end) {
     const std::size_t line_end = received.find("\r\n", line_start);
-    const std::string line = lowercase(received.substr(line_start, line_end - line_start));
+    const std::string line = ascii_lowered(received.substr(line_start, line_end - line_start));
     line_start = line_end + 2;
     if (line.starts_with("transfer-encoding:")) {
       body_length = std::nullopt;
@@ -326,7 +321,7 @@ bool is_loopback_address(std::string_view address) {
 }
 
 bool listens_beyond_this_computer(std::string_view host) {
-  return !is_loopback_address(host) && lowercase(host) != "localhost";
+  return !is_loopback_address(host) && ascii_lowered(host) != "localhost";
 }
 
 HostNames::HostNames(const ListenAddress& bound, bool tls)
@@ -334,7 +329,7 @@ HostNames::HostNames(const ListenAddress& bound, bool tls)
       loopback_(!listens_beyond_this_computer(bound.host)),
       port_(bound.port),
       default_port_(tls ? 443 : 80) {
-  names_.push_back(lowercase(bound.host));
+  names_.push_back(ascii_lowered(bound.host));
   if (!wildcard_) return;
   ifaddrs* interfaces = nullptr;
   if (getifaddrs(&interfaces) == 0) {
@@ -354,7 +349,7 @@ HostNames::HostNames(const ListenAddress& bound, bool tls)
   }
   std::array<char, 256> name{};
   if (gethostname(name.data(), name.size() - 1) == 0 && name[0] != '\0') {
-    const std::string host_name = lowercase(name.data());
+    const std::string host_name = ascii_lowered(name.data());
     names_.push_back(host_name);
     if (host_name.find('.') == std::string::npos) names_.push_back(host_name + ".local");
   }
@@ -382,13 +377,13 @@ bool HostNames::accepts(std::string_view host, std::string_view local_address) c
   if (port != port_) return false;
   if (name.ends_with('.')) name.remove_suffix(1);
   if (name.empty()) return false;
-  const std::string lower = lowercase(name);
+  const std::string lower = ascii_lowered(name);
   if (std::find(names_.begin(), names_.end(), lower) != names_.end()) return true;
   if ((loopback_ || wildcard_) &&
       (lower == "localhost" || lower.ends_with(".localhost") || is_loopback_address(lower))) {
     return true;
   }
-  return wildcard_ && lower == lowercase(local_address);
+  return wildcard_ && lower == ascii_lowered(local_address);
 }
 
 std::vector<std::string> reachable_urls(const ListenAddress& bound, bool tls) {

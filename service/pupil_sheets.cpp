@@ -1,7 +1,6 @@
 #include "service/pupil_sheets.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <set>
 
@@ -10,6 +9,7 @@
 #include "practice/draw.h"
 #include "practice/tier_sheets.h"
 #include "printout/practice_pages.h"
+#include "runtime/ascii_case.h"
 #include "runtime/runtime.h"
 #include "service/class_set.h"
 #include "service/class_set_order.h"
@@ -19,11 +19,7 @@ namespace sumforge {
 namespace {
 
 // Names in the journal's order of them (NOCASE): by their ASCII letters in lower case.
-std::string name_key(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return key;
-}
+std::string name_key(std::string_view name) { return ascii_lowered(name); }
 
 std::int64_t seed_after(std::int64_t first, std::int64_t steps) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + static_cast<std::uint64_t>(steps));

@@ -1,7 +1,6 @@
 #include "serve/testing/fake_worksheet_service.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <numeric>
 #include <stdexcept>
@@ -10,6 +9,7 @@
 #include "printout/practice_pages.h"
 #include "printout/printer_stream.h"
 #include "printout/progress_chart.h"
+#include "runtime/ascii_case.h"
 #include "service/pupil_sheets.h"
 
 namespace sumforge::testing {
@@ -50,11 +50,7 @@ std::string now_text() {
 }
 
 // Names compare in any case of their ASCII letters, as the journal compares them.
-bool same_name(std::string_view one, std::string_view other) {
-  return std::ranges::equal(one, other, [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  });
-}
+bool same_name(std::string_view one, std::string_view other) { return equal_ignoring_ascii_case(one, other); }
 
 }  // namespace
 
