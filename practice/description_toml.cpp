@@ -23,6 +23,13 @@ struct ReadFault {
 
 int line_of(const toml::node* node) { return node ? static_cast<int>(node->source().begin.line) : 0; }
 
+// One value, or each value of a list, read by `read_one`; false at the first it cannot read.
+template <typename ReadOne>
+bool each_read(const toml::node& node, ReadOne read_one) {
+  if (const auto* list = node.as_array()) return std::ranges::all_of(*list, read_one);
+  return read_one(node);
+}
+
 class SectionReader {
  public:
   SectionReader(const toml::table& table, int number)
@@ -92,13 +99,7 @@ class SectionReader {
       value.push_back(static_cast<int>(number->get()));
       return true;
     };
-    bool sound = true;
-    if (const auto* list = node->as_array()) {
-      for (const toml::node& item : *list) sound = sound && one(item);
-    } else {
-      sound = one(*node);
-    }
-    if (!sound) return fault(key, wrong);
+    if (!each_read(*node, one)) return fault(key, wrong);
     std::sort(value.begin(), value.end());
     const auto twice = std::adjacent_find(value.begin(), value.end());
     if (twice != value.end()) return fault(key, std::to_string(*twice) + " is given twice");
@@ -189,13 +190,7 @@ class SectionReader {
       value.push_back(*operation);
       return true;
     };
-    bool sound = true;
-    if (const auto* list = node->as_array()) {
-      for (const toml::node& item : *list) sound = sound && one(item);
-    } else {
-      sound = one(*node);
-    }
-    if (!sound) return fault("operation", "must be add, subtract, multiply or divide, or a list of them");
+    if (!each_read(*node, one)) return fault("operation", "must be add, subtract, multiply or divide, or a list of them");
     return std::nullopt;
   }
 
