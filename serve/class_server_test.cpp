@@ -13,6 +13,7 @@
 #include "serve/class_pages.h"
 #include "serve/server.h"
 #include "serve/testing/fake_worksheet_service.h"
+#include "serve/testing/running_server.h"
 
 namespace sumforge {
 namespace {
@@ -30,32 +31,25 @@ ClassList room() {
            {"Ben", "1", false, "no sheet"}}};
 }
 
-class ClassServerTest : public ::testing::Test {
+class ClassServerTest : public testing::RunningServer {
  protected:
-  ClassServerTest() : server_(service_, errors_) { port_ = server_.bind({"127.0.0.1", 0}).value_or(0); }
   void SetUp() override {
-    ASSERT_GT(port_, 0);
     service_.add_class(room(), "2026-12-21 09:30:00", 20);
-    runner_ = std::thread([this] { server_.run(); });
+    RunningServer::SetUp();
   }
-  void TearDown() override {
-    server_.stop();
-    runner_.join();
+  static httplib::Headers with_cookie(const std::string& cookie) {
+    return cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", cookie}};
   }
   httplib::Result get(const std::string& path, const std::string& cookie = "") {
-    httplib::Client client("127.0.0.1", port_);
-    return client.Get(path, cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", cookie}});
+    return client().Get(path, with_cookie(cookie));
   }
   httplib::Result post(const std::string& path, const httplib::Params& params, const std::string& cookie = "") {
-    httplib::Client client("127.0.0.1", port_);
-    return client.Post(path, cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", cookie}}, params);
+    return client().Post(path, with_cookie(cookie), params);
   }
   // The form as a browser sends one of enctype multipart/form-data.
   httplib::Result post_multipart(const std::string& path, const httplib::MultipartFormDataItems& items,
                                  const std::string& cookie = "") {
-    httplib::Client client("127.0.0.1", port_);
-    return client.Post(path.c_str(), cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", cookie}},
-                       items);
+    return client().Post(path.c_str(), with_cookie(cookie), items);
   }
   // The scores of class `name`, done today unless the post says when.
   httplib::Result post_scores(httplib::Params params, const std::string& cookie = "", const std::string& name = kRoom) {
@@ -71,12 +65,6 @@ class ClassServerTest : public ::testing::Test {
     }
     return {-2, -2};
   }
-
-  FakeWorksheetService service_;
-  std::ostringstream errors_;
-  WorksheetServer server_;
-  int port_ = 0;
-  std::thread runner_;
 };
 
 TEST_F(ClassServerTest, TheListsAndAClassShowTheirNamesEscaped) {

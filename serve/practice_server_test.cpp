@@ -13,6 +13,7 @@
 #include "serve/practice_form.h"
 #include "serve/server.h"
 #include "serve/testing/fake_worksheet_service.h"
+#include "serve/testing/running_server.h"
 
 namespace sumforge {
 namespace {
@@ -114,22 +115,10 @@ httplib::Params changed(const PracticeFormValues& values, const std::string& act
   return params;
 }
 
-class PracticeServerTest : public ::testing::Test {
+class PracticeServerTest : public testing::RunningServer {
  protected:
-  PracticeServerTest() : server_(service_, errors_) { port_ = server_.bind({"127.0.0.1", 0}).value_or(0); }
-  void SetUp() override {
-    ASSERT_GT(port_, 0);
-    runner_ = std::thread([this] { server_.run(); });
-  }
-  void TearDown() override {
-    server_.stop();
-    runner_.join();
-  }
-  httplib::Client client() const {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(std::chrono::seconds(20));
-    return client;
-  }
+  // The practice pages draw PDFs and pictures: each answer may take longer than a form's.
+  httplib::Client client() const { return RunningServer::client(std::chrono::seconds(20)); }
   httplib::Result get(const std::string& path, const std::string& cookie = "") {
     return client().Get(path, cookie.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", cookie}});
   }
@@ -143,12 +132,6 @@ class PracticeServerTest : public ::testing::Test {
     if (!std::regex_search(html, found, std::regex("<img src=\"([^\"]*)\""))) return "";
     return unescaped(found[1]);
   }
-
-  FakeWorksheetService service_;
-  std::ostringstream errors_;
-  WorksheetServer server_;
-  int port_ = 0;
-  std::thread runner_;
 };
 
 TEST_F(PracticeServerTest, TheFormHasOneSectionThePresetsByGradeAndAPreview) {

@@ -20,6 +20,7 @@
 #include "serve/sign_in.h"
 #include "serve/transport.h"
 #include "serve/testing/fake_worksheet_service.h"
+#include "serve/testing/running_server.h"
 
 namespace sumforge {
 namespace {
@@ -59,25 +60,10 @@ int free_port() {
 
 bool holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public testing::RunningServer {
  protected:
-  explicit ServerTest(ServerLimits limits = {}) : server_(service_, errors_, limits) {
-    port_ = server_.bind({"127.0.0.1", 0}).value_or(0);
-  }
-  void SetUp() override {
-    ASSERT_GT(port_, 0);
-    runner_ = std::thread([this] { server_.run(); });
-  }
-  void TearDown() override {
-    server_.stop();
-    runner_.join();
-  }
+  explicit ServerTest(ServerLimits limits = {}) : RunningServer(limits) {}
 
-  httplib::Client client() const {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(std::chrono::seconds(10));
-    return client;
-  }
   // Posts the form and follows the answer to the set's page.
   std::string make_set(const ClassSetOrder& request) {
     auto made = client().Post("/make", form_of(request));
@@ -86,12 +72,6 @@ class ServerTest : public ::testing::Test {
     EXPECT_EQ(made->status, 303) << made->body;
     return made->get_header_value("Location");
   }
-
-  FakeWorksheetService service_;
-  std::ostringstream errors_;
-  WorksheetServer server_;
-  int port_ = 0;
-  std::thread runner_;
 };
 
 TEST_F(ServerTest, TheFormPageOffersEveryChoicePrefilledAndWithItsLimits) {
