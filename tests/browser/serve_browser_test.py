@@ -38,6 +38,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 COPIES = 30
@@ -303,7 +304,11 @@ def set_tick(browser, name, ticked):
 
 
 def press_and_wait(browser, label, ready):
+    # Every button sends its form and loads a new page; checking before the old one has gone
+    # would find the old page's elements (a preview shown before, say).
+    old_page = browser.find_element(By.TAG_NAME, "html")
     browser.find_element(By.XPATH, f"//button[text()='{label}']").click()
+    WebDriverWait(browser, 30).until(expected_conditions.staleness_of(old_page))
     WebDriverWait(browser, 30).until(ready)
 
 
