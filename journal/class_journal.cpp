@@ -1,12 +1,16 @@
 // The journal's class lists, the sets made for their pupils and the sheets' scores.
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "journal/journal.h"
+#include "journal/names.h"
+#include "runtime/ascii_case.h"
 
 namespace sumforge {
 namespace {
 
-std::optional<std::int64_t> class_id(SqliteDatabase& database, std::string_view name) {
+std::optional<std::int64_t> class_id_of(SqliteDatabase& database, std::string_view name) {
   SqliteStatement select(database, "SELECT id FROM class_list WHERE name = ?1");
   select.bind_text(1, name);
   if (!select.step()) return std::nullopt;
@@ -29,21 +33,46 @@ Score read_score(const SqliteStatement& row) {
   return score;
 }
 
+struct KeptPupil {
+  std::int64_t id = 0;
+  std::string name;
+};
+
+// The rows of the class's pupils (on its list only, or all) whose names are `name` in any case or
+// composition, the closest first: the same bytes, then the same but for the case of ASCII letters
+// (as a journal kept them before names were folded), then the rest, each the oldest first.
+std::vector<KeptPupil> pupils_named(SqliteDatabase& database, std::int64_t class_id, std::string_view name,
+                                    bool listed_only) {
+  SqliteStatement select(database, std::string("SELECT id, name FROM pupil WHERE class_id = ?1") +
+                                       (listed_only ? " AND place IS NOT NULL" : "") + " ORDER BY id");
+  select.bind(1, class_id);
+  const std::string key = name_match_key(name);
+  std::vector<KeptPupil> found;
+  while (select.step()) {
+    KeptPupil pupil{select.integer(0), select.bytes(1)};
+    if (name_match_key(pupil.name) == key) found.push_back(std::move(pupil));
+  }
+  auto closeness = [&](const KeptPupil& pupil) {
+    return pupil.name == name ? 0 : equal_ignoring_ascii_case(pupil.name, name) ? 1 : 2;
+  };
+  std::stable_sort(found.begin(), found.end(),
+                   [&](const KeptPupil& one, const KeptPupil& other) { return closeness(one) < closeness(other); });
+  return found;
+}
+
 // Ties each set to its pupil, inside the caller's transaction.
 void insert_links(SqliteDatabase& database, std::span<const PupilLink> links) {
-  SqliteStatement pupil_id(database,
-                           "SELECT pupil.id FROM pupil JOIN class_list ON class_list.id = pupil.class_id "
-                           "WHERE class_list.name = ?1 AND pupil.name = ?2 AND place IS NOT NULL");
   SqliteStatement set_known(database, "SELECT 1 FROM printed_set WHERE id = ?1");
   SqliteStatement insert(database, "INSERT INTO pupil_set (set_id, pupil_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
   for (const PupilLink& link : links) {
     set_known.bind(1, link.set_id);
     if (!set_known.step()) database.fail("no set has ID " + std::to_string(link.set_id));
     set_known.reset();
-    pupil_id.bind_text(1, link.class_name).bind_text(2, link.pupil);
-    if (!pupil_id.step()) database.fail("no pupil " + link.pupil + " in class " + link.class_name);
-    insert.bind(1, link.set_id).bind(2, pupil_id.integer(0));
-    pupil_id.reset();
+    const std::optional<std::int64_t> class_id = class_id_of(database, link.class_name);
+    const std::vector<KeptPupil> pupils =
+        class_id ? pupils_named(database, *class_id, link.pupil, true) : std::vector<KeptPupil>{};
+    if (pupils.empty()) database.fail("no pupil " + link.pupil + " in class " + link.class_name);
+    insert.bind(1, link.set_id).bind(2, pupils.front().id);
     insert.step();
     insert.reset();
     if (sqlite3_changes(database.handle()) == 0) {
@@ -57,7 +86,7 @@ void insert_links(SqliteDatabase& database, std::span<const PupilLink> links) {
 bool Journal::add_class(const ClassList& list, bool replace, std::int64_t time,
                         const std::optional<std::string>& teacher) {
   return in_transaction(database_, [&] {
-    const std::optional<std::int64_t> id = class_id(database_, list.name);
+    const std::optional<std::int64_t> id = class_id_of(database_, list.name);
     if (id && !replace) return false;
     keep_class(id, list, time, teacher);
     return true;
@@ -67,7 +96,7 @@ bool Journal::add_class(const ClassList& list, bool replace, std::int64_t time,
 OwnClassAdding Journal::add_own_class(const ClassList& list, std::string_view teacher, bool replace,
                                       std::int64_t time) {
   return in_transaction(database_, [&] {
-    const std::optional<std::int64_t> id = class_id(database_, list.name);
+    const std::optional<std::int64_t> id = class_id_of(database_, list.name);
     if (id) {
       if (class_teacher(list.name) != teacher) return OwnClassAdding::not_theirs;
       if (!replace) return OwnClassAdding::kept_already;
@@ -95,22 +124,25 @@ std::int64_t Journal::keep_class(const std::optional<std::int64_t>& kept, const 
     insert.bind_text(1, list.name).bind(2, time).bind_text(3, teacher.value_or("")).step();
     id = database_.last_row_id();
   }
-  // A pupil already kept, by name in any case, is the same pupil, with their sets and scores.
-  SqliteStatement upsert(database_,
+  // A pupil already kept, by name in any case or composition, is the same pupil, with their sets
+  // and scores.
+  SqliteStatement update(database_,
+                         "UPDATE pupil SET name = ?2, tier = ?3, large_print = ?4, notes = ?5, place = ?6 WHERE id = ?1");
+  SqliteStatement insert(database_,
                          "INSERT INTO pupil (class_id, name, tier, large_print, notes, place) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (class_id, name) DO UPDATE SET "
-                         "name = excluded.name, tier = excluded.tier, large_print = excluded.large_print, "
-                         "notes = excluded.notes, place = excluded.place");
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   std::int64_t place = 0;
   for (const Pupil& pupil : list.pupils) {
-    upsert.bind(1, id)
+    const std::vector<KeptPupil> kept_pupils = pupils_named(database_, id, pupil.name, false);
+    SqliteStatement& keep = kept_pupils.empty() ? insert : update;
+    keep.bind(1, kept_pupils.empty() ? id : kept_pupils.front().id)
         .bind_text(2, pupil.name)
         .bind_text(3, pupil.tier)
         .bind(4, pupil.large_print ? 1 : 0)
         .bind_text(5, pupil.notes)
         .bind(6, place++);
-    upsert.step();
-    upsert.reset();
+    keep.step();
+    keep.reset();
   }
   // Those left off with nothing made for them leave nothing behind.
   SqliteStatement drop(database_,
@@ -196,13 +228,16 @@ std::optional<PupilLink> Journal::pupil_of_set(std::int64_t set_id) {
 }
 
 std::vector<std::int64_t> Journal::sets_of_pupil(std::string_view class_name, std::string_view pupil) {
-  SqliteStatement select(database_,
-                         "SELECT set_id FROM pupil_set JOIN pupil ON pupil.id = pupil_set.pupil_id "
-                         "JOIN class_list ON class_list.id = pupil.class_id "
-                         "WHERE class_list.name = ?1 AND pupil.name = ?2 ORDER BY set_id DESC");
-  select.bind_text(1, class_name).bind_text(2, pupil);
+  const std::optional<std::int64_t> id = class_id_of(database_, class_name);
+  if (!id) return {};
+  SqliteStatement select(database_, "SELECT set_id FROM pupil_set WHERE pupil_id = ?1");
   std::vector<std::int64_t> ids;
-  while (select.step()) ids.push_back(select.integer(0));
+  for (const KeptPupil& kept : pupils_named(database_, *id, pupil, false)) {
+    select.bind(1, kept.id);
+    while (select.step()) ids.push_back(select.integer(0));
+    select.reset();
+  }
+  std::sort(ids.rbegin(), ids.rend());
   return ids;
 }
 
@@ -239,7 +274,7 @@ std::optional<Score> Journal::score_of(std::int64_t set_id) {
 }
 
 std::vector<PupilProgress> Journal::progress(std::string_view class_name) {
-  const std::optional<std::int64_t> id = class_id(database_, class_name);
+  const std::optional<std::int64_t> id = class_id_of(database_, class_name);
   if (!id) database_.fail("no class " + std::string(class_name));
   // One row a score, and one for each set without one and each pupil without sets (NULL scores).
   SqliteStatement select(
@@ -249,7 +284,7 @@ std::vector<PupilProgress> Journal::progress(std::string_view class_name) {
                      "LEFT JOIN score ON score.set_id = pupil_set.set_id "
                      "LEFT JOIN printed_set ON printed_set.id = score.set_id "
                      "WHERE pupil.class_id = ?1 AND place IS NOT NULL "
-                     "ORDER BY pupil.name, pupil.id, done_on, entered_at, score.set_id");
+                     "ORDER BY pupil.id, done_on, entered_at, score.set_id");
   select.bind(1, *id);
   std::vector<PupilProgress> found;
   std::int64_t pupil_id = 0;
@@ -262,6 +297,7 @@ std::vector<PupilProgress> Journal::progress(std::string_view class_name) {
     found.back().scores.push_back(
         {read_score(select), static_cast<int>(select.integer(5)), static_cast<int>(select.integer(6))});
   }
+  NameOrder::of_process().sort(found, [](const PupilProgress& pupil) -> const std::string& { return pupil.pupil.name; });
   return found;
 }
 

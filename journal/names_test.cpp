@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <map>
-#include <optional>
+#include "runtime/testing/scoped_environment.h"
 
 namespace sumforge {
 namespace {
@@ -73,39 +71,19 @@ TEST(Names, SortNamesKeptDecomposedWithTheirComposedSpellings) {
 }
 
 // The process's locale for collation, as POSIX ranks its variables.
-class ProcessLocale : public testing::Test {
- protected:
-  void TearDown() override {
-    for (const auto& [variable, value] : saved_) {
-      if (value) setenv(variable, value->c_str(), 1);
-      else unsetenv(variable);
-    }
-  }
-  void set(const char* variable, const char* value) {
-    if (!saved_.contains(variable)) {
-      const char* before = std::getenv(variable);
-      saved_[variable] = before ? std::optional<std::string>(before) : std::nullopt;
-    }
-    if (value) setenv(variable, value, 1);
-    else unsetenv(variable);
-  }
-
- private:
-  std::map<const char*, std::optional<std::string>> saved_;
-};
-
-TEST_F(ProcessLocale, IsLcAllThenLcCollateThenLang) {
+TEST(Names, TakeTheProcesssLocaleFromLcAllThenLcCollateThenLang) {
+  ScopedEnvironment environment;
   const std::vector<std::string> two = {"Ñandú", "Nora"};
   const std::vector<std::string> spanish = {"Nora", "Ñandú"};
-  set("LC_ALL", nullptr);
-  set("LC_COLLATE", nullptr);
-  set("LANG", "es_ES.UTF-8");
+  environment.set("LC_ALL", nullptr);
+  environment.set("LC_COLLATE", nullptr);
+  environment.set("LANG", "es_ES.UTF-8");
   EXPECT_EQ(sorted(two, NameOrder::of_process()), spanish);
-  set("LC_COLLATE", "en_US.UTF-8");
+  environment.set("LC_COLLATE", "en_US.UTF-8");
   EXPECT_EQ(sorted(two, NameOrder::of_process()), two);
-  set("LC_ALL", "es_MX.UTF-8");
+  environment.set("LC_ALL", "es_MX.UTF-8");
   EXPECT_EQ(sorted(two, NameOrder::of_process()), spanish);
-  set("LC_ALL", "");  // empty is unset
+  environment.set("LC_ALL", "");  // empty is unset
   EXPECT_EQ(sorted(two, NameOrder::of_process()), two);
 }
 
