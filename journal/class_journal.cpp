@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 
 #include "journal/journal.h"
 #include "journal/names.h"
@@ -33,46 +34,64 @@ Score read_score(const SqliteStatement& row) {
   return score;
 }
 
-struct KeptPupil {
-  std::int64_t id = 0;
-  std::string name;
-};
-
-// The rows of the class's pupils (on its list only, or all) whose names are `name` in any case or
-// composition, the closest first: the same bytes, then the same but for the case of ASCII letters
-// (as a journal kept them before names were folded), then the rest, each the oldest first.
-std::vector<KeptPupil> pupils_named(SqliteDatabase& database, std::int64_t class_id, std::string_view name,
-                                    bool listed_only) {
-  SqliteStatement select(database, std::string("SELECT id, name FROM pupil WHERE class_id = ?1") +
-                                       (listed_only ? " AND place IS NOT NULL" : "") + " ORDER BY id");
-  select.bind(1, class_id);
-  const std::string key = name_match_key(name);
-  std::vector<KeptPupil> found;
-  while (select.step()) {
-    KeptPupil pupil{select.integer(0), select.bytes(1)};
-    if (name_match_key(pupil.name) == key) found.push_back(std::move(pupil));
+// A class's pupils as the journal keeps them (on its list only, or all), found by name in any case
+// or composition. Each name is folded once: a class of a thousand is read in one go.
+class ClassPupils {
+ public:
+  ClassPupils(SqliteDatabase& database, std::int64_t class_id, bool listed_only) {
+    SqliteStatement select(database, std::string("SELECT id, name FROM pupil WHERE class_id = ?1") +
+                                         (listed_only ? " AND place IS NOT NULL" : "") + " ORDER BY id");
+    select.bind(1, class_id);
+    while (select.step()) {
+      std::string name = select.bytes(1);
+      std::string key = name_match_key(name);
+      by_key_.emplace(std::move(key), Kept{select.integer(0), std::move(name)});
+    }
   }
-  auto closeness = [&](const KeptPupil& pupil) {
-    return pupil.name == name ? 0 : equal_ignoring_ascii_case(pupil.name, name) ? 1 : 2;
+
+  // The IDs of the pupils named `name`, the closest first: the same bytes, then the same but for
+  // the case of ASCII letters (as journals matched names before), then the rest, each the oldest
+  // first.
+  std::vector<std::int64_t> named(std::string_view name) const {
+    std::vector<std::pair<int, std::int64_t>> found;
+    const auto [first, last] = by_key_.equal_range(name_match_key(name));
+    for (auto kept = first; kept != last; ++kept) {
+      const std::string& kept_name = kept->second.name;
+      found.emplace_back(kept_name == name ? 0 : equal_ignoring_ascii_case(kept_name, name) ? 1 : 2, kept->second.id);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::int64_t> ids;
+    for (const auto& [closeness, id] : found) ids.push_back(id);
+    return ids;
+  }
+
+ private:
+  struct Kept {
+    std::int64_t id = 0;
+    std::string name;
   };
-  std::stable_sort(found.begin(), found.end(),
-                   [&](const KeptPupil& one, const KeptPupil& other) { return closeness(one) < closeness(other); });
-  return found;
-}
+  std::multimap<std::string, Kept> by_key_;
+};
 
 // Ties each set to its pupil, inside the caller's transaction.
 void insert_links(SqliteDatabase& database, std::span<const PupilLink> links) {
   SqliteStatement set_known(database, "SELECT 1 FROM printed_set WHERE id = ?1");
   SqliteStatement insert(database, "INSERT INTO pupil_set (set_id, pupil_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+  std::map<std::string, std::optional<ClassPupils>> classes;  // by the name the links give
   for (const PupilLink& link : links) {
     set_known.bind(1, link.set_id);
     if (!set_known.step()) database.fail("no set has ID " + std::to_string(link.set_id));
     set_known.reset();
-    const std::optional<std::int64_t> class_id = class_id_of(database, link.class_name);
-    const std::vector<KeptPupil> pupils =
-        class_id ? pupils_named(database, *class_id, link.pupil, true) : std::vector<KeptPupil>{};
-    if (pupils.empty()) database.fail("no pupil " + link.pupil + " in class " + link.class_name);
-    insert.bind(1, link.set_id).bind(2, pupils.front().id);
+    auto [pupils, first_link] = classes.try_emplace(link.class_name);
+    if (first_link) {
+      if (const std::optional<std::int64_t> id = class_id_of(database, link.class_name)) {
+        pupils->second.emplace(database, *id, true);
+      }
+    }
+    const std::vector<std::int64_t> ids =
+        pupils->second ? pupils->second->named(link.pupil) : std::vector<std::int64_t>{};
+    if (ids.empty()) database.fail("no pupil " + link.pupil + " in class " + link.class_name);
+    insert.bind(1, link.set_id).bind(2, ids.front());
     insert.step();
     insert.reset();
     if (sqlite3_changes(database.handle()) == 0) {
@@ -131,11 +150,12 @@ std::int64_t Journal::keep_class(const std::optional<std::int64_t>& kept, const 
   SqliteStatement insert(database_,
                          "INSERT INTO pupil (class_id, name, tier, large_print, notes, place) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  const ClassPupils kept_pupils(database_, id, false);
   std::int64_t place = 0;
   for (const Pupil& pupil : list.pupils) {
-    const std::vector<KeptPupil> kept_pupils = pupils_named(database_, id, pupil.name, false);
-    SqliteStatement& keep = kept_pupils.empty() ? insert : update;
-    keep.bind(1, kept_pupils.empty() ? id : kept_pupils.front().id)
+    const std::vector<std::int64_t> kept = kept_pupils.named(pupil.name);
+    SqliteStatement& keep = kept.empty() ? insert : update;
+    keep.bind(1, kept.empty() ? id : kept.front())
         .bind_text(2, pupil.name)
         .bind_text(3, pupil.tier)
         .bind(4, pupil.large_print ? 1 : 0)
@@ -232,8 +252,8 @@ std::vector<std::int64_t> Journal::sets_of_pupil(std::string_view class_name, st
   if (!id) return {};
   SqliteStatement select(database_, "SELECT set_id FROM pupil_set WHERE pupil_id = ?1");
   std::vector<std::int64_t> ids;
-  for (const KeptPupil& kept : pupils_named(database_, *id, pupil, false)) {
-    select.bind(1, kept.id);
+  for (std::int64_t pupil_id : ClassPupils(database_, *id, false).named(pupil)) {
+    select.bind(1, pupil_id);
     while (select.step()) ids.push_back(select.integer(0));
     select.reset();
   }
