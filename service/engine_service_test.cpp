@@ -179,9 +179,10 @@ TEST_F(EngineService, TheAccountsBesideTheJournalSignTeachersIn) {
     accounts.add("ms.khan", "correct horse");
   }
   EXPECT_TRUE(service_.has_teachers());
-  const std::optional<std::string> stamp = service_.sign_in("ms.khan", "correct horse");
-  ASSERT_TRUE(stamp);
-  EXPECT_EQ(service_.teacher_stamp("ms.khan"), stamp);
+  const std::optional<TeacherSignIn> signed_in = service_.sign_in("MS.Khan", "correct horse");
+  ASSERT_TRUE(signed_in);
+  EXPECT_EQ(signed_in->teacher, "ms.khan") << "the account's own spelling";
+  EXPECT_EQ(service_.teacher_stamp("ms.khan"), signed_in->stamp);
   EXPECT_FALSE(service_.sign_in("ms.khan", "wrong horse"));
   EXPECT_FALSE(service_.teacher_stamp("mr.lee"));
   settings_["SUMFORGE_JOURNAL"] = "off";
