@@ -145,8 +145,8 @@ std::int64_t Journal::keep_class(const std::optional<std::int64_t>& kept, const 
   }
   // A pupil already kept, by name in any case or composition, is the same pupil, with their sets
   // and scores.
-  SqliteStatement update(database_,
-                         "UPDATE pupil SET name = ?2, tier = ?3, large_print = ?4, notes = ?5, place = ?6 WHERE id = ?1");
+  SqliteStatement update(
+      database_, "UPDATE pupil SET name = ?2, tier = ?3, large_print = ?4, notes = ?5, place = ?6 WHERE id = ?1");
   SqliteStatement insert(database_,
                          "INSERT INTO pupil (class_id, name, tier, large_print, notes, place) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
@@ -317,7 +317,8 @@ std::vector<PupilProgress> Journal::progress(std::string_view class_name) {
     found.back().scores.push_back(
         {read_score(select), static_cast<int>(select.integer(5)), static_cast<int>(select.integer(6))});
   }
-  NameOrder::of_process().sort(found, [](const PupilProgress& pupil) -> const std::string& { return pupil.pupil.name; });
+  NameOrder::of_process().sort(found,
+                               [](const PupilProgress& pupil) -> const std::string& { return pupil.pupil.name; });
   return found;
 }
 

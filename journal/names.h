@@ -49,7 +49,8 @@ class NameOrder {
     for (const Item& item : items) keys.push_back(sort_key(name_of(item)));
     std::vector<std::size_t> order(items.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t one, std::size_t other) { return keys[one] < keys[other]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t one, std::size_t other) { return keys[one] < keys[other]; });
     std::vector<Item> sorted;
     sorted.reserve(items.size());
     for (std::size_t index : order) sorted.push_back(std::move(items[index]));

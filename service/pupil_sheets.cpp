@@ -133,7 +133,8 @@ PupilSheets make_pupil_sheets(const PupilSheetOrder& order, const ClassList& lis
     }
   }
   // Printed by name, as a person of the locale lists them.
-  NameOrder::of_process().sort(made.sheets, [](const PupilSheet& sheet) -> const std::string& { return sheet.pupil.name; });
+  NameOrder::of_process().sort(made.sheets,
+                               [](const PupilSheet& sheet) -> const std::string& { return sheet.pupil.name; });
   std::vector<practice::DrawnSheet> drawn;
   for (const PupilSheet& sheet : made.sheets) drawn.push_back(sheet.sheet);
   made.pupils_pdf = pdf_of(drawn, order.paper, false);
