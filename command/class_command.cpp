@@ -33,15 +33,20 @@ constexpr std::size_t kAddedWidth = 19;
 std::string teacher_shown(const std::string& teacher) { return teacher.empty() ? "-" : teacher; }
 
 // The login must be an account in teachers.sqlite beside the journal, so that a class is never
-// given to a name that cannot sign in.
-void check_teacher(const std::string& login, CommandContext& context) {
+// given to a name that cannot sign in. Gives the account's own spelling of it, which the page's
+// sessions hold.
+std::string account_of_teacher(const std::string& login, CommandContext& context) {
   const std::optional<std::filesystem::path> journal = journal_file(context);
   const std::optional<std::filesystem::path> accounts =
       journal ? std::optional(teachers_file_beside(*journal)) : std::nullopt;
-  if (!accounts || !TeacherAccounts::present(*accounts) ||
-      !TeacherAccounts(*accounts, TeacherAccounts::Opening::existing).stamp(login)) {
+  std::optional<std::string> account;
+  if (accounts && TeacherAccounts::present(*accounts)) {
+    account = TeacherAccounts(*accounts, TeacherAccounts::Opening::existing).account_name(login);
+  }
+  if (!account) {
     throw UsageRefusal{"--teacher " + printable(login) + ": no such account; sumforge teacher list lists them", ""};
   }
+  return *account;
 }
 
 std::size_t width_of(const std::string& text) {
@@ -64,7 +69,8 @@ int add_class(const ClassOptions& options, CommandContext& context) {
   if (std::string problem = class_name_problem(options.name); !problem.empty()) {
     throw UsageRefusal{"class add " + printable(options.name) + ": " + problem, ""};
   }
-  if (options.teacher) check_teacher(*options.teacher, context);
+  const std::optional<std::string> teacher =
+      options.teacher ? std::optional(account_of_teacher(*options.teacher, context)) : std::nullopt;
   ClassList list{options.name, {}};
   try {
     list.pupils = read_class_list(read_regular_file(options.file, kLargestClassFile, "a class list"));
@@ -73,7 +79,7 @@ int add_class(const ClassOptions& options, CommandContext& context) {
   }
   Journal journal = open_journal(context);
   const bool kept_before = journal.class_list(options.name).has_value();
-  if (!journal.add_class(list, options.force, std::time(nullptr), options.teacher)) {
+  if (!journal.add_class(list, options.force, std::time(nullptr), teacher)) {
     throw CommandFault("class " + printable(options.name) +
                        " is kept already: --force replaces its list (its pupils keep their sheets and scores by name)");
   }
@@ -82,19 +88,19 @@ int add_class(const ClassOptions& options, CommandContext& context) {
   context.out << "class " << printable(options.name) << (kept_before ? " replaced: " : " kept: ") << list.pupils.size()
               << (list.pupils.size() == 1 ? " pupil" : " pupils") << ", tiers " << printable(tiers_of(list.pupils))
               << ", " << large << " in large print";
-  if (options.teacher) context.out << ", teacher " << printable(*options.teacher);
+  if (teacher) context.out << ", teacher " << printable(*teacher);
   context.out << "\n";
   return kExitDone;
 }
 
 int give_class(const ClassOptions& options, CommandContext& context) {
-  check_teacher(*options.teacher, context);
+  const std::string teacher = account_of_teacher(*options.teacher, context);
   Journal journal = open_journal(context);
-  if (!journal.set_class_teacher(options.name, *options.teacher)) {
+  if (!journal.set_class_teacher(options.name, teacher)) {
     throw CommandFault("no class " + printable(options.name) + " in the journal (class list shows those kept)");
   }
-  context.out << "class " << printable(journal.class_list(options.name)->name) << ": teacher "
-              << printable(*options.teacher) << "\n";
+  context.out << "class " << printable(journal.class_list(options.name)->name) << ": teacher " << printable(teacher)
+              << "\n";
   return kExitDone;
 }
 

@@ -159,6 +159,11 @@ TEST_F(ClassCommands, GivesAClassToATeachersAccount) {
 
   EXPECT_EQ(run({"class", "owner", "4b", "bob"}).out, "class 4B: teacher bob\n");
   EXPECT_EQ(Journal(journal_file()).class_teacher("4B"), "bob");
+  // A login in another case is the account's, as the account spells it, so that it shows on their page.
+  EXPECT_EQ(run({"class", "owner", "4B", "ADA"}).out, "class 4B: teacher ada\n");
+  EXPECT_EQ(Journal(journal_file()).class_teacher("4B"), "ada");
+  EXPECT_TRUE(run({"class", "add", "3A", csv(), "--teacher", "Bob"}).out.ends_with(", teacher bob\n"));
+  EXPECT_EQ(Journal(journal_file()).class_teacher("3A"), "bob");
   EXPECT_EQ(run({"class", "owner", "4B", "eve"}).status, 2);
   Result missing = run({"class", "owner", "5C", "bob"});
   EXPECT_EQ(missing.status, 1);

@@ -165,7 +165,7 @@ void add_reprint_command(CLI::App& app, CommandContext& context, std::function<i
   CLI::Option* key_option = reprint->add_flag("--key", options->key, "only the answer key");
   reprint->add_flag("--worksheet", options->worksheet, "only the worksheet")->excludes(key_option);
   CLI::Option* pupil_option =
-      reprint->add_option("--pupil", options->pupil, "with --last: the pupil's latest sheet, as their class list names them")
+      reprint->add_option("--pupil", options->pupil, "with --last: the pupil's latest sheet, by their name in any case")
           ->type_name("NAME")
           ->excludes(id_option)
           ->excludes(sheet_option);

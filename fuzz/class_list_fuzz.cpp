@@ -12,6 +12,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "journal/class_list.h"
+#include "journal/names.h"
 #include "runtime/cp437.h"
 
 namespace {
@@ -22,6 +23,14 @@ std::string quoted(const std::string& value) {
   std::string field = "\"";
   for (char c : value) field += c == '"' ? std::string("\"\"") : std::string(1, c);
   return field + "\"";
+}
+
+bool has_bidi_control(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::optional<char32_t> character = sumforge::next_utf8(text, at);
+    if (character && sumforge::is_bidi_control(*character)) return true;
+  }
+  return false;
 }
 
 bool clean_text(const std::string& text) {
@@ -55,10 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               std::all_of(pupil.tier.begin(), pupil.tier.end(),
                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }),
           "a tier is letters and digits");
-    std::string folded = pupil.name;
-    std::transform(folded.begin(), folded.end(), folded.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    check(names.insert(folded).second, "no name twice");
+    check(sumforge::composed_name(pupil.name) == pupil.name, "names are composed");
+    check(!has_bidi_control(pupil.name), "no name holds a bidirectional control");
+    check(names.insert(sumforge::name_match_key(pupil.name)).second, "no name twice, in any case or composition");
     written += quoted(pupil.name) + "," + quoted(pupil.tier) + "," + (pupil.large_print ? "large" : "normal") + "," +
                quoted(pupil.notes) + "\r\n";
   }

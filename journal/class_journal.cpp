@@ -1,12 +1,17 @@
 // The journal's class lists, the sets made for their pupils and the sheets' scores.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <map>
+
 #include "journal/journal.h"
+#include "journal/names.h"
+#include "runtime/ascii_case.h"
 
 namespace sumforge {
 namespace {
 
-std::optional<std::int64_t> class_id(SqliteDatabase& database, std::string_view name) {
+std::optional<std::int64_t> class_id_of(SqliteDatabase& database, std::string_view name) {
   SqliteStatement select(database, "SELECT id FROM class_list WHERE name = ?1");
   select.bind_text(1, name);
   if (!select.step()) return std::nullopt;
@@ -29,21 +34,64 @@ Score read_score(const SqliteStatement& row) {
   return score;
 }
 
+// A class's pupils as the journal keeps them (on its list only, or all), found by name in any case
+// or composition. Each name is folded once: a class of a thousand is read in one go.
+class ClassPupils {
+ public:
+  ClassPupils(SqliteDatabase& database, std::int64_t class_id, bool listed_only) {
+    SqliteStatement select(database, std::string("SELECT id, name FROM pupil WHERE class_id = ?1") +
+                                         (listed_only ? " AND place IS NOT NULL" : "") + " ORDER BY id");
+    select.bind(1, class_id);
+    while (select.step()) {
+      std::string name = select.bytes(1);
+      std::string key = name_match_key(name);
+      by_key_.emplace(std::move(key), Kept{select.integer(0), std::move(name)});
+    }
+  }
+
+  // The IDs of the pupils named `name`, the closest first: the same bytes, then the same but for
+  // the case of ASCII letters (as journals matched names before), then the rest, each the oldest
+  // first.
+  std::vector<std::int64_t> named(std::string_view name) const {
+    std::vector<std::pair<int, std::int64_t>> found;
+    const auto [first, last] = by_key_.equal_range(name_match_key(name));
+    for (auto kept = first; kept != last; ++kept) {
+      const std::string& kept_name = kept->second.name;
+      found.emplace_back(kept_name == name ? 0 : equal_ignoring_ascii_case(kept_name, name) ? 1 : 2, kept->second.id);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::int64_t> ids;
+    for (const auto& [closeness, id] : found) ids.push_back(id);
+    return ids;
+  }
+
+ private:
+  struct Kept {
+    std::int64_t id = 0;
+    std::string name;
+  };
+  std::multimap<std::string, Kept> by_key_;
+};
+
 // Ties each set to its pupil, inside the caller's transaction.
 void insert_links(SqliteDatabase& database, std::span<const PupilLink> links) {
-  SqliteStatement pupil_id(database,
-                           "SELECT pupil.id FROM pupil JOIN class_list ON class_list.id = pupil.class_id "
-                           "WHERE class_list.name = ?1 AND pupil.name = ?2 AND place IS NOT NULL");
   SqliteStatement set_known(database, "SELECT 1 FROM printed_set WHERE id = ?1");
   SqliteStatement insert(database, "INSERT INTO pupil_set (set_id, pupil_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+  std::map<std::string, std::optional<ClassPupils>> classes;  // by the name the links give
   for (const PupilLink& link : links) {
     set_known.bind(1, link.set_id);
     if (!set_known.step()) database.fail("no set has ID " + std::to_string(link.set_id));
     set_known.reset();
-    pupil_id.bind_text(1, link.class_name).bind_text(2, link.pupil);
-    if (!pupil_id.step()) database.fail("no pupil " + link.pupil + " in class " + link.class_name);
-    insert.bind(1, link.set_id).bind(2, pupil_id.integer(0));
-    pupil_id.reset();
+    auto [pupils, first_link] = classes.try_emplace(link.class_name);
+    if (first_link) {
+      if (const std::optional<std::int64_t> id = class_id_of(database, link.class_name)) {
+        pupils->second.emplace(database, *id, true);
+      }
+    }
+    const std::vector<std::int64_t> ids =
+        pupils->second ? pupils->second->named(link.pupil) : std::vector<std::int64_t>{};
+    if (ids.empty()) database.fail("no pupil " + link.pupil + " in class " + link.class_name);
+    insert.bind(1, link.set_id).bind(2, ids.front());
     insert.step();
     insert.reset();
     if (sqlite3_changes(database.handle()) == 0) {
@@ -57,7 +105,7 @@ void insert_links(SqliteDatabase& database, std::span<const PupilLink> links) {
 bool Journal::add_class(const ClassList& list, bool replace, std::int64_t time,
                         const std::optional<std::string>& teacher) {
   return in_transaction(database_, [&] {
-    const std::optional<std::int64_t> id = class_id(database_, list.name);
+    const std::optional<std::int64_t> id = class_id_of(database_, list.name);
     if (id && !replace) return false;
     keep_class(id, list, time, teacher);
     return true;
@@ -67,7 +115,7 @@ bool Journal::add_class(const ClassList& list, bool replace, std::int64_t time,
 OwnClassAdding Journal::add_own_class(const ClassList& list, std::string_view teacher, bool replace,
                                       std::int64_t time) {
   return in_transaction(database_, [&] {
-    const std::optional<std::int64_t> id = class_id(database_, list.name);
+    const std::optional<std::int64_t> id = class_id_of(database_, list.name);
     if (id) {
       if (class_teacher(list.name) != teacher) return OwnClassAdding::not_theirs;
       if (!replace) return OwnClassAdding::kept_already;
@@ -95,22 +143,26 @@ std::int64_t Journal::keep_class(const std::optional<std::int64_t>& kept, const 
     insert.bind_text(1, list.name).bind(2, time).bind_text(3, teacher.value_or("")).step();
     id = database_.last_row_id();
   }
-  // A pupil already kept, by name in any case, is the same pupil, with their sets and scores.
-  SqliteStatement upsert(database_,
+  // A pupil already kept, by name in any case or composition, is the same pupil, with their sets
+  // and scores.
+  SqliteStatement update(
+      database_, "UPDATE pupil SET name = ?2, tier = ?3, large_print = ?4, notes = ?5, place = ?6 WHERE id = ?1");
+  SqliteStatement insert(database_,
                          "INSERT INTO pupil (class_id, name, tier, large_print, notes, place) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (class_id, name) DO UPDATE SET "
-                         "name = excluded.name, tier = excluded.tier, large_print = excluded.large_print, "
-                         "notes = excluded.notes, place = excluded.place");
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  const ClassPupils kept_pupils(database_, id, false);
   std::int64_t place = 0;
   for (const Pupil& pupil : list.pupils) {
-    upsert.bind(1, id)
+    const std::vector<std::int64_t> kept = kept_pupils.named(pupil.name);
+    SqliteStatement& keep = kept.empty() ? insert : update;
+    keep.bind(1, kept.empty() ? id : kept.front())
         .bind_text(2, pupil.name)
         .bind_text(3, pupil.tier)
         .bind(4, pupil.large_print ? 1 : 0)
         .bind_text(5, pupil.notes)
         .bind(6, place++);
-    upsert.step();
-    upsert.reset();
+    keep.step();
+    keep.reset();
   }
   // Those left off with nothing made for them leave nothing behind.
   SqliteStatement drop(database_,
@@ -196,13 +248,16 @@ std::optional<PupilLink> Journal::pupil_of_set(std::int64_t set_id) {
 }
 
 std::vector<std::int64_t> Journal::sets_of_pupil(std::string_view class_name, std::string_view pupil) {
-  SqliteStatement select(database_,
-                         "SELECT set_id FROM pupil_set JOIN pupil ON pupil.id = pupil_set.pupil_id "
-                         "JOIN class_list ON class_list.id = pupil.class_id "
-                         "WHERE class_list.name = ?1 AND pupil.name = ?2 ORDER BY set_id DESC");
-  select.bind_text(1, class_name).bind_text(2, pupil);
+  const std::optional<std::int64_t> id = class_id_of(database_, class_name);
+  if (!id) return {};
+  SqliteStatement select(database_, "SELECT set_id FROM pupil_set WHERE pupil_id = ?1");
   std::vector<std::int64_t> ids;
-  while (select.step()) ids.push_back(select.integer(0));
+  for (std::int64_t pupil_id : ClassPupils(database_, *id, false).named(pupil)) {
+    select.bind(1, pupil_id);
+    while (select.step()) ids.push_back(select.integer(0));
+    select.reset();
+  }
+  std::sort(ids.rbegin(), ids.rend());
   return ids;
 }
 
@@ -239,7 +294,7 @@ std::optional<Score> Journal::score_of(std::int64_t set_id) {
 }
 
 std::vector<PupilProgress> Journal::progress(std::string_view class_name) {
-  const std::optional<std::int64_t> id = class_id(database_, class_name);
+  const std::optional<std::int64_t> id = class_id_of(database_, class_name);
   if (!id) database_.fail("no class " + std::string(class_name));
   // One row a score, and one for each set without one and each pupil without sets (NULL scores).
   SqliteStatement select(
@@ -249,7 +304,7 @@ std::vector<PupilProgress> Journal::progress(std::string_view class_name) {
                      "LEFT JOIN score ON score.set_id = pupil_set.set_id "
                      "LEFT JOIN printed_set ON printed_set.id = score.set_id "
                      "WHERE pupil.class_id = ?1 AND place IS NOT NULL "
-                     "ORDER BY pupil.name, pupil.id, done_on, entered_at, score.set_id");
+                     "ORDER BY pupil.id, done_on, entered_at, score.set_id");
   select.bind(1, *id);
   std::vector<PupilProgress> found;
   std::int64_t pupil_id = 0;
@@ -262,6 +317,8 @@ std::vector<PupilProgress> Journal::progress(std::string_view class_name) {
     found.back().scores.push_back(
         {read_score(select), static_cast<int>(select.integer(5)), static_cast<int>(select.integer(6))});
   }
+  NameOrder::of_process().sort(found,
+                               [](const PupilProgress& pupil) -> const std::string& { return pupil.pupil.name; });
   return found;
 }
 

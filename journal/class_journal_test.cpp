@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include "journal/journal.h"
+#include "runtime/testing/scoped_environment.h"
 #include "runtime/testing/scratch_files.h"
 
 namespace sumforge {
@@ -182,6 +183,65 @@ TEST_F(ClassJournal, ScoresGoToTheirPupilsAndStayThroughANewList) {
   journal.add_class(class_4b(), true, 3);
   EXPECT_EQ(journal.progress("4B")[0].scores.size(), 1u);
   EXPECT_THROW(journal.progress("5C"), JournalError);
+}
+
+// A pupil is found by their name in any case and either composition, as a teacher types it.
+TEST_F(ClassJournal, FindsAPupilWhateverTheCaseOrCompositionOfTheirName) {
+  Journal journal(file());
+  journal.add_class({"4B", {{"zoë ng", "1", false, ""}, {"Zoe Ng", "1", false, ""}}}, false, 1);
+  const std::vector<std::int64_t> ids = journal.add_all(std::vector{sheet_set(31), sheet_set(32), sheet_set(33)});
+  journal.link_pupils(std::vector<PupilLink>{{ids[0], "4B", "ZOË NG"}, {ids[1], "4B", "Zoe\u0308 Ng"}});
+  journal.link_pupil(ids[2], "4B", "ZOE NG");
+  for (const char* typed : {"ZOË NG", "zoë ng", "Zoë Ng", "ZOE\u0308 NG", "zoe\u0308 ng"}) {
+    EXPECT_EQ(journal.sets_of_pupil("4B", typed), (std::vector<std::int64_t>{ids[1], ids[0]})) << typed;
+  }
+  EXPECT_EQ(journal.sets_of_pupil("4B", "zoe ng"), std::vector<std::int64_t>{ids[2]});
+  EXPECT_EQ(journal.pupil_of_set(ids[0])->pupil, "zoë ng");
+}
+
+// A list that spells a pupil in another case or composition is still about them: they keep their
+// sets and scores under the new spelling. A journal may hold names kept before they were composed.
+TEST_F(ClassJournal, ANewListInAnotherSpellingKeepsThePupilsSets) {
+  Journal journal(file());
+  journal.add_class({"4B", {{"Zoe\u0308 Ng", "1", false, ""}, {"Ada", "2", false, ""}}}, false, 1);
+  const std::int64_t id = journal.add(sheet_set(41));
+  journal.link_pupil(id, "4B", "Zoë Ng");
+  journal.set_score({id, 17, std::nullopt, "2026-09-14", 2});
+  journal.add_class({"4B", {{"ZOË NG", "2", false, ""}, {"Ada", "2", false, ""}}}, true, 3);
+  const std::vector<PupilProgress> progress = journal.progress("4B");
+  ASSERT_EQ(progress.size(), 2u);
+  EXPECT_EQ(progress[1].pupil.name, "ZOË NG");
+  ASSERT_EQ(progress[1].scores.size(), 1u);
+  EXPECT_EQ(progress[1].scores[0].score.correct, 17);
+  EXPECT_EQ(journal.sets_of_pupil("4B", "zoë ng"), std::vector<std::int64_t>{id});
+  EXPECT_EQ(journal.pupil_of_set(id)->pupil, "ZOË NG");
+}
+
+// Progress lists a class as a person of the process's locale would.
+TEST_F(ClassJournal, ListsProgressInTheOrderOfTheLocale) {
+  const ClassList list = {"4B",
+                          {{"Zoë Ng", "1", false, ""},
+                           {"Ñandú", "1", false, ""},
+                           {"Łukasz", "1", false, ""},
+                           {"Nora", "1", false, ""},
+                           {"Lwia", "1", false, ""}}};
+  Journal(file()).add_class(list, false, 1);
+  struct Case {
+    const char* locale;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"en_US.UTF-8", {"Łukasz", "Lwia", "Ñandú", "Nora", "Zoë Ng"}},
+      {"de_DE.UTF-8", {"Łukasz", "Lwia", "Ñandú", "Nora", "Zoë Ng"}},
+      {"es_ES.UTF-8", {"Łukasz", "Lwia", "Nora", "Ñandú", "Zoë Ng"}},
+      {"pl_PL.UTF-8", {"Lwia", "Łukasz", "Ñandú", "Nora", "Zoë Ng"}},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment environment;
+    environment.set_collation_locale(c.locale);
+    std::vector<std::string> names;
+    for (const PupilProgress& pupil : Journal(file()).progress("4B")) names.push_back(pupil.pupil.name);
+    EXPECT_EQ(names, c.order) << c.locale;
+  }
 }
 
 // A journal of the format before class lists: its sets stay, and classes go in beside them.

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "journal/names.h"
 #include "runtime/cp437.h"
 
 namespace sumforge {
@@ -222,6 +223,24 @@ void check_length(const Field& field, std::string_view what, std::size_t longest
   }
 }
 
+// The pupil's name as it is kept: composed (NFC), so that each spelling of a name is one. Refused: a
+// control of bidirectional text, which shows a name other than the one kept, and a name of
+// characters that show nothing.
+std::string pupil_name(const Field& name) {
+  bool shown = false;
+  std::size_t column = name.place.column;
+  for (std::size_t at = 0; at < name.text.size(); ++column) {
+    const char32_t character = *next_utf8(name.text, at);  // the reader let only UTF-8 through
+    if (is_bidi_control(character)) {
+      throw ClassListError(name.place.line, column,
+                           "a control of bidirectional text (" + code_point(character) + ") in a name");
+    }
+    shown = shown || !is_invisible(character);
+  }
+  if (!shown) throw ClassListError(name.place.line, name.place.column, "a name is needed: this one shows nothing");
+  return composed_name(name.text);
+}
+
 bool is_tier(std::string_view tier) {
   return !tier.empty() && tier.size() <= kLongestTier && std::all_of(tier.begin(), tier.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -242,7 +261,7 @@ std::vector<Pupil> read_class_list(std::string_view csv) {
   if (!header) throw ClassListError(1, 1, "the file is empty: " + std::string(kHeaderNeeds));
   const std::array<std::size_t, 4> index = read_header(*header);
   std::vector<Pupil> pupils;
-  std::map<std::string, std::size_t> lines_by_name;  // by the name in lower case
+  std::map<std::string, std::size_t> lines_by_name;  // by name_match_key
   Place after_header{header->end.line + 1, 1};
   while (std::optional<Row> row = reader.next_row()) {
     const std::size_t count = row->fields.size();
@@ -261,8 +280,9 @@ std::vector<Pupil> read_class_list(std::string_view csv) {
     const Field print = trimmed(row->fields[index[print_column]]);
     const Field notes = trimmed(row->fields[index[notes_column]]);
     if (name.text.empty()) throw ClassListError(name.place.line, name.place.column, "a name is needed");
-    check_length(name, "a name", kLongestPupilName);
-    const auto [seen, added] = lines_by_name.emplace(lower_ascii(name.text), line);
+    const std::string kept_name = pupil_name(name);
+    check_length({kept_name, name.place}, "a name", kLongestPupilName);
+    const auto [seen, added] = lines_by_name.emplace(name_match_key(kept_name), line);
     if (!added) {
       throw ClassListError(name.place.line, name.place.column,
                            "\"" + name.text + "\" is on line " + std::to_string(seen->second) + " already");
@@ -279,7 +299,7 @@ std::vector<Pupil> read_class_list(std::string_view csv) {
                            "the print \"" + print.text + "\" is not normal or large (empty is normal)");
     }
     check_length(notes, "notes", kLongestNotes);
-    pupils.push_back({name.text, tier.text, size == "large", notes.text});
+    pupils.push_back({kept_name, tier.text, size == "large", notes.text});
     after_header = {row->end.line + 1, 1};
   }
   if (pupils.empty()) throw ClassListError(after_header.line, 1, "no pupils: the file has its header alone");

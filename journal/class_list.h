@@ -11,7 +11,7 @@
 namespace sumforge {
 
 struct Pupil {
-  std::string name;  // UTF-8, unique in its class whatever the case of its ASCII letters
+  std::string name;  // UTF-8 in NFC, unique in its class whatever its case (name_match_key)
   std::string tier;  // 1 to kLongestTier ASCII letters and digits, as written: "1", "core"
   bool large_print = false;
   std::string notes = {};
@@ -60,8 +60,9 @@ class ClassListError : public std::runtime_error {
 // the first fault, with a ClassListError: bytes that are not UTF-8, a byte-order mark, a control
 // character anywhere, a quote inside a field that does not begin with one, an unclosed quote, an
 // unknown, repeated or missing column, a line with more or fewer fields than the header, an empty
-// or repeated name, a tier that is not 1 to 32 letters and digits, a value past its bound, no
-// pupils or more than kMostPupils.
+// or repeated name (in any case or composition), a name with a control of bidirectional text or of
+// invisible characters alone, a tier that is not 1 to 32 letters and digits, a value past its
+// bound, no pupils or more than kMostPupils. Names are kept composed (NFC).
 std::vector<Pupil> read_class_list(std::string_view csv);
 
 // Why `name` cannot name a class (1 to kLongestClassName characters of UTF-8, no control

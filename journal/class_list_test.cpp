@@ -29,6 +29,16 @@ TEST(ClassListFile, ReadsQuotingOrderAndBlanksAsSpreadsheetsWriteThem) {
   EXPECT_EQ(read_class_list(csv), expected);
 }
 
+TEST(ClassListFile, KeepsNamesComposedAndMeasuresThemSo) {
+  const std::string csv = "name,tier,print,notes\nZoe\u0308 Ng,1,,\n" + std::string(63, 'a') + "e\u0308,1,,\n" +
+                          "\u05D3\u05E0\u05D4 \u0623\u062D\u0645\u062F,1,,\n";
+  const std::vector<Pupil> pupils = read_class_list(csv);
+  ASSERT_EQ(pupils.size(), 3u);
+  EXPECT_EQ(pupils[0].name, "Zoë Ng");
+  EXPECT_EQ(pupils[1].name, std::string(63, 'a') + "ë");  // 64 characters once composed
+  EXPECT_EQ(pupils[2].name, "\u05D3\u05E0\u05D4 \u0623\u062D\u0645\u062F");  // right-to-left letters are names
+}
+
 TEST(ClassListFile, TakesTwoHundredPupilsAndRefusesPastItsBound) {
   const std::vector<Pupil> pupils = read_class_list(pupils_file(200));
   ASSERT_EQ(pupils.size(), 200u);
@@ -88,6 +98,15 @@ TEST(ClassListFile, RefusesEachFaultWithItsLineAndColumn) {
        "quotes doubled"},
       {header + "\"Sam\" Lee,1,,\n", "line 2, column 6: after a field's closing quote, a comma or the line's end"},
       {header + "Ada,1,,\n\nSam,1,,x\0y\n"s, "line 4, column 9: a control character (U+0000)"},
+      {header + "Zoë Ng,1,,\nZOË NG,2,,\n", "line 3, column 1: \"ZOË NG\" is on line 2 already"},
+      {header + "Zoë Ng,1,,\n\"Zoe\u0308 Ng\",2,,\n", "line 3, column 1: \"Zoe\u0308 Ng\" is on line 2 already"},
+      {header + "Sam,1,,\n \u200B\u00A0\u2060 ,1,,\n", "line 3, column 2: a name is needed: this one shows nothing"},
+      {header + "Sam,1,,\n\u3000,1,,\n", "line 3, column 1: a name is needed: this one shows nothing"},
+      {header + "Sam,1,,\nJoëlle \u202Egnp.exe,1,,\n",
+       "line 3, column 8: a control of bidirectional text (U+202E) in a name"},
+      {header + "\u2067\u05D3\u05E0\u05D4\u2069,1,,\n", "line 2, column 1: a control of bidirectional text (U+2067) in a name"},
+      {header + "Ada\u200F,1,,\n", "line 2, column 4: a control of bidirectional text (U+200F) in a name"},
+      {header + std::string(63, 'a') + "e\u0308\u0301,1,,\n", "line 2, column 1: a name of at most 64 characters"},
   };
   for (const Case& c : cases) {
     try {

@@ -129,8 +129,8 @@ class Journal {
 
   // Keeps `list` at `time` (seconds since 1970). A class of that name, in any case of its ASCII
   // letters, is replaced only when `replace` says so: otherwise nothing changes and the answer is
-  // false. A pupil of the old list whose name is on the new one keeps their sets and scores; one left
-  // off keeps them too, out of the list.
+  // false. A pupil of the old list whose name is on the new one, in any case or composition, keeps
+  // their sets and scores under the new spelling; one left off keeps them too, out of the list.
   // With `teacher`, the class is theirs ("" for none); without, a new class has none and a replaced
   // one keeps its own.
   bool add_class(const ClassList& list, bool replace, std::int64_t time,
@@ -156,7 +156,8 @@ class Journal {
                                            std::span<const std::string> pupils);
   // The pupil the set was made for; none when it was not made for one.
   std::optional<PupilLink> pupil_of_set(std::int64_t set_id);
-  // The IDs of the sets made for the pupil of the class, newest first.
+  // The IDs of the sets made for the pupil of the class, newest first. Pupils are found by their
+  // names in any case or composition (same_name), in links too.
   std::vector<std::int64_t> sets_of_pupil(std::string_view class_name, std::string_view pupil);
   // Records the set's score, in place of one it had; returns that one. A set not in the journal
   // is a JournalError.
@@ -165,7 +166,8 @@ class Journal {
   void set_scores(std::span<const Score> scores);
   // The score of a set; none when it has none.
   std::optional<Score> score_of(std::int64_t set_id);
-  // Each pupil on the class's list, by name in any case, with the scores of the sets made for them.
+  // Each pupil on the class's list, in the order of the process's locale (NameOrder::of_process),
+  // with the scores of the sets made for them.
   // A JournalError when the class is not kept.
   std::vector<PupilProgress> progress(std::string_view class_name);
 

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "journal/names.h"
+
 namespace sumforge {
 namespace {
 
@@ -143,32 +145,64 @@ void TeacherAccounts::check_format() {
   }
 }
 
+std::optional<std::string> TeacherAccounts::account_name(std::string_view name) {
+  // Letters outside ASCII fold onto ASCII ones too (the Kelvin sign onto k): a name no account
+  // could have finds none.
+  if (!teacher_name_problem(name).empty()) return std::nullopt;
+  SqliteStatement exact(database_, "SELECT name FROM teacher WHERE name = ?1");
+  exact.bind_text(1, name);
+  if (exact.step()) return exact.bytes(0);
+  // A school has some dozens of teachers: each name is folded as it is read.
+  SqliteStatement every(database_, "SELECT name FROM teacher");
+  const std::string key = name_match_key(name);
+  std::optional<std::string> found;
+  while (every.step()) {
+    std::string kept = every.bytes(0);
+    if (name_match_key(kept) != key) continue;
+    if (found) return std::nullopt;
+    found = std::move(kept);
+  }
+  return found;
+}
+
 bool TeacherAccounts::add(std::string_view name, std::string_view password) {
   if (!teacher_name_problem(name).empty() || !password_problem(password).empty()) {
     database_.fail("a refused name or password");
   }
   const std::string hash = password_hash(password);
-  SqliteStatement insert(database_,
-                         "INSERT OR IGNORE INTO teacher (name, password_hash, stamp, added_at, password_set_at) "
-                         "VALUES (?1, ?2, ?3, ?4, ?4)");
-  insert.bind_text(1, name).bind_text(2, hash).bind_text(3, new_stamp()).bind(4, now());
-  insert.step();
-  return sqlite3_changes(database_.handle()) == 1;
+  // Looked for and added under one write lock, so that "Ada" and "ada" added at once make one account.
+  return in_transaction(database_, [&] {
+    SqliteStatement every(database_, "SELECT name FROM teacher");
+    const std::string key = name_match_key(name);
+    while (every.step()) {
+      if (name_match_key(every.bytes(0)) == key) return false;
+    }
+    SqliteStatement insert(database_,
+                           "INSERT INTO teacher (name, password_hash, stamp, added_at, password_set_at) "
+                           "VALUES (?1, ?2, ?3, ?4, ?4)");
+    insert.bind_text(1, name).bind_text(2, hash).bind_text(3, new_stamp()).bind(4, now());
+    insert.step();
+    return true;
+  });
 }
 
 bool TeacherAccounts::remove(std::string_view name) {
+  const std::optional<std::string> account = account_name(name);
+  if (!account) return false;
   SqliteStatement erase(database_, "DELETE FROM teacher WHERE name = ?1");
-  erase.bind_text(1, name);
+  erase.bind_text(1, *account);
   erase.step();
   return sqlite3_changes(database_.handle()) == 1;
 }
 
 bool TeacherAccounts::set_password(std::string_view name, std::string_view password) {
   if (!password_problem(password).empty()) database_.fail("a refused password");
+  const std::optional<std::string> account = account_name(name);
+  if (!account) return false;
   const std::string hash = password_hash(password);
   SqliteStatement update(database_,
                          "UPDATE teacher SET password_hash = ?2, stamp = ?3, password_set_at = ?4 WHERE name = ?1");
-  update.bind_text(1, name).bind_text(2, hash).bind_text(3, new_stamp()).bind(4, now());
+  update.bind_text(1, *account).bind_text(2, hash).bind_text(3, new_stamp()).bind(4, now());
   update.step();
   return sqlite3_changes(database_.handle()) == 1;
 }
@@ -185,21 +219,24 @@ bool TeacherAccounts::any() {
   return select.step() && select.integer(0) != 0;
 }
 
-std::optional<std::string> TeacherAccounts::check_password(std::string_view name, std::string_view password) {
+std::optional<SignedInTeacher> TeacherAccounts::check_password(std::string_view name, std::string_view password) {
   start_sodium();
+  const std::optional<std::string> account = account_name(name);
   SqliteStatement select(database_, "SELECT password_hash, stamp FROM teacher WHERE name = ?1");
-  select.bind_text(1, name);
-  if (!select.step()) {
+  if (account) select.bind_text(1, *account);
+  if (!account || !select.step()) {
     hash_matches(stand_in_hash(), password);
     return std::nullopt;
   }
   if (!hash_matches(select.bytes(0), password)) return std::nullopt;
-  return select.bytes(1);
+  return SignedInTeacher{*account, select.bytes(1)};
 }
 
 std::optional<std::string> TeacherAccounts::stamp(std::string_view name) {
+  const std::optional<std::string> account = account_name(name);
+  if (!account) return std::nullopt;
   SqliteStatement select(database_, "SELECT stamp FROM teacher WHERE name = ?1");
-  select.bind_text(1, name);
+  select.bind_text(1, *account);
   if (!select.step()) return std::nullopt;
   return select.bytes(0);
 }

@@ -28,6 +28,15 @@ std::string teacher_name_problem(std::string_view name);
 // Why `password` cannot be one; empty when it can: 8 to 1024 bytes, no line breaks or NUL.
 std::string password_problem(std::string_view password);
 
+// A teacher signed in: their account's own name, whatever the case of the name they gave, and
+// their stamp.
+struct SignedInTeacher {
+  std::string name;
+  std::string stamp;
+
+  bool operator==(const SignedInTeacher&) const = default;
+};
+
 struct TeacherAccount {
   std::string name;
   std::int64_t added = 0;         // seconds since 1970
@@ -47,7 +56,13 @@ class TeacherAccounts {
   // Whether the file is there at all; none there is no teacher.
   static bool present(const std::filesystem::path& file);
 
-  // False when the name is taken. The name and password must pass the checks above.
+  // Names are one account's whatever their case (Unicode's case folding): "Ada" finds the account
+  // "ada". A file made before this rule may hold two such names: each finds its own account by its
+  // own spelling, and a third spelling finds neither.
+
+  // The account's own spelling of `name`; none when no account, or more than one, has it.
+  std::optional<std::string> account_name(std::string_view name);
+  // False when the name is taken, in any case. The name and password must pass the checks above.
   bool add(std::string_view name, std::string_view password);
   // False when there is no such teacher.
   bool remove(std::string_view name);
@@ -56,9 +71,9 @@ class TeacherAccounts {
   std::vector<TeacherAccount> list();
   bool any();
 
-  // The teacher's stamp when `password` is theirs, nullopt otherwise. An unknown name takes as long
-  // as a wrong password, so that the time does not tell which names exist.
-  std::optional<std::string> check_password(std::string_view name, std::string_view password);
+  // The teacher when `password` is theirs, nullopt otherwise. An unknown name takes as long as a
+  // wrong password, so that the time does not tell which names exist.
+  std::optional<SignedInTeacher> check_password(std::string_view name, std::string_view password);
   // A value that changes whenever the teacher's password is set or the account is made again;
   // nullopt when there is no such teacher. A session holds it, and ends when it changes.
   std::optional<std::string> stamp(std::string_view name);

@@ -1,6 +1,7 @@
 #include "journal/teacher_accounts.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "runtime/testing/scratch_files.h"
@@ -53,12 +54,13 @@ TEST_F(TeacherAccountsTest, PasswordsAreCheckedAndEachChangeGivesANewStamp) {
   ASSERT_TRUE(accounts.add("mr_lee", "battery staple"));
   EXPECT_FALSE(accounts.add("ms.khan", "another password")) << "a name taken";
 
-  const std::optional<std::string> stamp = accounts.check_password("ms.khan", "correct horse");
-  ASSERT_TRUE(stamp);
+  const std::optional<SignedInTeacher> khan = accounts.check_password("ms.khan", "correct horse");
+  ASSERT_TRUE(khan);
+  EXPECT_EQ(khan->name, "ms.khan");
+  const std::optional<std::string> stamp = khan->stamp;
   EXPECT_EQ(accounts.stamp("ms.khan"), stamp);
   EXPECT_FALSE(accounts.check_password("ms.khan", "battery staple")) << "another teacher's password";
   EXPECT_FALSE(accounts.check_password("ms.khan", "correct hors"));
-  EXPECT_FALSE(accounts.check_password("MS.KHAN", "correct horse")) << "names are exact";
   EXPECT_FALSE(accounts.check_password("nobody", "correct horse"));
 
   ASSERT_TRUE(accounts.set_password("ms.khan", "a new password"));
@@ -80,6 +82,55 @@ TEST_F(TeacherAccountsTest, PasswordsAreCheckedAndEachChangeGivesANewStamp) {
   ASSERT_TRUE(accounts.remove("ms.khan"));
   ASSERT_TRUE(accounts.add("ms.khan", "a new password"));
   EXPECT_NE(accounts.stamp("ms.khan"), stamp);
+}
+
+// "Ada" and "ada" are one teacher: a second account in another case is refused, and either
+// spelling signs in to the account, as it spells its name.
+TEST_F(TeacherAccountsTest, NamesAreOneWhateverTheirCase) {
+  TeacherAccounts accounts(file(), TeacherAccounts::Opening::make_missing);
+  ASSERT_TRUE(accounts.add("Ms.Khan", "correct horse"));
+  for (const char* taken : {"ms.khan", "MS.KHAN", "Ms.Khan"}) EXPECT_FALSE(accounts.add(taken, "battery staple")) << taken;
+  ASSERT_EQ(accounts.list().size(), 1u);
+  for (const char* spelling : {"ms.khan", "MS.KHAN", "mS.kHaN"}) {
+    EXPECT_EQ(accounts.check_password(spelling, "correct horse"),
+              (SignedInTeacher{"Ms.Khan", *accounts.stamp("Ms.Khan")}))
+        << spelling;
+    EXPECT_EQ(accounts.stamp(spelling), accounts.stamp("Ms.Khan")) << spelling;
+  }
+  // Letters outside ASCII that fold onto ASCII ones (the Kelvin sign, a long s) name no teacher.
+  EXPECT_FALSE(accounts.check_password("ms.\u212Ahan", "correct horse"));
+  EXPECT_FALSE(accounts.stamp("m\u017F.khan"));
+  ASSERT_TRUE(accounts.set_password("MS.KHAN", "a new password"));
+  EXPECT_TRUE(accounts.check_password("Ms.Khan", "a new password"));
+  ASSERT_TRUE(accounts.remove("ms.khan"));
+  EXPECT_TRUE(accounts.list().empty());
+}
+
+// A file made before names were one in any case may hold two: each signs in by its own spelling,
+// and a third spelling, which could be either, finds neither.
+TEST_F(TeacherAccountsTest, AnOlderFilesTwoSpellingsKeepTheirAccounts) {
+  {
+    TeacherAccounts accounts(file(), TeacherAccounts::Opening::make_missing);
+    ASSERT_TRUE(accounts.add("ada", "first password"));
+  }
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(database,
+                         "INSERT INTO teacher SELECT 'Ada', password_hash, 'another stamp', added_at, "
+                         "password_set_at FROM teacher WHERE name = 'ada'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(database);
+  TeacherAccounts accounts(file(), TeacherAccounts::Opening::existing);
+  EXPECT_EQ(accounts.check_password("ada", "first password")->name, "ada");
+  EXPECT_EQ(accounts.check_password("Ada", "first password")->name, "Ada");
+  EXPECT_EQ(accounts.stamp("Ada"), "another stamp");
+  EXPECT_FALSE(accounts.check_password("ADA", "first password"));
+  EXPECT_FALSE(accounts.stamp("ADA"));
+  ASSERT_TRUE(accounts.set_password("Ada", "second password"));
+  EXPECT_TRUE(accounts.check_password("ada", "first password"));
+  ASSERT_TRUE(accounts.remove("Ada"));
+  EXPECT_EQ(accounts.check_password("ADA", "first password")->name, "ada") << "one spelling left";
 }
 
 TEST_F(TeacherAccountsTest, AnotherProgramsFileIsRefused) {

@@ -965,12 +965,12 @@ void WorksheetServer::State::sign_in(const httplib::Request& request, httplib::R
               sign_in_page(name, "Too many failed sign-ins: try again in " + std::to_string(wait.count()) + " s."));
     return;
   }
-  std::optional<std::string> stamp;
+  std::optional<TeacherSignIn> signed_in;
   {
     const Slot slot(hashing);
-    stamp = service.sign_in(name, password);
+    signed_in = service.sign_in(name, password);
   }
-  if (!stamp) {
+  if (!signed_in) {
     throttle.failed(name, request.remote_addr);
     send_html(response, 401, sign_in_page(name, "Wrong name or password."));
     return;
@@ -981,7 +981,8 @@ void WorksheetServer::State::sign_in(const httplib::Request& request, httplib::R
           cookie_value(request.get_header_value("Cookie"), session_cookie_name(secure_cookies()))) {
     sessions.end(*old);
   }
-  const std::string token = sessions.start(name, *stamp);
+  // The session is the account's, as the account spells its name.
+  const std::string token = sessions.start(signed_in->teacher, signed_in->stamp);
   response.set_header("Set-Cookie", session_cookie(secure_cookies(), token, limits.sessions.lifetime.count()));
   response.set_redirect("/", 303);
 }

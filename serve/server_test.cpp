@@ -601,6 +601,16 @@ TEST_F(SignedInTest, EveryRouteButSignInAndTheStyleSheetNeedsASession) {
   }
 }
 
+// A name typed in another case signs in to the account, as the account spells it.
+TEST_F(SignedInTest, ANameInAnotherCaseSignsInToItsAccount) {
+  const std::string shouted = sign_in("MS.KHAN", "correct horse");
+  ASSERT_FALSE(shouted.empty());
+  auto listed = get("/sets", shouted);
+  ASSERT_TRUE(listed);
+  EXPECT_TRUE(holds(listed->body, "Signed in as <strong>ms.khan</strong>"));
+  EXPECT_TRUE(holds(listed->body, "href=\"/reprint/3/key\""));
+}
+
 TEST_F(SignedInTest, AnotherTeachersSessionReachesNoneOfTheSets) {
   std::vector<std::string> paths = {khan_set_, khan_set_ + "/pupils.pdf", khan_set_ + "/keys.pdf"};
   for (const char* id : {"1", "2", "3"}) {

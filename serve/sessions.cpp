@@ -7,8 +7,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "journal/names.h"
+
 namespace sumforge {
 namespace {
+
+// A name's count, whatever its case: every spelling that signs in to one account counts as one.
+std::string name_key(std::string_view name) { return "name:" + name_match_key(name); }
 
 void start_sodium() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
@@ -93,7 +98,7 @@ std::chrono::seconds SignInThrottle::wait_for(const std::string& key, std::chron
 std::chrono::seconds SignInThrottle::wait(std::string_view name, std::string_view address) {
   const auto now = clock_();
   std::lock_guard lock(mutex_);
-  return std::max(wait_for("name:" + std::string(name), now), wait_for("address:" + std::string(address), now));
+  return std::max(wait_for(name_key(name), now), wait_for("address:" + std::string(address), now));
 }
 
 void SignInThrottle::count_failure(const std::string& key, std::chrono::seconds most) {
@@ -125,13 +130,13 @@ void SignInThrottle::forget_old(std::chrono::steady_clock::time_point now) {
 void SignInThrottle::failed(std::string_view name, std::string_view address) {
   std::lock_guard lock(mutex_);
   forget_old(clock_());
-  count_failure("name:" + std::string(name), policy_.most_for_a_name);
+  count_failure(name_key(name), policy_.most_for_a_name);
   count_failure("address:" + std::string(address), policy_.most_for_an_address);
 }
 
 void SignInThrottle::succeeded(std::string_view name, std::string_view address) {
   std::lock_guard lock(mutex_);
-  counts_.erase("name:" + std::string(name));
+  counts_.erase(name_key(name));
   counts_.erase("address:" + std::string(address));
 }
 

@@ -32,6 +32,15 @@ TEST_F(OnATestClock, ANameTriedFromManyAddressesWaitsAndTheWaitsDouble) {
   EXPECT_EQ(throttle.wait("ms.khan", "10.0.9.8"), 0s) << "a day later the count starts again";
 }
 
+// Every spelling of a name signs in to one account, so they share one count.
+TEST_F(OnATestClock, ANameInEveryCaseIsOneName) {
+  SignInThrottle throttle({}, clock());
+  for (const char* spelling : {"ms.khan", "MS.KHAN", "Ms.Khan", "mS.kHAN"}) throttle.failed(spelling, "10.0.0.1");
+  EXPECT_EQ(throttle.wait("MS.khan", "10.0.9.9"), 1s);
+  throttle.succeeded("MS.KHAN", "10.0.9.9");
+  EXPECT_EQ(throttle.wait("ms.khan", "10.0.9.9"), 0s);
+}
+
 TEST_F(OnATestClock, AnAddressTryingManyNamesWaitsLongerThanAName) {
   SignInThrottle throttle({}, clock());
   for (int name = 0; name < 14; ++name) throttle.failed("guess" + std::to_string(name), "10.0.0.7");

@@ -414,10 +414,13 @@ bool EngineWorksheetService::has_teachers() {
   return TeacherAccounts(*file, TeacherAccounts::Opening::existing).any();
 }
 
-std::optional<std::string> EngineWorksheetService::sign_in(const std::string& teacher, const std::string& password) {
+std::optional<TeacherSignIn> EngineWorksheetService::sign_in(const std::string& teacher, const std::string& password) {
   std::optional<std::filesystem::path> file = teachers_file();
   if (!file || !TeacherAccounts::present(*file)) return std::nullopt;
-  return TeacherAccounts(*file, TeacherAccounts::Opening::existing).check_password(teacher, password);
+  std::optional<SignedInTeacher> signed_in =
+      TeacherAccounts(*file, TeacherAccounts::Opening::existing).check_password(teacher, password);
+  if (!signed_in) return std::nullopt;
+  return TeacherSignIn{std::move(signed_in->name), std::move(signed_in->stamp)};
 }
 
 std::optional<std::string> EngineWorksheetService::teacher_stamp(const std::string& teacher) {

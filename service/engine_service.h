@@ -49,7 +49,7 @@ class EngineWorksheetService : public WorksheetService {
   std::optional<std::string> class_progress_pdf(const std::string& name, const Viewer& viewer) override;
   // The accounts in teachers.sqlite beside the journal; none while the journal is off.
   bool has_teachers() override;
-  std::optional<std::string> sign_in(const std::string& teacher, const std::string& password) override;
+  std::optional<TeacherSignIn> sign_in(const std::string& teacher, const std::string& password) override;
   std::optional<std::string> teacher_stamp(const std::string& teacher) override;
 
  private:

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "journal/class_list.h"
 #include "journal/journal.h"
 #include "journal/teacher_accounts.h"
 #include "printout/test_support.h"
@@ -178,9 +179,10 @@ TEST_F(EngineService, TheAccountsBesideTheJournalSignTeachersIn) {
     accounts.add("ms.khan", "correct horse");
   }
   EXPECT_TRUE(service_.has_teachers());
-  const std::optional<std::string> stamp = service_.sign_in("ms.khan", "correct horse");
-  ASSERT_TRUE(stamp);
-  EXPECT_EQ(service_.teacher_stamp("ms.khan"), stamp);
+  const std::optional<TeacherSignIn> signed_in = service_.sign_in("MS.Khan", "correct horse");
+  ASSERT_TRUE(signed_in);
+  EXPECT_EQ(signed_in->teacher, "ms.khan") << "the account's own spelling";
+  EXPECT_EQ(service_.teacher_stamp("ms.khan"), signed_in->stamp);
   EXPECT_FALSE(service_.sign_in("ms.khan", "wrong horse"));
   EXPECT_FALSE(service_.teacher_stamp("mr.lee"));
   settings_["SUMFORGE_JOURNAL"] = "off";
@@ -261,6 +263,26 @@ TEST_F(EngineService, ShowsTheClassesTheirNewestSheetsAndSavesTheirScoresAllOrNo
   ASSERT_TRUE(charts);
   EXPECT_EQ(pages_of(*charts), 1);
   EXPECT_FALSE(service_.class_progress_pdf("5C", std::nullopt));
+}
+
+// A new list on the page that spells a pupil in capitals, or with her letters decomposed as some
+// editors save them, shows her with the sheets and scores she had.
+TEST_F(EngineService, FindsAPupilsSheetsThroughANewListsSpellingOfHerName) {
+  Journal journal(settings_["SUMFORGE_JOURNAL"]);
+  ASSERT_TRUE(journal.add_class({"4B", {{"zoë ng", "1", false, ""}, {"Abe", "1", false, ""}}}, false, 100, "ada"));
+  service_.make(division(1), "ada");
+  const std::int64_t zoes = journal.list({}).at(0).id;
+  journal.link_pupil(zoes, "4B", "zoë ng");
+  journal.set_score({zoes, 20, std::nullopt, local_today(), 101});
+  for (const char* spelling : {"ZOË NG", "ZOE\u0308 NG"}) {
+    const std::vector<Pupil> pupils = read_class_list("name,tier,print,notes\nAbe,1,,\n" + std::string(spelling) + ",1,,\n");
+    ASSERT_EQ(service_.import_class({"4B", pupils}, true, "ada"), ClassImport::replaced) << spelling;
+    const std::vector<PupilNewestSheet> sheets = service_.class_sheets("4B", "ada").value();
+    ASSERT_EQ(sheets.size(), 2U);
+    EXPECT_EQ(sheets[1].pupil.name, "ZOË NG") << spelling;
+    EXPECT_EQ(sheets[1].set_id, zoes) << spelling;
+    EXPECT_EQ(sheets[1].correct, 20) << spelling;
+  }
 }
 
 // A class shows to its teacher alone; with no accounts, the classes of no teacher show. Another's

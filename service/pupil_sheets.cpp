@@ -5,6 +5,7 @@
 #include <set>
 
 #include "catalogue/limits.h"
+#include "journal/names.h"
 #include "practice/description_toml.h"
 #include "practice/draw.h"
 #include "practice/tier_sheets.h"
@@ -17,9 +18,6 @@
 
 namespace sumforge {
 namespace {
-
-// Names in the journal's order of them (NOCASE): by their ASCII letters in lower case.
-std::string name_key(std::string_view name) { return ascii_lowered(name); }
 
 std::int64_t seed_after(std::int64_t first, std::int64_t steps) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + static_cast<std::uint64_t>(steps));
@@ -115,10 +113,12 @@ std::optional<std::string> pupil_sheets_refusal(const PupilSheetOrder& order, co
 }
 
 PupilSheets make_pupil_sheets(const PupilSheetOrder& order, const ClassList& list, Journal* journal) {
+  // Drawn in an order no locale changes, so that a set number gives each pupil the same sheet
+  // wherever it is made again.
   std::vector<const Pupil*> pupils;
   for (const Pupil& pupil : list.pupils) pupils.push_back(&pupil);
   std::sort(pupils.begin(), pupils.end(),
-            [](const Pupil* one, const Pupil* other) { return name_key(one->name) < name_key(other->name); });
+            [](const Pupil* one, const Pupil* other) { return ascii_lowered(one->name) < ascii_lowered(other->name); });
   PupilSheets made;
   if (order.seed) {
     draw_tiers(order, pupils, *order.seed, made.sheets);
@@ -132,9 +132,9 @@ PupilSheets make_pupil_sheets(const PupilSheetOrder& order, const ClassList& lis
       first = end > kFreshSeedsHigh - kCopies.high * 4 ? kFreshSeedsLow : end;
     }
   }
-  std::sort(made.sheets.begin(), made.sheets.end(), [](const PupilSheet& one, const PupilSheet& other) {
-    return name_key(one.pupil.name) < name_key(other.pupil.name);
-  });
+  // Printed by name, as a person of the locale lists them.
+  NameOrder::of_process().sort(made.sheets,
+                               [](const PupilSheet& sheet) -> const std::string& { return sheet.pupil.name; });
   std::vector<practice::DrawnSheet> drawn;
   for (const PupilSheet& sheet : made.sheets) drawn.push_back(sheet.sheet);
   made.pupils_pdf = pdf_of(drawn, order.paper, false);

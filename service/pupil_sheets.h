@@ -56,7 +56,7 @@ struct PupilSheet {
 };
 
 struct PupilSheets {
-  std::vector<PupilSheet> sheets;  // by the pupils' names, in any case of their ASCII letters
+  std::vector<PupilSheet> sheets;  // by the pupils' names, in the order of the process's locale
   std::string pupils_pdf;
   std::string keys_pdf;  // each sheet's key, in the same order
 };

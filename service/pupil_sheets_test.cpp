@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "practice/tier_sheets.h"
 #include "printout/practice_pages.h"
+#include "runtime/testing/scoped_environment.h"
 #include "runtime/testing/scratch_files.h"
 
 namespace sumforge {
@@ -67,6 +69,34 @@ TEST_F(PupilSheetsTest, EachPupilsSheetByNameAtTheirTierAndPrintWithNoSheetNumbe
   EXPECT_EQ(make_pupil_sheets(order_for_tiers(), list, nullptr).pupils_pdf, made.pupils_pdf);
 }
 
+// The pupils' PDF lists a class as a person of the locale would; each pupil's sheet is the same
+// in every locale.
+TEST_F(PupilSheetsTest, PrintedInTheOrderOfTheLocaleEachPupilWithTheSameSheet) {
+  ClassList list{"4B", {}};
+  for (const char* name : {"Zoë Ng", "Ñandú", "Łukasz", "Nora", "Lwia"}) list.pupils.push_back({name, "1", false});
+  struct Case {
+    const char* locale;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"en_US.UTF-8", {"Łukasz", "Lwia", "Ñandú", "Nora", "Zoë Ng"}},
+      {"de_DE.UTF-8", {"Łukasz", "Lwia", "Ñandú", "Nora", "Zoë Ng"}},
+      {"es_ES.UTF-8", {"Łukasz", "Lwia", "Nora", "Ñandú", "Zoë Ng"}},
+      {"pl_PL.UTF-8", {"Lwia", "Łukasz", "Ñandú", "Nora", "Zoë Ng"}},
+  };
+  std::map<std::string, int> sheet_of_pupil;
+  for (const Case& c : cases) {
+    ScopedEnvironment environment;
+    environment.set_collation_locale(c.locale);
+    std::vector<std::string> names;
+    for (const PupilSheet& sheet : make_pupil_sheets(order_for_tiers(), list, nullptr).sheets) {
+      names.push_back(sheet.sheet.pupil);
+      const auto [kept, first] = sheet_of_pupil.emplace(sheet.sheet.pupil, sheet.sheet.sheet_number);
+      EXPECT_EQ(kept->second, sheet.sheet.sheet_number) << c.locale << ": " << sheet.sheet.pupil;
+    }
+    EXPECT_EQ(names, c.order) << c.locale;
+  }
+}
+
 TEST_F(PupilSheetsTest, Refusals) {
   const ClassList list = class_of_nine();
   PupilSheetOrder missing = order_for_tiers();
@@ -119,6 +149,12 @@ TEST_F(PupilSheetsTest, JournaledAllOrNoneAndReprintedByteForByte) {
     ASSERT_TRUE(reprinted);
     EXPECT_EQ(reprinted->set_id, ids.at(7));
     EXPECT_EQ(reprinted->pdf, alone);
+  }
+  // A name is found in any case and either composition of its letters.
+  for (const char* typed : {"ZOË NG", "zoë ng", "ZOE\u0308 NG", "zoe\u0308 ng"}) {
+    const std::optional<ReprintedPupilSheet> reprinted = reprint_latest_of_pupil(journal, typed, SetPart::key);
+    ASSERT_TRUE(reprinted) << typed;
+    EXPECT_EQ(reprinted->set_id, ids.back()) << typed;
   }
   EXPECT_FALSE(reprint_latest_of_pupil(journal, "Nobody", SetPart::key));
 }

@@ -47,6 +47,12 @@ struct MadeSet {
   std::string class_name = {};                 // a set of a class's pupils, one sheet each, in place of both
 };
 
+// A teacher signed in on the page: their account's name and the stamp their session holds.
+struct TeacherSignIn {
+  std::string teacher;
+  std::string stamp;
+};
+
 // Whose sets a page shows: a teacher's own, or with no accounts (this computer alone) every set.
 using Viewer = std::optional<std::string>;
 
@@ -183,8 +189,9 @@ class WorksheetService {
 
   // The teachers' accounts. With none, the page is for this computer alone and needs no sign-in.
   virtual bool has_teachers() = 0;
-  // The teacher's stamp when `password` is theirs; nullopt for a wrong name or password.
-  virtual std::optional<std::string> sign_in(const std::string& teacher, const std::string& password) = 0;
+  // The teacher, by their account's own name whatever the case of `teacher`, with their stamp when
+  // `password` is theirs; nullopt for a wrong name or password.
+  virtual std::optional<TeacherSignIn> sign_in(const std::string& teacher, const std::string& password) = 0;
   // The teacher's stamp now, which changes with every new password; nullopt when the account is gone.
   virtual std::optional<std::string> teacher_stamp(const std::string& teacher) = 0;
 };

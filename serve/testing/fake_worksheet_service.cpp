@@ -360,11 +360,13 @@ bool FakeWorksheetService::has_teachers() {
   return !accounts_.empty();
 }
 
-std::optional<std::string> FakeWorksheetService::sign_in(const std::string& teacher, const std::string& password) {
+// Names in any case find their account, as the accounts' file finds them.
+std::optional<TeacherSignIn> FakeWorksheetService::sign_in(const std::string& teacher, const std::string& password) {
   std::lock_guard lock(journal_mutex_);
-  auto account = accounts_.find(teacher);
+  auto account = std::find_if(accounts_.begin(), accounts_.end(),
+                              [&](const auto& kept) { return equal_ignoring_ascii_case(kept.first, teacher); });
   if (account == accounts_.end() || account->second.password != password) return std::nullopt;
-  return account->second.stamp;
+  return TeacherSignIn{account->first, account->second.stamp};
 }
 
 std::optional<std::string> FakeWorksheetService::teacher_stamp(const std::string& teacher) {

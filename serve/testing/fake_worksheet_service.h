@@ -47,7 +47,7 @@ class FakeWorksheetService : public WorksheetService {
                                                          const std::string& done_on) override;
   std::optional<std::string> class_progress_pdf(const std::string& name, const Viewer& viewer) override;
   bool has_teachers() override;
-  std::optional<std::string> sign_in(const std::string& teacher, const std::string& password) override;
+  std::optional<TeacherSignIn> sign_in(const std::string& teacher, const std::string& password) override;
   std::optional<std::string> teacher_stamp(const std::string& teacher) override;
 
   // The accounts, at any time. The fake keeps passwords as they are given: a test's own.

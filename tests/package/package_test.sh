@@ -22,7 +22,7 @@ lintian --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || {
   fail "lintian"
 }
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libncursesw6 libcairo2 libpango-1.0-0 fonts-dejavu-core; do
+for needed in libc6 libncursesw6 libcairo2 libpango-1.0-0 "libicu[0-9]+" fonts-dejavu-core; do
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 
