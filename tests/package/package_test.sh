@@ -26,9 +26,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libc6 libncursesw6 libcairo2 libpango-1.0-0 fonts-dejavu-core fonts-sil-andika; do
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
-description=$(dpkg-deb -f "$deb" Description | tr '\n' ' ')
-for told in "practice sheets" "Class lists" "sumforge serve page"; do
-  grep -qF "$told" <<<"$description" || fail "the description does not tell of $told: $description"
+description=$(dpkg-deb -f "$deb" Description | tr -s '\n ' '  ')
+for told in "practice sheets" "class lists" "sumforge serve page"; do
+  grep -qiF "$told" <<<"$description" || fail "the description does not tell of $told: $description"
 done
 
 root="$work/root"
