@@ -119,7 +119,8 @@ std::string use_certificate_chain(SSL_CTX& context, const std::string& bytes, st
 std::string use_private_key(SSL_CTX& context, const std::string& bytes) {
   BioPointer bio = memory_bio(bytes);
   bool pass_phrase_asked = false;
-  std::unique_ptr<EVP_PKEY, KeyFree> key(PEM_read_bio_PrivateKey(bio.get(), nullptr, no_pass_phrase, &pass_phrase_asked));
+  std::unique_ptr<EVP_PKEY, KeyFree> key(
+      PEM_read_bio_PrivateKey(bio.get(), nullptr, no_pass_phrase, &pass_phrase_asked));
   if (pass_phrase_asked) {
     ERR_clear_error();
     return "the key is under a pass phrase, which the server does not take: give it the key without one "
@@ -161,7 +162,8 @@ TlsLoading use_tls_files(SSL_CTX& context, const TlsFiles& files) {
   } else if (why = use_private_key(context, *key); !why.empty()) {
     loading.refusal = "--tls-key " + files.key + ": " + why;
   }
-  for (const std::string& warning : warnings) loading.warnings.push_back("--tls-cert " + files.certificate + ": " + warning);
+  for (const std::string& warning : warnings)
+    loading.warnings.push_back("--tls-cert " + files.certificate + ": " + warning);
   return loading;
 }
 

@@ -124,15 +124,17 @@ TEST_F(TlsFilesTest, WhatIsNoRegularFileIsRefusedUnreadAndWithoutWaiting) {
 TEST_F(TlsFilesTest, AKeyUnderAPassPhraseIsRefusedWithoutAsking) {
   write_key(key_path(), key_.get(), "correct horse");
   const TlsLoading loading = load({certificate_path(), key_path()});
-  EXPECT_TRUE(loading.refusal.starts_with("--tls-key " + key_path() + ": the key is under a pass phrase, which the "
+  EXPECT_TRUE(loading.refusal.starts_with("--tls-key " + key_path() +
+                                          ": the key is under a pass phrase, which the "
                                           "server does not take"))
       << loading.refusal;
 }
 
 TEST_F(TlsFilesTest, AnotherKeyOrAFileThatIsNoCertificateIsRefused) {
   write_key(path("other.pem"), new_key().get());
-  EXPECT_TRUE(load({certificate_path(), path("other.pem")})
-                  .refusal.starts_with("--tls-key " + path("other.pem") + ": not the private key of the certificate ("));
+  EXPECT_TRUE(
+      load({certificate_path(), path("other.pem")})
+          .refusal.starts_with("--tls-key " + path("other.pem") + ": not the private key of the certificate ("));
   EXPECT_TRUE(load({key_path(), key_path()})
                   .refusal.starts_with("--tls-cert " + key_path() + ": not a certificate in PEM (no start line)"));
 }

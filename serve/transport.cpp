@@ -373,9 +373,8 @@ void Transport::Impl::receive() {
     Clock::time_point next_deadline = Clock::time_point::max();
     for (const ConnectionPointer& connection : waiting) {
       polled.push_back(pollfd{connection->socket, connection->wanted, 0});
-      next_deadline = std::min(next_deadline, connection->waiting_since + (connection->closing
-                                                                                   ? std::chrono::milliseconds(kClosingTime)
-                                                                                   : limits.request_time));
+      const Clock::duration allowed = connection->closing ? Clock::duration(kClosingTime) : limits.request_time;
+      next_deadline = std::min(next_deadline, connection->waiting_since + allowed);
     }
     int timeout = -1;
     if (next_deadline != Clock::time_point::max()) {
