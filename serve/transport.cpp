@@ -45,6 +45,9 @@ constexpr std::size_t kMostWaitedBodyBytes = 64 * 1024;
 // What a stop leaves the workers to finish the answers under way.
 constexpr std::chrono::milliseconds kStopGrace{1000};
 constexpr std::size_t kMostRequestsPerConnection = 100;
+// One worker for each processor, within these: the service's unit bounds its threads (TasksMax=).
+constexpr unsigned kFewestWorkers = 8;
+constexpr unsigned kMostWorkers = 64;
 // How long a connection whose last answer is sent has to close after it, its further bytes dropped.
 constexpr std::chrono::seconds kClosingTime{2};
 
@@ -208,7 +211,7 @@ void Transport::Impl::admit(socket_t socket) {
 
 void Transport::Impl::start() {
   reception = std::thread([this] { receive(); });
-  const unsigned count = std::max(8u, std::thread::hardware_concurrency());
+  const unsigned count = std::clamp(std::thread::hardware_concurrency(), kFewestWorkers, kMostWorkers);
   for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { work(); });
 }
 
