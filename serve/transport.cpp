@@ -434,22 +434,25 @@ void Transport::Impl::answer(ConnectionPointer connection) {
   if (connection->refusal != 0) {
     refuse(stream, *connection);
     connection->shut_writing();
-    std::lock_guard lock(mutex);
-    if (stopping) return;
-    returned.push_back(std::move(connection));
-    wake_reception();
-    return;
+  } else {
+    const bool close_after =
+        stopped || !connection->request_framed || ++connection->requests >= kMostRequestsPerConnection;
+    bool closed = false;
+    const bool answered = answer_request(stream, close_after, closed, connection->ssl);
+    if (!answered) return;
+    if (!connection->request_framed) {
+      // Its body, too large to wait for, is still on its way.
+      connection->shut_writing();
+    } else if (closed || close_after || connection->taken != connection->request_end) {
+      // A request that the handler answered without reading its whole body leaves bytes that are
+      // no request of their own: the connection ends.
+      return;
+    } else {
+      connection->received.erase(0, connection->taken);
+      connection->taken = 0;
+      connection->request_end = 0;
+    }
   }
-  const bool close_after =
-      stopped || !connection->request_framed || ++connection->requests >= kMostRequestsPerConnection;
-  bool closed = false;
-  const bool answered = answer_request(stream, close_after, closed, connection->ssl);
-  // A request that the handler answered without reading its whole body leaves bytes that are no
-  // request of their own: the connection ends.
-  if (!answered || closed || close_after || connection->taken != connection->request_end) return;
-  connection->received.erase(0, connection->taken);
-  connection->taken = 0;
-  connection->request_end = 0;
   std::lock_guard lock(mutex);
   if (stopping) return;
   returned.push_back(std::move(connection));

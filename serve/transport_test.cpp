@@ -40,7 +40,7 @@ Exchange send_whole(int port, const std::string& request) {
 
 class TransportTest : public testing::RunningServer {};
 
-TEST_F(TransportTest, AHeadTooLargeOrNotInCrlfLinesIsAnsweredAndItsConnectionClosed) {
+TEST_F(TransportTest, AHeadTooLargeOrNotInCrlfLinesOrABodyTooLargeIsAnsweredAndItsConnectionClosed) {
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port_);
   struct Case {
     std::string request;
@@ -58,6 +58,11 @@ TEST_F(TransportTest, AHeadTooLargeOrNotInCrlfLinesIsAnsweredAndItsConnectionClo
       {"GET / HTTP/1.1\r\n" + host + "\r\nX-Note: a\r\n folded\r\nConnection: close\r\n\r\n",
        "HTTP/1.1 400 Bad Request\r\n"},
       {"GET / HTTP/1.1\r\n" + host + "\r\nConnection: close\r\n\r\n", "HTTP/1.1 200 OK\r\n"},
+      // A body too large to wait for is refused, and dropped as it comes.
+      {"POST /make HTTP/1.1\r\n" + host + "\r\nOrigin: http://127.0.0.1:" + std::to_string(port_) +
+           "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 4194304\r\n\r\n" +
+           std::string(4 * 1024 * 1024, 'a'),
+       "HTTP/1.1 413 Payload Too Large\r\n"},
   };
   for (const Case& c : cases) {
     const auto [sent, answer] = send_whole(port_, c.request);
