@@ -18,6 +18,7 @@ namespace {
 
 // Far more than a certificate with its chain, or a key, in PEM.
 constexpr off_t kMostFileBytes = 1024 * 1024;
+constexpr char kTooLarge[] = "larger than a certificate or key in PEM is (1 MiB)";
 
 struct BioFree {
   void operator()(BIO* bio) const { BIO_free(bio); }
@@ -53,18 +54,17 @@ std::optional<std::string> regular_file_bytes(const std::string& path, std::stri
   } else if (!S_ISREG(status.st_mode)) {
     refusal = S_ISDIR(status.st_mode) ? "a folder, not a file" : "not a regular file";
   } else if (status.st_size > kMostFileBytes) {
-    refusal = "larger than a certificate or key in PEM is (1 MiB)";
+    refusal = kTooLarge;
   } else {
     bytes.emplace();
     char buffer[16 * 1024];
-    for (;;) {
-      const ssize_t count = read(file, buffer, sizeof buffer);
+    for (ssize_t count; (count = read(file, buffer, sizeof buffer)) != 0;) {
       if (count < 0 && errno == EINTR) continue;
-      if (count < 0) {
-        refusal = std::strerror(errno);
+      if (count < 0 || bytes->size() + static_cast<std::size_t>(count) > kMostFileBytes) {
+        refusal = count < 0 ? std::strerror(errno) : kTooLarge;
         bytes.reset();
+        break;
       }
-      if (count <= 0 || bytes->size() + static_cast<std::size_t>(count) > kMostFileBytes) break;
       bytes->append(buffer, static_cast<std::size_t>(count));
     }
   }
@@ -151,7 +151,7 @@ TlsLoading use_tls_files(SSL_CTX& context, const TlsFiles& files) {
     loading.refusal = "--tls-cert " + files.certificate + ": " + why;
     return loading;
   }
-  const std::optional<std::string> key = regular_file_bytes(files.key, why);
+  std::optional<std::string> key = regular_file_bytes(files.key, why);
   if (!key) {
     loading.refusal = "--tls-key " + files.key + ": " + why;
     return loading;
@@ -162,6 +162,8 @@ TlsLoading use_tls_files(SSL_CTX& context, const TlsFiles& files) {
   } else if (why = use_private_key(context, *key); !why.empty()) {
     loading.refusal = "--tls-key " + files.key + ": " + why;
   }
+  // The key stays in OpenSSL's context alone.
+  OPENSSL_cleanse(key->data(), key->size());
   for (const std::string& warning : warnings)
     loading.warnings.push_back("--tls-cert " + files.certificate + ": " + warning);
   return loading;
