@@ -60,7 +60,7 @@ std::optional<std::string> regular_file_bytes(const std::string& path, std::stri
     char buffer[16 * 1024];
     for (ssize_t count; (count = read(file, buffer, sizeof buffer)) != 0;) {
       if (count < 0 && errno == EINTR) continue;
-      if (count < 0 || bytes->size() + static_cast<std::size_t>(count) > kMostFileBytes) {
+      if (count < 0 || bytes->size() + static_cast<std::size_t>(count) > static_cast<std::size_t>(kMostFileBytes)) {
         refusal = count < 0 ? std::strerror(errno) : kTooLarge;
         bytes.reset();
         break;
