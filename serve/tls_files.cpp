@@ -39,15 +39,20 @@ int no_pass_phrase(char*, int, int, void* asked) {
   return -1;
 }
 
+struct FileBytes {
+  std::string bytes;
+  mode_t mode = 0;
+};
+
 // The bytes of the file at `path`, opened without waiting for a writer and read only when it is a
 // regular file; nullopt with the reason in `refusal`.
-std::optional<std::string> regular_file_bytes(const std::string& path, std::string& refusal) {
+std::optional<FileBytes> regular_file_bytes(const std::string& path, std::string& refusal) {
   const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file < 0) {
     refusal = std::strerror(errno);
     return std::nullopt;
   }
-  std::optional<std::string> bytes;
+  std::optional<FileBytes> file_bytes;
   struct stat status {};
   if (fstat(file, &status) != 0) {
     refusal = std::strerror(errno);
@@ -56,20 +61,21 @@ std::optional<std::string> regular_file_bytes(const std::string& path, std::stri
   } else if (status.st_size > kMostFileBytes) {
     refusal = kTooLarge;
   } else {
-    bytes.emplace();
+    file_bytes.emplace().mode = status.st_mode;
+    std::string& bytes = file_bytes->bytes;
     char buffer[16 * 1024];
     for (ssize_t count; (count = read(file, buffer, sizeof buffer)) != 0;) {
       if (count < 0 && errno == EINTR) continue;
-      if (count < 0 || bytes->size() + static_cast<std::size_t>(count) > static_cast<std::size_t>(kMostFileBytes)) {
+      if (count < 0 || bytes.size() + static_cast<std::size_t>(count) > static_cast<std::size_t>(kMostFileBytes)) {
         refusal = count < 0 ? std::strerror(errno) : kTooLarge;
-        bytes.reset();
+        file_bytes.reset();
         break;
       }
-      bytes->append(buffer, static_cast<std::size_t>(count));
+      bytes.append(buffer, static_cast<std::size_t>(count));
     }
   }
   close(file);
-  return bytes;
+  return file_bytes;
 }
 
 BioPointer memory_bio(const std::string& bytes) {
@@ -146,26 +152,32 @@ TlsLoading use_tls_files(SSL_CTX& context, const TlsFiles& files) {
   SSL_CTX_set_default_passwd_cb(&context, no_pass_phrase);
   SSL_CTX_set_default_passwd_cb_userdata(&context, nullptr);
   std::string why;
-  const std::optional<std::string> certificate = regular_file_bytes(files.certificate, why);
+  const std::optional<FileBytes> certificate = regular_file_bytes(files.certificate, why);
   if (!certificate) {
     loading.refusal = "--tls-cert " + files.certificate + ": " + why;
     return loading;
   }
-  std::optional<std::string> key = regular_file_bytes(files.key, why);
+  std::optional<FileBytes> key = regular_file_bytes(files.key, why);
   if (!key) {
     loading.refusal = "--tls-key " + files.key + ": " + why;
     return loading;
   }
   std::vector<std::string> warnings;
-  if (why = use_certificate_chain(context, *certificate, warnings); !why.empty()) {
+  if (why = use_certificate_chain(context, certificate->bytes, warnings); !why.empty()) {
     loading.refusal = "--tls-cert " + files.certificate + ": " + why;
-  } else if (why = use_private_key(context, *key); !why.empty()) {
+  } else if (why = use_private_key(context, key->bytes); !why.empty()) {
     loading.refusal = "--tls-key " + files.key + ": " + why;
   }
   // The key stays in OpenSSL's context alone.
-  OPENSSL_cleanse(key->data(), key->size());
+  OPENSSL_cleanse(key->bytes.data(), key->bytes.size());
   for (const std::string& warning : warnings)
     loading.warnings.push_back("--tls-cert " + files.certificate + ": " + warning);
+  if ((key->mode & S_IROTH) != 0) {
+    loading.warnings.push_back("--tls-key " + files.key +
+                               ": every user of this computer can read the key, and so pass for this server: "
+                               "chmod o-r " +
+                               files.key);
+  }
   return loading;
 }
 

@@ -1,5 +1,6 @@
 #include "serve/tls_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "serve/transport.h"
 
@@ -66,8 +68,11 @@ class TlsFilesTest : public ::testing::Test {
   std::string key_path() const { return path("key.pem"); }
   std::string certificate_path() const { return path("cert.pem"); }
 
+  // Readable by its owner alone, as a key is kept.
   static void write_key(const std::string& file, EVP_PKEY* key, const char* pass_phrase = nullptr) {
-    FILE* out = std::fopen(file.c_str(), "w");
+    const int descriptor = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(descriptor, 0);
+    FILE* out = fdopen(descriptor, "w");
     ASSERT_NE(out, nullptr);
     const auto* phrase = reinterpret_cast<const unsigned char*>(pass_phrase);
     PEM_write_PrivateKey(out, key, pass_phrase != nullptr ? EVP_aes_256_cbc() : nullptr, phrase,
@@ -137,6 +142,16 @@ TEST_F(TlsFilesTest, AnotherKeyOrAFileThatIsNoCertificateIsRefused) {
           .refusal.starts_with("--tls-key " + path("other.pem") + ": not the private key of the certificate ("));
   EXPECT_TRUE(load({key_path(), key_path()})
                   .refusal.starts_with("--tls-cert " + key_path() + ": not a certificate in PEM (no start line)"));
+}
+
+TEST_F(TlsFilesTest, AKeyThatEveryUserCanReadIsAWarning) {
+  ASSERT_EQ(chmod(key_path().c_str(), 0644), 0);
+  const TlsLoading loading = load({certificate_path(), key_path()});
+  EXPECT_EQ(loading.refusal, "");
+  EXPECT_EQ(loading.warnings, std::vector<std::string>{"--tls-key " + key_path() +
+                                                       ": every user of this computer can read the key, and so pass "
+                                                       "for this server: chmod o-r " +
+                                                       key_path()});
 }
 
 TEST_F(TlsFilesTest, ACertificateOutOfItsDatesIsAWarningWithThem) {
