@@ -81,7 +81,13 @@ under one sheet number.
 The suite runs full-screen in a terminal of 80x25 characters. Its printouts
 become PDF files, or go as ESC/P bytes to a line printer or a command. The
 sumforge command also prints class sets without the screen, keeps a journal
-of every printed set and reprints any of them.]])
+of every printed set and reprints any of them.
+
+Practice sheets mix exercises on one page, from presets or a sheet file, in
+a font made for young readers. Class lists give each pupil a sheet of their
+tier, and the scores entered become each pupil's progress. The sumforge
+serve page offers the same in a browser, for the teachers of a school, each
+signed in to their own classes and sets.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -90,10 +96,11 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries' packages come from the programs themselves (dpkg-shlibdeps); the PDF pages are
-# drawn with a font that is read from its file.
+# The libraries' packages come from the programs themselves (dpkg-shlibdeps); the fonts are data:
+# the worksheets are drawn in DejaVu Sans Mono, read from its file, and the practice sheets set in
+# Andika, which fontconfig finds by its name.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-sil-andika")
 set(SUMFORGE_MAINTAINER_DIR ${SUMFORGE_PACKAGING_DIR}/maintainer)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${SUMFORGE_MAINTAINER_DIR}/postinst ${SUMFORGE_MAINTAINER_DIR}/prerm
                                        ${SUMFORGE_MAINTAINER_DIR}/postrm ${SUMFORGE_MAINTAINER_DIR}/conffiles)

@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 targets=(input_conversion item_reader format_number printer_stream print_reader key_decoder line_input worksheet class_list
-  practice_form)
+  practice_form
+  request_framing)
 # Memory limits beyond libFuzzer's own: the reader of printer streams promises bounded memory. The
 # resident limit leaves room for AddressSanitizer's shadow and quarantine, which count in it; no
 # one allocation may pass 256 MB.

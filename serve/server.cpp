@@ -290,7 +290,7 @@ struct WorksheetServer::State {
         made(limits.kept_sets, limits.kept_bytes),
         sessions(limits.sessions, limits.clock),
         throttle(limits.sign_in_throttle, limits.clock),
-        transport(limits, tls_files),
+        transport(limits, tls_files, errors),
         http(transport.http()),
         tls(transport.tls()) {
     for (const Route& route : kRoutes) route_paths.emplace_back(std::string(route.pattern));

@@ -1,10 +1,6 @@
 #include "serve/transport.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -15,207 +11,57 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
-#include "runtime/ascii_case.h"
+#include "serve/connection.h"
+#include "serve/request_framing.h"
+#include "serve/tls_files.h"
+
+// httplib has no public way to answer a request read elsewhere: the transport takes each accepted
+// socket from its accept loop by overriding Server::process_and_close_socket (private) and has
+// its requests read and routed by Server::process_request (protected). Both are as this version
+// has them; another may change them without a word.
+static_assert(std::string_view(CPPHTTPLIB_VERSION) == "0.11.4",
+              "serve/transport.cpp overrides cpp-httplib's Server::process_and_close_socket and calls its "
+              "Server::process_request, which are no part of its public interface, as cpp-httplib 0.11.4 has "
+              "them: check both against this version's httplib.h, then name it here");
 
 namespace sumforge {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = TransportClock;
 
-constexpr std::size_t kMostRanges = 8;
 // A request head past this, with no end in sight, is no browser's.
 constexpr std::size_t kMostHeadBytes = 16 * 1024;
 // A body up to this is waited for whole, so that httplib can refuse one over the server's bound
 // after reading it, and the browser sees the refusal rather than a reset connection.
 constexpr std::size_t kMostWaitedBodyBytes = 64 * 1024;
-// A worker's write that makes no progress for this long ends its connection.
-constexpr std::chrono::seconds kWriteTime{5};
 // What a stop leaves the workers to finish the answers under way.
 constexpr std::chrono::milliseconds kStopGrace{1000};
 constexpr std::size_t kMostRequestsPerConnection = 100;
-
-// An address as text, IPv4 ones that came through an IPv6 socket as IPv4.
-std::string address_text(const sockaddr_storage& address) {
-  char text[INET6_ADDRSTRLEN] = "";
-  if (address.ss_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
-  } else if (address.ss_family == AF_INET6) {
-    const in6_addr& in6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
-    if (IN6_IS_ADDR_V4MAPPED(&in6)) {
-      inet_ntop(AF_INET, &in6.s6_addr[12], text, sizeof text);
-    } else {
-      inet_ntop(AF_INET6, &in6, text, sizeof text);
-    }
-  }
-  return text;
-}
-
-int port_of(const sockaddr_storage& address) {
-  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-  return -1;
-}
-
-// The first of OpenSSL's errors, which says what it found: "no start line", "key values mismatch".
-std::string openssl_reason() {
-  const unsigned long code = ERR_peek_error();
-  const char* reason = code != 0 ? ERR_reason_error_string(code) : nullptr;
-  ERR_clear_error();
-  return reason != nullptr ? reason : "no reason given";
-}
-
-// How many connections each address has open, waiting or being answered.
-class Census {
- public:
-  std::size_t of(const std::string& address) {
-    std::lock_guard lock(mutex_);
-    auto found = per_address_.find(address);
-    return found == per_address_.end() ? 0 : found->second;
-  }
-  std::size_t total() {
-    std::lock_guard lock(mutex_);
-    return total_;
-  }
-  void add(const std::string& address) {
-    std::lock_guard lock(mutex_);
-    ++per_address_[address];
-    ++total_;
-  }
-  void remove(const std::string& address) {
-    std::lock_guard lock(mutex_);
-    if (--per_address_[address] == 0) per_address_.erase(address);
-    --total_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::map<std::string, std::size_t> per_address_;
-  std::size_t total_ = 0;
-};
-
-// One client's connection, from its acceptance to its close.
-struct Connection {
-  Connection(int socket, const sockaddr_storage& peer, Census& census)
-      : socket(socket), peer(address_text(peer)), peer_port(port_of(peer)), census(census) {
-    census.add(this->peer);
-    sockaddr_storage local{};
-    socklen_t length = sizeof local;
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
-      local_address = address_text(local);
-      local_port = port_of(local);
-    }
-  }
-  ~Connection() {
-    if (ssl != nullptr) {
-      // close_notify if the socket takes it now; a client gone away is no reason to wait.
-      ERR_clear_error();
-      SSL_shutdown(ssl);
-      SSL_free(ssl);
-      ERR_clear_error();
-    }
-    shutdown(socket, SHUT_RDWR);
-    close(socket);
-    census.remove(peer);
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  // The bytes received and not yet taken by httplib.
-  std::string_view unread() const { return std::string_view(received).substr(taken); }
-
-  const int socket;
-  const std::string peer;
-  const int peer_port;
-  std::string local_address;
-  int local_port = -1;
-  Census& census;
-  SSL* ssl = nullptr;
-  bool handshaken = false;
-  std::string received;
-  std::size_t taken = 0;
-  std::size_t request_end = 0;  // of the request being answered, in `received`
-  bool request_framed = false;  // its length is known, so that the next one may follow
-  Clock::time_point waiting_since;
-  short wanted = POLLIN;
-  std::size_t requests = 0;
-};
+// One worker for each processor, within these: the service's unit bounds its threads (TasksMax=).
+constexpr unsigned kFewestWorkers = 8;
+constexpr unsigned kMostWorkers = 64;
+// How long a connection whose last answer is sent has to close after it, its further bytes dropped.
+constexpr std::chrono::seconds kClosingTime{2};
 
 using ConnectionPointer = std::unique_ptr<Connection>;
 
-// The request that the reception read whole, as httplib reads it; and the answer, written with
-// poll() so that a client that does not read is dropped after kWriteTime without progress, or at
-// the stop's deadline.
-class ConnectionStream final : public httplib::Stream {
- public:
-  ConnectionStream(Connection& connection, const std::atomic<Clock::rep>& stop_deadline)
-      : connection_(connection), stop_deadline_(stop_deadline) {}
-
-  bool is_readable() const override { return connection_.taken < connection_.request_end; }
-  bool is_writable() const override { return true; }
-
-  ssize_t read(char* data, std::size_t size) override {
-    const std::size_t left = connection_.request_end - std::min(connection_.taken, connection_.request_end);
-    const std::size_t count = std::min(size, left);
-    std::memcpy(data, connection_.received.data() + connection_.taken, count);
-    connection_.taken += count;
-    return static_cast<ssize_t>(count);
+// Answers the connection's refused head, as far as the client takes the answer.
+void refuse(httplib::Stream& stream, const Connection& connection) {
+  const std::string answer = refusal_answer(connection.refusal);
+  for (std::string_view left = answer; !left.empty();) {
+    const ssize_t written = stream.write(left.data(), left.size());
+    if (written <= 0) return;
+    left.remove_prefix(static_cast<std::size_t>(written));
   }
-
-  ssize_t write(const char* data, std::size_t size) override {
-    if (size == 0) return 0;
-    Clock::time_point give_up = Clock::now() + kWriteTime;
-    for (;;) {
-      short wait_for = POLLOUT;
-      if (connection_.ssl != nullptr) {
-        ERR_clear_error();
-        const int written = SSL_write(connection_.ssl, data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
-        if (written > 0) return written;
-        const int error = SSL_get_error(connection_.ssl, written);
-        if (error == SSL_ERROR_WANT_READ) {
-          wait_for = POLLIN;
-        } else if (error != SSL_ERROR_WANT_WRITE) {
-          return -1;
-        }
-      } else {
-        const ssize_t written = send(connection_.socket, data, size, MSG_NOSIGNAL);
-        if (written >= 0) return written;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-      }
-      const Clock::time_point deadline = std::min(give_up, Clock::time_point(Clock::duration(stop_deadline_.load())));
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return -1;
-      pollfd polled{connection_.socket, wait_for, 0};
-      const int ready = poll(&polled, 1, static_cast<int>(left));
-      if (ready < 0 && errno != EINTR) return -1;
-      if (ready > 0) give_up = Clock::now() + kWriteTime;
-    }
-  }
-
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    ip = connection_.peer;
-    port = connection_.peer_port;
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    ip = connection_.local_address;
-    port = connection_.local_port;
-  }
-  socket_t socket() const override { return connection_.socket; }
-
- private:
-  Connection& connection_;
-  const std::atomic<Clock::rep>& stop_deadline_;
-};
+}
 
 // httplib's Server or SSLServer, which hands each accepted socket to the reception, and answers
 // the requests that the workers give it.
@@ -256,167 +102,8 @@ class HandOver final : public httplib::TaskQueue {
 
 }  // namespace
 
-bool ranges_are_modest(const httplib::Ranges& ranges) {
-  if (ranges.size() <= 1) return true;
-  if (ranges.size() > kMostRanges) return false;
-  ssize_t next_free = 0;
-  for (std::size_t i = 0; i < ranges.size(); ++i) {
-    const auto [first, last] = ranges[i];
-    // A suffix (-N) is only known apart from the others once the length is known; an open one
-    // (N-) only last.
-    if (first < 0 || first < next_free) return false;
-    if (last < 0) return i + 1 == ranges.size();
-    next_free = last + 1;
-  }
-  return true;
-}
-
-RequestArrival request_arrival(std::string_view received, std::size_t most_head_bytes, std::size_t most_body_bytes) {
-  const std::size_t head_end = received.find("\r\n\r\n");
-  if (head_end == std::string_view::npos || head_end + 4 > most_head_bytes) {
-    return {received.size() >= most_head_bytes ? Arrival::kTooLarge : Arrival::kIncomplete, 0};
-  }
-  const std::size_t head_length = head_end + 4;
-  std::optional<std::size_t> body_length = 0;
-  bool length_given = false;
-  std::size_t line_start = received.find("\r\n") + 2;
-  while (line_start < head_end) {
-    const std::size_t line_end = received.find("\r\n", line_start);
-    const std::string line = ascii_lowered(received.substr(line_start, line_end - line_start));
-    line_start = line_end + 2;
-    if (line.starts_with("transfer-encoding:")) {
-      body_length = std::nullopt;
-      break;
-    }
-    if (!line.starts_with("content-length:")) continue;
-    std::string_view value = std::string_view(line).substr(15);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    std::size_t length = 0;
-    const auto [end, fault] = std::from_chars(value.data(), value.data() + value.size(), length);
-    if (fault != std::errc() || end != value.data() + value.size() || length_given) {
-      body_length = std::nullopt;
-      break;
-    }
-    body_length = length;
-    length_given = true;
-  }
-  if (!body_length || *body_length > most_body_bytes) return {Arrival::kHeadOnly, head_length};
-  if (received.size() < head_length + *body_length) return {Arrival::kIncomplete, 0};
-  return {Arrival::kWhole, head_length + *body_length};
-}
-
-bool is_wildcard_address(std::string_view host) { return host == "0.0.0.0" || host == "::"; }
-
-bool is_loopback_address(std::string_view address) {
-  const std::string text(address);
-  in_addr v4{};
-  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
-    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
-    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
-  }
-  return false;
-}
-
-bool listens_beyond_this_computer(std::string_view host) {
-  return !is_loopback_address(host) && ascii_lowered(host) != "localhost";
-}
-
-HostNames::HostNames(const ListenAddress& bound, bool tls)
-    : wildcard_(is_wildcard_address(bound.host)),
-      loopback_(!listens_beyond_this_computer(bound.host)),
-      port_(bound.port),
-      default_port_(tls ? 443 : 80) {
-  names_.push_back(ascii_lowered(bound.host));
-  if (!wildcard_) return;
-  ifaddrs* interfaces = nullptr;
-  if (getifaddrs(&interfaces) == 0) {
-    for (const ifaddrs* entry = interfaces; entry != nullptr; entry = entry->ifa_next) {
-      if (entry->ifa_addr == nullptr) continue;
-      sockaddr_storage address{};
-      if (entry->ifa_addr->sa_family == AF_INET) {
-        std::memcpy(&address, entry->ifa_addr, sizeof(sockaddr_in));
-      } else if (entry->ifa_addr->sa_family == AF_INET6) {
-        std::memcpy(&address, entry->ifa_addr, sizeof(sockaddr_in6));
-      } else {
-        continue;
-      }
-      names_.push_back(address_text(address));
-    }
-    freeifaddrs(interfaces);
-  }
-  std::array<char, 256> name{};
-  if (gethostname(name.data(), name.size() - 1) == 0 && name[0] != '\0') {
-    const std::string host_name = ascii_lowered(name.data());
-    names_.push_back(host_name);
-    if (host_name.find('.') == std::string::npos) names_.push_back(host_name + ".local");
-  }
-}
-
-bool HostNames::accepts(std::string_view host, std::string_view local_address) const {
-  std::string_view name = host;
-  std::string_view port_text;
-  if (name.starts_with('[')) {
-    const std::size_t close = name.find(']');
-    if (close == std::string_view::npos) return false;
-    port_text = name.substr(close + 1);
-    name = name.substr(1, close - 1);
-    if (!port_text.empty() && !port_text.starts_with(':')) return false;
-  } else if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) {
-    port_text = name.substr(colon);
-    name = name.substr(0, colon);
-  }
-  int port = default_port_;
-  if (!port_text.empty()) {
-    port_text.remove_prefix(1);
-    const auto [end, fault] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
-    if (port_text.empty() || fault != std::errc() || end != port_text.data() + port_text.size()) return false;
-  }
-  if (port != port_) return false;
-  if (name.ends_with('.')) name.remove_suffix(1);
-  if (name.empty()) return false;
-  const std::string lower = ascii_lowered(name);
-  if (std::find(names_.begin(), names_.end(), lower) != names_.end()) return true;
-  if ((loopback_ || wildcard_) &&
-      (lower == "localhost" || lower.ends_with(".localhost") || is_loopback_address(lower))) {
-    return true;
-  }
-  return wildcard_ && lower == ascii_lowered(local_address);
-}
-
-std::vector<std::string> reachable_urls(const ListenAddress& bound, bool tls) {
-  if (!is_wildcard_address(bound.host)) return {address_url(bound, tls)};
-  const bool ipv6 = bound.host == "::";
-  std::vector<std::string> urls;
-  ifaddrs* interfaces = nullptr;
-  if (getifaddrs(&interfaces) == 0) {
-    for (const ifaddrs* entry = interfaces; entry != nullptr; entry = entry->ifa_next) {
-      if (entry->ifa_addr == nullptr || (entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) {
-        continue;
-      }
-      sockaddr_storage address{};
-      if (entry->ifa_addr->sa_family == AF_INET) {
-        std::memcpy(&address, entry->ifa_addr, sizeof(sockaddr_in));
-      } else if (ipv6 && entry->ifa_addr->sa_family == AF_INET6) {
-        std::memcpy(&address, entry->ifa_addr, sizeof(sockaddr_in6));
-        // A link-local address is only opened with the interface's name, which browsers do not take.
-        if (IN6_IS_ADDR_LINKLOCAL(&reinterpret_cast<const sockaddr_in6&>(address).sin6_addr)) continue;
-      } else {
-        continue;
-      }
-      std::string url = address_url({address_text(address), bound.port}, tls);
-      if (std::find(urls.begin(), urls.end(), url) == urls.end()) urls.push_back(std::move(url));
-    }
-    freeifaddrs(interfaces);
-  }
-  if (urls.empty()) urls.push_back(address_url({ipv6 ? "::1" : "127.0.0.1", bound.port}, tls));
-  return urls;
-}
-
 struct Transport::Impl {
-  Impl(const ServerLimits& limits, const std::optional<TlsFiles>& tls);
+  Impl(const ServerLimits& limits, const std::optional<TlsFiles>& tls, std::ostream& errors);
   ~Impl() {
     if (wake >= 0) close(wake);
   }
@@ -429,7 +116,6 @@ struct Transport::Impl {
   // Reads what the connection has for us; false when it is to be closed.
   bool advance(Connection& connection);
   void take_in(int socket, std::vector<ConnectionPointer>& waiting);
-  void wait_again(ConnectionPointer connection);
   void answer(ConnectionPointer connection);
   void wake_reception();
 
@@ -459,7 +145,7 @@ struct Transport::Impl {
   std::atomic<bool> run_ended{false};
 };
 
-Transport::Impl::Impl(const ServerLimits& limits, const std::optional<TlsFiles>& tls)
+Transport::Impl::Impl(const ServerLimits& limits, const std::optional<TlsFiles>& tls, std::ostream& errors)
     : limits(limits), wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   auto admit = [this](socket_t socket) { this->admit(socket); };
   if (tls) {
@@ -468,23 +154,10 @@ Transport::Impl::Impl(const ServerLimits& limits, const std::optional<TlsFiles>&
       SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION);
       SSL_CTX_set_options(&context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
       SSL_CTX_set_mode(&context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-      for (const auto& [option, file] :
-           {std::pair("--tls-cert ", &tls->certificate), std::pair("--tls-key ", &tls->key)}) {
-        if (access(file->c_str(), R_OK) != 0) {
-          refusal = option + *file + ": " + std::strerror(errno);
-          return false;
-        }
-      }
-      if (SSL_CTX_use_certificate_chain_file(&context, tls->certificate.c_str()) != 1) {
-        refusal = "--tls-cert " + tls->certificate + ": not a certificate in PEM (" + openssl_reason() + ")";
-        return false;
-      }
-      if (SSL_CTX_use_PrivateKey_file(&context, tls->key.c_str(), SSL_FILETYPE_PEM) != 1 ||
-          SSL_CTX_check_private_key(&context) != 1) {
-        refusal = "--tls-key " + tls->key + ": not the private key of the certificate (" + openssl_reason() + ")";
-        return false;
-      }
-      return true;
+      TlsLoading loading = use_tls_files(context, *tls);
+      refusal = std::move(loading.refusal);
+      for (const std::string& warning : loading.warnings) errors << "sumforge serve: warning: " << warning << std::endl;
+      return refusal.empty();
     };
     auto front = std::make_unique<FrontServer<httplib::SSLServer>>(admit, std::function<bool(SSL_CTX&)>(setup));
     if (!front->is_valid()) throw TlsRefused(refusal.empty() ? "TLS: " + openssl_reason() : refusal);
@@ -538,7 +211,7 @@ void Transport::Impl::admit(socket_t socket) {
 
 void Transport::Impl::start() {
   reception = std::thread([this] { receive(); });
-  const unsigned count = std::max(8u, std::thread::hardware_concurrency());
+  const unsigned count = std::clamp(std::thread::hardware_concurrency(), kFewestWorkers, kMostWorkers);
   for (unsigned i = 0; i < count; ++i) workers.emplace_back([this] { work(); });
 }
 
@@ -619,6 +292,20 @@ bool Transport::Impl::advance(Connection& connection) {
   }
   connection.wanted = POLLIN;
   std::array<char, 16 * 1024> buffer;
+  if (connection.closing) {
+    // Under TLS too its records are dropped as they come, undeciphered.
+    for (std::size_t dropped = 0; dropped < kMostHeadBytes + kMostWaitedBodyBytes;) {
+      const ssize_t count = recv(connection.socket, buffer.data(), buffer.size(), 0);
+      if (count > 0) {
+        dropped += static_cast<std::size_t>(count);
+      } else if (count == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        return false;
+      } else if (errno != EINTR) {
+        return true;
+      }
+    }
+    return true;
+  }
   while (connection.unread().size() < kMostHeadBytes + kMostWaitedBodyBytes) {
     if (connection.ssl != nullptr) {
       ERR_clear_error();
@@ -652,18 +339,26 @@ void Transport::Impl::receive() {
   std::vector<ConnectionPointer> waiting;
   std::vector<pollfd> polled;
   for (;;) {
-    // Those whose request has come whole go to the workers; those out of time are closed.
+    // Those whose request has come whole, or whose head is refused, go to the workers; those out
+    // of time are closed.
     const Clock::time_point now = Clock::now();
     std::vector<ConnectionPointer> still_waiting;
     std::vector<ConnectionPointer> whole;
     for (ConnectionPointer& connection : waiting) {
+      if (connection->closing) {
+        if (now - connection->waiting_since < kClosingTime) still_waiting.push_back(std::move(connection));
+        continue;
+      }
       const RequestArrival arrival =
           request_arrival(connection->unread(), kMostHeadBytes, std::max(limits.max_body_bytes, kMostWaitedBodyBytes));
       if (arrival.state == Arrival::kWhole || arrival.state == Arrival::kHeadOnly) {
         connection->request_end = connection->taken + arrival.length;
         connection->request_framed = arrival.state == Arrival::kWhole;
         whole.push_back(std::move(connection));
-      } else if (arrival.state == Arrival::kIncomplete && now - connection->waiting_since < limits.request_time) {
+      } else if (arrival.state == Arrival::kTooLarge || arrival.state == Arrival::kMalformed) {
+        connection->refusal = arrival.state == Arrival::kTooLarge ? 431 : 400;
+        whole.push_back(std::move(connection));
+      } else if (now - connection->waiting_since < limits.request_time) {
         still_waiting.push_back(std::move(connection));
       }
     }
@@ -681,7 +376,8 @@ void Transport::Impl::receive() {
     Clock::time_point next_deadline = Clock::time_point::max();
     for (const ConnectionPointer& connection : waiting) {
       polled.push_back(pollfd{connection->socket, connection->wanted, 0});
-      next_deadline = std::min(next_deadline, connection->waiting_since + limits.request_time);
+      const Clock::duration allowed = connection->closing ? Clock::duration(kClosingTime) : limits.request_time;
+      next_deadline = std::min(next_deadline, connection->waiting_since + allowed);
     }
     int timeout = -1;
     if (next_deadline != Clock::time_point::max()) {
@@ -734,25 +430,37 @@ void Transport::Impl::answer(ConnectionPointer connection) {
     stopped = stopping;
   }
   if (stopped && Clock::now().time_since_epoch().count() >= stop_deadline) return;
-  const bool close_after =
-      stopped || !connection->request_framed || ++connection->requests >= kMostRequestsPerConnection;
-  bool closed = false;
   ConnectionStream stream(*connection, stop_deadline);
-  const bool answered = answer_request(stream, close_after, closed, connection->ssl);
-  // A request that the handler answered without reading its whole body leaves bytes that are no
-  // request of their own: the connection ends.
-  if (!answered || closed || close_after || connection->taken != connection->request_end) return;
-  connection->received.erase(0, connection->taken);
-  connection->taken = 0;
-  connection->request_end = 0;
+  if (connection->refusal != 0) {
+    refuse(stream, *connection);
+    connection->shut_writing();
+  } else {
+    const bool close_after =
+        stopped || !connection->request_framed || ++connection->requests >= kMostRequestsPerConnection;
+    bool closed = false;
+    const bool answered = answer_request(stream, close_after, closed, connection->ssl);
+    if (!answered) return;
+    if (!connection->request_framed) {
+      // Its body, too large to wait for, is still on its way.
+      connection->shut_writing();
+    } else if (closed || close_after || connection->taken != connection->request_end) {
+      // A request that the handler answered without reading its whole body leaves bytes that are
+      // no request of their own: the connection ends.
+      return;
+    } else {
+      connection->received.erase(0, connection->taken);
+      connection->taken = 0;
+      connection->request_end = 0;
+    }
+  }
   std::lock_guard lock(mutex);
   if (stopping) return;
   returned.push_back(std::move(connection));
   wake_reception();
 }
 
-Transport::Transport(const ServerLimits& limits, const std::optional<TlsFiles>& tls)
-    : impl_(std::make_unique<Impl>(limits, tls)) {}
+Transport::Transport(const ServerLimits& limits, const std::optional<TlsFiles>& tls, std::ostream& errors)
+    : impl_(std::make_unique<Impl>(limits, tls, errors)) {}
 
 Transport::~Transport() = default;
 

@@ -1,119 +1,80 @@
 #include "serve/transport.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
+
+#include "serve/testing/running_server.h"
 
 namespace sumforge {
 namespace {
 
-TEST(Ranges, AFewAscendingApartAreAnsweredAnyOtherListIsNot) {
-  struct Case {
-    httplib::Ranges ranges;
-    bool modest;
-  };
-  const httplib::Ranges thousands_of_whole_files(2000, {0, -1});
-  const Case cases[] = {
-      {{}, true},
-      {{{0, -1}}, true},
-      {{{-1, 500}}, true},
-      {{{0, 9}, {20, 29}}, true},
-      {{{0, 9}, {10, 19}, {40, -1}}, true},
-      {{{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {10, 11}, {12, 13}, {14, 15}}, true},
-      {{{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {10, 11}, {12, 13}, {14, 15}, {16, 17}}, false},
-      {thousands_of_whole_files, false},
-      {{{0, -1}, {0, -1}}, false},
-      {{{0, 10}, {5, 20}}, false},
-      {{{20, 29}, {0, 9}}, false},
-      {{{0, -1}, {20, 29}}, false},
-      {{{0, 9}, {-1, 5}}, false},
-  };
-  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ranges_are_modest(cases[i].ranges), cases[i].modest) << i;
-}
-
-TEST(RequestArrival, AHeadIsWaitedForThenABodyOfAKnownModestLength) {
-  struct Case {
-    std::string received;
-    Arrival state;
-    std::size_t length;
-  };
-  const std::string get = "GET / HTTP/1.1\r\nHost: a\r\n\r\n";
-  const std::string post = "POST /make HTTP/1.1\r\nContent-Length: 5\r\n\r\n";
-  const std::string spaced = "POST /make HTTP/1.1\r\ncontent-LENGTH:\t5 \r\n\r\n";
-  const std::string too_long = "POST /make HTTP/1.1\r\nContent-Length: 100\r\n\r\n";
-  const std::string vague = "POST /make HTTP/1.1\r\nContent-Length: x\r\n\r\n";
-  const std::string twice = "POST /make HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 2\r\n\r\n";
-  const std::string chunked = "POST /make HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
-  const Case cases[] = {
-      {"", Arrival::kIncomplete, 0},
-      {"GET / HTTP/1.1\r\nHost: a\r\n", Arrival::kIncomplete, 0},
-      {get, Arrival::kWhole, get.size()},
-      {get + "GET /style.css", Arrival::kWhole, get.size()},
-      {post + "a=1", Arrival::kIncomplete, 0},
-      {post + "a=1&b", Arrival::kWhole, post.size() + 5},
-      {spaced + "a=1&b", Arrival::kWhole, spaced.size() + 5},
-      {too_long + "short", Arrival::kHeadOnly, too_long.size()},
-      {vague, Arrival::kHeadOnly, vague.size()},
-      {twice + "ab", Arrival::kHeadOnly, twice.size()},
-      {chunked + "5\r\na=1&b\r\n0\r\n\r\n", Arrival::kHeadOnly, chunked.size()},
-      {"GET / HTTP/1.1\r\nX: " + std::string(200, 'a'), Arrival::kTooLarge, 0},
-  };
-  for (const Case& c : cases) {
-    const RequestArrival arrival = request_arrival(c.received, 200, 50);
-    EXPECT_EQ(arrival.state, c.state) << c.received;
-    EXPECT_EQ(arrival.length, c.length) << c.received;
-  }
-}
-
-TEST(HostNames, AServerAnswersToTheNamesItListensAs) {
-  struct Case {
-    ListenAddress bound;
-    bool tls;
-    const char* host;
-    const char* local_address;
-    bool accepted;
-  };
-  const Case cases[] = {
-      {{"127.0.0.1", 8421}, false, "127.0.0.1:8421", "127.0.0.1", true},
-      {{"127.0.0.1", 8421}, false, "localhost:8421", "127.0.0.1", true},
-      {{"127.0.0.1", 8421}, false, "LocalHost.:8421", "127.0.0.1", true},
-      {{"127.0.0.1", 8421}, false, "school.localhost:8421", "127.0.0.1", true},
-      {{"127.0.0.1", 8421}, false, "[::1]:8421", "127.0.0.1", true},
-      {{"127.0.0.1", 8421}, false, "127.0.0.1:8422", "127.0.0.1", false},
-      {{"127.0.0.1", 8421}, false, "127.0.0.1", "127.0.0.1", false},
-      {{"127.0.0.1", 8421}, false, "rebound.example:8421", "127.0.0.1", false},
-      {{"127.0.0.1", 8421}, false, "127.0.0.1:8421x", "127.0.0.1", false},
-      {{"127.0.0.1", 8421}, false, ":8421", "127.0.0.1", false},
-      {{"127.0.0.1", 80}, false, "127.0.0.1", "127.0.0.1", true},
-      {{"127.0.0.1", 443}, true, "localhost", "127.0.0.1", true},
-      {{"127.0.0.1", 443}, false, "localhost", "127.0.0.1", false},
-      {{"192.0.2.7", 8421}, false, "192.0.2.7:8421", "192.0.2.7", true},
-      {{"192.0.2.7", 8421}, false, "localhost:8421", "192.0.2.7", false},
-      {{"0.0.0.0", 8421}, false, "192.0.2.7:8421", "192.0.2.7", true},
-      {{"0.0.0.0", 8421}, false, "localhost:8421", "127.0.0.1", true},
-      {{"0.0.0.0", 8421}, false, "rebound.example:8421", "192.0.2.7", false},
-      {{"0.0.0.0", 8421}, false, "0.0.0.0:8421", "192.0.2.7", true},
-      {{"::", 8421}, false, "[2001:db8::5]:8421", "2001:db8::5", true},
-      {{"::", 8421}, false, "[2001:db8::5:8421", "2001:db8::5", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(HostNames(c.bound, c.tls).accepts(c.host, c.local_address), c.accepted)
-        << c.bound.host << ":" << c.bound.port << " " << c.host;
-  }
-}
-
-TEST(ReachableUrls, AWildcardAddressIsNeverPrinted) {
-  for (const std::string wildcard : {"0.0.0.0", "::"}) {
-    const std::vector<std::string> urls = reachable_urls({wildcard, 8421}, false);
-    ASSERT_FALSE(urls.empty());
-    for (const std::string& url : urls) {
-      EXPECT_TRUE(url.starts_with("http://")) << url;
-      EXPECT_TRUE(url.ends_with(":8421/")) << url;
-      EXPECT_EQ(url.find("0.0.0.0"), std::string::npos) << url;
-      EXPECT_EQ(url.find("[::]"), std::string::npos) << url;
+struct Exchange {
+  bool sent = false;  // the whole request, the server taking every byte
+  std::string answer;
+};
+// Sends `request` on a connection of its own and reads until the server closes it.
+Exchange send_whole(int port, const std::string& request) {
+  const int socket_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  Exchange exchange;
+  if (connect(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    std::string_view left = request;
+    for (ssize_t sent; !left.empty() && (sent = send(socket_fd, left.data(), left.size(), MSG_NOSIGNAL)) > 0;) {
+      left.remove_prefix(static_cast<std::size_t>(sent));
     }
+    exchange.sent = left.empty();
+    char buffer[4096];
+    for (ssize_t count; (count = recv(socket_fd, buffer, sizeof buffer, 0)) > 0;) exchange.answer.append(buffer, count);
   }
-  EXPECT_EQ(reachable_urls({"127.0.0.1", 8421}, true), std::vector<std::string>{"https://127.0.0.1:8421/"});
+  close(socket_fd);
+  return exchange;
+}
+
+class TransportTest : public testing::RunningServer {};
+
+TEST_F(TransportTest, AHeadTooLargeOrNotInCrlfLinesOrABodyTooLargeIsAnsweredAndItsConnectionClosed) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_);
+  struct Case {
+    std::string request;
+    std::string status_line;
+  };
+  const Case cases[] = {
+      {"GET / HTTP/1.1\r\n" + host + "\r\nX-Note: " + std::string(20 * 1024, 'a') + "\r\n\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
+      // Far more than the server reads before it answers: the rest is read and dropped, so that
+      // the close does not reset the connection while the client still sends.
+      {"GET / HTTP/1.1\r\n" + host + "\r\nX-Note: " + std::string(4 * 1024 * 1024, 'a') + "\r\n\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
+      {"GET / HTTP/1.1\n" + host + "\nConnection: close\n\n", "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET / HTTP/1.1\r\n" + host + "\nConnection: close\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET / HTTP/1.1\r\n" + host + "\r\nX-Note: a\r\n folded\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET / HTTP/1.1\r\n" + host + "\r\nConnection: close\r\n\r\n", "HTTP/1.1 200 OK\r\n"},
+      // A body too large to wait for is refused, and dropped as it comes.
+      {"POST /make HTTP/1.1\r\n" + host + "\r\nOrigin: http://127.0.0.1:" + std::to_string(port_) +
+           "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 4194304\r\n\r\n" +
+           std::string(4 * 1024 * 1024, 'a'),
+       "HTTP/1.1 413 Payload Too Large\r\n"},
+  };
+  for (const Case& c : cases) {
+    const auto [sent, answer] = send_whole(port_, c.request);
+    EXPECT_TRUE(sent) << c.request.substr(0, 60);
+    EXPECT_TRUE(answer.starts_with(c.status_line)) << c.request.substr(0, 60) << " answered " << answer.substr(0, 80);
+    const std::size_t head_end = answer.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos) << answer;
+    const std::size_t length_at = answer.find("\r\nContent-Length: ");
+    ASSERT_LT(length_at, head_end) << answer.substr(0, head_end);
+    EXPECT_EQ(answer.size() - head_end - 4, std::stoul(answer.substr(length_at + 18))) << c.request.substr(0, 60);
+  }
+  EXPECT_EQ(errors_.str(), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: ./package.sh builds it, lintian finds no error and no
-# warning, its dependencies are the programs' own, and unpacked into a scratch root (dpkg -x) it is
+# warning, its dependencies are the programs' own and their fonts, its description tells of the
+# practice sheets, the classes and the page, and unpacked into a scratch root (dpkg -x) it is
 # complete: the unpacked launcher runs the suite in tmux (80x25) with the sample CDE.DAT, from the
 # title screen through MENU and a WHOLE set to PDF, back to MENU and out. Its system service is
 # checked by service_test.sh.
@@ -22,8 +23,12 @@ lintian --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || {
   fail "lintian"
 }
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libncursesw6 libcairo2 libpango-1.0-0 "libicu[0-9]+" fonts-dejavu-core; do
+for needed in libc6 libncursesw6 libcairo2 libpango-1.0-0 "libicu[0-9]+" fonts-dejavu-core fonts-sil-andika; do
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+description=$(dpkg-deb -f "$deb" Description | tr -s '\n ' '  ')
+for told in "practice sheets" "class lists" "sumforge serve page"; do
+  grep -qiF "$told" <<<"$description" || fail "the description does not tell of $told: $description"
 done
 
 root="$work/root"

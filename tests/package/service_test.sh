@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # sumforge-serve.service as the Debian package ships it, without a running systemd:
 # - systemd-analyze verifies the unit in the unpacked package (its ExecStart and manual page there),
-#   and its exposure from `systemd-analyze security --offline=yes` is at most 2.0;
+#   its exposure from `systemd-analyze security --offline=yes` is at most 1.1 with an IP address
+#   allow list, and it bounds the server's memory and tasks;
 # - the server that the unit starts, traced with strace while a set is made and reprinted, uses
 #   only system calls and socket families that the unit allows, and writes nowhere but its state
 #   folder (ProtectSystem=strict) and /tmp (PrivateTmp);
@@ -42,8 +43,13 @@ verified=$(MANPATH="$root/usr/share/man" systemd-analyze verify --root="$root" "
 security=$(systemd-analyze security --offline=yes --root="$root" "$unit" 2>&1) || fail "systemd-analyze security: $security"
 exposure=$(sed -nE "s/.*Overall exposure level for $unit: ([0-9]+\.[0-9]+).*/\1/p" <<<"$security")
 [ -n "$exposure" ] || fail "no exposure level in: $security"
-awk -v exposure="$exposure" 'BEGIN { exit !(exposure <= 2.0) }' ||
-  fail "exposure $exposure, above 2.0: $(grep '✗' <<<"$security")"
+awk -v exposure="$exposure" 'BEGIN { exit !(exposure <= 1.1) }' ||
+  fail "exposure $exposure, above 1.1: $(grep '✗' <<<"$security")"
+grep -q 'IPAddressDeny=.*defines IP address allow list' <<<"$security" ||
+  fail "the unit has no IP address allow list: $(grep 'IPAddressDeny=' <<<"$security")"
+for bound in MemoryMax TasksMax; do
+  grep -qE "^$bound=[0-9]+[KMG]?$" "$root/lib/systemd/system/$unit" || fail "the unit sets no $bound="
+done
 
 # What the unit allows, by systemd's own lists.
 syscall_names() {
