@@ -27,10 +27,10 @@ from pathlib import Path
 
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.expected_conditions import staleness_of
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from page_waits import page_gone  # noqa: E402
 from serve_browser_test import (add_teacher, ask, session_cookie, sign_in, start_browser, start_server,  # noqa: E402
                                 stop_server)
 
@@ -64,7 +64,7 @@ def press(browser, label, ready):
     page = browser.find_element(By.TAG_NAME, "html")
     browser.find_element(By.XPATH, f"//button[text()='{label}']").click()
     try:
-        WebDriverWait(browser, WAIT).until(staleness_of(page))
+        WebDriverWait(browser, WAIT).until(page_gone(page))
         WebDriverWait(browser, WAIT).until(ready)
     except TimeoutException:
         fail(f"after {label}, the page {browser.title!r} reads {browser.find_element(By.TAG_NAME, 'main').text!r}")

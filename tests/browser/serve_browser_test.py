@@ -38,8 +38,9 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import Select, WebDriverWait
+
+from page_waits import page_gone
 
 COPIES = 30
 PROBLEMS = 24
@@ -308,7 +309,7 @@ def press_and_wait(browser, label, ready):
     # would find the old page's elements (a preview shown before, say).
     old_page = browser.find_element(By.TAG_NAME, "html")
     browser.find_element(By.XPATH, f"//button[text()='{label}']").click()
-    WebDriverWait(browser, 30).until(expected_conditions.staleness_of(old_page))
+    WebDriverWait(browser, 30).until(page_gone(old_page))
     WebDriverWait(browser, 30).until(ready)
 
 
