@@ -232,7 +232,7 @@ std::optional<std::filesystem::path> journal_path(const std::optional<std::strin
 }
 
 Journal::Journal(const std::filesystem::path& file, BusyWait wait)
-    : database_(file, SqliteDatabase::Opening::private_file), log_(file.string() + "-wal") {
+    : database_(file, SqliteDatabase::Opening::private_file, SqliteDatabase::Sharing::users_own), log_(file.string() + "-wal") {
   database_.set_busy_wait(kBusyTimeout, std::move(wait));
   check_format();
   use_write_ahead_log();

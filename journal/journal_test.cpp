@@ -54,12 +54,14 @@ PrintedSet without_bytes(PrintedSet set) {
   return set;
 }
 
-// Runs one SQL text on a file with SQLite itself, as another program would.
+// Runs one SQL text on a file with SQLite itself, as another program would; the file is this
+// user's alone, as a journal must be.
 void run_sql(const fs::path& file, const char* sql) {
   sqlite3* database = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(database);
   sqlite3_close(database);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 class JournalTest : public testing::Test {
@@ -223,6 +225,76 @@ TEST_F(JournalTest, FileAndTheFoldersItMakesAreTheOwnersAlone) {
   }
 }
 
+// The journal is the running user's own and theirs alone, never a file a link leads to: anything
+// else is refused with the reason, and left as it was, with no -wal or -shm made beside it.
+TEST_F(JournalTest, OpensOnlyTheUsersOwnFileAndNoLink) {
+  constexpr uid_t kNobody = 65534;
+  const fs::path other = scratch_.path() / "other.sqlite";
+  const std::string uid = std::to_string(::geteuid());
+  struct Case {
+    const char* name;
+    bool needs_root;  // to give a file to another user
+    std::function<void()> make;
+    fs::path refused;  // the file the report names
+    fs::path left;     // a file that must stay as it was
+    std::string report;
+  } cases[] = {
+      {"a link to another user's journal", true,
+       [&] {
+         Journal{other};
+         ASSERT_EQ(::chown(other.c_str(), kNobody, kNobody), 0);
+         ASSERT_EQ(::chmod(other.c_str(), 0644), 0);
+         fs::create_symlink(other, file());
+       },
+       file(), other, "a symbolic link, which is not followed: name the file itself"},
+      {"another user's journal", true,
+       [&] {
+         Journal{file()};
+         ASSERT_EQ(::chown(file().c_str(), kNobody, kNobody), 0);
+       },
+       file(), file(), "it belongs to another user (uid 65534), not to this one (uid " + uid + ")"},
+      {"readable by others", false,
+       [&] {
+         Journal{file()};
+         ASSERT_EQ(::chmod(file().c_str(), 0644), 0);
+       },
+       file(), file(), "others may read or write it (mode 0644): chmod 600 it if it is this user's to keep"},
+      {"a log that is a link", false,
+       [&] {
+         Journal{file()};
+         write_file(other, "someone's notes");
+         ASSERT_EQ(::chmod(other.c_str(), 0644), 0);
+         fs::remove(file().string() + "-wal");
+         fs::create_symlink(other, file().string() + "-wal");
+       },
+       file().string() + "-wal", other, "a symbolic link, which is not followed: name the file itself"},
+  };
+  for (const Case& c : cases) {
+    if (c.needs_root && ::geteuid() != 0) continue;
+    for (const fs::path& made : {file(), other}) {
+      for (const char* companion : {"", "-wal", "-shm"}) fs::remove(made.string() + companion);
+    }
+    c.make();
+    struct stat before {};
+    ASSERT_EQ(::stat(c.left.c_str(), &before), 0) << c.name;
+    const std::string bytes = read_file(c.left);
+    try {
+      Journal journal(file());
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const JournalError& error) {
+      EXPECT_EQ(std::string(error.what()), "journal " + c.refused.string() + ": " + c.report) << c.name;
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(c.left.c_str(), &after), 0) << c.name;
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+    EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
+    EXPECT_EQ(read_file(c.left), bytes) << c.name;
+    if (c.left == other) {
+      EXPECT_FALSE(fs::exists(other.string() + "-shm")) << c.name;
+    }
+  }
+}
+
 // What is not a journal of this version is a clear report, and is left as it was.
 TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
   struct Case {
@@ -230,7 +302,12 @@ TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
     std::function<void(const fs::path&)> make;
     std::string report;
   } cases[] = {
-      {"corrupt", [](const fs::path& path) { write_file(path, std::string(8192, 'x')); }, "file is not a database"},
+      {"corrupt",
+       [](const fs::path& path) {
+         write_file(path, std::string(8192, 'x'));
+         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+       },
+       "file is not a database"},
       {"foreign", [](const fs::path& path) { run_sql(path, "CREATE TABLE marks (pupil TEXT, mark INTEGER)"); },
        "not a Sumforge journal"},
       {"newer",
