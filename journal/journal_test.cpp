@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -63,6 +64,21 @@ void run_sql(const fs::path& file, const char* sql) {
   sqlite3_close(database);
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
 }
+
+// A journal of the first format, with one set, as the first releases made it.
+constexpr const char* kFirstFormat = R"sql(
+    CREATE TABLE printed_set (
+      id INTEGER PRIMARY KEY, printed_at INTEGER NOT NULL, program TEXT NOT NULL, operation TEXT NOT NULL,
+      first_digits INTEGER NOT NULL, second_digits INTEGER NOT NULL, places INTEGER NOT NULL,
+      problems INTEGER NOT NULL, seed INTEGER NOT NULL, sheet INTEGER NOT NULL, owner BLOB NOT NULL,
+      destination TEXT NOT NULL, printed BLOB NOT NULL, printed_size INTEGER NOT NULL,
+      key_offset INTEGER NOT NULL, finished INTEGER NOT NULL);
+    CREATE INDEX printed_set_by_sheet ON printed_set (sheet);
+    INSERT INTO printed_set VALUES (1, 1766396280, 'PTADDSUB', 'add', 3, 2, 1, 20, 41, 41, 'Hillside', 'LPT1',
+                                    x'789c0b0ef5750300032f013c', 4, 2, 1);
+    PRAGMA application_id = 1397115441;
+    PRAGMA user_version = 1;
+  )sql";
 
 class JournalTest : public testing::Test {
  protected:
@@ -164,19 +180,7 @@ TEST_F(JournalTest, KeepsWhatDrawsEachPracticeSheetAgain) {
 // A journal of the first format, as the first releases made it: its sets stay readable, made by no
 // teacher, and new sets go in beside them.
 TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
-  run_sql(file(), R"sql(
-    CREATE TABLE printed_set (
-      id INTEGER PRIMARY KEY, printed_at INTEGER NOT NULL, program TEXT NOT NULL, operation TEXT NOT NULL,
-      first_digits INTEGER NOT NULL, second_digits INTEGER NOT NULL, places INTEGER NOT NULL,
-      problems INTEGER NOT NULL, seed INTEGER NOT NULL, sheet INTEGER NOT NULL, owner BLOB NOT NULL,
-      destination TEXT NOT NULL, printed BLOB NOT NULL, printed_size INTEGER NOT NULL,
-      key_offset INTEGER NOT NULL, finished INTEGER NOT NULL);
-    CREATE INDEX printed_set_by_sheet ON printed_set (sheet);
-    INSERT INTO printed_set VALUES (1, 1766396280, 'PTADDSUB', 'add', 3, 2, 1, 20, 41, 41, 'Hillside', 'LPT1',
-                                    x'789c0b0ef5750300032f013c', 4, 2, 1);
-    PRAGMA application_id = 1397115441;
-    PRAGMA user_version = 1;
-  )sql");
+  run_sql(file(), kFirstFormat);
   {
     Journal journal(file());
     std::optional<JournalEntry> old = journal.get(1);
@@ -203,6 +207,94 @@ TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
   EXPECT_EQ(sqlite3_column_int(version, 0), 6);
   sqlite3_finalize(version);
   sqlite3_close(database);
+}
+
+// Every table, index and trigger of a journal as SQLite reads them: each table's columns (name,
+// type, constraints, default), its foreign keys, each index's columns and order, each trigger's text
+// with its spacing made one. The text SQLite keeps of a table differs by how it was written and
+// altered, not by what the table is.
+std::vector<std::string> schema_of(const fs::path& file) {
+  sqlite3* database = nullptr;
+  EXPECT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
+  std::vector<std::string> schema;
+  for (const char* sql : {
+           "SELECT m.type, m.name, m.tbl_name FROM sqlite_schema AS m ORDER BY m.name",
+           "SELECT m.name, c.* FROM sqlite_schema AS m, pragma_table_xinfo(m.name) AS c WHERE m.type = 'table' "
+           "ORDER BY m.name, c.cid",
+           "SELECT m.name, f.* FROM sqlite_schema AS m, pragma_foreign_key_list(m.name) AS f WHERE m.type = 'table' "
+           "ORDER BY m.name, f.id, f.seq",
+           "SELECT m.name, i.* FROM sqlite_schema AS m, pragma_index_xinfo(m.name) AS i WHERE m.type = 'index' "
+           "ORDER BY m.name, i.seqno",
+           "SELECT name, sql FROM sqlite_schema WHERE type = 'trigger' ORDER BY name",
+       }) {
+    sqlite3_stmt* rows = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(database, sql, -1, &rows, nullptr), SQLITE_OK) << sqlite3_errmsg(database);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+      std::string row;
+      for (int column = 0; column < sqlite3_column_count(rows); ++column) {
+        const unsigned char* text = sqlite3_column_text(rows, column);
+        std::string value = text ? reinterpret_cast<const char*>(text) : "NULL";
+        std::string spaced;
+        for (char c : value) {
+          const bool space = c == ' ' || c == '\n' || c == '\t';
+          if (!space || (!spaced.empty() && spaced.back() != ' ')) spaced += space ? ' ' : c;
+        }
+        row += spaced + " | ";
+      }
+      schema.push_back(row);
+    }
+    sqlite3_finalize(rows);
+  }
+  sqlite3_close(database);
+  return schema;
+}
+
+// A journal brought up from the first format is the same journal as one made new.
+TEST_F(JournalTest, AMigratedJournalHasTheSchemaOfANewOne) {
+  const fs::path fresh = scratch_.path() / "fresh.sqlite";
+  Journal{fresh};
+  run_sql(file(), kFirstFormat);
+  Journal{file()};
+  EXPECT_EQ(schema_of(file()), schema_of(fresh));
+}
+
+// Programs that open an older journal at the same moment bring it up once: each opens it, and
+// its set is there once.
+TEST_F(JournalTest, ProgramsOpeningAnOlderJournalAtOnceMigrateItOnce) {
+  constexpr int kPrograms = 8;
+  run_sql(file(), kFirstFormat);
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> programs;
+  for (int program = 0; program < kPrograms; ++program) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char go = 0;
+      static_cast<void>(::read(start[0], &go, 1));  // all at once, when the pipe closes
+      int status = 0;
+      try {
+        Journal journal(file());
+        status = journal.list().size() == 1 ? 0 : 3;
+      } catch (const JournalError& error) {
+        write_file(scratch_.path() / ("fault-" + std::to_string(program)), error.what());
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    programs.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (std::size_t program = 0; program < programs.size(); ++program) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(programs[program], &status, 0), programs[program]);
+    const fs::path fault = scratch_.path() / ("fault-" + std::to_string(program));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "program " << program << ": " << (fs::exists(fault) ? read_file(fault) : std::to_string(status));
+  }
+  EXPECT_EQ(Journal(file()).list().size(), 1u);
 }
 
 TEST_F(JournalTest, FileAndTheFoldersItMakesAreTheOwnersAlone) {
