@@ -89,6 +89,12 @@ struct SavedPreset {
   bool operator==(const SavedPreset&) const = default;
 };
 
+// A seed chosen for a set being made, and the sheet number it gives.
+struct ReservedSeed {
+  std::int64_t seed = 0;
+  int sheet = 0;
+};
+
 // The journal's file by the settings: SUMFORGE_JOURNAL names a file, or "off" for no journal;
 // unset or empty, $XDG_STATE_HOME/sumforge/journal.sqlite, or ~/.local/state/sumforge/ when
 // XDG_STATE_HOME is unset or not an absolute path. Throws JournalError when there is no home.
@@ -115,10 +121,19 @@ class Journal {
   std::vector<JournalEntry> list(const JournalFilter& filter = {});
   // The same, one at a time, holding one in memory however many there are.
   void for_each(const JournalFilter& filter, const std::function<void(const JournalEntry&)>& visit);
-  // The seeds from `low` to `high` that printed a set, in order.
+  // The seeds from `low` to `high` that printed a set, or are reserved for one being made, in order.
   std::vector<std::int64_t> seeds_printed(std::int64_t low, std::int64_t high);
-  // Each sheet number printed, with the ID of its newest set (the higher, the more lately used).
+  // Each sheet number printed, with the ID of its newest set (the higher, the more lately used); a
+  // sheet number reserved for a set being made counts as newer than any.
   std::vector<std::pair<int, std::int64_t>> sheets_last_used();
+  // Runs `choose` (which reads the journal) in one write transaction and reserves the seeds it
+  // gives, with their sheet numbers, so that sets chosen at once by any program choose apart. A
+  // reservation ends when a set with its seed is recorded, when release_seeds gives it up, when this
+  // journal closes, or an hour after it was made (a program that ended without a word). Gives the
+  // seeds in order.
+  std::vector<std::int64_t> reserve_seeds(const std::function<std::vector<ReservedSeed>()>& choose);
+  // Gives up the reservations of these seeds: their set will not be recorded.
+  void release_seeds(std::span<const std::int64_t> seeds);
   // The entry with its printed bytes; none when no entry has that ID.
   std::optional<JournalEntry> get(std::int64_t id);
 
@@ -182,6 +197,8 @@ class Journal {
 
   SqliteDatabase database_;
   std::filesystem::path log_;  // SQLite's write-ahead log beside the file
+  std::int64_t holder_;        // this connection's mark on its reservations, at random
+  bool reserved_ = false;      // whether it made any
 };
 
 }  // namespace sumforge

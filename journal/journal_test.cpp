@@ -204,7 +204,7 @@ TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
   sqlite3_stmt* version = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), 6);
+  EXPECT_EQ(sqlite3_column_int(version, 0), 7);
   sqlite3_finalize(version);
   sqlite3_close(database);
 }
@@ -405,9 +405,9 @@ TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
       {"newer",
        [](const fs::path& path) {
          Journal{path};
-         run_sql(path, "PRAGMA user_version = 7");
+         run_sql(path, "PRAGMA user_version = 8");
        },
-       "made by a newer Sumforge (format 7, this one reads 6)"},
+       "made by a newer Sumforge (format 8, this one reads 7)"},
   };
   for (const Case& c : cases) {
     fs::path path = scratch_.path() / (std::string(c.name) + ".sqlite");
@@ -488,6 +488,41 @@ TEST_F(JournalTest, KnowsTheSeedsPrintedAndTheLastUseOfEachSheetNumber) {
 
 // A writer that holds the file keeps the others waiting, but only for as long as their wait
 // allows: a break ends it at once.
+// A seed reserved for a set being made counts as printed, and its sheet number as the newest, for
+// every connection; the reservation ends with the set recorded, given up, its journal closed, or an
+// hour gone by (a program that ended without a word).
+TEST_F(JournalTest, ReservedSeedsCountAsPrintedUntilTheirSetOrAnHour) {
+  constexpr std::int64_t kNewest = std::numeric_limits<std::int64_t>::max();
+  Journal other(file());
+  other.add(division_set(3));  // seed -7
+  auto reserved = [&] { return std::pair(other.seeds_printed(-10, 100), other.sheets_last_used()); };
+  const auto nothing_reserved = reserved();
+  const auto reserving_5_and_6 = std::pair(std::vector<std::int64_t>{-7, 5, 6},
+                                           std::vector<std::pair<int, std::int64_t>>{{3, 1}, {17, kNewest}, {18, kNewest}});
+  auto reserve = [](Journal& journal) {
+    return journal.reserve_seeds([] { return std::vector<ReservedSeed>{{5, 17}, {6, 18}}; });
+  };
+  {
+    Journal making(file());
+    EXPECT_EQ(reserve(making), (std::vector<std::int64_t>{5, 6}));
+    EXPECT_EQ(reserved(), reserving_5_and_6);
+  }
+  EXPECT_EQ(reserved(), nothing_reserved) << "closed";
+
+  Journal making(file());
+  reserve(making);
+  making.release_seeds(std::vector<std::int64_t>{6});
+  PrintedSet set = division_set(17);
+  set.seed = 5;
+  making.add(set);
+  EXPECT_EQ(reserved(), std::pair(std::vector<std::int64_t>{-7, 5}, std::vector<std::pair<int, std::int64_t>>{{3, 1}, {17, 2}}))
+      << "one recorded, one given up";
+
+  reserve(making);
+  run_sql(file(), "UPDATE seed_reservation SET reserved_at = reserved_at - 3601");
+  EXPECT_EQ(reserved().first, (std::vector<std::int64_t>{-7, 5})) << "an hour old";
+}
+
 TEST_F(JournalTest, TheWaitForABusyFileEndsWhenItsWaitSaysSo) {
   Journal{file()};
   sqlite3* holder = nullptr;
