@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -429,6 +430,90 @@ TEST_F(JournalTest, DamagedPrintedBytesAreAReportNotACrash) {
   Journal journal(file());
   EXPECT_EQ(journal.list().size(), 1u);
   EXPECT_THROW(journal.get(id), JournalError);
+}
+
+// A journal of sets of about a page each, copied whole into its file, and the first page of the
+// given table that holds rows, for a test to damage.
+class DamagedJournal : public JournalTest {
+ protected:
+  static constexpr int kSets = 60;
+
+  void SetUp() override {
+    std::vector<PrintedSet> sets;
+    for (int sheet = 0; sheet < kSets; ++sheet) {
+      PrintedSet set = division_set(sheet);
+      std::mt19937 noise(static_cast<unsigned>(sheet));
+      set.printed.resize(3000);
+      for (char& byte : set.printed) byte = static_cast<char>(noise());  // as good as incompressible
+      set.key_offset = 0;
+      sets.push_back(set);
+    }
+    Journal(file()).add_all(sets);
+    // Checked on another day, and the log copied into the file.
+    run_sql(file(), "UPDATE upkeep SET checked_on = '2000-01-01'; PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+
+  // Flips `count` bytes from `offset` in the `leaf`th page of rows of the table.
+  void flip(const char* table, int leaf, int offset, int count) {
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
+    sqlite3_stmt* page = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database,
+                                 "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' ORDER BY pageno "
+                                 "LIMIT 1 OFFSET ?2",
+                                 -1, &page, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(page, 1, table, -1, SQLITE_STATIC);
+    sqlite3_bind_int(page, 2, leaf);
+    ASSERT_EQ(sqlite3_step(page), SQLITE_ROW);
+    const long number = sqlite3_column_int(page, 0);
+    sqlite3_finalize(page);
+    sqlite3_close(database);
+    std::string bytes = read_file(file());
+    for (int index = 0; index < count; ++index) bytes[static_cast<std::size_t>((number - 1) * 4096 + offset + index)] ^= '\xff';
+    write_file(file(), bytes);
+  }
+};
+
+// A damaged journal is found at the day's first opening: every write then fails with the report,
+// and the sets that can be read still are.
+TEST_F(DamagedJournal, IsFoundAtTheDaysFirstOpeningAndWrittenNoMore) {
+  flip("printed_set", 20, 8, 16);
+  Journal journal(file());
+  ASSERT_TRUE(journal.damage());
+  EXPECT_TRUE(journal.damage()->starts_with("damaged: SQLite's quick check finds ")) << *journal.damage();
+  const std::string report = "journal " + file().string() + ": " + *journal.damage();
+  const std::function<void()> writes[] = {
+      [&] { journal.add(division_set(1)); },
+      [&] { journal.add_class({"4B", {{"Sam Lee", "1", false, ""}}}, false, 1); },
+      [&] { journal.reserve_seeds([] { return std::vector<ReservedSeed>{{5, 17}}; }); },
+  };
+  for (const auto& write : writes) {
+    try {
+      write();
+      ADD_FAILURE() << "written";
+    } catch (const JournalError& error) {
+      EXPECT_EQ(error.what(), report);
+    }
+  }
+  EXPECT_EQ(journal.get(1)->set.sheet, 0) << "a set before the damage";
+  EXPECT_FALSE(journal.integrity_problems(1000).empty());
+  EXPECT_TRUE(Journal(file()).damage()) << "checked again at each opening";
+}
+
+// The quick check reads the whole file, so it runs once a day: damage after it waits for the next.
+TEST_F(DamagedJournal, AWholeJournalIsCheckedOnceADay) {
+  {
+    Journal journal(file());
+    EXPECT_FALSE(journal.damage());
+    EXPECT_TRUE(journal.integrity_problems(1000).empty());
+    journal.add(division_set(1));
+  }
+  run_sql(file(), "PRAGMA wal_checkpoint(TRUNCATE)");
+  flip("printed_set", 20, 8, 16);
+  EXPECT_FALSE(Journal(file()).damage());
+  run_sql(file(), "UPDATE upkeep SET checked_on = '2000-01-01'");
+  EXPECT_TRUE(Journal(file()).damage());
 }
 
 TEST_F(JournalTest, AFolderThatCannotBeWrittenIsAReport) {

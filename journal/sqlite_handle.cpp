@@ -170,7 +170,15 @@ void journal_failure(const std::filesystem::path& file, const std::string& what)
 
 void SqliteDatabase::fail(const std::string& what) const { journal_failure(file_, what); }
 
-void SqliteDatabase::fail_with_last_error() const { fail(sqlite3_errmsg(handle_)); }
+void SqliteDatabase::fail_with_last_error() const {
+  if (!writes_refused_.empty() && (sqlite3_extended_errcode(handle_) & 0xff) == SQLITE_READONLY) fail(writes_refused_);
+  fail(sqlite3_errmsg(handle_));
+}
+
+void SqliteDatabase::refuse_writes(const std::string& reason) {
+  execute("PRAGMA query_only = 1");
+  writes_refused_ = reason;
+}
 
 void SqliteDatabase::execute(std::string_view sql) {
   // Every statement of the text, in turn, not only the first.
@@ -202,6 +210,8 @@ int SqliteDatabase::on_busy(void* database, int attempt) {
 }
 
 bool SqliteDatabase::busy() const { return (sqlite3_extended_errcode(handle_) & 0xff) == SQLITE_BUSY; }
+
+bool SqliteDatabase::damaged() const { return (sqlite3_extended_errcode(handle_) & 0xff) == SQLITE_CORRUPT; }
 
 SqliteStatement::SqliteStatement(SqliteDatabase& database, std::string_view sql) : database_(database) {
   check(sqlite3_prepare_v2(database.handle(), sql.data(), static_cast<int>(sql.size()), &statement_, nullptr));

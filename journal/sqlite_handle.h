@@ -101,13 +101,19 @@ class SqliteDatabase {
   bool wait_while_busy(std::chrono::milliseconds step) const;
   // Whether the last failure was another connection holding a lock.
   bool busy() const;
+  // Whether the last failure was SQLite finding the file damaged.
+  bool damaged() const;
 
   // Makes the file, and its -wal and -shm when there, readable and writable by its owner alone
   // (the file checked at the opening, through its descriptor, whatever its name has become).
   void narrow_to_owner();
 
+  // From now on every write fails, and its failure is reported as `reason`; reads go on.
+  void refuse_writes(const std::string& reason);
+
   [[noreturn]] void fail(const std::string& what) const;
-  // Fails with SQLite's message for the connection's last failure.
+  // Fails with SQLite's message for the connection's last failure (the reason writes are refused,
+  // for a refused write).
   [[noreturn]] void fail_with_last_error() const;
   sqlite3* handle() const { return handle_; }
   const std::filesystem::path& file() const { return file_; }
@@ -121,6 +127,7 @@ class SqliteDatabase {
   std::chrono::milliseconds busy_timeout_{0};
   BusyWait busy_wait_;
   std::chrono::steady_clock::time_point busy_since_;
+  std::string writes_refused_;  // why, when they are
 };
 
 // Runs `change` in one write transaction (BEGIN IMMEDIATE): all of it is kept, or none. Gives what
