@@ -371,6 +371,12 @@ TEST_F(JournalTest, OpensOnlyTheUsersOwnFileAndNoLink) {
     struct stat before {};
     ASSERT_EQ(::stat(c.left.c_str(), &before), 0) << c.name;
     const std::string bytes = read_file(c.left);
+    auto companions = [&] {
+      std::vector<bool> there;
+      for (const char* companion : {"-wal", "-shm"}) there.push_back(fs::exists(c.left.string() + companion));
+      return there;
+    };
+    const std::vector<bool> companions_before = companions();
     try {
       Journal journal(file());
       ADD_FAILURE() << c.name << " opened";
@@ -382,9 +388,7 @@ TEST_F(JournalTest, OpensOnlyTheUsersOwnFileAndNoLink) {
     EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
     EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
     EXPECT_EQ(read_file(c.left), bytes) << c.name;
-    if (c.left == other) {
-      EXPECT_FALSE(fs::exists(other.string() + "-shm")) << c.name;
-    }
+    EXPECT_EQ(companions(), companions_before) << c.name << ": a -wal or -shm made";
   }
 }
 
