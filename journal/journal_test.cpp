@@ -334,7 +334,7 @@ TEST_F(JournalTest, OpensOnlyTheUsersOwnFileAndNoLink) {
   } cases[] = {
       {"a link to another user's journal", true,
        [&] {
-         Journal{other};
+         run_sql(other, kFirstFormat);  // with no -wal or -shm yet
          ASSERT_EQ(::chown(other.c_str(), kNobody, kNobody), 0);
          ASSERT_EQ(::chmod(other.c_str(), 0644), 0);
          fs::create_symlink(other, file());
