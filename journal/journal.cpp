@@ -126,8 +126,8 @@ ALTER TABLE class_list ADD COLUMN teacher TEXT NOT NULL DEFAULT '';
 
 // The seeds chosen for a class set being made, with their sheet numbers: kept from the choice until
 // its sets are journaled or given up, so that sets made at once choose apart. A program that ended
-// without a word leaves its rows, which count for kReservationSeconds only. And the day SQLite's
-// quick check last found the journal whole.
+// without a word leaves its rows, which count for an hour only (seed_reservation.cpp). And the day
+// SQLite's quick check last found the journal whole (journal_check.cpp).
 constexpr std::string_view kReservations = R"sql(
 CREATE TABLE seed_reservation (
   seed INTEGER PRIMARY KEY,
@@ -141,9 +141,6 @@ CREATE TABLE upkeep (
   checked_on TEXT NOT NULL  -- YYYY-MM-DD, the local day
 );
 )sql";
-// Far longer than any class set takes to draw.
-constexpr std::int64_t kReservationSeconds = 3600;
-
 // What turns a journal of format N into one of format N + 1, the entry before it into 2.
 constexpr std::string_view kMigrations[] = {
     R"sql(
@@ -242,18 +239,6 @@ std::int64_t random_holder() {
   return static_cast<std::int64_t>((std::uint64_t{source()} << 32) ^ source());
 }
 
-// Today as YYYY-MM-DD, in local time, as the teacher's day goes.
-std::string local_day() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  char text[16] = "";
-  if (!localtime_r(&now, &local) || std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0) return "";
-  return text;
-}
-
-// The oldest time of a reservation that still counts.
-std::int64_t live_reservations_since() { return static_cast<std::int64_t>(std::time(nullptr)) - kReservationSeconds; }
-
 }  // namespace
 
 std::optional<std::filesystem::path> journal_path(const std::optional<std::string>& journal_setting,
@@ -291,55 +276,6 @@ Journal::Journal(const std::filesystem::path& file, BusyWait wait, Checking chec
   if (checking == Checking::daily) check_daily();
 }
 
-// A day's first opening reads the whole file (about a second for 100 MB); a damaged journal is
-// checked again at every opening, as no day is recorded for it.
-void Journal::check_daily() {
-  const std::string today = local_day();
-  {
-    SqliteStatement checked(database_, "SELECT checked_on FROM upkeep WHERE id = 1");
-    if (checked.step() && checked.bytes(0) == today) return;
-  }
-  std::size_t problems = 0;
-  try {
-    SqliteStatement check(database_, "PRAGMA quick_check(1000)");
-    while (check.step()) {
-      if (check.bytes(0) != "ok") ++problems;
-    }
-  } catch (const JournalError&) {
-    if (!database_.damaged()) throw;
-    ++problems;  // so damaged that the check itself breaks off
-  }
-  if (problems > 0) {
-    refuse_writes("quick check", problems);
-    return;
-  }
-  SqliteStatement record(database_,
-                         "INSERT INTO upkeep (id, checked_on) VALUES (1, ?1) ON CONFLICT (id) DO UPDATE SET checked_on = excluded.checked_on");
-  record.bind_text(1, today);
-  record.step();
-}
-
-void Journal::refuse_writes(std::string_view check, std::size_t problems) {
-  damage_ = "damaged: SQLite's " + std::string(check) + " finds " + std::to_string(problems) +
-            (problems == 1 ? " problem" : " problems") +
-            ", so nothing more is written to it; sumforge check tells which sets can still be read and reprinted";
-  database_.refuse_writes(*damage_);
-}
-
-std::vector<std::string> Journal::integrity_problems(std::size_t most) {
-  std::vector<std::string> problems;
-  try {
-    SqliteStatement check(database_, "PRAGMA integrity_check(" + std::to_string(std::max<std::size_t>(most, 1)) + ")");
-    while (check.step()) {
-      if (check.bytes(0) != "ok") problems.push_back(check.bytes(0));
-    }
-  } catch (const JournalError&) {
-    if (!database_.damaged()) throw;
-    problems.push_back(std::string("the check breaks off: ") + sqlite3_errmsg(database_.handle()));
-  }
-  if (!problems.empty()) refuse_writes("integrity check", problems.size());
-  return problems;
-}
 
 // The first program to open the journal after all have closed it reads all of the log to index it,
 // and cannot know how much of it is in the file already: a log that only grew would cost every
@@ -521,55 +457,6 @@ void Journal::for_each(const JournalFilter& filter, const std::function<void(con
   while (select.step()) visit(read_entry(select, database_));
 }
 
-std::vector<std::int64_t> Journal::seeds_printed(std::int64_t low, std::int64_t high) {
-  SqliteStatement select(database_,
-                         "SELECT seed FROM printed_set WHERE seed BETWEEN ?1 AND ?2 UNION "
-                         "SELECT seed FROM seed_reservation WHERE seed BETWEEN ?1 AND ?2 AND reserved_at >= ?3 "
-                         "ORDER BY seed");
-  select.bind(1, low).bind(2, high).bind(3, live_reservations_since());
-  std::vector<std::int64_t> seeds;
-  while (select.step()) seeds.push_back(select.integer(0));
-  return seeds;
-}
-
-std::vector<std::pair<int, std::int64_t>> Journal::sheets_last_used() {
-  SqliteStatement select(database_,
-                         "SELECT sheet, max(last_id) FROM (SELECT sheet, last_id FROM sheet_use UNION ALL "
-                         "SELECT sheet, ?1 FROM seed_reservation WHERE reserved_at >= ?2) GROUP BY sheet ORDER BY sheet");
-  select.bind(1, std::numeric_limits<std::int64_t>::max()).bind(2, live_reservations_since());
-  std::vector<std::pair<int, std::int64_t>> sheets;
-  while (select.step()) sheets.emplace_back(static_cast<int>(select.integer(0)), select.integer(1));
-  return sheets;
-}
-
-std::vector<std::int64_t> Journal::reserve_seeds(const std::function<std::vector<ReservedSeed>()>& choose) {
-  return in_transaction(database_, [&] {
-    SqliteStatement expired(database_, "DELETE FROM seed_reservation WHERE reserved_at < ?1");
-    expired.bind(1, live_reservations_since());
-    expired.step();
-    const std::vector<ReservedSeed> chosen = choose();
-    SqliteStatement reserve(database_,
-                            "INSERT INTO seed_reservation (seed, sheet, holder, reserved_at) VALUES (?1, ?2, ?3, ?4)");
-    std::vector<std::int64_t> seeds;
-    for (const ReservedSeed& seed : chosen) {
-      reserve.bind(1, seed.seed).bind(2, seed.sheet).bind(3, holder_).bind(4, std::time(nullptr));
-      reserve.step();
-      reserve.reset();
-      seeds.push_back(seed.seed);
-    }
-    reserved_ = true;
-    return seeds;
-  });
-}
-
-void Journal::release_seeds(std::span<const std::int64_t> seeds) {
-  SqliteStatement release(database_, "DELETE FROM seed_reservation WHERE seed = ?1");
-  for (std::int64_t seed : seeds) {
-    release.bind(1, seed);
-    release.step();
-    release.reset();
-  }
-}
 
 std::optional<JournalEntry> Journal::get(std::int64_t id) {
   SqliteStatement select(
