@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command/check_command.h"
 #include "command/class_command.h"
 #include "command/command_support.h"
 #include "command/log_command.h"
@@ -56,6 +57,7 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   add_print_subcommand(app, context, chosen);
   add_teacher_command(app, context, chosen);
   add_setup_command(app, context, chosen);
+  add_check_command(app, context, chosen);
 
   // `make practice` takes the options of its descriptions, not those of the programs' parameters.
   std::unique_ptr<CLI::App> practice_app;

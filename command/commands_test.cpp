@@ -191,6 +191,7 @@ TEST_F(SumforgeCommand, AJournalThatIsOffOrNotAJournalIsAFault) {
   settings_["SUMFORGE_JOURNAL"] = "off";
   EXPECT_EQ(run({"log"}).errors, "sumforge: the journal is off (SUMFORGE_JOURNAL=off)\n");
   write_file(scratch_.path() / "notes.sqlite", "not a database, but some notes that are long enough to be read");
+  fs::permissions(scratch_.path() / "notes.sqlite", fs::perms::owner_read | fs::perms::owner_write);
   settings_["SUMFORGE_JOURNAL"] = (scratch_.path() / "notes.sqlite").string();
   Result result = run({"reprint", "1"});
   EXPECT_EQ(result.status, 1);
@@ -567,6 +568,7 @@ TEST_F(SumforgeCommand, MakeSaysHowAnOwnerHeadingWillPrint) {
 // The journal never costs the printout: the sets print, the fault is told, and the status says it.
 TEST_F(SumforgeCommand, MakePrintsWhenTheJournalCannotBeWritten) {
   write_file(scratch_.path() / "notes.sqlite", "not a database, but some notes that are long enough to be read");
+  fs::permissions(scratch_.path() / "notes.sqlite", fs::perms::owner_read | fs::perms::owner_write);
   const std::string journals[] = {(scratch_.path() / "notes.sqlite").string(),
                                   (scratch_.path() / "notes.sqlite" / "journal.sqlite").string()};
   for (const std::string& journal : journals) {

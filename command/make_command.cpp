@@ -190,19 +190,13 @@ int make_command(const MakeOptions& options, CommandContext& context) {
   context.out << sheet_table(made_sheets(sheets));
   print_stream(*sheets_printer, class_set_title(order, sheets), streams.worksheets);
   if (keys_apart) print_stream(*keys_printer, class_set_title(order, sheets, "ANSWER KEY"), streams.keys);
-  publish_together(*sheets_printer, keys_printer.get());
-  std::string destination = sheets_printer->last_printout();
-  context.out << "Worksheets: " << destination << "\n";
-  if (keys_apart) {
-    const std::string keys = keys_printer->last_printout();
-    context.out << "Answer keys: " << keys << "\n";
-    destination += " (keys: " + keys + ")";
-  }
-  try {
-    if (journal) journal_class_set(*journal, order, sheets, destination);
-  } catch (const JournalError& fault) {
-    journal_fault = fault.what();
-  }
+  const Published published =
+      publish_and_journal(*sheets_printer, keys_printer.get(), [&](const std::string& destination) {
+        if (journal) journal_class_set(*journal, order, sheets, destination);
+      });
+  context.out << "Worksheets: " << published.sheets << "\n";
+  if (keys_apart) context.out << "Answer keys: " << published.keys << "\n";
+  if (published.journal_fault) journal_fault = published.journal_fault;
   if (journal_fault) {
     context.errors << "sumforge: the sets are printed but not in the journal, so they cannot be reprinted: "
                    << *journal_fault << "\n";

@@ -352,25 +352,21 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
   send_document(*sheets_printer, set.pupils_pdf);
   if (keys_printer) send_document(*keys_printer, set.keys_pdf);
   if (dump.writer) dump.writer->write(practice::dump_json(set.sheets));
-  publish_together(*sheets_printer, keys_printer.get());
+  bool preset_saved = false;
+  const Published published =
+      publish_and_journal(*sheets_printer, keys_printer.get(), [&](const std::string& destination) {
+        if (journal) journal_practice_set(*journal, order, set, destination);
+        if (journal && saved) {
+          save_preset(*journal, "", *saved, std::time(nullptr));
+          preset_saved = true;
+        }
+      });
   if (dump.writer) dump.writer->commit();
-  std::string destination = sheets_printer->last_printout();
-  context.out << "Worksheets: " << destination << "\n";
-  if (keys_printer) {
-    const std::string keys = keys_printer->last_printout();
-    context.out << "Answer keys: " << keys << "\n";
-    destination += " (keys: " + keys + ")";
-  }
+  context.out << "Worksheets: " << published.sheets << "\n";
+  if (keys_printer) context.out << "Answer keys: " << published.keys << "\n";
   if (dump.writer) context.out << "Dump: " << options.dump << "\n";
-  try {
-    if (journal) journal_practice_set(*journal, order, set, destination);
-    if (journal && saved) {
-      save_preset(*journal, "", *saved, std::time(nullptr));
-      context.out << "Preset saved: " << saved->name << "\n";
-    }
-  } catch (const JournalError& fault) {
-    journal_fault = fault.what();
-  }
+  if (preset_saved) context.out << "Preset saved: " << saved->name << "\n";
+  if (published.journal_fault) journal_fault = published.journal_fault;
   if (journal_fault || !journal_path) {
     context.errors << "sumforge: the sheets are printed but not in the journal, so they cannot be reprinted"
                    << (journal_fault ? ": " + *journal_fault : std::string(" (SUMFORGE_JOURNAL=off)")) << "\n";

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "command/command_support.h"
+#include "journal/sqlite_handle.h"
 #include "printout/printer_choice.h"
 
 namespace sumforge {
@@ -47,11 +48,21 @@ void with_breaks_held(const std::function<void()>& step) {
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void publish_together(PrinterDestination& sheets, PrinterDestination* keys) {
+Published publish_and_journal(PrinterDestination& sheets, PrinterDestination* keys,
+                              const std::function<void(const std::string& destination)>& journal) {
+  Published published;
   with_breaks_held([&] {
     sheets.publish();
     if (keys) keys->publish();
+    published.sheets = sheets.last_printout();
+    if (keys) published.keys = keys->last_printout();
+    try {
+      journal(keys ? published.sheets + " (keys: " + published.keys + ")" : published.sheets);
+    } catch (const JournalError& fault) {
+      published.journal_fault = fault.what();
+    }
   });
+  return published;
 }
 
 bool same_destination(const std::string& first, const std::string& second) {

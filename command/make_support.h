@@ -28,9 +28,18 @@ std::string print_stream(PrinterDestination& destination, const std::string& tit
 // only once it is done.
 void with_breaks_held(const std::function<void()>& step);
 
-// Names the held files of both destinations with the break signals held off, so that a signal
-// ends make with both files there or, before this, with neither.
-void publish_together(PrinterDestination& sheets, PrinterDestination* keys);
+// Where publish_and_journal named the files, and the journal's fault when it could not keep them.
+struct Published {
+  std::string sheets;
+  std::string keys;  // empty without a destination of their own
+  std::optional<std::string> journal_fault;
+};
+// Names the held files of both destinations, then keeps them in the journal by `journal`, given
+// where they went ("SHEETS", or "SHEETS (keys: KEYS)"), all with the break signals held off: a
+// signal ends make with both files named and journaled or, before this, with neither. A
+// JournalError from `journal` is the fault given back, the files being named all the same.
+Published publish_and_journal(PrinterDestination& sheets, PrinterDestination* keys,
+                              const std::function<void(const std::string& destination)>& journal);
 
 // Whether the two destinations are one file, by any of its names: the keys would then replace or
 // follow the sheets there.

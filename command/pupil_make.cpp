@@ -64,8 +64,11 @@ std::filesystem::path keys_beside(const std::filesystem::path& sheets) {
 }
 
 // Both files named together, with the break signals held off: a signal leaves both or neither.
+// Names both files and keeps them in the journal by `journal` with the break signals held off, so
+// that a signal ends make with both named and journaled, or with neither. A JournalError comes
+// with both files named.
 void write_both(const std::filesystem::path& sheets, const std::string& sheets_pdf, const std::filesystem::path& keys,
-                const std::string& keys_pdf) {
+                const std::string& keys_pdf, const std::function<void()>& journal) {
   const WriteFolder sheets_folder(sheets.parent_path(), sheets.string());
   const WriteFolder keys_folder(keys.parent_path(), keys.string());
   FileWriter sheets_file(sheets_folder, sheets.filename().string(), ExistingFile::replaced);
@@ -77,6 +80,7 @@ void write_both(const std::filesystem::path& sheets, const std::string& sheets_p
   with_breaks_held([&] {
     sheets_file.commit();
     keys_file.commit();
+    journal();
   });
 }
 
@@ -145,15 +149,20 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
     throw UsageRefusal{"--class " + printable(list->name) + ": " + printable(*refused), ""};
   }
   const PupilSheets made = make_pupil_sheets(order, *list, &journal);
-  write_both(sheets_path, made.pupils_pdf, keys_path, made.keys_pdf);
+  std::optional<std::string> journal_fault;
+  write_both(sheets_path, made.pupils_pdf, keys_path, made.keys_pdf, [&] {
+    try {
+      journal_pupil_sheets(journal, order, made, sheets_path.string() + " (keys: " + keys_path.string() + ")");
+    } catch (const JournalError& fault) {
+      journal_fault = fault.what();
+    }
+  });
   context.out << sheet_table(made);
   context.out << "Worksheets: " << printable(sheets_path.string()) << "\n";
   context.out << "Answer keys: " << printable(keys_path.string()) << "\n";
-  try {
-    journal_pupil_sheets(journal, order, made, sheets_path.string() + " (keys: " + keys_path.string() + ")");
-  } catch (const JournalError& fault) {
+  if (journal_fault) {
     context.errors << "sumforge: the sheets are made but not in the journal, so they cannot be reprinted: "
-                   << fault.what() << "\n";
+                   << *journal_fault << "\n";
     return kExitFault;
   }
   return kExitDone;

@@ -93,7 +93,8 @@ TEST_F(ClassJournal, AnOlderJournalsClassesBelongToNoOne) {
   Journal(file()).add_class(class_4b(), false, 1, "ada");
   sqlite3* database = nullptr;
   ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(database, "ALTER TABLE class_list DROP COLUMN teacher; PRAGMA user_version = 5", nullptr,
+  ASSERT_EQ(sqlite3_exec(database, "ALTER TABLE class_list DROP COLUMN teacher; DROP TABLE seed_reservation; DROP TABLE upkeep; "
+                         "PRAGMA user_version = 5", nullptr,
                          nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(database);
@@ -254,7 +255,7 @@ TEST_F(ClassJournal, BringsAThirdFormatJournalUpToDate) {
   ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(database,
                          "DROP TABLE practice_preset; DROP TABLE practice_sheet; DROP TABLE score; DROP TABLE pupil_set; "
-                         "DROP TABLE pupil; DROP TABLE class_list; "
+                         "DROP TABLE pupil; DROP TABLE class_list; DROP TABLE seed_reservation; DROP TABLE upkeep; "
                          "PRAGMA user_version = 3",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <system_error>
 
 namespace sumforge {
@@ -19,8 +20,9 @@ constexpr std::int64_t kApplicationId = 0x53464A31;
 // 1: the first journals; 2: each set's teacher; 3: each set's fault, the last use of each sheet
 // number, and the seeds indexed; 4: class lists, their pupils, the sets made for them and scores;
 // 5: what draws each practice sheet again, and the teachers' own practice presets; 6: the teacher
-// each class list belongs to.
-constexpr std::int64_t kFormatVersion = 6;
+// each class list belongs to; 7: the seeds reserved for class sets being made, and the day of the
+// last check.
+constexpr std::int64_t kFormatVersion = 7;
 // How long a writer waits for another one before it gives up.
 constexpr std::chrono::milliseconds kBusyTimeout(5000);
 // The size of the write-ahead log from which a closing program copies it into the file: 64 pages,
@@ -121,6 +123,23 @@ constexpr std::string_view kClassOwners = R"sql(
 ALTER TABLE class_list ADD COLUMN teacher TEXT NOT NULL DEFAULT '';
 )sql";
 
+// The seeds chosen for a class set being made, with their sheet numbers: kept from the choice until
+// its sets are journaled or given up, so that sets made at once choose apart. A program that ended
+// without a word leaves its rows, which count for an hour only (seed_reservation.cpp). And the day
+// SQLite's quick check last found the journal whole (journal_check.cpp).
+constexpr std::string_view kReservations = R"sql(
+CREATE TABLE seed_reservation (
+  seed INTEGER PRIMARY KEY,
+  sheet INTEGER NOT NULL,
+  holder INTEGER NOT NULL,  -- the connection that chose it
+  reserved_at INTEGER NOT NULL
+);
+CREATE INDEX seed_reservation_by_holder ON seed_reservation (holder);
+CREATE TABLE upkeep (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  checked_on TEXT NOT NULL  -- YYYY-MM-DD, the local day
+);
+)sql";
 // What turns a journal of format N into one of format N + 1, the entry before it into 2.
 constexpr std::string_view kMigrations[] = {
     R"sql(
@@ -144,6 +163,7 @@ END;
     kClassTables,
     kPracticeTables,
     kClassOwners,
+    kReservations,
 };
 static_assert(std::size(kMigrations) == kFormatVersion - 1);
 
@@ -213,6 +233,11 @@ JournalEntry read_entry(const SqliteStatement& row, const SqliteDatabase& databa
   return entry;
 }
 
+std::int64_t random_holder() {
+  std::random_device source;
+  return static_cast<std::int64_t>((std::uint64_t{source()} << 32) ^ source());
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> journal_path(const std::optional<std::string>& journal_setting,
@@ -231,8 +256,10 @@ std::optional<std::filesystem::path> journal_path(const std::optional<std::strin
   return state / "sumforge" / "journal.sqlite";
 }
 
-Journal::Journal(const std::filesystem::path& file, BusyWait wait)
-    : database_(file, SqliteDatabase::Opening::private_file), log_(file.string() + "-wal") {
+Journal::Journal(const std::filesystem::path& file, BusyWait wait, Checking checking)
+    : database_(file, SqliteDatabase::Opening::private_file, SqliteDatabase::Sharing::users_own),
+      log_(file.string() + "-wal"),
+      holder_(random_holder()) {
   database_.set_busy_wait(kBusyTimeout, std::move(wait));
   check_format();
   use_write_ahead_log();
@@ -245,7 +272,9 @@ Journal::Journal(const std::filesystem::path& file, BusyWait wait)
   int persist = 1;
   sqlite3_file_control(database_.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   sqlite3_db_config(database_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  if (checking == Checking::daily) check_daily();
 }
+
 
 // The first program to open the journal after all have closed it reads all of the log to index it,
 // and cannot know how much of it is in the file already: a log that only grew would cost every
@@ -253,6 +282,15 @@ Journal::Journal(const std::filesystem::path& file, BusyWait wait)
 // copies it into the file and empties it once it has grown, with the four flushes that takes,
 // about once in ten commands; the others close at once.
 Journal::~Journal() {
+  if (reserved_) {
+    try {
+      SqliteStatement release(database_, "DELETE FROM seed_reservation WHERE holder = ?1");
+      release.bind(1, holder_);
+      release.step();
+    } catch (const JournalError&) {
+      // Left to expire.
+    }
+  }
   std::error_code failure;
   const std::uintmax_t log_size = std::filesystem::file_size(log_, failure);
   if (!failure && log_size >= kLogCopiedFrom) {
@@ -278,6 +316,7 @@ void Journal::check_format() {
       database_.execute(kClassTables);
       database_.execute(kPracticeTables);
       database_.execute(kClassOwners);
+      database_.execute(kReservations);
       database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
       database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
     }
@@ -353,6 +392,7 @@ std::int64_t Journal::add(const PrintedSet& set) {
   try {
     insert.step();
     const std::int64_t id = database_.last_row_id();
+    release_seeds(std::span(&set.seed, 1));
     if (set.practice) {
       add_practice_source(id, *set.practice);
       database_.execute("RELEASE practice_sheet");
@@ -416,20 +456,6 @@ void Journal::for_each(const JournalFilter& filter, const std::function<void(con
   while (select.step()) visit(read_entry(select, database_));
 }
 
-std::vector<std::int64_t> Journal::seeds_printed(std::int64_t low, std::int64_t high) {
-  SqliteStatement select(database_, "SELECT DISTINCT seed FROM printed_set WHERE seed BETWEEN ?1 AND ?2 ORDER BY seed");
-  select.bind(1, low).bind(2, high);
-  std::vector<std::int64_t> seeds;
-  while (select.step()) seeds.push_back(select.integer(0));
-  return seeds;
-}
-
-std::vector<std::pair<int, std::int64_t>> Journal::sheets_last_used() {
-  SqliteStatement select(database_, "SELECT sheet, last_id FROM sheet_use ORDER BY sheet");
-  std::vector<std::pair<int, std::int64_t>> sheets;
-  while (select.step()) sheets.emplace_back(static_cast<int>(select.integer(0)), select.integer(1));
-  return sheets;
-}
 
 std::optional<JournalEntry> Journal::get(std::int64_t id) {
   SqliteStatement select(

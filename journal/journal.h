@@ -89,6 +89,12 @@ struct SavedPreset {
   bool operator==(const SavedPreset&) const = default;
 };
 
+// A seed chosen for a set being made, and the sheet number it gives.
+struct ReservedSeed {
+  std::int64_t seed = 0;
+  int sheet = 0;
+};
+
 // The journal's file by the settings: SUMFORGE_JOURNAL names a file, or "off" for no journal;
 // unset or empty, $XDG_STATE_HOME/sumforge/journal.sqlite, or ~/.local/state/sumforge/ when
 // XDG_STATE_HOME is unset or not an absolute path. Throws JournalError when there is no home.
@@ -102,7 +108,14 @@ class Journal {
   // brings a journal of an older format up to this one. A file that is not a journal, is corrupt,
   // or was made by a newer version is a JournalError; so is one that stays locked by another
   // writer for longer than a few seconds, or while `wait` says to stop (see BusyWait).
-  explicit Journal(const std::filesystem::path& file, BusyWait wait = {});
+  //
+  // At its first opening of a day, SQLite's quick check reads the whole file; a journal it finds
+  // damaged is opened for reading only: every write then fails, naming the damage (see damage()).
+  enum class Checking {
+    daily,
+    none,  // for a full check of its own (integrity_problems)
+  };
+  explicit Journal(const std::filesystem::path& file, BusyWait wait = {}, Checking checking = Checking::daily);
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
   ~Journal();
@@ -115,12 +128,28 @@ class Journal {
   std::vector<JournalEntry> list(const JournalFilter& filter = {});
   // The same, one at a time, holding one in memory however many there are.
   void for_each(const JournalFilter& filter, const std::function<void(const JournalEntry&)>& visit);
-  // The seeds from `low` to `high` that printed a set, in order.
+  // The seeds from `low` to `high` that printed a set, or are reserved for one being made, in order.
   std::vector<std::int64_t> seeds_printed(std::int64_t low, std::int64_t high);
-  // Each sheet number printed, with the ID of its newest set (the higher, the more lately used).
+  // Each sheet number printed, with the ID of its newest set (the higher, the more lately used); a
+  // sheet number reserved for a set being made counts as newer than any.
   std::vector<std::pair<int, std::int64_t>> sheets_last_used();
+  // Runs `choose` (which reads the journal) in one write transaction and reserves the seeds it
+  // gives, with their sheet numbers, so that sets chosen at once by any program choose apart. A
+  // reservation ends when a set with its seed is recorded, when release_seeds gives it up, when this
+  // journal closes, or an hour after it was made (a program that ended without a word). Gives the
+  // seeds in order.
+  std::vector<std::int64_t> reserve_seeds(const std::function<std::vector<ReservedSeed>()>& choose);
+  // Gives up the reservations of these seeds: their set will not be recorded.
+  void release_seeds(std::span<const std::int64_t> seeds);
   // The entry with its printed bytes; none when no entry has that ID.
   std::optional<JournalEntry> get(std::int64_t id);
+
+  // What SQLite's quick check found at this opening, as the report every write gives; none when the
+  // journal was found whole, or not checked.
+  const std::optional<std::string>& damage() const { return damage_; }
+  // SQLite's full check of every page, row and index: the problems it finds, at most `most`, in its
+  // own words; none when the journal is whole. Problems found make it read-only as damage() does.
+  std::vector<std::string> integrity_problems(std::size_t most);
 
   // Keeps the teacher's preset, in place of theirs of the same name in any case.
   void save_preset(const SavedPreset& preset);
@@ -181,9 +210,16 @@ class Journal {
   void add_practice_source(std::int64_t id, const PracticeSheetSource& source);
   void migrate(std::int64_t version);
   void use_write_ahead_log();
+  // The quick check, once a day.
+  void check_daily();
+  // Marks the journal damaged, `problems` found by `check`.
+  void refuse_writes(std::string_view check, std::size_t problems);
 
   SqliteDatabase database_;
   std::filesystem::path log_;  // SQLite's write-ahead log beside the file
+  std::int64_t holder_;        // this connection's mark on its reservations, at random
+  bool reserved_ = false;      // whether it made any
+  std::optional<std::string> damage_;
 };
 
 }  // namespace sumforge

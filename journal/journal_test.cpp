@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -54,13 +56,30 @@ PrintedSet without_bytes(PrintedSet set) {
   return set;
 }
 
-// Runs one SQL text on a file with SQLite itself, as another program would.
+// Runs one SQL text on a file with SQLite itself, as another program would; the file is this
+// user's alone, as a journal must be.
 void run_sql(const fs::path& file, const char* sql) {
   sqlite3* database = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(database);
   sqlite3_close(database);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
 }
+
+// A journal of the first format, with one set, as the first releases made it.
+constexpr const char* kFirstFormat = R"sql(
+    CREATE TABLE printed_set (
+      id INTEGER PRIMARY KEY, printed_at INTEGER NOT NULL, program TEXT NOT NULL, operation TEXT NOT NULL,
+      first_digits INTEGER NOT NULL, second_digits INTEGER NOT NULL, places INTEGER NOT NULL,
+      problems INTEGER NOT NULL, seed INTEGER NOT NULL, sheet INTEGER NOT NULL, owner BLOB NOT NULL,
+      destination TEXT NOT NULL, printed BLOB NOT NULL, printed_size INTEGER NOT NULL,
+      key_offset INTEGER NOT NULL, finished INTEGER NOT NULL);
+    CREATE INDEX printed_set_by_sheet ON printed_set (sheet);
+    INSERT INTO printed_set VALUES (1, 1766396280, 'PTADDSUB', 'add', 3, 2, 1, 20, 41, 41, 'Hillside', 'LPT1',
+                                    x'789c0b0ef5750300032f013c', 4, 2, 1);
+    PRAGMA application_id = 1397115441;
+    PRAGMA user_version = 1;
+  )sql";
 
 class JournalTest : public testing::Test {
  protected:
@@ -162,19 +181,7 @@ TEST_F(JournalTest, KeepsWhatDrawsEachPracticeSheetAgain) {
 // A journal of the first format, as the first releases made it: its sets stay readable, made by no
 // teacher, and new sets go in beside them.
 TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
-  run_sql(file(), R"sql(
-    CREATE TABLE printed_set (
-      id INTEGER PRIMARY KEY, printed_at INTEGER NOT NULL, program TEXT NOT NULL, operation TEXT NOT NULL,
-      first_digits INTEGER NOT NULL, second_digits INTEGER NOT NULL, places INTEGER NOT NULL,
-      problems INTEGER NOT NULL, seed INTEGER NOT NULL, sheet INTEGER NOT NULL, owner BLOB NOT NULL,
-      destination TEXT NOT NULL, printed BLOB NOT NULL, printed_size INTEGER NOT NULL,
-      key_offset INTEGER NOT NULL, finished INTEGER NOT NULL);
-    CREATE INDEX printed_set_by_sheet ON printed_set (sheet);
-    INSERT INTO printed_set VALUES (1, 1766396280, 'PTADDSUB', 'add', 3, 2, 1, 20, 41, 41, 'Hillside', 'LPT1',
-                                    x'789c0b0ef5750300032f013c', 4, 2, 1);
-    PRAGMA application_id = 1397115441;
-    PRAGMA user_version = 1;
-  )sql");
+  run_sql(file(), kFirstFormat);
   {
     Journal journal(file());
     std::optional<JournalEntry> old = journal.get(1);
@@ -198,9 +205,97 @@ TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
   sqlite3_stmt* version = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), 6);
+  EXPECT_EQ(sqlite3_column_int(version, 0), 7);
   sqlite3_finalize(version);
   sqlite3_close(database);
+}
+
+// Every table, index and trigger of a journal as SQLite reads them: each table's columns (name,
+// type, constraints, default), its foreign keys, each index's columns and order, each trigger's text
+// with its spacing made one. The text SQLite keeps of a table differs by how it was written and
+// altered, not by what the table is.
+std::vector<std::string> schema_of(const fs::path& file) {
+  sqlite3* database = nullptr;
+  EXPECT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
+  std::vector<std::string> schema;
+  for (const char* sql : {
+           "SELECT m.type, m.name, m.tbl_name FROM sqlite_schema AS m ORDER BY m.name",
+           "SELECT m.name, c.* FROM sqlite_schema AS m, pragma_table_xinfo(m.name) AS c WHERE m.type = 'table' "
+           "ORDER BY m.name, c.cid",
+           "SELECT m.name, f.* FROM sqlite_schema AS m, pragma_foreign_key_list(m.name) AS f WHERE m.type = 'table' "
+           "ORDER BY m.name, f.id, f.seq",
+           "SELECT m.name, i.* FROM sqlite_schema AS m, pragma_index_xinfo(m.name) AS i WHERE m.type = 'index' "
+           "ORDER BY m.name, i.seqno",
+           "SELECT name, sql FROM sqlite_schema WHERE type = 'trigger' ORDER BY name",
+       }) {
+    sqlite3_stmt* rows = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(database, sql, -1, &rows, nullptr), SQLITE_OK) << sqlite3_errmsg(database);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+      std::string row;
+      for (int column = 0; column < sqlite3_column_count(rows); ++column) {
+        const unsigned char* text = sqlite3_column_text(rows, column);
+        std::string value = text ? reinterpret_cast<const char*>(text) : "NULL";
+        std::string spaced;
+        for (char c : value) {
+          const bool space = c == ' ' || c == '\n' || c == '\t';
+          if (!space || (!spaced.empty() && spaced.back() != ' ')) spaced += space ? ' ' : c;
+        }
+        row += spaced + " | ";
+      }
+      schema.push_back(row);
+    }
+    sqlite3_finalize(rows);
+  }
+  sqlite3_close(database);
+  return schema;
+}
+
+// A journal brought up from the first format is the same journal as one made new.
+TEST_F(JournalTest, AMigratedJournalHasTheSchemaOfANewOne) {
+  const fs::path fresh = scratch_.path() / "fresh.sqlite";
+  Journal{fresh};
+  run_sql(file(), kFirstFormat);
+  Journal{file()};
+  EXPECT_EQ(schema_of(file()), schema_of(fresh));
+}
+
+// Programs that open an older journal at the same moment bring it up once: each opens it, and
+// its set is there once.
+TEST_F(JournalTest, ProgramsOpeningAnOlderJournalAtOnceMigrateItOnce) {
+  constexpr int kPrograms = 8;
+  run_sql(file(), kFirstFormat);
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> programs;
+  for (int program = 0; program < kPrograms; ++program) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char go = 0;
+      static_cast<void>(::read(start[0], &go, 1));  // all at once, when the pipe closes
+      int status = 0;
+      try {
+        Journal journal(file());
+        status = journal.list().size() == 1 ? 0 : 3;
+      } catch (const JournalError& error) {
+        write_file(scratch_.path() / ("fault-" + std::to_string(program)), error.what());
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    programs.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (std::size_t program = 0; program < programs.size(); ++program) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(programs[program], &status, 0), programs[program]);
+    const fs::path fault = scratch_.path() / ("fault-" + std::to_string(program));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "program " << program << ": " << (fs::exists(fault) ? read_file(fault) : std::to_string(status));
+  }
+  EXPECT_EQ(Journal(file()).list().size(), 1u);
 }
 
 TEST_F(JournalTest, FileAndTheFoldersItMakesAreTheOwnersAlone) {
@@ -223,6 +318,80 @@ TEST_F(JournalTest, FileAndTheFoldersItMakesAreTheOwnersAlone) {
   }
 }
 
+// The journal is the running user's own and theirs alone, never a file a link leads to: anything
+// else is refused with the reason, and left as it was, with no -wal or -shm made beside it.
+TEST_F(JournalTest, OpensOnlyTheUsersOwnFileAndNoLink) {
+  constexpr uid_t kNobody = 65534;
+  const fs::path other = scratch_.path() / "other.sqlite";
+  const std::string uid = std::to_string(::geteuid());
+  struct Case {
+    const char* name;
+    bool needs_root;  // to give a file to another user
+    std::function<void()> make;
+    fs::path refused;  // the file the report names
+    fs::path left;     // a file that must stay as it was
+    std::string report;
+  } cases[] = {
+      {"a link to another user's journal", true,
+       [&] {
+         run_sql(other, kFirstFormat);  // with no -wal or -shm yet
+         ASSERT_EQ(::chown(other.c_str(), kNobody, kNobody), 0);
+         ASSERT_EQ(::chmod(other.c_str(), 0644), 0);
+         fs::create_symlink(other, file());
+       },
+       file(), other, "a symbolic link, which is not followed: name the file itself"},
+      {"another user's journal", true,
+       [&] {
+         Journal{file()};
+         ASSERT_EQ(::chown(file().c_str(), kNobody, kNobody), 0);
+       },
+       file(), file(), "it belongs to another user (uid 65534), not to this one (uid " + uid + ")"},
+      {"readable by others", false,
+       [&] {
+         Journal{file()};
+         ASSERT_EQ(::chmod(file().c_str(), 0644), 0);
+       },
+       file(), file(), "others may read or write it (mode 0644): chmod 600 it if it is this user's to keep"},
+      {"a log that is a link", false,
+       [&] {
+         Journal{file()};
+         write_file(other, "someone's notes");
+         ASSERT_EQ(::chmod(other.c_str(), 0644), 0);
+         fs::remove(file().string() + "-wal");
+         fs::create_symlink(other, file().string() + "-wal");
+       },
+       file().string() + "-wal", other, "a symbolic link, which is not followed: name the file itself"},
+  };
+  for (const Case& c : cases) {
+    if (c.needs_root && ::geteuid() != 0) continue;
+    for (const fs::path& made : {file(), other}) {
+      for (const char* companion : {"", "-wal", "-shm"}) fs::remove(made.string() + companion);
+    }
+    c.make();
+    struct stat before {};
+    ASSERT_EQ(::stat(c.left.c_str(), &before), 0) << c.name;
+    const std::string bytes = read_file(c.left);
+    auto companions = [&] {
+      std::vector<bool> there;
+      for (const char* companion : {"-wal", "-shm"}) there.push_back(fs::exists(c.left.string() + companion));
+      return there;
+    };
+    const std::vector<bool> companions_before = companions();
+    try {
+      Journal journal(file());
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const JournalError& error) {
+      EXPECT_EQ(std::string(error.what()), "journal " + c.refused.string() + ": " + c.report) << c.name;
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(c.left.c_str(), &after), 0) << c.name;
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+    EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
+    EXPECT_EQ(read_file(c.left), bytes) << c.name;
+    EXPECT_EQ(companions(), companions_before) << c.name << ": a -wal or -shm made";
+  }
+}
+
 // What is not a journal of this version is a clear report, and is left as it was.
 TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
   struct Case {
@@ -230,15 +399,20 @@ TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
     std::function<void(const fs::path&)> make;
     std::string report;
   } cases[] = {
-      {"corrupt", [](const fs::path& path) { write_file(path, std::string(8192, 'x')); }, "file is not a database"},
+      {"corrupt",
+       [](const fs::path& path) {
+         write_file(path, std::string(8192, 'x'));
+         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+       },
+       "file is not a database"},
       {"foreign", [](const fs::path& path) { run_sql(path, "CREATE TABLE marks (pupil TEXT, mark INTEGER)"); },
        "not a Sumforge journal"},
       {"newer",
        [](const fs::path& path) {
          Journal{path};
-         run_sql(path, "PRAGMA user_version = 7");
+         run_sql(path, "PRAGMA user_version = 8");
        },
-       "made by a newer Sumforge (format 7, this one reads 6)"},
+       "made by a newer Sumforge (format 8, this one reads 7)"},
   };
   for (const Case& c : cases) {
     fs::path path = scratch_.path() / (std::string(c.name) + ".sqlite");
@@ -260,6 +434,90 @@ TEST_F(JournalTest, DamagedPrintedBytesAreAReportNotACrash) {
   Journal journal(file());
   EXPECT_EQ(journal.list().size(), 1u);
   EXPECT_THROW(journal.get(id), JournalError);
+}
+
+// A journal of sets of about a page each, copied whole into its file, and the first page of the
+// given table that holds rows, for a test to damage.
+class DamagedJournal : public JournalTest {
+ protected:
+  static constexpr int kSets = 60;
+
+  void SetUp() override {
+    std::vector<PrintedSet> sets;
+    for (int sheet = 0; sheet < kSets; ++sheet) {
+      PrintedSet set = division_set(sheet);
+      std::mt19937 noise(static_cast<unsigned>(sheet));
+      set.printed.resize(3000);
+      for (char& byte : set.printed) byte = static_cast<char>(noise());  // as good as incompressible
+      set.key_offset = 0;
+      sets.push_back(set);
+    }
+    Journal(file()).add_all(sets);
+    // Checked on another day, and the log copied into the file.
+    run_sql(file(), "UPDATE upkeep SET checked_on = '2000-01-01'; PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+
+  // Flips `count` bytes from `offset` in the `leaf`th page of rows of the table.
+  void flip(const char* table, int leaf, int offset, int count) {
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
+    sqlite3_stmt* page = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database,
+                                 "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' ORDER BY pageno "
+                                 "LIMIT 1 OFFSET ?2",
+                                 -1, &page, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(page, 1, table, -1, SQLITE_STATIC);
+    sqlite3_bind_int(page, 2, leaf);
+    ASSERT_EQ(sqlite3_step(page), SQLITE_ROW);
+    const long number = sqlite3_column_int(page, 0);
+    sqlite3_finalize(page);
+    sqlite3_close(database);
+    std::string bytes = read_file(file());
+    for (int index = 0; index < count; ++index) bytes[static_cast<std::size_t>((number - 1) * 4096 + offset + index)] ^= '\xff';
+    write_file(file(), bytes);
+  }
+};
+
+// A damaged journal is found at the day's first opening: every write then fails with the report,
+// and the sets that can be read still are.
+TEST_F(DamagedJournal, IsFoundAtTheDaysFirstOpeningAndWrittenNoMore) {
+  flip("printed_set", 20, 8, 16);
+  Journal journal(file());
+  ASSERT_TRUE(journal.damage());
+  EXPECT_TRUE(journal.damage()->starts_with("damaged: SQLite's quick check finds ")) << *journal.damage();
+  const std::string report = "journal " + file().string() + ": " + *journal.damage();
+  const std::function<void()> writes[] = {
+      [&] { journal.add(division_set(1)); },
+      [&] { journal.add_class({"4B", {{"Sam Lee", "1", false, ""}}}, false, 1); },
+      [&] { journal.reserve_seeds([] { return std::vector<ReservedSeed>{{5, 17}}; }); },
+  };
+  for (const auto& write : writes) {
+    try {
+      write();
+      ADD_FAILURE() << "written";
+    } catch (const JournalError& error) {
+      EXPECT_EQ(error.what(), report);
+    }
+  }
+  EXPECT_EQ(journal.get(1)->set.sheet, 0) << "a set before the damage";
+  EXPECT_FALSE(journal.integrity_problems(1000).empty());
+  EXPECT_TRUE(Journal(file()).damage()) << "checked again at each opening";
+}
+
+// The quick check reads the whole file, so it runs once a day: damage after it waits for the next.
+TEST_F(DamagedJournal, AWholeJournalIsCheckedOnceADay) {
+  {
+    Journal journal(file());
+    EXPECT_FALSE(journal.damage());
+    EXPECT_TRUE(journal.integrity_problems(1000).empty());
+    journal.add(division_set(1));
+  }
+  run_sql(file(), "PRAGMA wal_checkpoint(TRUNCATE)");
+  flip("printed_set", 20, 8, 16);
+  EXPECT_FALSE(Journal(file()).damage());
+  run_sql(file(), "UPDATE upkeep SET checked_on = '2000-01-01'");
+  EXPECT_TRUE(Journal(file()).damage());
 }
 
 TEST_F(JournalTest, AFolderThatCannotBeWrittenIsAReport) {
@@ -319,6 +577,41 @@ TEST_F(JournalTest, KnowsTheSeedsPrintedAndTheLastUseOfEachSheetNumber) {
 
 // A writer that holds the file keeps the others waiting, but only for as long as their wait
 // allows: a break ends it at once.
+// A seed reserved for a set being made counts as printed, and its sheet number as the newest, for
+// every connection; the reservation ends with the set recorded, given up, its journal closed, or an
+// hour gone by (a program that ended without a word).
+TEST_F(JournalTest, ReservedSeedsCountAsPrintedUntilTheirSetOrAnHour) {
+  constexpr std::int64_t kNewest = std::numeric_limits<std::int64_t>::max();
+  Journal other(file());
+  other.add(division_set(3));  // seed -7
+  auto reserved = [&] { return std::pair(other.seeds_printed(-10, 100), other.sheets_last_used()); };
+  const auto nothing_reserved = reserved();
+  const auto reserving_5_and_6 = std::pair(std::vector<std::int64_t>{-7, 5, 6},
+                                           std::vector<std::pair<int, std::int64_t>>{{3, 1}, {17, kNewest}, {18, kNewest}});
+  auto reserve = [](Journal& journal) {
+    return journal.reserve_seeds([] { return std::vector<ReservedSeed>{{5, 17}, {6, 18}}; });
+  };
+  {
+    Journal making(file());
+    EXPECT_EQ(reserve(making), (std::vector<std::int64_t>{5, 6}));
+    EXPECT_EQ(reserved(), reserving_5_and_6);
+  }
+  EXPECT_EQ(reserved(), nothing_reserved) << "closed";
+
+  Journal making(file());
+  reserve(making);
+  making.release_seeds(std::vector<std::int64_t>{6});
+  PrintedSet set = division_set(17);
+  set.seed = 5;
+  making.add(set);
+  EXPECT_EQ(reserved(), std::pair(std::vector<std::int64_t>{-7, 5}, std::vector<std::pair<int, std::int64_t>>{{3, 1}, {17, 2}}))
+      << "one recorded, one given up";
+
+  reserve(making);
+  run_sql(file(), "UPDATE seed_reservation SET reserved_at = reserved_at - 3601");
+  EXPECT_EQ(reserved().first, (std::vector<std::int64_t>{-7, 5})) << "an hour old";
+}
+
 TEST_F(JournalTest, TheWaitForABusyFileEndsWhenItsWaitSaysSo) {
   Journal{file()};
   sqlite3* holder = nullptr;

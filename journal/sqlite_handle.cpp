@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -50,6 +52,60 @@ void make_private_file(const std::filesystem::path& file) {
   }
 }
 
+// The file's name inside its folder's own path, with no symbolic link in that path: SQLite's
+// no-follow opening then refuses only a link in the file's own place, and a folder that is a link
+// (a home moved elsewhere) still works.
+std::filesystem::path path_without_links(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (!real) journal_failure(file, std::string("cannot find its folder: ") + std::strerror(errno));
+  std::filesystem::path resolved = std::filesystem::path(real) / file.filename();
+  std::free(real);
+  return resolved;
+}
+
+// The file at `path` for its checks, not followed if a link: a path-only descriptor, whose closing
+// drops no lock of SQLite's; none when there is no such file.
+UniqueFd checked_descriptor(const std::filesystem::path& path, const std::filesystem::path& shown,
+                            struct stat& status) {
+  UniqueFd descriptor(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!descriptor) {
+    if (errno == ENOENT) return descriptor;
+    journal_failure(shown, std::strerror(errno));
+  }
+  if (::fstat(descriptor.get(), &status) != 0) journal_failure(shown, std::strerror(errno));
+  if (S_ISLNK(status.st_mode)) {
+    journal_failure(shown, "a symbolic link, which is not followed: name the file itself");
+  }
+  if (!S_ISREG(status.st_mode)) journal_failure(shown, "not a regular file");
+  return descriptor;
+}
+
+// Why a file the running user must have to themself is refused; empty when it is theirs alone.
+std::string sharing_problem(const struct stat& status) {
+  if (status.st_uid != ::geteuid()) {
+    return "it belongs to another user (uid " + std::to_string(status.st_uid) + "), not to this one (uid " +
+           std::to_string(::geteuid()) + ")";
+  }
+  if ((status.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    return std::string("others may read or write it (mode ") + mode + "): chmod 600 it if it is this user's to keep";
+  }
+  return {};
+}
+
+void narrow_through(const UniqueFd& descriptor, const struct stat& status, const std::filesystem::path& shown) {
+  if ((status.st_mode & 077) == 0) return;
+  // A path-only descriptor takes no fchmod; its entry in /proc names the file itself.
+  const std::string self = "/proc/self/fd/" + std::to_string(descriptor.get());
+  if (::chmod(self.c_str(), status.st_mode & 0700) != 0) {
+    journal_failure(shown, std::string("cannot make it readable by its owner only: ") + std::strerror(errno));
+  }
+}
+
+constexpr const char* kCompanions[] = {"-wal", "-shm"};
+
 // The busy wait's steps: short at first, as another program's write takes about a millisecond.
 std::chrono::milliseconds busy_step(int attempt) {
   using std::chrono::milliseconds;
@@ -58,9 +114,25 @@ std::chrono::milliseconds busy_step(int attempt) {
 
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Opening opening) : file_(file) {
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Opening opening, Sharing sharing) : file_(file) {
   if (opening == Opening::private_file) make_private_file(file);
-  int result = sqlite3_open_v2(file.c_str(), &handle_, SQLITE_OPEN_READWRITE, nullptr);
+  const std::filesystem::path path = path_without_links(file);
+  struct stat status {};
+  checked_ = checked_descriptor(path, file, status);
+  if (!checked_) fail(std::strerror(ENOENT));
+  if (sharing == Sharing::users_own) {
+    if (std::string problem = sharing_problem(status); !problem.empty()) fail(problem);
+  }
+  for (const char* companion : kCompanions) {
+    const std::filesystem::path shown = file.string() + companion;
+    struct stat companion_status {};
+    if (!checked_descriptor(path.string() + companion, shown, companion_status)) continue;
+    if (companion_status.st_uid != status.st_uid) journal_failure(shown, "it belongs to another user than the journal");
+    if (sharing == Sharing::users_own) {
+      if (std::string problem = sharing_problem(companion_status); !problem.empty()) journal_failure(shown, problem);
+    }
+  }
+  int result = sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (result != SQLITE_OK) {
     std::string what = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(result);
     sqlite3_close(handle_);
@@ -68,6 +140,26 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Opening openin
     fail(what);
   }
   sqlite3_extended_result_codes(handle_, 1);
+  // The file SQLite opened is the one checked, not one put in its place meanwhile.
+  struct stat opened {};
+  if (::lstat(path.c_str(), &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino) {
+    sqlite3_close(handle_);
+    handle_ = nullptr;
+    fail("it was replaced while it was opened");
+  }
+}
+
+void SqliteDatabase::narrow_to_owner() {
+  struct stat status {};
+  if (::fstat(checked_.get(), &status) != 0) fail(std::strerror(errno));
+  narrow_through(checked_, status, file_);
+  const std::filesystem::path path = path_without_links(file_);
+  for (const char* companion : kCompanions) {
+    const std::filesystem::path shown = file_.string() + companion;
+    struct stat companion_status {};
+    const UniqueFd descriptor = checked_descriptor(path.string() + companion, shown, companion_status);
+    if (descriptor) narrow_through(descriptor, companion_status, shown);
+  }
 }
 
 SqliteDatabase::~SqliteDatabase() { sqlite3_close(handle_); }
@@ -78,7 +170,15 @@ void journal_failure(const std::filesystem::path& file, const std::string& what)
 
 void SqliteDatabase::fail(const std::string& what) const { journal_failure(file_, what); }
 
-void SqliteDatabase::fail_with_last_error() const { fail(sqlite3_errmsg(handle_)); }
+void SqliteDatabase::fail_with_last_error() const {
+  if (!writes_refused_.empty() && (sqlite3_extended_errcode(handle_) & 0xff) == SQLITE_READONLY) fail(writes_refused_);
+  fail(sqlite3_errmsg(handle_));
+}
+
+void SqliteDatabase::refuse_writes(const std::string& reason) {
+  execute("PRAGMA query_only = 1");
+  writes_refused_ = reason;
+}
 
 void SqliteDatabase::execute(std::string_view sql) {
   // Every statement of the text, in turn, not only the first.
@@ -110,6 +210,8 @@ int SqliteDatabase::on_busy(void* database, int attempt) {
 }
 
 bool SqliteDatabase::busy() const { return (sqlite3_extended_errcode(handle_) & 0xff) == SQLITE_BUSY; }
+
+bool SqliteDatabase::damaged() const { return (sqlite3_extended_errcode(handle_) & 0xff) == SQLITE_CORRUPT; }
 
 SqliteStatement::SqliteStatement(SqliteDatabase& database, std::string_view sql) : database_(database) {
   check(sqlite3_prepare_v2(database.handle(), sql.data(), static_cast<int>(sql.size()), &statement_, nullptr));

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "runtime/unique_fd.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -70,10 +72,21 @@ class SqliteDatabase {
     // files too), and its missing folders 0700.
     private_file,
   };
-  // Opens the file for reading and writing. Nothing but SQLite ever opens or closes the file
-  // itself: closing any other descriptor of it would drop the locks of every connection to it in
-  // this process, and another process would then take itself for its only user.
-  explicit SqliteDatabase(const std::filesystem::path& file, Opening opening = Opening::existing);
+  // Who may have the file, checked before SQLite opens it.
+  enum class Sharing {
+    // The running user's own and readable by no one else, as its -wal and -shm beside it: anything
+    // else is refused with the reason, and left as it is.
+    users_own,
+    // Any user's: narrow_to_owner() makes it its owner's alone, once it is known to be the file meant.
+    narrowed,
+  };
+  // Opens the file for reading and writing. A symbolic link in the file's place, or beside it as
+  // its -wal or -shm, is refused, never followed; so is anything but a regular file. Nothing but
+  // SQLite ever opens or closes the file itself for reading or writing: closing any other such
+  // descriptor of it would drop the locks of every connection to it in this process, and another
+  // process would then take itself for its only user. A path-only descriptor (O_PATH), which holds
+  // no lock, keeps the file that was checked for narrow_to_owner().
+  SqliteDatabase(const std::filesystem::path& file, Opening opening, Sharing sharing);
   SqliteDatabase(const SqliteDatabase&) = delete;
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
   ~SqliteDatabase();
@@ -88,9 +101,19 @@ class SqliteDatabase {
   bool wait_while_busy(std::chrono::milliseconds step) const;
   // Whether the last failure was another connection holding a lock.
   bool busy() const;
+  // Whether the last failure was SQLite finding the file damaged.
+  bool damaged() const;
+
+  // Makes the file, and its -wal and -shm when there, readable and writable by its owner alone
+  // (the file checked at the opening, through its descriptor, whatever its name has become).
+  void narrow_to_owner();
+
+  // From now on every write fails, and its failure is reported as `reason`; reads go on.
+  void refuse_writes(const std::string& reason);
 
   [[noreturn]] void fail(const std::string& what) const;
-  // Fails with SQLite's message for the connection's last failure.
+  // Fails with SQLite's message for the connection's last failure (the reason writes are refused,
+  // for a refused write).
   [[noreturn]] void fail_with_last_error() const;
   sqlite3* handle() const { return handle_; }
   const std::filesystem::path& file() const { return file_; }
@@ -99,10 +122,12 @@ class SqliteDatabase {
   static int on_busy(void* database, int attempt);
 
   std::filesystem::path file_;
+  UniqueFd checked_;  // O_PATH: the file as checked before SQLite opened it
   sqlite3* handle_ = nullptr;
   std::chrono::milliseconds busy_timeout_{0};
   BusyWait busy_wait_;
   std::chrono::steady_clock::time_point busy_since_;
+  std::string writes_refused_;  // why, when they are
 };
 
 // Runs `change` in one write transaction (BEGIN IMMEDIATE): all of it is kept, or none. Gives what

@@ -113,14 +113,12 @@ bool TeacherAccounts::present(const std::filesystem::path& file) {
 }
 
 TeacherAccounts::TeacherAccounts(const std::filesystem::path& file, Opening opening)
-    : database_(file, database_opening(file, opening)) {
+    : database_(file, database_opening(file, opening), SqliteDatabase::Sharing::narrowed) {
   database_.set_busy_wait(std::chrono::milliseconds(kBusyMilliseconds));
-  // A file made by someone else, or before this rule, is narrowed to its owner.
-  struct stat status {};
-  if (::stat(file.c_str(), &status) == 0 && (status.st_mode & 077) != 0 && ::chmod(file.c_str(), 0600) != 0) {
-    database_.fail(std::string("cannot make it readable by its owner only: ") + std::strerror(errno));
-  }
   check_format();
+  // A file made by someone else, or before this rule, is narrowed to its owner once it is known to
+  // be the accounts: the service's user may own it while root runs the command.
+  database_.narrow_to_owner();
 }
 
 void TeacherAccounts::check_format() {

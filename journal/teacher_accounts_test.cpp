@@ -48,6 +48,38 @@ TEST_F(TeacherAccountsTest, MadeForItsOwnerAloneWithTheFoldersItNeeds) {
   EXPECT_EQ(mode_of(file()), 0600u) << "a file open to others is narrowed to its owner";
 }
 
+// A link in the accounts' place is refused, never followed: the file it leads to keeps its mode.
+// A file of the accounts' own that others may read is narrowed through the descriptor checked, and
+// stays its owner's (the service's user, while root runs the command).
+TEST_F(TeacherAccountsTest, ALinkIsRefusedAndOnlyTheAccountsAreNarrowed) {
+  fs::create_directories(file().parent_path());
+  const fs::path elsewhere = scratch_.path() / "passwd";
+  write_file(elsewhere, "root:x:0:0:root:/root:/bin/bash\n");
+  ASSERT_EQ(::chmod(elsewhere.c_str(), 0644), 0);
+  fs::create_symlink(elsewhere, file());
+  for (TeacherAccounts::Opening opening : {TeacherAccounts::Opening::existing, TeacherAccounts::Opening::make_missing}) {
+    try {
+      TeacherAccounts accounts(file(), opening);
+      ADD_FAILURE() << "a link was followed";
+    } catch (const JournalError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "journal " + file().string() + ": a symbolic link, which is not followed: name the file itself");
+    }
+    EXPECT_EQ(mode_of(elsewhere), 0644u);
+  }
+  fs::remove(file());
+  TeacherAccounts(file(), TeacherAccounts::Opening::make_missing).add("ms.khan", "correct horse");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(file().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(file().c_str(), 0644), 0);
+  EXPECT_TRUE(TeacherAccounts(file(), TeacherAccounts::Opening::existing).any());
+  EXPECT_EQ(mode_of(file()), 0600u);
+  struct stat status {};
+  ASSERT_EQ(::stat(file().c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, ::geteuid() == 0 ? 65534u : ::geteuid());
+}
+
 TEST_F(TeacherAccountsTest, PasswordsAreCheckedAndEachChangeGivesANewStamp) {
   TeacherAccounts accounts(file(), TeacherAccounts::Opening::make_missing);
   ASSERT_TRUE(accounts.add("ms.khan", "correct horse"));

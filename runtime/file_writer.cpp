@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace sumforge {
 namespace {
@@ -33,11 +34,15 @@ std::string hidden_name_for(std::string_view name) {
   return "." + std::string(name.substr(0, kept)) + suffix;
 }
 
+DiskFlush disk_flush = &::fsync;
+
 bool plain_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
 }  // namespace
+
+DiskFlush use_disk_flush(DiskFlush flush) { return std::exchange(disk_flush, flush); }
 
 WriteFolder::WriteFolder(const fs::path& folder, const std::string& report_as)
     : path_(folder), fd_(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
@@ -103,7 +108,7 @@ void FileWriter::write(std::string_view bytes) {
 
 void FileWriter::flush() {
   if (flushed_) return;
-  if (fsync(file_.get()) != 0 && errno != EINVAL) throw FileFault(path().string(), error_text(errno));
+  if (disk_flush(file_.get()) != 0 && errno != EINVAL) throw FileFault(path().string(), error_text(errno));
   flushed_ = true;
 }
 
@@ -148,7 +153,7 @@ void FileWriter::commit() {
   }
   committed_ = true;
   hidden_name_.clear();
-  static_cast<void>(fsync(folder_.fd()));  // the name on the disk too, where the folder could be opened for it
+  static_cast<void>(disk_flush(folder_.fd()));  // the name on the disk too, where the folder could be opened for it
   file_.close();
 }
 
@@ -172,7 +177,7 @@ bool FileWriter::commit_as(std::string_view name) {
   if (error != 0) throw FileFault(shown, error_text(error));
   committed_ = true;
   hidden_name_.clear();
-  static_cast<void>(fsync(folder_.fd()));
+  static_cast<void>(disk_flush(folder_.fd()));
   file_.close();
   return true;
 }

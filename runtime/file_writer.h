@@ -34,6 +34,11 @@ class FileFault : public RuntimeFault {
   std::string reason_;
 };
 
+// Puts a file's bytes, or a folder's names, on the disk: fsync(2), 0 or -1 with errno set. Tests put
+// one of their own in its place to see what is flushed, and when. Gives the one before.
+using DiskFlush = int (*)(int fd);
+DiskFlush use_disk_flush(DiskFlush flush);
+
 // A folder that files are made in, opened once.
 class WriteFolder {
  public:

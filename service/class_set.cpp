@@ -59,7 +59,10 @@ std::int64_t random_fresh_start() {
   return start(source);
 }
 
-std::vector<std::int64_t> fresh_seeds(const ClassSetOrder& order, Journal* journal, std::int64_t start) {
+namespace {
+
+// fresh_seeds' choice, reading the journal as it is.
+std::vector<ReservedSeed> choose_fresh_seeds(const ClassSetOrder& order, Journal* journal, std::int64_t start) {
   constexpr int kSheetNumbers = 1000;
   const frame::WorksheetProgram& program = program_for(order);
   const std::size_t copies = static_cast<std::size_t>(std::max(order.copies, 0));
@@ -101,8 +104,17 @@ std::vector<std::int64_t> fresh_seeds(const ClassSetOrder& order, Journal* journ
   std::stable_sort(found.begin(), found.end(), [&last_used](const Found& one, const Found& other) {
     return last_used[static_cast<std::size_t>(one.sheet)] < last_used[static_cast<std::size_t>(other.sheet)];
   });
+  std::vector<ReservedSeed> seeds;
+  for (std::size_t index = 0; index < copies; ++index) seeds.push_back({found[index].seed, found[index].sheet});
+  return seeds;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> fresh_seeds(const ClassSetOrder& order, Journal* journal, std::int64_t start) {
+  if (journal) return journal->reserve_seeds([&] { return choose_fresh_seeds(order, journal, start); });
   std::vector<std::int64_t> seeds;
-  for (std::size_t index = 0; index < copies; ++index) seeds.push_back(found[index].seed);
+  for (const ReservedSeed& seed : choose_fresh_seeds(order, nullptr, start)) seeds.push_back(seed.seed);
   return seeds;
 }
 

@@ -37,6 +37,9 @@ std::int64_t random_fresh_start();
 // takes those unused longest across the journal (those never used first), as far as the seeds
 // looked at allow: a few hundred, and a few more for each copy. One seed a sheet number; set 1
 // takes the sheet number unused longest. With no journal, the first different sheet numbers.
+// The seeds are reserved in the journal as they are chosen (see Journal::reserve_seeds), so that
+// class sets made at once by any program share no sheet number: journal_class_set ends the
+// reservation, and so does Journal::release_seeds for a set given up.
 // Throws JournalError when the journal cannot be read, RuntimeFault when the seeds run out.
 std::vector<std::int64_t> fresh_seeds(const ClassSetOrder& order, Journal* journal, std::int64_t start);
 

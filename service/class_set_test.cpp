@@ -1,7 +1,10 @@
 #include "service/class_set.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include "service/printed_part.h"
@@ -231,6 +234,12 @@ TEST_F(FreshSeeds, TakeTheSheetNumbersUnusedLongestFromSeedsNeverPrinted) {
   for (std::int64_t seed = 1001; seed < 1001 + 256 + 8 * 10; ++seed) offered.insert(frame::sheet_number_of(program_for(asked), seed));
   EXPECT_EQ(std::vector<int>(offered.begin(), std::next(offered.begin(), 10)), sheets);
 
+  // Until the set is printed or given up, its sheet numbers are reserved: the next set takes others.
+  const std::vector<std::int64_t> meanwhile = fresh_seeds(asked, &journal_, 1);
+  for (int sheet : sheets_of(asked, meanwhile)) EXPECT_FALSE(std::ranges::count(sheets, sheet)) << sheet << " reserved";
+  journal_.release_seeds(seeds);
+  journal_.release_seeds(meanwhile);
+
   // Once printed, the oldest becomes the newest: the next set takes another.
   PrintedSet printed;
   printed.sheet = sheets.front();
@@ -255,6 +264,60 @@ TEST_F(FreshSeeds, WithoutAJournalTheFirstDifferentSheetNumbers) {
   ASSERT_EQ(sheets.size(), 40U);
   EXPECT_EQ(sheets[7].set.bytes, frame::print_headless(program_for(asked), asked.parameters, asked.owner_heading,
                                                        seeds[7]).bytes);
+}
+
+// Class sets made at once on one journal, each by a program of its own, choose their sheet numbers
+// apart: every sheet of every set has a number of its own.
+TEST(FreshSeedsAtOnce, ClassSetsMadeTogetherShareNoSheetNumber) {
+  constexpr int kPrograms = 10;
+  constexpr int kCopies = 30;
+  ScratchDirectory scratch;
+  const std::filesystem::path file = scratch.path() / "journal.sqlite";
+  Journal{file};
+  const ClassSetOrder asked = order(false, Operation::divide, 4, 2, 0, 24, kCopies);
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> programs;
+  for (int program = 0; program < kPrograms; ++program) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char go = 0;
+      static_cast<void>(::read(start[0], &go, 1));  // all at once, when the pipe closes
+      int status = 0;
+      try {
+        Journal journal(file);
+        const std::vector<std::int64_t> seeds = fresh_seeds(asked, &journal, random_fresh_start());
+        journal_class_set(journal, asked, make_class_set(asked, seeds), "class.pdf");
+      } catch (const std::exception& fault) {
+        write_file(scratch.path() / ("fault-" + std::to_string(program)), fault.what());
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    programs.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (std::size_t program = 0; program < programs.size(); ++program) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(programs[program], &status, 0), programs[program]);
+    const std::filesystem::path fault = scratch.path() / ("fault-" + std::to_string(program));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "program " << program << ": " << (std::filesystem::exists(fault) ? read_file(fault) : std::to_string(status));
+  }
+  std::set<int> sheets;
+  std::set<std::int64_t> seeds;
+  Journal journal(file);
+  const std::vector<JournalEntry> entries = journal.list();
+  for (const JournalEntry& entry : entries) {
+    sheets.insert(entry.set.sheet);
+    seeds.insert(entry.set.seed);
+  }
+  EXPECT_EQ(entries.size(), std::size_t{kPrograms * kCopies});
+  EXPECT_EQ(sheets.size(), entries.size()) << "sheet numbers shared";
+  EXPECT_EQ(seeds.size(), entries.size()) << "seeds shared";
 }
 
 }  // namespace
