@@ -104,7 +104,20 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
     int status;
     std::string report;  // the start of the first line on standard error
   } cases[] = {
-      {{"frobnicate"}, 2, "sumforge: The following argument was not expected: frobnicate"},
+      {{"frobnicate"}, 2, "sumforge: frobnicate: no such command (see sumforge --help)"},
+      {{"--colour"}, 2, "sumforge: no command takes --colour (see sumforge --help)"},
+      {{"log", "12"}, 2, "sumforge: log: 12 is one word too many (see sumforge log --help)"},
+      // An option make lacks is named as such, not taken for the PROGRAM its value would be.
+      {{"make", "--class", "4B", "--preset", "P", "--dump", "d.json"}, 2,
+       "sumforge: make has no option --dump (see sumforge make --help)"},
+      {{"make", "whole", "add", "--digits", "2,1", "--problems", "3", "--grid"}, 2,
+       "sumforge: make has no option --grid (see sumforge make --help)"},
+      {{"make", "practice", "add", "--digits=2,1"}, 2,
+       "sumforge: make practice has no option --digits (see sumforge make practice --help)"},
+      {{"make", "--places", "1", "practice", "add", "--first", "2", "--second", "1", "--problems", "3"}, 2,
+       "sumforge: --places is for class sets, as make PROGRAM OPERATION makes them"},
+      {{"make", "--class", "4B", "--preset", "P", "whole"}, 2, "sumforge: PROGRAM goes without --class"},
+      {{"make", "--class", "4B", "--preset", "P", "--copies", "2"}, 2, "sumforge: --copies goes without --class"},
       {{"log", "--last", "0"}, 2, "sumforge: --last: Value 0 not in range"},
       {{"log", "--last", "many"}, 2, "sumforge: --last"},
       {{"--", "log"}, 2, "sumforge: a command is needed: make, serve, log, reprint, print, setup or teacher"},
@@ -121,8 +134,8 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
       // Control bytes in a report are shown escaped, on one line.
       {{"setup", "\x1a"}, 2, "sumforge: NAME: \"\\x1a\" refused: a Ctrl-Z would end the file there"},
       {{"serve", "--listen", "a\nb\x1b]0;X\x07"}, 2, "sumforge: --listen: \"a\\nb\\x1b]0;X\\x07\" is no ADDR:PORT"},
-      {{"make", "fractions", "add", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: PROGRAM: fractions not in {whole,decimals}"},
-      {{"make", "whole", "times", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: OPERATION: times not in {add,subtract,multiply,divide}"},
+      {{"make", "fractions", "add", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: PROGRAM fractions: whole or decimals (or practice, for practice sheets)"},
+      {{"make", "whole", "times", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: OPERATION times: add, subtract, multiply or divide"},
       {{"make", "whole", "add", "--problems", "3"}, 2, "sumforge: --digits is required"},
       {{"make", "whole", "add", "--digits", "2", "--problems", "3"}, 2,
        "sumforge: --digits 2: two whole numbers are needed, as D1,D2: D1 2 to 4 and D2 1 to D1"},
@@ -185,6 +198,32 @@ TEST_F(SumforgeCommand, HelpAndVersionGoToStandardOutput) {
     EXPECT_NE(result.out.find("sumforge"), std::string::npos) << result.out;
   }
   EXPECT_EQ(run({"--version"}).out, "sumforge " SUMFORGE_VERSION "\n");
+}
+
+// Every command's help says its options in words: the value's name as given, and what an option
+// needs or rules out, never the parser's types, checks or labels.
+TEST_F(SumforgeCommand, HelpSaysTheOptionsInWords) {
+  const std::vector<std::vector<std::string>> commands = {
+      {},          {"make"},          {"make", "practice"}, {"serve"},          {"log"},
+      {"reprint"}, {"class"},         {"class", "add"},     {"class", "owner"}, {"class", "list"},
+      {"class", "show"}, {"score"},   {"progress"},         {"presets"},        {"teacher"},
+      {"teacher", "add"}, {"teacher", "passwd"}, {"teacher", "remove"}, {"teacher", "list"}, {"setup"}};
+  for (std::vector<std::string> arguments : commands) {
+    arguments.push_back("--help");
+    const Result help = run(arguments);
+    ASSERT_EQ(help.status, 0) << help.errors;
+    for (const char* internal : {"{", "TEXT:", " INT", "Needs:", "Excludes:", "REQUIRED", " in ["}) {
+      EXPECT_EQ(help.out.find(internal), std::string::npos) << internal << " in:\n" << help.out;
+    }
+  }
+  const std::string make = run({"make", "--help"}).out;
+  EXPECT_NE(make.find("  PROGRAM                     whole or decimals\n"), std::string::npos) << make;
+  EXPECT_NE(make.find("--paper letter|a4           the paper"), std::string::npos) << make;
+  EXPECT_NE(make.find("a TOML file of a [tier.NAME] sheet for each tier; not with --preset\n"), std::string::npos) << make;
+  const std::string reprint = run({"reprint", "--help"}).out;
+  EXPECT_NE(reprint.find("the set's ID, as log shows it; not with --pupil or --sheet\n"), std::string::npos) << reprint;
+  EXPECT_NE(reprint.find("--on DATE"), std::string::npos) << reprint;
+  EXPECT_NE(run({"progress", "--help"}).out.find("as class list shows it; required\n"), std::string::npos);
 }
 
 TEST_F(SumforgeCommand, AJournalThatIsOffOrNotAJournalIsAFault) {

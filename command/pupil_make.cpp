@@ -93,7 +93,7 @@ std::string sheet_table(const PupilSheets& made) {
 
 }  // namespace
 
-CLI::Option* add_pupil_make_options(CLI::App& make, PupilMakeOptions& options) {
+std::vector<const CLI::Option*> add_pupil_make_options(CLI::App& make, PupilMakeOptions& options) {
   CLI::Option* class_option =
       make.add_option("--class", options.class_name,
                       "a sheet for each pupil of this class (sumforge class list), by tier and print, named on it; "
@@ -102,11 +102,12 @@ CLI::Option* add_pupil_make_options(CLI::App& make, PupilMakeOptions& options) {
   CLI::Option* preset = make.add_option("--preset", options.preset, "with --class: every tier's sheet, a preset")
                             ->type_name("P")
                             ->needs(class_option);
-  make.add_option("--sheet", options.sheet_file, "with --class: a TOML file of a [tier.NAME] sheet for each tier")
-      ->type_name("FILE.toml")
-      ->needs(class_option)
-      ->excludes(preset);
-  return class_option;
+  CLI::Option* sheet =
+      make.add_option("--sheet", options.sheet_file, "with --class: a TOML file of a [tier.NAME] sheet for each tier")
+          ->type_name("FILE.toml")
+          ->needs(class_option)
+          ->excludes(preset);
+  return {class_option, preset, sheet};
 }
 
 int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRun& run, CommandContext& context) {

@@ -158,9 +158,11 @@ void add_reprint_command(CLI::App& app, CommandContext& context, std::function<i
   CLI::Option* id_option = reprint->add_option("ID", options->id, "the set's ID, as log shows it");
   CLI::Option* sheet_option = reprint->add_option("--sheet", options->sheet, "the set with this sheet number")
                                   ->check(CLI::Range(0, 999))
+                                  ->type_name("SHEET")
                                   ->excludes(id_option);
   reprint->add_option("--on", options->on, "with --sheet: the set printed on this day (YYYY-MM-DD)")
       ->check(date_check())
+      ->type_name("DATE")
       ->needs(sheet_option);
   CLI::Option* key_option = reprint->add_flag("--key", options->key, "only the answer key");
   reprint->add_flag("--worksheet", options->worksheet, "only the worksheet")->excludes(key_option);
