@@ -69,13 +69,14 @@ int add_class(const ClassOptions& options, CommandContext& context) {
   try {
     list.pupils = read_class_list(read_regular_file(options.file, kLargestClassFile, "a class list"));
   } catch (const ClassListError& error) {
-    throw CommandFault(printable(options.file) + ": " + printable(error.what()) + "; no class was kept");
+    throw UsageRefusal{printable(options.file) + ": " + printable(error.what()) + "; no class was kept", ""};
   }
   Journal journal = open_journal(context);
   const bool kept_before = journal.class_list(options.name).has_value();
   if (!journal.add_class(list, options.force, std::time(nullptr), options.teacher)) {
-    throw CommandFault("class " + printable(options.name) +
-                       " is kept already: --force replaces its list (its pupils keep their sheets and scores by name)");
+    throw UsageRefusal{"class " + printable(options.name) +
+                           " is kept already: --force replaces its list (its pupils keep their sheets and scores by name)",
+                       ""};
   }
   const auto large =
       std::count_if(list.pupils.begin(), list.pupils.end(), [](const Pupil& pupil) { return pupil.large_print; });
@@ -91,7 +92,7 @@ int give_class(const ClassOptions& options, CommandContext& context) {
   check_teacher(*options.teacher, context);
   Journal journal = open_journal(context);
   if (!journal.set_class_teacher(options.name, *options.teacher)) {
-    throw CommandFault("no class " + printable(options.name) + " in the journal (class list shows those kept)");
+    throw UsageRefusal{"no class " + printable(options.name) + " in the journal (class list shows those kept)", ""};
   }
   context.out << "class " << printable(journal.class_list(options.name)->name) << ": teacher "
               << printable(*options.teacher) << "\n";
@@ -117,7 +118,7 @@ int show_class(const ClassOptions& options, CommandContext& context) {
   Journal journal = open_journal(context);
   const std::optional<ClassList> list = journal.class_list(options.name);
   if (!list)
-    throw CommandFault("no class " + printable(options.name) + " in the journal (class list shows those kept)");
+    throw UsageRefusal{"no class " + printable(options.name) + " in the journal (class list shows those kept)", ""};
   context.out << "class " << printable(list->name) << ", teacher "
               << printable(teacher_shown(journal.class_teacher(list->name).value_or(""))) << "\n";
   std::size_t name_width = 4;

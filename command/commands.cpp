@@ -31,7 +31,7 @@ std::optional<std::filesystem::path> journal_file(const CommandContext& context)
 
 Journal open_journal(const CommandContext& context) {
   std::optional<std::filesystem::path> file = journal_file(context);
-  if (!file) throw CommandFault("the journal is off (SUMFORGE_JOURNAL=off)");
+  if (!file) throw UsageRefusal{"the journal is off (SUMFORGE_JOURNAL=off)", ""};
   return Journal(*file);
 }
 

@@ -125,8 +125,8 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
       {{"reprint"}, 2, "sumforge: reprint: an ID or --sheet N is needed"},
       {{"reprint", "1", "--sheet", "5"}, 2, "sumforge: ID excludes --sheet"},
       {{"reprint", "1", "--key", "--worksheet"}, 2, "sumforge: --key excludes --worksheet"},
-      {{"reprint", "99"}, 1, "sumforge: no set in the journal has ID 99"},
-      {{"reprint", "--sheet", "99"}, 1, "sumforge: no set in the journal has sheet # 99"},
+      {{"reprint", "99"}, 2, "sumforge: no set in the journal has ID 99"},
+      {{"reprint", "--sheet", "99"}, 2, "sumforge: no set in the journal has sheet # 99"},
       {{"setup"}, 2, "sumforge: NAME is required"},
       {{"setup", "Hill, Dale"}, 2, "sumforge: NAME: \"Hill, Dale\" refused: a comma would end the name there"},
       {{"setup", "Hill\nDale"}, 2, "sumforge: NAME: \"Hill\\nDale\" refused: a line break would end the name there"},
@@ -318,7 +318,7 @@ TEST_F(SumforgeCommand, ReprintBySheetTakesTheDay) {
   } cases[] = {
       {{"--sheet", "235", "--on", "2025-12-22"}, 0, ""},
       {{"--sheet", "235", "--on", "2025-12-23"}, 2, "sumforge: 2 sets have sheet # 235 on 2025-12-23: reprint one by its ID"},
-      {{"--sheet", "235", "--on", "2025-12-24"}, 1, "sumforge: no set with sheet # 235 was printed on 2025-12-24"},
+      {{"--sheet", "235", "--on", "2025-12-24"}, 2, "sumforge: no set with sheet # 235 was printed on 2025-12-24"},
       {{"--sheet", "235", "--on", "22.12.2025"}, 2, ""},
       {{"1", "--on", "2025-12-22"}, 2, ""},
   };
@@ -344,7 +344,7 @@ TEST_F(SumforgeCommand, ReprintTakesAnIdAsLogShowsItAndNothingElse) {
     EXPECT_FALSE(fs::exists(printer)) << id;
   }
   EXPECT_EQ(run({"reprint", "1", "-o", printer.string()}).status, 0);
-  EXPECT_EQ(run({"reprint", "9223372036854775807", "-o", printer.string()}).status, 1);
+  EXPECT_EQ(run({"reprint", "9223372036854775807", "-o", printer.string()}).status, 2);
 }
 
 // An unfinished set says so, with what exists of it; only a worksheet printed whole is reprinted.
@@ -413,7 +413,7 @@ TEST_F(SumforgeCommand, SetupWritesTheOwnerFileOnceUnlessForced) {
   EXPECT_EQ(run({"setup", "Hillside Primary School"}).status, 0);
   EXPECT_EQ(read_file(kOwnerFileName), "HILLSIDEHillside Primary School\r\n");
   Result again = run({"setup", "St. Ann's"});
-  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.status, 2);
   EXPECT_EQ(again.errors, "sumforge: CDE.DAT is already here; --force replaces it\n");
   EXPECT_EQ(read_file(kOwnerFileName), "HILLSIDEHillside Primary School\r\n");
   EXPECT_EQ(run({"setup", "St. Ann's", "--force"}).status, 0);
@@ -425,7 +425,7 @@ TEST_F(SumforgeCommand, SetupFindsTheOwnerFileInAnyCase) {
   write_file("cde.dat", "OLDOLD00Old School\r\n");
   fs::create_directory("CDE.DAT");
   Result refused = run({"setup", "Hillside"});
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.errors, "sumforge: CDE.DAT is already here; --force replaces it\n");
   fs::remove("CDE.DAT");
   refused = run({"setup", "Hillside"});

@@ -29,15 +29,15 @@ std::optional<std::string> read_to_end(int fd, const std::string& file, std::uin
 std::string read_regular_file(const std::string& file, std::uint64_t largest, std::string_view what) {
   const std::string larger = printable(file) + ": larger than " + std::string(what) + " can be";
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) throw CommandFault(printable(file) + ": " + std::strerror(errno));
+  if (!fd) throw UsageRefusal{printable(file) + ": " + std::strerror(errno), ""};
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) throw CommandFault(printable(file) + ": " + std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) throw CommandFault(printable(file) + ": not a regular file");
+  if (!S_ISREG(status.st_mode)) throw UsageRefusal{printable(file) + ": not a regular file", ""};
   if (static_cast<std::uint64_t>(status.st_size) > largest) {
-    throw CommandFault(larger + " (" + std::to_string(largest >> 20) + " MB)");
+    throw UsageRefusal{larger + " (" + std::to_string(largest >> 20) + " MB)", ""};
   }
   std::optional<std::string> bytes = read_to_end(fd.get(), file, largest);
-  if (!bytes) throw CommandFault(larger);
+  if (!bytes) throw UsageRefusal{larger, ""};
   return std::move(*bytes);
 }
 

@@ -128,8 +128,9 @@ Description like_description(Journal* journal, int sheet, const std::string& on)
   std::int64_t id = 0;
   try {
     id = id_by_sheet(*journal, sheet, on);
-  } catch (const CommandFault& fault) {
-    throw UsageRefusal{"--like " + std::to_string(sheet) + ": " + fault.what(), ""};
+  } catch (UsageRefusal& refused) {
+    refused.report.insert(0, "--like " + std::to_string(sheet) + ": ");
+    throw;
   }
   const std::optional<JournalEntry> entry = journal->get(id);
   std::optional<JournaledSheet> journaled = entry ? journaled_sheet(entry->set) : std::nullopt;
@@ -179,8 +180,9 @@ Asked asked_description(const PracticeOptions& options, Journal* journal) {
     std::string text;
     try {
       text = read_regular_file(options.sheet_file, kLargestSheetFile, "a sheet's description");
-    } catch (const CommandFault& fault) {
-      throw UsageRefusal{"--sheet " + std::string(fault.what()), ""};
+    } catch (UsageRefusal& refused) {
+      refused.report.insert(0, "--sheet ");
+      throw;
     }
     practice::DescriptionReading reading = practice::read_description(text, options.sheet_file);
     if (!reading.description) throw UsageRefusal{"--sheet " + reading.error, ""};

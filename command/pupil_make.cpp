@@ -165,7 +165,7 @@ int reprint_pupil_command(const std::string& pupil, bool key, bool worksheet, co
   Journal journal = open_journal(context);
   const SetPart part = key ? SetPart::key : worksheet ? SetPart::worksheet : SetPart::whole_set;
   std::optional<ReprintedPupilSheet> reprinted = reprint_latest_of_pupil(journal, pupil, part);
-  if (!reprinted) throw CommandFault("no sheet in the journal was made for " + printable(pupil));
+  if (!reprinted) throw UsageRefusal{"no sheet in the journal was made for " + printable(pupil), ""};
   std::filesystem::path file = destination;
   if (destination.empty()) {
     file = "sumforge-sheet-" + std::to_string(reprinted->sheet_number) + (key ? "-key" : "") + ".pdf";

@@ -42,10 +42,10 @@ std::int64_t id_by_sheet(Journal& journal, int sheet, const std::string& on) {
   filter.sheet = sheet;
   std::vector<JournalEntry> matches = journal.list(filter);
   const std::string sheet_text = "sheet # " + std::to_string(sheet);
-  if (matches.empty()) throw CommandFault("no set in the journal has " + sheet_text);
+  if (matches.empty()) throw UsageRefusal{"no set in the journal has " + sheet_text, ""};
   if (!on.empty()) {
     std::erase_if(matches, [&on](const JournalEntry& entry) { return !local_date_time(entry.set.time).starts_with(on); });
-    if (matches.empty()) throw CommandFault("no set with " + sheet_text + " was printed on " + on);
+    if (matches.empty()) throw UsageRefusal{"no set with " + sheet_text + " was printed on " + on, ""};
   }
   if (matches.size() > 1) {
     throw UsageRefusal{std::to_string(matches.size()) + " sets have " + sheet_text +
@@ -106,7 +106,7 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   Journal journal = open_journal(context);
   if (options.sheet) id = id_by_sheet(journal, *options.sheet, options.on);
   std::optional<JournalEntry> entry = journal.get(*id);
-  if (!entry) throw CommandFault("no set in the journal has ID " + std::to_string(*id));
+  if (!entry) throw UsageRefusal{"no set in the journal has ID " + std::to_string(*id), ""};
   const SetPart part = options.key ? SetPart::key : options.worksheet ? SetPart::worksheet : SetPart::whole_set;
   std::optional<std::string> destination;
   if (!options.destination.empty()) destination = options.destination;

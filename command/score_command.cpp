@@ -32,13 +32,13 @@ JournalEntry sheet_set(Journal& journal, const ScoreOptions& options) {
   filter.sheet = options.sheet;
   const std::vector<JournalEntry> matches = journal.list(filter);
   const std::string sheet_text = "sheet # " + std::to_string(options.sheet);
-  if (matches.empty()) throw CommandFault("no set in the journal has " + sheet_text);
+  if (matches.empty()) throw UsageRefusal{"no set in the journal has " + sheet_text, ""};
   std::int64_t id = matches.front().id;
   if (!options.set.empty()) {
     const std::optional<std::int64_t> chosen = parse_set_id(options.set);
     if (!chosen) throw UsageRefusal{"--set " + printable(options.set) + " is not a set's ID as log shows it", ""};
     if (std::none_of(matches.begin(), matches.end(), [&](const JournalEntry& entry) { return entry.id == *chosen; })) {
-      throw CommandFault("set " + std::to_string(*chosen) + " does not have " + sheet_text);
+      throw UsageRefusal{"set " + std::to_string(*chosen) + " does not have " + sheet_text, ""};
     }
     id = *chosen;
   } else if (matches.size() > 1) {
@@ -48,7 +48,7 @@ JournalEntry sheet_set(Journal& journal, const ScoreOptions& options) {
                        table};
   }
   std::optional<JournalEntry> entry = journal.get(id);
-  if (!entry) throw CommandFault("no set in the journal has ID " + std::to_string(id));
+  if (!entry) throw UsageRefusal{"no set in the journal has ID " + std::to_string(id), ""};
   return *entry;
 }
 
