@@ -40,7 +40,7 @@ void check_teacher(const std::string& login, CommandContext& context) {
       journal ? std::optional(teachers_file_beside(*journal)) : std::nullopt;
   if (!accounts || !TeacherAccounts::present(*accounts) ||
       !TeacherAccounts(*accounts, TeacherAccounts::Opening::existing).stamp(login)) {
-    throw UsageRefusal{"--teacher " + printable(login) + ": no such account; sumforge teacher list lists them", ""};
+    throw UsageRefusal{"--teacher " + login + ": no such account; sumforge teacher list lists them", ""};
   }
 }
 
@@ -62,19 +62,19 @@ std::string tiers_of(const std::vector<Pupil>& pupils) {
 
 int add_class(const ClassOptions& options, CommandContext& context) {
   if (std::string problem = class_name_problem(options.name); !problem.empty()) {
-    throw UsageRefusal{"class add " + printable(options.name) + ": " + problem, ""};
+    throw UsageRefusal{"class add " + options.name + ": " + problem, ""};
   }
   if (options.teacher) check_teacher(*options.teacher, context);
   ClassList list{options.name, {}};
   try {
     list.pupils = read_class_list(read_regular_file(options.file, kLargestClassFile, "a class list"));
   } catch (const ClassListError& error) {
-    throw UsageRefusal{printable(options.file) + ": " + printable(error.what()) + "; no class was kept", ""};
+    throw UsageRefusal{options.file + ": " + error.what() + "; no class was kept", ""};
   }
   Journal journal = open_journal(context);
   const bool kept_before = journal.class_list(options.name).has_value();
   if (!journal.add_class(list, options.force, std::time(nullptr), options.teacher)) {
-    throw UsageRefusal{"class " + printable(options.name) +
+    throw UsageRefusal{"class " + options.name +
                            " is kept already: --force replaces its list (its pupils keep their sheets and scores by name)",
                        ""};
   }
@@ -92,7 +92,7 @@ int give_class(const ClassOptions& options, CommandContext& context) {
   check_teacher(*options.teacher, context);
   Journal journal = open_journal(context);
   if (!journal.set_class_teacher(options.name, *options.teacher)) {
-    throw UsageRefusal{"no class " + printable(options.name) + " in the journal (class list shows those kept)", ""};
+    throw UsageRefusal{"no class " + options.name + " in the journal (class list shows those kept)", ""};
   }
   context.out << "class " << printable(journal.class_list(options.name)->name) << ": teacher "
               << printable(*options.teacher) << "\n";
@@ -118,7 +118,7 @@ int show_class(const ClassOptions& options, CommandContext& context) {
   Journal journal = open_journal(context);
   const std::optional<ClassList> list = journal.class_list(options.name);
   if (!list)
-    throw UsageRefusal{"no class " + printable(options.name) + " in the journal (class list shows those kept)", ""};
+    throw UsageRefusal{"no class " + options.name + " in the journal (class list shows those kept)", ""};
   context.out << "class " << printable(list->name) << ", teacher "
               << printable(teacher_shown(journal.class_teacher(list->name).value_or(""))) << "\n";
   std::size_t name_width = 4;

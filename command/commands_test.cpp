@@ -409,6 +409,19 @@ TEST_F(SumforgeCommand, LogEscapesControlBytesAndShowsFaults) {
       << result.out;
 }
 
+// make's own lines show a destination's control bytes escaped, and a refusal escapes them once.
+TEST_F(SumforgeCommand, MakeShowsDestinationsWithTheirControlBytesEscaped) {
+  const Result made = run({"make", "whole", "add", "--digits", "2,1", "--problems", "3", "-o", "b8\x1b[31m.pdf",
+                           "--keys", "k\x1b]0;X\x07.pdf"});
+  ASSERT_EQ(made.status, 0) << made.errors;
+  EXPECT_EQ(made.out.find('\x1b'), std::string::npos) << made.out;
+  EXPECT_NE(made.out.find("Worksheets: b8\\x1b[31m.pdf\nAnswer keys: k\\x1b]0;X\\x07.pdf\n"), std::string::npos)
+      << made.out;
+  EXPECT_TRUE(fs::exists("b8\x1b[31m.pdf"));
+  const Result refused = run({"make", "practice", "--sheet", "a\x1b.toml"});
+  EXPECT_EQ(refused.errors, "sumforge: --sheet a\\x1b.toml: No such file or directory\n");
+}
+
 TEST_F(SumforgeCommand, SetupWritesTheOwnerFileOnceUnlessForced) {
   EXPECT_EQ(run({"setup", "Hillside Primary School"}).status, 0);
   EXPECT_EQ(read_file(kOwnerFileName), "HILLSIDEHillside Primary School\r\n");

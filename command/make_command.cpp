@@ -103,14 +103,14 @@ std::pair<int, int> digits_of(const std::string& text) {
 void check_positionals(const MakeOptions& options) {
   const std::vector<std::string> exercises = catalogue::printed_exercise_ids();
   if (std::find(exercises.begin(), exercises.end(), options.order.exercise) == exercises.end()) {
-    throw UsageRefusal{"PROGRAM " + printable(options.order.exercise) + ": " + catalogue::either(exercises) +
+    throw UsageRefusal{"PROGRAM " + options.order.exercise + ": " + catalogue::either(exercises) +
                            " (or practice, for practice sheets)",
                        ""};
   }
   if (!named_operation(options.operation)) {
     std::vector<std::string> operations;
     for (Operation operation : kOperations) operations.emplace_back(operation_name(operation));
-    throw UsageRefusal{"OPERATION " + printable(options.operation) + ": " + catalogue::either(operations), ""};
+    throw UsageRefusal{"OPERATION " + options.operation + ": " + catalogue::either(operations), ""};
   }
 }
 
@@ -211,10 +211,10 @@ int make_command(const MakeOptions& options, CommandContext& context) {
   if (keys_apart) print_stream(*keys_printer, class_set_title(order, sheets, "ANSWER KEY"), streams.keys);
   publish_together(*sheets_printer, keys_printer.get());
   std::string destination = sheets_printer->last_printout();
-  context.out << "Worksheets: " << destination << "\n";
+  context.out << "Worksheets: " << printable(destination) << "\n";
   if (keys_apart) {
     const std::string keys = keys_printer->last_printout();
-    context.out << "Answer keys: " << keys << "\n";
+    context.out << "Answer keys: " << printable(keys) << "\n";
     destination += " (keys: " + keys + ")";
   }
   try {
@@ -224,7 +224,7 @@ int make_command(const MakeOptions& options, CommandContext& context) {
   }
   if (journal_fault) {
     context.errors << "sumforge: the sets are printed but not in the journal, so they cannot be reprinted: "
-                   << *journal_fault << "\n";
+                   << printable(*journal_fault) << "\n";
     return kExitFault;
   }
   return kExitDone;

@@ -81,14 +81,14 @@ practice::Operand operand_of(std::string_view option, const std::string& text, i
   const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), digits);
   if (failure == std::errc() && end == text.data() + text.size() && !text.empty()) {
     if (digits < 1 || digits > practice::kMostDigits) {
-      throw UsageRefusal{std::string(option) + " " + printable(text) + ": a number has 1 to " +
+      throw UsageRefusal{std::string(option) + " " + text + ": a number has 1 to " +
                              std::to_string(practice::kMostDigits) + " digits",
                          ""};
     }
     return practice::digits_operand(digits);
   }
   if (std::optional<practice::Operand> range = practice::operand_from_text(text, places)) return *range;
-  throw UsageRefusal{std::string(option) + " " + printable(text) + ": give D digits or a range MIN-MAX" +
+  throw UsageRefusal{std::string(option) + " " + text + ": give D digits or a range MIN-MAX" +
                          (places > 0 ? " with at most " + std::to_string(places) + " decimal places" : ""),
                      ""};
 }
@@ -190,7 +190,7 @@ Asked asked_description(const PracticeOptions& options, Journal* journal) {
   } else if (!options.preset.empty()) {
     asked.preset = preset_named(journal, "", options.preset);
     if (!asked.preset) {
-      throw UsageRefusal{"--preset " + printable(options.preset) + ": no such preset (sumforge presets lists them)", ""};
+      throw UsageRefusal{"--preset " + options.preset + ": no such preset (sumforge presets lists them)", ""};
     }
     asked.description = asked.preset->preset.description;
   } else {
@@ -222,7 +222,7 @@ std::optional<practice::Preset> preset_to_save(const PracticeOptions& options, c
   }
   const std::string& name = *options.save_preset;
   if (std::string problem = saved_preset_problem(name); !problem.empty()) {
-    throw UsageRefusal{(name.empty() ? "--save-preset needs a name" : "--save-preset " + printable(name)) + ": " + problem,
+    throw UsageRefusal{(name.empty() ? "--save-preset needs a name" : "--save-preset " + name) + ": " + problem,
                        ""};
   }
   if (!journal) {
@@ -232,7 +232,7 @@ std::optional<practice::Preset> preset_to_save(const PracticeOptions& options, c
   }
   const std::optional<ListedPreset> existing = preset_named(journal, "", name);
   if (existing && existing->own && !options.force) {
-    throw UsageRefusal{"--save-preset " + printable(name) + ": you have a preset of that name; give --force to "
+    throw UsageRefusal{"--save-preset " + name + ": you have a preset of that name; give --force to "
                            "replace it, or save under another name",
                        ""};
   }
@@ -253,7 +253,7 @@ std::unique_ptr<PrinterDestination> document_destination(std::string_view option
                                                          const std::optional<std::string>& paper) {
   std::unique_ptr<PrinterDestination> destination = open_destination(option, name, paper);
   if (!destination->takes_documents()) {
-    throw UsageRefusal{std::string(option) + " " + printable(name) +
+    throw UsageRefusal{std::string(option) + " " + name +
                            ": practice sheets are typeset pages, as PDF; a raw printer file or device takes the "
                            "printer's bytes only: give FILE.pdf or |COMMAND",
                        ""};
@@ -280,7 +280,7 @@ DumpFile open_dump(const std::string& path) {
     dump.folder = std::make_unique<WriteFolder>(file.parent_path(), path);
     dump.writer = std::make_unique<FileWriter>(*dump.folder, file.filename().string(), ExistingFile::replaced);
   } catch (const FileFault& fault) {
-    throw UsageRefusal{"--dump " + printable(fault.file()) + ": " + fault.reason(), ""};
+    throw UsageRefusal{"--dump " + fault.file() + ": " + fault.reason(), ""};
   }
   return dump;
 }
@@ -305,8 +305,8 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
   for (const auto& [option, other] : {std::pair{"-o", &options.destination}, {"--keys", &keys_destination},
                                       {"--sheet", &options.sheet_file}}) {
     if (same_destination(*other, options.dump)) {
-      throw UsageRefusal{"--dump " + printable(options.dump) + ": the dump goes apart, not to " + option + "'s " +
-                             printable(*other),
+      throw UsageRefusal{"--dump " + options.dump + ": the dump goes apart, not to " + option + "'s " +
+                             *other,
                          ""};
     }
   }
@@ -370,13 +370,13 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
   publish_together(*sheets_printer, keys_printer.get());
   if (dump.writer) dump.writer->commit();
   std::string destination = sheets_printer->last_printout();
-  context.out << "Worksheets: " << destination << "\n";
+  context.out << "Worksheets: " << printable(destination) << "\n";
   if (keys_printer) {
     const std::string keys = keys_printer->last_printout();
-    context.out << "Answer keys: " << keys << "\n";
+    context.out << "Answer keys: " << printable(keys) << "\n";
     destination += " (keys: " + keys + ")";
   }
-  if (dump.writer) context.out << "Dump: " << options.dump << "\n";
+  if (dump.writer) context.out << "Dump: " << printable(options.dump) << "\n";
   try {
     if (journal) journal_practice_set(*journal, order, set, destination);
     if (journal && saved) {
@@ -388,7 +388,7 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
   }
   if (journal_fault || !journal_path) {
     context.errors << "sumforge: the sheets are printed but not in the journal, so they cannot be reprinted"
-                   << (journal_fault ? ": " + *journal_fault : std::string(" (SUMFORGE_JOURNAL=off)")) << "\n";
+                   << (journal_fault ? ": " + printable(*journal_fault) : std::string(" (SUMFORGE_JOURNAL=off)")) << "\n";
     return kExitFault;
   }
   return kExitDone;

@@ -49,7 +49,7 @@ int progress_command(const ProgressOptions& options, CommandContext& context) {
   const Paper paper = options.pdf.empty() ? Paper::letter : paper_from_setting(context.setting("SUMFORGE_PAPER"));
   Journal journal = open_journal(context);
   if (!journal.class_list(options.class_name)) {
-    throw UsageRefusal{"no class " + printable(options.class_name) + " in the journal (class list shows those kept)", ""};
+    throw UsageRefusal{"no class " + options.class_name + " in the journal (class list shows those kept)", ""};
   }
   const std::vector<PupilProgress> pupils = journal.progress(options.class_name);
   if (options.pdf.empty()) {

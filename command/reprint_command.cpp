@@ -78,7 +78,7 @@ int reprint_practice_sheet(const JournaledSheet& sheet, SetPart part, const std:
                            CommandContext& context) {
   std::unique_ptr<PrinterDestination> printer = choose_printer(destination, context.setting("SUMFORGE_PAPER"));
   if (!printer->takes_documents()) {
-    throw UsageRefusal{"-o " + printable(*destination) +
+    throw UsageRefusal{"-o " + *destination +
                            ": a practice sheet is typeset pages, as PDF; a raw printer file or device takes the "
                            "printer's bytes only: give FILE.pdf or |COMMAND",
                        ""};
@@ -87,7 +87,7 @@ int reprint_practice_sheet(const JournaledSheet& sheet, SetPart part, const std:
   printer->program_started("reprint");
   printer->send_document(pdf);
   printer->end_job();
-  if (!printer->last_printout().empty()) context.out << printer->last_printout() << "\n";
+  if (!printer->last_printout().empty()) context.out << printable(printer->last_printout()) << "\n";
   return kExitDone;
 }
 
@@ -101,7 +101,7 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   std::optional<std::int64_t> id;
   if (!options.id.empty()) {
     id = parse_set_id(options.id);
-    if (!id) throw UsageRefusal{"reprint: the ID " + printable(options.id) + " is not a set's ID as log shows it", ""};
+    if (!id) throw UsageRefusal{"reprint: the ID " + options.id + " is not a set's ID as log shows it", ""};
   }
   Journal journal = open_journal(context);
   if (options.sheet) id = id_by_sheet(journal, *options.sheet, options.on);
@@ -126,7 +126,7 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   if (!title.empty()) printer->set_title(title);
   printer->send(bytes);
   printer->end_job();
-  if (!printer->last_printout().empty()) context.out << printer->last_printout() << "\n";
+  if (!printer->last_printout().empty()) context.out << printable(printer->last_printout()) << "\n";
   return kExitDone;
 }
 

@@ -36,7 +36,7 @@ JournalEntry sheet_set(Journal& journal, const ScoreOptions& options) {
   std::int64_t id = matches.front().id;
   if (!options.set.empty()) {
     const std::optional<std::int64_t> chosen = parse_set_id(options.set);
-    if (!chosen) throw UsageRefusal{"--set " + printable(options.set) + " is not a set's ID as log shows it", ""};
+    if (!chosen) throw UsageRefusal{"--set " + options.set + " is not a set's ID as log shows it", ""};
     if (std::none_of(matches.begin(), matches.end(), [&](const JournalEntry& entry) { return entry.id == *chosen; })) {
       throw UsageRefusal{"set " + std::to_string(*chosen) + " does not have " + sheet_text, ""};
     }
@@ -56,10 +56,10 @@ int score_command(const ScoreOptions& options, CommandContext& context) {
   std::optional<int> seconds;
   if (!options.time.empty()) {
     seconds = parse_minutes_seconds(options.time);
-    if (!seconds) throw UsageRefusal{"--time " + printable(options.time) + ": a time as M:SS, as 3:05", ""};
+    if (!seconds) throw UsageRefusal{"--time " + options.time + ": a time as M:SS, as 3:05", ""};
   }
   const std::string done_on = options.on.empty() ? local_today() : options.on;
-  if (!calendar_day(done_on)) throw UsageRefusal{"--on " + printable(done_on) + ": a day as YYYY-MM-DD", ""};
+  if (!calendar_day(done_on)) throw UsageRefusal{"--on " + done_on + ": a day as YYYY-MM-DD", ""};
   if (done_on > local_today()) throw UsageRefusal{"--on " + done_on + ": that day is still to come", ""};
 
   Journal journal = open_journal(context);

@@ -154,7 +154,7 @@ int add_teacher(const TeacherOptions& options, CommandContext& context) {
   const std::string password = new_password(options.name);
   TeacherAccounts accounts(file, TeacherAccounts::Opening::make_missing);
   if (!accounts.add(options.name, password)) throw UsageRefusal{"there is already a teacher " + options.name, ""};
-  context.out << "Teacher " << options.name << " added, in " << file.string() << "\n";
+  context.out << "Teacher " << options.name << " added, in " << printable(file.string()) << "\n";
   return kExitDone;
 }
 
