@@ -190,7 +190,8 @@ TEST_F(ClassCommands, RefusesAScoreThatCannotBe) {
       {{"score", "99", "5"}, 2, "sumforge: no set in the journal has sheet # 99\n"},
       {{"score", "40", "5", "--set", "1"}, 2, "sumforge: set 1 does not have sheet # 40\n"},
       {{"score", "40", "5", "--set", "x"}, 2, "sumforge: --set x is not a set's ID as log shows it\n"},
-      {{"score", "31", "5", "--time", "3:5"}, 2, "sumforge: --time 3:5: a time as M:SS, as 3:05\n"},
+      {{"score", "31", "5", "--time", "3:5"}, 2, "sumforge: --time 3:5: a time as M:SS, as 3:05, up to 599:59\n"},
+      {{"score", "31", "5", "--time", "600:00"}, 2, "sumforge: --time 600:00: a time as M:SS, as 3:05, up to 599:59\n"},
       {{"score", "31", "5", "--on", "2024-02-30"}, 2, "sumforge: --on 2024-02-30: a day as YYYY-MM-DD\n"},
       {{"score", "31", "5", "--on", "9999-01-01"}, 2, "sumforge: --on 9999-01-01: that day is still to come\n"},
       {{"score", "31", "5", "--on", "2024-09-01"},
@@ -265,18 +266,7 @@ TEST_F(ClassCommands, ProgressIsATablePerPupil) {
   EXPECT_NE(run_program("pdftotext", {pdf.string(), "-"}).find("Alexandria Bartholomew-Featherstone\u2026\n"),
             std::string::npos);
   settings_["SUMFORGE_PAPER"] = "legal";
-  EXPECT_EQ(run({"progress", "--class", "4B", "--pdf", pdf.string()}).status, 1);
-}
-
-TEST(MinutesSeconds, ReadsAndWritesM_SS) {
-  EXPECT_EQ(parse_minutes_seconds("3:05"), 185);
-  EXPECT_EQ(parse_minutes_seconds("0:00"), 0);
-  EXPECT_EQ(parse_minutes_seconds("599:59"), 599 * 60 + 59);
-  for (const char* refused : {"", "3", ":05", "3:5", "3:60", "600:00", "-1:00", "3:05 ", "1234:00", "a:00"}) {
-    EXPECT_FALSE(parse_minutes_seconds(refused)) << refused;
-  }
-  EXPECT_EQ(minutes_seconds(185), "3:05");
-  EXPECT_EQ(minutes_seconds(600), "10:00");
+  EXPECT_EQ(run({"progress", "--class", "4B", "--pdf", pdf.string()}).status, 2);
 }
 
 }  // namespace

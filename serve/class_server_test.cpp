@@ -157,6 +157,7 @@ TEST_F(ClassServerTest, AScoreRefusedKeepsNoneOfThePostAndSaysWhyBesideItsField)
       {{{"correct-1001", "12"}, {"correct-1002", "ten"}}, 1002, "the correct count is 0 to 20"},
       {{{"correct-1001", "12"}, {"correct-1002", "7"}, {"time-1002", "3:5"}}, 1002, "a time as M:SS"},
       {{{"correct-1002", "7"}, {"correct-1001", "12"}, {"time-1001", "3:60"}}, 1001, "a time as M:SS"},
+      {{{"correct-1001", "12"}, {"time-1001", "600:00"}}, 1001, "a time as M:SS, as 3:05, up to 599:59"},
       {{{"correct-1001", "12"}, {"correct-4242", "3"}}, 4242, "is no pupil&#39;s of this class"},
   };
   for (const Case& refused : cases) {
