@@ -114,6 +114,7 @@ TEST_F(ClassCommands, ABadFileKeepsNothingAndSaysWhere) {
     int status;
     std::string errors;
   } cases[] = {
+      {{"class", "add", "..", csv()}, 2, "sumforge: class add ..: a class's name does not start with a dot\n"},
       {{"class", "add", " 4B", csv()},
        2,
        "sumforge: class add  4B: a class's name is 1 to 40 characters, with no blanks around them, as 4B or \"Year 3 "

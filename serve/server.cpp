@@ -812,8 +812,8 @@ void WorksheetServer::State::import_class(const httplib::Request& request, httpl
     case ClassImport::name_taken:
       break;
   }
-  refuse({"name", "the name " + list.name + " is taken on this computer: choose another, as " + list.name + " " +
-                      visitor.teacher.value_or("Oak")});
+  // Another teacher's class, or no one's: whether it is there is not the visitor's to know.
+  refuse({"name", "choose another name for this class, as " + list.name + " " + visitor.teacher.value_or("Oak")});
 }
 
 void WorksheetServer::State::no_such_class(httplib::Response& response, const std::string& name) {
