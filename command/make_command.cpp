@@ -29,10 +29,10 @@ struct MakeOptions : MadeSetOutput {
   std::string digits;
   std::optional<int> places;
   std::vector<const CLI::Option*> required;
-  // What only sets of one exercise take (not a sheet for each pupil), and what only make's class sets
-  // take (not `make practice`).
+  // What only sets of one exercise take (not a sheet for each pupil), and what `make practice` does
+  // not take.
   std::vector<const CLI::Option*> exercise_only;
-  std::vector<const CLI::Option*> class_sets_only;
+  std::vector<const CLI::Option*> not_for_practice;
 };
 
 std::string digits_text(const WorksheetParameters& parameters) {
@@ -253,7 +253,7 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
       catalogue::summarise(frame::Parameter::decimal_places, catalogue::command_line_wording());
   std::vector<std::string> operations;
   for (Operation operation : kOperations) operations.emplace_back(operation_name(operation));
-  std::vector<const CLI::Option*>& class_sets_only = options->class_sets_only;
+  std::vector<const CLI::Option*>& not_for_practice = options->not_for_practice;
   options->required.push_back(
       make->add_option("PROGRAM", options->order.exercise, catalogue::either(catalogue::printed_exercise_ids())));
   options->required.push_back(make->add_option("OPERATION", options->operation, catalogue::either(operations)));
@@ -269,7 +269,7 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
       ->check(whole_number(catalogue::range_text(places.bounds) +
                            " decimal places, as the program's question gives for D1 and the operation"))
       ->type_name("P"));
-  class_sets_only = exercise_only;
+  not_for_practice = exercise_only;
   exercise_only.push_back(make->add_option("--copies", options->copies, "how many different sheets, " + copies + " (default 1)")
       ->check(whole_number(copies))
       ->type_name("K"));
@@ -288,19 +288,17 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
       ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case))
       ->type_name("letter|a4");
   auto pupils = std::make_shared<PupilMakeOptions>();
-  for (const CLI::Option* option : add_pupil_make_options(*make, *pupils)) class_sets_only.push_back(option);
+  for (const CLI::Option* option : add_pupil_make_options(*make, *pupils)) not_for_practice.push_back(option);
   const CLI::App* practice = add_practice_subcommand(*make, options, context, chosen);
   make->callback([&chosen, &context, options, pupils, practice] {
     // `make practice` has chosen itself; what it does not take is refused, wherever it was given.
     if (practice->parsed()) {
-      for (const CLI::Option* option : options->class_sets_only) {
-        if (option->count() == 0) continue;
-        chosen = [name = option->get_name()]() -> int {
-          throw UsageRefusal{name + " is for class sets, as make PROGRAM OPERATION makes them; make practice "
-                                    "takes the options of make practice --help",
-                             ""};
-        };
-      }
+      const auto given = std::ranges::find_if(options->not_for_practice,
+                                              [](const CLI::Option* option) { return option->count() != 0; });
+      if (given == options->not_for_practice.end()) return;
+      chosen = [name = (*given)->get_name()]() -> int {
+        throw UsageRefusal{"make practice has no option " + name + " (see sumforge make practice --help)", ""};
+      };
       return;
     }
     chosen = [&context, options, pupils] {
