@@ -301,7 +301,7 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
                            options.destination,
                        ""};
   }
-  // The dump would replace the file it names.
+  // The dump goes to a file of its own, not over the sheets, their keys or their description.
   for (const auto& [option, other] : {std::pair{"-o", &options.destination}, {"--keys", &keys_destination},
                                       {"--sheet", &options.sheet_file}}) {
     if (same_destination(*other, options.dump)) {
