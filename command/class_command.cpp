@@ -44,7 +44,7 @@ std::string account_of_teacher(const std::string& login, CommandContext& context
     account = TeacherAccounts(*accounts, TeacherAccounts::Opening::existing).account_name(login);
   }
   if (!account) {
-    throw UsageRefusal{"--teacher " + printable(login) + ": no such account; sumforge teacher list lists them", ""};
+    throw UsageRefusal{"--teacher " + login + ": no such account; sumforge teacher list lists them", ""};
   }
   return *account;
 }
@@ -67,7 +67,7 @@ std::string tiers_of(const std::vector<Pupil>& pupils) {
 
 int add_class(const ClassOptions& options, CommandContext& context) {
   if (std::string problem = class_name_problem(options.name); !problem.empty()) {
-    throw UsageRefusal{"class add " + printable(options.name) + ": " + problem, ""};
+    throw UsageRefusal{"class add " + options.name + ": " + problem, ""};
   }
   const std::optional<std::string> teacher =
       options.teacher ? std::optional(account_of_teacher(*options.teacher, context)) : std::nullopt;
@@ -75,13 +75,14 @@ int add_class(const ClassOptions& options, CommandContext& context) {
   try {
     list.pupils = read_class_list(read_regular_file(options.file, kLargestClassFile, "a class list"));
   } catch (const ClassListError& error) {
-    throw CommandFault(printable(options.file) + ": " + printable(error.what()) + "; no class was kept");
+    throw UsageRefusal{options.file + ": " + error.what() + "; no class was kept", ""};
   }
   Journal journal = open_journal(context);
   const bool kept_before = journal.class_list(options.name).has_value();
   if (!journal.add_class(list, options.force, std::time(nullptr), teacher)) {
-    throw CommandFault("class " + printable(options.name) +
-                       " is kept already: --force replaces its list (its pupils keep their sheets and scores by name)");
+    throw UsageRefusal{"class " + options.name +
+                           " is kept already: --force replaces its list (its pupils keep their sheets and scores by name)",
+                       ""};
   }
   const auto large =
       std::count_if(list.pupils.begin(), list.pupils.end(), [](const Pupil& pupil) { return pupil.large_print; });
@@ -97,7 +98,7 @@ int give_class(const ClassOptions& options, CommandContext& context) {
   const std::string teacher = account_of_teacher(*options.teacher, context);
   Journal journal = open_journal(context);
   if (!journal.set_class_teacher(options.name, teacher)) {
-    throw CommandFault("no class " + printable(options.name) + " in the journal (class list shows those kept)");
+    throw UsageRefusal{"no class " + options.name + " in the journal (class list shows those kept)", ""};
   }
   context.out << "class " << printable(journal.class_list(options.name)->name) << ": teacher " << printable(teacher)
               << "\n";
@@ -123,7 +124,7 @@ int show_class(const ClassOptions& options, CommandContext& context) {
   Journal journal = open_journal(context);
   const std::optional<ClassList> list = journal.class_list(options.name);
   if (!list)
-    throw CommandFault("no class " + printable(options.name) + " in the journal (class list shows those kept)");
+    throw UsageRefusal{"no class " + options.name + " in the journal (class list shows those kept)", ""};
   context.out << "class " << printable(list->name) << ", teacher "
               << printable(teacher_shown(journal.class_teacher(list->name).value_or(""))) << "\n";
   std::size_t name_width = 4;

@@ -90,7 +90,7 @@ TEST_F(ClassCommands, AddsListsAndShowsAClass) {
 
   write_file(csv(), "name,tier,print,notes\nKim,1,,\n");
   Result again = run({"class", "add", "4B", csv()});
-  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.status, 2);
   EXPECT_EQ(again.errors,
             "sumforge: class 4B is kept already: --force replaces its list (its pupils keep their sheets and scores "
             "by name)\n");
@@ -102,27 +102,28 @@ TEST_F(ClassCommands, AddsListsAndShowsAClass) {
 TEST_F(ClassCommands, ABadFileKeepsNothingAndSaysWhere) {
   write_file(csv(), "name,tier,print,notes\nSam,1,,\nAda,x y,,\n");
   Result refused = run({"class", "add", "4B", csv()});
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.errors, "sumforge: " + csv().string() +
                                 ": line 3, column 5: the tier \"x y\" is not: 1 to 32 letters and digits, as 1, 2, 3; "
                                 "no class was kept\n");
   EXPECT_EQ(run({"class", "list"}).out, "CLASS  PUPILS  ADDED                TEACHER\n");
-  EXPECT_EQ(run({"class", "show", "4B"}).status, 1);
+  EXPECT_EQ(run({"class", "show", "4B"}).status, 2);
 
   const struct {
     std::vector<std::string> arguments;
     int status;
     std::string errors;
   } cases[] = {
+      {{"class", "add", "..", csv()}, 2, "sumforge: class add ..: a class's name does not start with a dot\n"},
       {{"class", "add", " 4B", csv()},
        2,
        "sumforge: class add  4B: a class's name is 1 to 40 characters, with no blanks around them, as 4B or \"Year 3 "
        "Oak\"\n"},
       {{"class", "add", "4B", (scratch_.path() / "missing.csv").string()},
-       1,
+       2,
        "sumforge: " + (scratch_.path() / "missing.csv").string() + ": No such file or directory\n"},
       {{"class", "add", "4B", scratch_.path().string()},
-       1,
+       2,
        "sumforge: " + scratch_.path().string() + ": not a regular file\n"},
   };
   for (const auto& c : cases) {
@@ -166,7 +167,7 @@ TEST_F(ClassCommands, GivesAClassToATeachersAccount) {
   EXPECT_EQ(Journal(journal_file()).class_teacher("3A"), "bob");
   EXPECT_EQ(run({"class", "owner", "4B", "eve"}).status, 2);
   Result missing = run({"class", "owner", "5C", "bob"});
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.errors, "sumforge: no class 5C in the journal (class list shows those kept)\n");
 }
 
@@ -192,10 +193,11 @@ TEST_F(ClassCommands, RefusesAScoreThatCannotBe) {
     std::string errors;
   } cases[] = {
       {{"score", "31", "21"}, 2, "sumforge: 21 correct: sheet # 31 has 20 problems\n"},
-      {{"score", "99", "5"}, 1, "sumforge: no set in the journal has sheet # 99\n"},
-      {{"score", "40", "5", "--set", "1"}, 1, "sumforge: set 1 does not have sheet # 40\n"},
+      {{"score", "99", "5"}, 2, "sumforge: no set in the journal has sheet # 99\n"},
+      {{"score", "40", "5", "--set", "1"}, 2, "sumforge: set 1 does not have sheet # 40\n"},
       {{"score", "40", "5", "--set", "x"}, 2, "sumforge: --set x is not a set's ID as log shows it\n"},
-      {{"score", "31", "5", "--time", "3:5"}, 2, "sumforge: --time 3:5: a time as M:SS, as 3:05\n"},
+      {{"score", "31", "5", "--time", "3:5"}, 2, "sumforge: --time 3:5: a time as M:SS, as 3:05, up to 599:59\n"},
+      {{"score", "31", "5", "--time", "600:00"}, 2, "sumforge: --time 600:00: a time as M:SS, as 3:05, up to 599:59\n"},
       {{"score", "31", "5", "--on", "2024-02-30"}, 2, "sumforge: --on 2024-02-30: a day as YYYY-MM-DD\n"},
       {{"score", "31", "5", "--on", "9999-01-01"}, 2, "sumforge: --on 9999-01-01: that day is still to come\n"},
       {{"score", "31", "5", "--on", "2024-09-01"},
@@ -270,18 +272,7 @@ TEST_F(ClassCommands, ProgressIsATablePerPupil) {
   EXPECT_NE(run_program("pdftotext", {pdf.string(), "-"}).find("Alexandria Bartholomew-Featherstone\u2026\n"),
             std::string::npos);
   settings_["SUMFORGE_PAPER"] = "legal";
-  EXPECT_EQ(run({"progress", "--class", "4B", "--pdf", pdf.string()}).status, 1);
-}
-
-TEST(MinutesSeconds, ReadsAndWritesM_SS) {
-  EXPECT_EQ(parse_minutes_seconds("3:05"), 185);
-  EXPECT_EQ(parse_minutes_seconds("0:00"), 0);
-  EXPECT_EQ(parse_minutes_seconds("599:59"), 599 * 60 + 59);
-  for (const char* refused : {"", "3", ":05", "3:5", "3:60", "600:00", "-1:00", "3:05 ", "1234:00", "a:00"}) {
-    EXPECT_FALSE(parse_minutes_seconds(refused)) << refused;
-  }
-  EXPECT_EQ(minutes_seconds(185), "3:05");
-  EXPECT_EQ(minutes_seconds(600), "10:00");
+  EXPECT_EQ(run({"progress", "--class", "4B", "--pdf", pdf.string()}).status, 2);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 
 namespace sumforge {
 
-// A fault that ends a command: its one-line report follows "sumforge: ".
+// A fault that ends a command: its one-line report follows "sumforge: ". Reports hold the values as
+// they were given; their control bytes are escaped once, where they are shown.
 class CommandFault : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

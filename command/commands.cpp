@@ -12,6 +12,7 @@
 #include "command/check_command.h"
 #include "command/class_command.h"
 #include "command/command_support.h"
+#include "command/help_format.h"
 #include "command/log_command.h"
 #include "command/make_command.h"
 #include "command/make_practice_command.h"
@@ -31,9 +32,42 @@ std::optional<std::filesystem::path> journal_file(const CommandContext& context)
 
 Journal open_journal(const CommandContext& context) {
   std::optional<std::filesystem::path> file = journal_file(context);
-  if (!file) throw CommandFault("the journal is off (SUMFORGE_JOURNAL=off)");
+  if (!file) throw UsageRefusal{"the journal is off (SUMFORGE_JOURNAL=off)", ""};
   return Journal(*file);
 }
+
+namespace {
+
+// The refusal of a word no command takes, named as an option of the command given or as a word
+// too many, by the parser's record of what it left.
+std::string unexpected_report(const CLI::App& app) {
+  const CLI::App* given = &app;
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (const CLI::App* subcommand : given->get_subcommands()) {
+      if (subcommand->parsed()) {
+        given = subcommand;
+        deeper = true;
+        break;
+      }
+    }
+  }
+  std::string command;
+  for (const CLI::App* at = given; at->get_parent(); at = at->get_parent()) {
+    command.insert(0, (at->get_parent()->get_parent() ? " " : "") + at->get_name());
+  }
+  const std::vector<std::string> left = app.remaining(true);
+  const std::string word = left.empty() ? std::string() : printable(left.front());
+  const std::string see = " (see sumforge " + (command.empty() ? "" : command + " ") + "--help)";
+  if (word.starts_with('-')) {
+    const std::string option = word.substr(0, word.find('='));
+    return (command.empty() ? "no command takes " + option : command + " has no option " + option) + see;
+  }
+  if (command.empty()) return word + ": no such command" + see;
+  return command + ": " + word + " is one word too many" + see;
+}
+
+}  // namespace
 
 int run_sumforge(std::span<const std::string> arguments, CommandContext& context) {
   if (arguments.empty()) return context.start_suite();
@@ -42,6 +76,7 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
       "Arithmetic worksheets and their answer keys, for an ESC/P line printer or as PDF.\n"
       "With no command, the suite starts at its title screen.",
       "sumforge");
+  app.formatter(worded_help());
   app.set_version_flag("--version", "sumforge " SUMFORGE_VERSION);
   app.require_subcommand(0, 1);
   std::function<int()> chosen;
@@ -59,19 +94,14 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   add_setup_command(app, context, chosen);
   add_check_command(app, context, chosen);
 
-  // `make practice` takes the options of its descriptions, not those of the programs' parameters.
-  std::unique_ptr<CLI::App> practice_app;
-  std::span<const std::string> parsed = arguments;
-  if (arguments.size() >= 2 && arguments[0] == "make" && makes_described_sheets(arguments[1])) {
-    practice_app = make_practice_app(context, chosen);
-    parsed = arguments.subspan(2);
-  }
-  CLI::App& parser = practice_app ? *practice_app : app;
-  std::vector<std::string> reversed(parsed.rbegin(), parsed.rend());
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
-    parser.parse(reversed);
+    app.parse(reversed);
+  } catch (const CLI::ExtrasError&) {
+    context.errors << "sumforge: " << unexpected_report(app) << "\n";
+    return kExitUsage;
   } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == 0) return parser.exit(error, context.out, context.errors);
+    if (error.get_exit_code() == 0) return app.exit(error, context.out, context.errors);
     context.errors << "sumforge: " << printable(error.what()) << "\n";
     return kExitUsage;
   }

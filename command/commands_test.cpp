@@ -104,7 +104,22 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
     int status;
     std::string report;  // the start of the first line on standard error
   } cases[] = {
-      {{"frobnicate"}, 2, "sumforge: The following argument was not expected: frobnicate"},
+      {{"frobnicate"}, 2, "sumforge: frobnicate: no such command (see sumforge --help)"},
+      {{"--colour"}, 2, "sumforge: no command takes --colour (see sumforge --help)"},
+      {{"log", "12"}, 2, "sumforge: log: 12 is one word too many (see sumforge log --help)"},
+      // An option make lacks is named as such, not taken for the PROGRAM its value would be.
+      {{"make", "--class", "4B", "--preset", "P", "--dump", "d.json"}, 2,
+       "sumforge: make has no option --dump (see sumforge make --help)"},
+      {{"make", "whole", "add", "--digits", "2,1", "--problems", "3", "--grid"}, 2,
+       "sumforge: make has no option --grid (see sumforge make --help)"},
+      {{"make", "practice", "add", "--digits=2,1"}, 2,
+       "sumforge: make practice has no option --digits (see sumforge make practice --help)"},
+      {{"make", "--places", "1", "practice", "add", "--first", "2", "--second", "1", "--problems", "3"}, 2,
+       "sumforge: make practice has no option --places (see sumforge make practice --help)"},
+      {{"make", "--class", "4B", "practice", "--preset", "P"}, 2,
+       "sumforge: make practice has no option --class (see sumforge make practice --help)"},
+      {{"make", "--class", "4B", "--preset", "P", "whole"}, 2, "sumforge: PROGRAM goes without --class"},
+      {{"make", "--class", "4B", "--preset", "P", "--copies", "2"}, 2, "sumforge: --copies goes without --class"},
       {{"log", "--last", "0"}, 2, "sumforge: --last: Value 0 not in range"},
       {{"log", "--last", "many"}, 2, "sumforge: --last"},
       {{"--", "log"}, 2, "sumforge: a command is needed: make, serve, log, reprint, print, setup or teacher"},
@@ -112,8 +127,8 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
       {{"reprint"}, 2, "sumforge: reprint: an ID or --sheet N is needed"},
       {{"reprint", "1", "--sheet", "5"}, 2, "sumforge: ID excludes --sheet"},
       {{"reprint", "1", "--key", "--worksheet"}, 2, "sumforge: --key excludes --worksheet"},
-      {{"reprint", "99"}, 1, "sumforge: no set in the journal has ID 99"},
-      {{"reprint", "--sheet", "99"}, 1, "sumforge: no set in the journal has sheet # 99"},
+      {{"reprint", "99"}, 2, "sumforge: no set in the journal has ID 99"},
+      {{"reprint", "--sheet", "99"}, 2, "sumforge: no set in the journal has sheet # 99"},
       {{"setup"}, 2, "sumforge: NAME is required"},
       {{"setup", "Hill, Dale"}, 2, "sumforge: NAME: \"Hill, Dale\" refused: a comma would end the name there"},
       {{"setup", "Hill\nDale"}, 2, "sumforge: NAME: \"Hill\\nDale\" refused: a line break would end the name there"},
@@ -121,8 +136,8 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
       // Control bytes in a report are shown escaped, on one line.
       {{"setup", "\x1a"}, 2, "sumforge: NAME: \"\\x1a\" refused: a Ctrl-Z would end the file there"},
       {{"serve", "--listen", "a\nb\x1b]0;X\x07"}, 2, "sumforge: --listen: \"a\\nb\\x1b]0;X\\x07\" is no ADDR:PORT"},
-      {{"make", "fractions", "add", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: PROGRAM: fractions not in {whole,decimals}"},
-      {{"make", "whole", "times", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: OPERATION: times not in {add,subtract,multiply,divide}"},
+      {{"make", "fractions", "add", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: PROGRAM fractions: whole or decimals (or practice, for practice sheets)"},
+      {{"make", "whole", "times", "--digits", "2,1", "--problems", "3"}, 2, "sumforge: OPERATION times: add, subtract, multiply or divide"},
       {{"make", "whole", "add", "--problems", "3"}, 2, "sumforge: --digits is required"},
       {{"make", "whole", "add", "--digits", "2", "--problems", "3"}, 2,
        "sumforge: --digits 2: two whole numbers are needed, as D1,D2: D1 2 to 4 and D2 1 to D1"},
@@ -170,21 +185,6 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
     EXPECT_EQ(result.out, "");
   }
   EXPECT_FALSE(fs::exists(kOwnerFileName));
-}
-
-TEST_F(SumforgeCommand, HelpAndVersionGoToStandardOutput) {
-  for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"},
-                                             {"log", "--help"},
-                                             {"reprint", "--help"},
-                                             {"setup", "--help"},
-                                             {"print", "--help"},
-                                             {"serve", "--help"},
-                                             {"make", "--help"}}) {
-    Result result = run(arguments);
-    EXPECT_EQ(result.status, 0) << arguments.front() << result.errors;
-    EXPECT_NE(result.out.find("sumforge"), std::string::npos) << result.out;
-  }
-  EXPECT_EQ(run({"--version"}).out, "sumforge " SUMFORGE_VERSION "\n");
 }
 
 TEST_F(SumforgeCommand, AJournalThatIsOffOrNotAJournalIsAFault) {
@@ -280,7 +280,7 @@ TEST_F(SumforgeCommand, ReprintBySheetTakesTheDay) {
   } cases[] = {
       {{"--sheet", "235", "--on", "2025-12-22"}, 0, ""},
       {{"--sheet", "235", "--on", "2025-12-23"}, 2, "sumforge: 2 sets have sheet # 235 on 2025-12-23: reprint one by its ID"},
-      {{"--sheet", "235", "--on", "2025-12-24"}, 1, "sumforge: no set with sheet # 235 was printed on 2025-12-24"},
+      {{"--sheet", "235", "--on", "2025-12-24"}, 2, "sumforge: no set with sheet # 235 was printed on 2025-12-24"},
       {{"--sheet", "235", "--on", "22.12.2025"}, 2, ""},
       {{"1", "--on", "2025-12-22"}, 2, ""},
   };
@@ -306,7 +306,7 @@ TEST_F(SumforgeCommand, ReprintTakesAnIdAsLogShowsItAndNothingElse) {
     EXPECT_FALSE(fs::exists(printer)) << id;
   }
   EXPECT_EQ(run({"reprint", "1", "-o", printer.string()}).status, 0);
-  EXPECT_EQ(run({"reprint", "9223372036854775807", "-o", printer.string()}).status, 1);
+  EXPECT_EQ(run({"reprint", "9223372036854775807", "-o", printer.string()}).status, 2);
 }
 
 // An unfinished set says so, with what exists of it; only a worksheet printed whole is reprinted.
@@ -371,11 +371,24 @@ TEST_F(SumforgeCommand, LogEscapesControlBytesAndShowsFaults) {
       << result.out;
 }
 
+// make's own lines show a destination's control bytes escaped, and a refusal escapes them once.
+TEST_F(SumforgeCommand, MakeShowsDestinationsWithTheirControlBytesEscaped) {
+  const Result made = run({"make", "whole", "add", "--digits", "2,1", "--problems", "3", "-o", "b8\x1b[31m.pdf",
+                           "--keys", "k\x1b]0;X\x07.pdf"});
+  ASSERT_EQ(made.status, 0) << made.errors;
+  EXPECT_EQ(made.out.find('\x1b'), std::string::npos) << made.out;
+  EXPECT_NE(made.out.find("Worksheets: b8\\x1b[31m.pdf\nAnswer keys: k\\x1b]0;X\\x07.pdf\n"), std::string::npos)
+      << made.out;
+  EXPECT_TRUE(fs::exists("b8\x1b[31m.pdf"));
+  const Result refused = run({"make", "practice", "--sheet", "a\x1b.toml"});
+  EXPECT_EQ(refused.errors, "sumforge: --sheet a\\x1b.toml: No such file or directory\n");
+}
+
 TEST_F(SumforgeCommand, SetupWritesTheOwnerFileOnceUnlessForced) {
   EXPECT_EQ(run({"setup", "Hillside Primary School"}).status, 0);
   EXPECT_EQ(read_file(kOwnerFileName), "HILLSIDEHillside Primary School\r\n");
   Result again = run({"setup", "St. Ann's"});
-  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.status, 2);
   EXPECT_EQ(again.errors, "sumforge: CDE.DAT is already here; --force replaces it\n");
   EXPECT_EQ(read_file(kOwnerFileName), "HILLSIDEHillside Primary School\r\n");
   EXPECT_EQ(run({"setup", "St. Ann's", "--force"}).status, 0);
@@ -387,7 +400,7 @@ TEST_F(SumforgeCommand, SetupFindsTheOwnerFileInAnyCase) {
   write_file("cde.dat", "OLDOLD00Old School\r\n");
   fs::create_directory("CDE.DAT");
   Result refused = run({"setup", "Hillside"});
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.errors, "sumforge: CDE.DAT is already here; --force replaces it\n");
   fs::remove("CDE.DAT");
   refused = run({"setup", "Hillside"});

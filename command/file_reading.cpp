@@ -19,7 +19,7 @@ std::optional<std::string> read_to_end(int fd, const std::string& file, std::uin
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw CommandFault(printable(file) + ": " + std::strerror(errno));
+    if (got < 0) throw CommandFault(file + ": " + std::strerror(errno));
     if (got == 0) return bytes;
     bytes.append(buffer, static_cast<std::size_t>(got));
     if (bytes.size() > largest) return std::nullopt;
@@ -29,15 +29,15 @@ std::optional<std::string> read_to_end(int fd, const std::string& file, std::uin
 std::string read_regular_file(const std::string& file, std::uint64_t largest, std::string_view what) {
   const std::string larger = printable(file) + ": larger than " + std::string(what) + " can be";
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) throw CommandFault(printable(file) + ": " + std::strerror(errno));
+  if (!fd) throw UsageRefusal{file + ": " + std::strerror(errno), ""};
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) throw CommandFault(printable(file) + ": " + std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) throw CommandFault(printable(file) + ": not a regular file");
+  if (::fstat(fd.get(), &status) != 0) throw CommandFault(file + ": " + std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) throw UsageRefusal{file + ": not a regular file", ""};
   if (static_cast<std::uint64_t>(status.st_size) > largest) {
-    throw CommandFault(larger + " (" + std::to_string(largest >> 20) + " MB)");
+    throw UsageRefusal{larger + " (" + std::to_string(largest >> 20) + " MB)", ""};
   }
   std::optional<std::string> bytes = read_to_end(fd.get(), file, largest);
-  if (!bytes) throw CommandFault(larger);
+  if (!bytes) throw UsageRefusal{larger, ""};
   return std::move(*bytes);
 }
 

@@ -13,9 +13,9 @@ namespace sumforge {
 // grew after it was checked). A read error throws CommandFault naming the file: "FILE: REASON".
 std::optional<std::string> read_to_end(int fd, const std::string& file, std::uint64_t largest);
 
-// Every byte of `file`, which must be a regular file of at most `largest` bytes. Throws
-// CommandFault naming the file: "FILE: REASON", and for a larger one "FILE: larger than `what`
-// can be (N MB)".
+// Every byte of `file`, which must be a regular file of at most `largest` bytes. A file that
+// cannot be opened, is none or is larger is refused (UsageRefusal naming the file: "FILE: REASON",
+// "FILE: larger than `what` can be (N MB)"); a read error throws CommandFault, as read_to_end.
 std::string read_regular_file(const std::string& file, std::uint64_t largest, std::string_view what);
 
 }  // namespace sumforge

@@ -64,9 +64,12 @@ std::string journal_line(const JournalEntry& entry) {
 void add_log_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
   auto options = std::make_shared<LogOptions>();
   CLI::App* log = app.add_subcommand("log", "The journal of printed sets, one a line, oldest first");
-  log->add_option("--sheet", options->sheet, "only the sets with this sheet number")->check(CLI::Range(0, 999));
+  log->add_option("--sheet", options->sheet, "only the sets with this sheet number")
+      ->check(CLI::Range(0, 999))
+      ->type_name("SHEET");
   log->add_option("--last", options->last, "only the last K sets")
-      ->check(CLI::Range(1, std::numeric_limits<int>::max()));
+      ->check(CLI::Range(1, std::numeric_limits<int>::max()))
+      ->type_name("K");
   log->callback([&chosen, &context, options] { chosen = [&context, options] { return log_command(*options, context); }; });
 }
 

@@ -7,6 +7,7 @@
 #include "command/commands.h"
 #include "command/serve_command.h"
 #include "printout/printer_choice.h"
+#include "runtime/real/pipe_printer.h"
 #include "runtime/real/real_platform.h"
 #include "suite/programs.h"
 
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
   // A printer destination whose reader leaves (a FIFO, a command) is a printer fault to report, as
   // in the suite, not a silent death by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
+  // A signal that ends a command ends the printing command it started too (the suite, when it
+  // starts, puts its own break handling in place of this).
+  sumforge::end_print_commands_with_the_program();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   sumforge::CommandContext context{
       sumforge::environment_setting,

@@ -1,5 +1,6 @@
 #include "command/make_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "runtime/ascii_case.h"
 #include "service/class_set.h"
 #include "command/command_support.h"
+#include "command/make_practice_command.h"
 #include "command/make_support.h"
 #include "command/owner_file.h"
 #include "command/pupil_make.h"
@@ -21,17 +23,16 @@ namespace sumforge {
 namespace {
 
 // The order as the options fill it, and the options' texts that are read into it once given.
-struct MakeOptions {
+struct MakeOptions : MadeSetOutput {
   ClassSetOrder order;
   std::string operation;
   std::string digits;
   std::optional<int> places;
-  std::optional<std::string> seed;
-  std::optional<std::string> owner;
-  std::string destination;
-  std::optional<std::string> keys_destination;
-  std::optional<std::string> paper;
   std::vector<const CLI::Option*> required;
+  // What only sets of one exercise take (not a sheet for each pupil), and what `make practice` does
+  // not take.
+  std::vector<const CLI::Option*> exercise_only;
+  std::vector<const CLI::Option*> not_for_practice;
 };
 
 std::string digits_text(const WorksheetParameters& parameters) {
@@ -97,8 +98,26 @@ std::pair<int, int> digits_of(const std::string& text) {
   return {numbers[0], numbers[1]};
 }
 
+// PROGRAM and OPERATION are checked once the command line is read whole, so that an option make
+// lacks is refused as such and not as the PROGRAM its value would be taken for.
+void check_positionals(const MakeOptions& options) {
+  const std::vector<std::string> exercises = catalogue::printed_exercise_ids();
+  if (std::find(exercises.begin(), exercises.end(), options.order.exercise) == exercises.end()) {
+    throw UsageRefusal{"PROGRAM " + options.order.exercise + ": " + catalogue::either(exercises) +
+                           " (or practice, for practice sheets)",
+                       ""};
+  }
+  if (!named_operation(options.operation)) {
+    std::vector<std::string> operations;
+    for (Operation operation : kOperations) operations.emplace_back(operation_name(operation));
+    throw UsageRefusal{"OPERATION " + options.operation + ": " + catalogue::either(operations), ""};
+  }
+}
+
 ClassSetOrder order_of(const MakeOptions& options) {
+  check_positionals(options);
   ClassSetOrder order = options.order;
+  order.copies = options.copies;
   order.parameters.operation = *named_operation(options.operation);
   const auto [first_digits, second_digits] = digits_of(options.digits);
   order.parameters.first_digits = first_digits;
@@ -194,12 +213,12 @@ int make_command(const MakeOptions& options, CommandContext& context) {
       publish_and_journal(*sheets_printer, keys_printer.get(), [&](const std::string& destination) {
         if (journal) journal_class_set(*journal, order, sheets, destination);
       });
-  context.out << "Worksheets: " << published.sheets << "\n";
-  if (keys_apart) context.out << "Answer keys: " << published.keys << "\n";
+  context.out << "Worksheets: " << printable(published.sheets) << "\n";
+  if (keys_apart) context.out << "Answer keys: " << printable(published.keys) << "\n";
   if (published.journal_fault) journal_fault = published.journal_fault;
   if (journal_fault) {
     context.errors << "sumforge: the sets are printed but not in the journal, so they cannot be reprinted: "
-                   << *journal_fault << "\n";
+                   << printable(*journal_fault) << "\n";
     return kExitFault;
   }
   return kExitDone;
@@ -222,30 +241,32 @@ CLI::Validator whole_number(std::string allowed) {
 void add_make_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
   auto options = std::make_shared<MakeOptions>();
   CLI::App* make = app.add_subcommand("make", "Class sets: K different sheets of one exercise, then their keys");
-  const std::vector<std::string> exercises = catalogue::printed_exercise_ids();
-  std::vector<std::string> operations;
-  for (Operation operation : kOperations) operations.emplace_back(operation_name(operation));
   const std::string problems = catalogue::range_text(frame::kProblemCounts);
   const std::string copies = catalogue::range_text(kCopies);
   const catalogue::LimitSummary places =
       catalogue::summarise(frame::Parameter::decimal_places, catalogue::command_line_wording());
-  options->required.push_back(make->add_option("PROGRAM", options->order.exercise, catalogue::either(exercises))
-      ->check(CLI::IsMember(exercises)));
-  options->required.push_back(make->add_option("OPERATION", options->operation, catalogue::either(operations))
-      ->check(CLI::IsMember(operations)));
+  std::vector<std::string> operations;
+  for (Operation operation : kOperations) operations.emplace_back(operation_name(operation));
+  std::vector<const CLI::Option*>& not_for_practice = options->not_for_practice;
+  options->required.push_back(
+      make->add_option("PROGRAM", options->order.exercise, catalogue::either(catalogue::printed_exercise_ids())));
+  options->required.push_back(make->add_option("OPERATION", options->operation, catalogue::either(operations)));
   options->required.push_back(
       make->add_option("--digits", options->digits, "digits of the first and the second number: " + digits_allowed())
           ->type_name("D1,D2"));
   options->required.push_back(make->add_option("--problems", options->order.parameters.problem_count, "problems a sheet: " + problems)
       ->check(whole_number(problems))
       ->type_name("N"));
-  make->add_option("--places", options->places, "decimal places, " + places_allowed())
+  std::vector<const CLI::Option*>& exercise_only = options->exercise_only;
+  exercise_only = options->required;
+  exercise_only.push_back(make->add_option("--places", options->places, "decimal places, " + places_allowed())
       ->check(whole_number(catalogue::range_text(places.bounds) +
                            " decimal places, as the program's question gives for D1 and the operation"))
-      ->type_name("P");
-  make->add_option("--copies", options->order.copies, "how many different sheets, " + copies + " (default 1)")
+      ->type_name("P"));
+  not_for_practice = exercise_only;
+  exercise_only.push_back(make->add_option("--copies", options->copies, "how many different sheets, " + copies + " (default 1)")
       ->check(whole_number(copies))
-      ->type_name("K");
+      ->type_name("K"));
   make->add_option("--seed", options->seed, "the seed of set 1, as SUMFORGE_SEED takes it (default: seeds the journal has never printed)")
       ->type_name("S");
   make->add_option("--owner", options->owner, "the heading the sheets print (default: from CDE.DAT here)")
@@ -261,10 +282,28 @@ void add_make_command(CLI::App& app, CommandContext& context, std::function<int(
       ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case))
       ->type_name("letter|a4");
   auto pupils = std::make_shared<PupilMakeOptions>();
-  add_pupil_make_options(*make, *pupils);
-  make->callback([&chosen, &context, options, pupils] {
+  for (const CLI::Option* option : add_pupil_make_options(*make, *pupils)) not_for_practice.push_back(option);
+  const CLI::App* practice = add_practice_subcommand(*make, options, context, chosen);
+  make->callback([&chosen, &context, options, pupils, practice] {
+    // `make practice` has chosen itself; what it does not take is refused, wherever it was given.
+    if (practice->parsed()) {
+      const auto given = std::ranges::find_if(options->not_for_practice,
+                                              [](const CLI::Option* option) { return option->count() != 0; });
+      if (given == options->not_for_practice.end()) return;
+      chosen = [name = (*given)->get_name()]() -> int {
+        throw UsageRefusal{"make practice has no option " + name + " (see sumforge make practice --help)", ""};
+      };
+      return;
+    }
     chosen = [&context, options, pupils] {
       if (!pupils->class_name) return make_command(*options, context);
+      for (const CLI::Option* option : options->exercise_only) {
+        if (option->count() != 0) {
+          throw UsageRefusal{option->get_name() + " goes without --class, which makes one sheet for each pupil from "
+                                                  "--preset or --sheet",
+                             ""};
+        }
+      }
       return make_pupil_sheets_command(
           *pupils, {options->destination, options->keys_destination, options->owner, options->seed, options->paper},
           context);

@@ -33,7 +33,7 @@ using practice::Section;
 // A description file is a few sections of text.
 constexpr std::uint64_t kLargestSheetFile = std::uint64_t{1} << 20;
 
-struct PracticeOptions {
+struct PracticeOptions : MadeSetOutput {
   // One section on the command line.
   std::string operation;
   std::string first;
@@ -51,17 +51,12 @@ struct PracticeOptions {
   std::string preset;
   std::optional<int> like;
   std::string on;
-  // What is made of it.
+  // What is made of it, with make's own output options.
   std::string size;
-  int copies = 1;
-  std::optional<std::string> seed;
-  std::optional<std::string> owner;
-  std::string destination;
-  std::optional<std::string> keys_destination;
   bool compact_keys = false;
-  std::optional<std::string> paper;
   std::string dump;
-  std::string save_preset;
+  std::optional<std::string> save_preset;
+  bool force = false;
   std::optional<int> grade;
   std::string objective;
 };
@@ -86,14 +81,14 @@ practice::Operand operand_of(std::string_view option, const std::string& text, i
   const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), digits);
   if (failure == std::errc() && end == text.data() + text.size() && !text.empty()) {
     if (digits < 1 || digits > practice::kMostDigits) {
-      throw UsageRefusal{std::string(option) + " " + printable(text) + ": a number has 1 to " +
+      throw UsageRefusal{std::string(option) + " " + text + ": a number has 1 to " +
                              std::to_string(practice::kMostDigits) + " digits",
                          ""};
     }
     return practice::digits_operand(digits);
   }
   if (std::optional<practice::Operand> range = practice::operand_from_text(text, places)) return *range;
-  throw UsageRefusal{std::string(option) + " " + printable(text) + ": give D digits or a range MIN-MAX" +
+  throw UsageRefusal{std::string(option) + " " + text + ": give D digits or a range MIN-MAX" +
                          (places > 0 ? " with at most " + std::to_string(places) + " decimal places" : ""),
                      ""};
 }
@@ -133,8 +128,9 @@ Description like_description(Journal* journal, int sheet, const std::string& on)
   std::int64_t id = 0;
   try {
     id = id_by_sheet(*journal, sheet, on);
-  } catch (const CommandFault& fault) {
-    throw UsageRefusal{"--like " + std::to_string(sheet) + ": " + fault.what(), ""};
+  } catch (UsageRefusal& refused) {
+    refused.report.insert(0, "--like " + std::to_string(sheet) + ": ");
+    throw;
   }
   const std::optional<JournalEntry> entry = journal->get(id);
   std::optional<JournaledSheet> journaled = entry ? journaled_sheet(entry->set) : std::nullopt;
@@ -184,8 +180,9 @@ Asked asked_description(const PracticeOptions& options, Journal* journal) {
     std::string text;
     try {
       text = read_regular_file(options.sheet_file, kLargestSheetFile, "a sheet's description");
-    } catch (const CommandFault& fault) {
-      throw UsageRefusal{"--sheet " + std::string(fault.what()), ""};
+    } catch (UsageRefusal& refused) {
+      refused.report.insert(0, "--sheet ");
+      throw;
     }
     practice::DescriptionReading reading = practice::read_description(text, options.sheet_file);
     if (!reading.description) throw UsageRefusal{"--sheet " + reading.error, ""};
@@ -193,7 +190,7 @@ Asked asked_description(const PracticeOptions& options, Journal* journal) {
   } else if (!options.preset.empty()) {
     asked.preset = preset_named(journal, "", options.preset);
     if (!asked.preset) {
-      throw UsageRefusal{"--preset " + printable(options.preset) + ": no such preset (sumforge presets lists them)", ""};
+      throw UsageRefusal{"--preset " + options.preset + ": no such preset (sumforge presets lists them)", ""};
     }
     asked.description = asked.preset->preset.description;
   } else {
@@ -216,22 +213,31 @@ std::string heading_text(std::string_view bytes) {
 // from.
 std::optional<practice::Preset> preset_to_save(const PracticeOptions& options, const Asked& asked, Journal* journal,
                                                const std::optional<std::string>& journal_fault) {
-  if (options.save_preset.empty()) {
+  if (!options.save_preset) {
     if (options.grade || !options.objective.empty()) {
       throw UsageRefusal{"--grade and --objective go with --save-preset NAME", ""};
     }
+    if (options.force) throw UsageRefusal{"--force goes with --save-preset NAME", ""};
     return std::nullopt;
   }
-  if (std::string problem = saved_preset_problem(options.save_preset); !problem.empty()) {
-    throw UsageRefusal{"--save-preset " + printable(options.save_preset) + ": " + problem, ""};
+  const std::string& name = *options.save_preset;
+  if (std::string problem = saved_preset_problem(name); !problem.empty()) {
+    throw UsageRefusal{(name.empty() ? "--save-preset needs a name" : "--save-preset " + name) + ": " + problem,
+                       ""};
   }
   if (!journal) {
     throw UsageRefusal{"--save-preset keeps presets in the journal, which " +
                            (journal_fault ? "cannot be opened: " + *journal_fault : "is off (SUMFORGE_JOURNAL=off)"),
                        ""};
   }
+  const std::optional<ListedPreset> existing = preset_named(journal, "", name);
+  if (existing && existing->own && !options.force) {
+    throw UsageRefusal{"--save-preset " + name + ": you have a preset of that name; give --force to "
+                           "replace it, or save under another name",
+                       ""};
+  }
   practice::Preset preset;
-  preset.name = options.save_preset;
+  preset.name = name;
   preset.grade = options.grade.value_or(asked.preset ? asked.preset->preset.grade : 0);
   preset.objective = !options.objective.empty() ? options.objective
                      : asked.preset             ? asked.preset->preset.objective
@@ -247,7 +253,7 @@ std::unique_ptr<PrinterDestination> document_destination(std::string_view option
                                                          const std::optional<std::string>& paper) {
   std::unique_ptr<PrinterDestination> destination = open_destination(option, name, paper);
   if (!destination->takes_documents()) {
-    throw UsageRefusal{std::string(option) + " " + printable(name) +
+    throw UsageRefusal{std::string(option) + " " + name +
                            ": practice sheets are typeset pages, as PDF; a raw printer file or device takes the "
                            "printer's bytes only: give FILE.pdf or |COMMAND",
                        ""};
@@ -274,7 +280,7 @@ DumpFile open_dump(const std::string& path) {
     dump.folder = std::make_unique<WriteFolder>(file.parent_path(), path);
     dump.writer = std::make_unique<FileWriter>(*dump.folder, file.filename().string(), ExistingFile::replaced);
   } catch (const FileFault& fault) {
-    throw UsageRefusal{"--dump " + printable(fault.file()) + ": " + fault.reason(), ""};
+    throw UsageRefusal{"--dump " + fault.file() + ": " + fault.reason(), ""};
   }
   return dump;
 }
@@ -294,6 +300,15 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
     throw UsageRefusal{"--keys " + keys_destination + ": the keys go apart from the sheets, not to -o's " +
                            options.destination,
                        ""};
+  }
+  // The dump goes to a file of its own, not over the sheets, their keys or their description.
+  for (const auto& [option, other] : {std::pair{"-o", &options.destination}, {"--keys", &keys_destination},
+                                      {"--sheet", &options.sheet_file}}) {
+    if (same_destination(*other, options.dump)) {
+      throw UsageRefusal{"--dump " + options.dump + ": the dump goes apart, not to " + option + "'s " +
+                             *other,
+                         ""};
+    }
   }
   // The journal is opened first, as presets and --like read it; its faults cost the sheets nothing
   // but their rows, and the exit status.
@@ -362,14 +377,14 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
         }
       });
   if (dump.writer) dump.writer->commit();
-  context.out << "Worksheets: " << published.sheets << "\n";
-  if (keys_printer) context.out << "Answer keys: " << published.keys << "\n";
-  if (dump.writer) context.out << "Dump: " << options.dump << "\n";
+  context.out << "Worksheets: " << printable(published.sheets) << "\n";
+  if (keys_printer) context.out << "Answer keys: " << printable(published.keys) << "\n";
+  if (dump.writer) context.out << "Dump: " << printable(options.dump) << "\n";
   if (preset_saved) context.out << "Preset saved: " << saved->name << "\n";
   if (published.journal_fault) journal_fault = published.journal_fault;
   if (journal_fault || !journal_path) {
     context.errors << "sumforge: the sheets are printed but not in the journal, so they cannot be reprinted"
-                   << (journal_fault ? ": " + *journal_fault : std::string(" (SUMFORGE_JOURNAL=off)")) << "\n";
+                   << (journal_fault ? ": " + printable(*journal_fault) : std::string(" (SUMFORGE_JOURNAL=off)")) << "\n";
     return kExitFault;
   }
   return kExitDone;
@@ -396,18 +411,14 @@ int list_presets(CommandContext& context) {
 
 }  // namespace
 
-bool makes_described_sheets(std::string_view exercise) {
-  const catalogue::Exercise* row = catalogue::exercise_named(exercise);
-  return row && row->described && row->described->type == catalogue::DescriptionType::practice_sheet;
-}
-
-std::unique_ptr<CLI::App> make_practice_app(CommandContext& context, std::function<int()>& chosen) {
+CLI::App* add_practice_subcommand(CLI::App& make, const std::shared_ptr<MadeSetOutput>& output,
+                                  CommandContext& context, std::function<int()>& chosen) {
   auto options = std::make_shared<PracticeOptions>();
-  auto app = std::make_unique<CLI::App>(
+  CLI::App* app = make.add_subcommand(
+      std::string(catalogue::described_exercise(catalogue::DescriptionType::practice_sheet).id),
       "Practice sheets: K different sheets of one description, typeset as PDF, then their keys.\n"
       "The description is one section given here (OPERATION and its options), a TOML file (--sheet), a "
-      "preset (--preset; sumforge presets lists them) or a practice sheet made before (--like).",
-      "sumforge make practice");
+      "preset (--preset; sumforge presets lists them) or a practice sheet made before (--like).");
   std::vector<std::string> operations;
   for (Operation operation : kOperations) operations.emplace_back(operation_name(operation));
   const std::string copies = catalogue::range_text(kCopies);
@@ -445,37 +456,45 @@ std::unique_ptr<CLI::App> make_practice_app(CommandContext& context, std::functi
                           ->type_name("SHEET");
   app->add_option("--on", options->on, "with --like: the sheet printed on this day (YYYY-MM-DD)")
       ->check(date_check())
+      ->type_name("DATE")
       ->needs(like);
   app->add_option("--size", options->size, "normal print, or large (18 points and more)")
       ->check(CLI::IsMember(names_of({"normal", "large"})))
       ->type_name("normal|large");
-  app->add_option("--copies", options->copies, "how many different sheets, " + copies + " (default 1)")->type_name("K");
-  app->add_option("--seed", options->seed,
+  app->add_option("--copies", output->copies, "how many different sheets, " + copies + " (default 1)")->type_name("K");
+  app->add_option("--seed", output->seed,
                   "the seed of sheet 1, as SUMFORGE_SEED takes it (default: seeds the journal has never printed)")
       ->type_name("S");
-  app->add_option("--owner", options->owner, "the heading the sheets print (default: from CDE.DAT here)")
+  app->add_option("--owner", output->owner, "the heading the sheets print (default: from CDE.DAT here)")
       ->type_name("TEXT");
-  app->add_option("-o", options->destination,
+  app->add_option("-o", output->destination,
                   "where the sheets go: FILE.pdf or |COMMAND, which gets the PDF (default: a new "
                   "sumforge-DATE-TIME-make.pdf here)")
       ->type_name("DEST");
-  app->add_option("--keys", options->keys_destination,
+  app->add_option("--keys", output->keys_destination,
                   "where the answer keys go, apart from the sheets, as -o takes it (default: behind the sheets)")
       ->type_name("DEST");
   app->add_flag("--compact-keys", options->compact_keys, "one key for the set, each sheet's answers under its number");
-  app->add_option("--paper", options->paper,
+  app->add_option("--paper", output->paper,
                   "the paper (default: SUMFORGE_PAPER, else the locale's paper, else letter)")
       ->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case))
       ->type_name("letter|a4");
   app->add_option("--dump", options->dump, "also what was drawn, as JSON")->type_name("FILE.json");
   app->add_option("--save-preset", options->save_preset, "keeps the description as your own preset")
       ->type_name("NAME");
+  app->add_flag("--force", options->force, "with --save-preset: replace your own preset of that name");
   app->add_option("--grade", options->grade, "with --save-preset: the grade it is for, 0 (kindergarten) to 12")
       ->check(CLI::Range(0, practice::kHighestGrade))
       ->type_name("G");
   app->add_option("--objective", options->objective, "with --save-preset: the objective it serves")
       ->type_name("TEXT");
-  app->callback([&chosen, &context, options] { chosen = [&context, options] { return make_practice(*options, context); }; });
+  app->callback([&chosen, &context, options, output] {
+    chosen = [&context, options, output] {
+      PracticeOptions given = *options;
+      static_cast<MadeSetOutput&>(given) = *output;
+      return make_practice(given, context);
+    };
+  });
   return app;
 }
 

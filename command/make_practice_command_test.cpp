@@ -117,7 +117,17 @@ TEST_F(MakePractice, RefusesWhatCannotBeMadeBeforeMakingAnything) {
        "--dump no/folder/d.json: cannot write in its folder: No such file or directory"},
       {with(kColumnAddition, {"--save-preset", "y3-column-addition-carrying"}),
        "--save-preset y3-column-addition-carrying: a shipped preset has that name; save yours under another"},
+      {with(kColumnAddition, {"--save-preset", "Y3-Column-Addition-Carrying"}),
+       "--save-preset Y3-Column-Addition-Carrying: a shipped preset has that name; save yours under another"},
+      {with(kColumnAddition, {"--save-preset", ""}), "--save-preset needs a name: a preset's name has 1 to"},
       {with(kColumnAddition, {"--grade", "3"}), "--grade and --objective go with --save-preset NAME"},
+      {with(kColumnAddition, {"--force"}), "--force goes with --save-preset NAME"},
+      // The dump would replace the sheets, their keys or the description it came from.
+      {with(kColumnAddition, {"-o", "p.pdf", "--dump", "p.pdf"}), "--dump p.pdf: the dump goes apart, not to -o's p.pdf"},
+      {with(kColumnAddition, {"--keys", "k.pdf", "--dump", "./k.pdf"}),
+       "--dump ./k.pdf: the dump goes apart, not to --keys's k.pdf"},
+      {{"make", "practice", "--sheet", "bad.toml", "--dump", "bad.toml"},
+       "--dump bad.toml: the dump goes apart, not to --sheet's bad.toml"},
   };
   for (const auto& each : cases) {
     const Result result = run(each.arguments);
@@ -310,9 +320,36 @@ TEST_F(MakePractice, PresetsAreListedByGradeAndATeachersOwnIsSavedAndUsed) {
             std::string::npos)
       << again.out;
   ASSERT_EQ(run({"make", "practice", "--preset", "friday", "--seed", "3", "-o", "p.pdf"}).status, kExitDone);
+  // A second save under the name replaces the first only when asked to.
+  const std::vector<std::string> division = {"make", "practice", "divide", "--first", "3", "--second", "1",
+                                             "--problems", "6", "--save-preset", "friday", "-o", "d.pdf"};
+  const Result refused = run(division);
+  EXPECT_EQ(refused.status, kExitUsage);
+  EXPECT_EQ(refused.errors,
+            "sumforge: --save-preset friday: you have a preset of that name; give --force to replace it, or save "
+            "under another name\n");
+  EXPECT_FALSE(fs::exists("d.pdf"));
   const std::vector<JournalEntry> entries = journaled();
   EXPECT_EQ(journaled_sheet(entries.back().set)->description, journaled_sheet(entries.front().set)->description);
   EXPECT_EQ(journaled_sheet(entries.back().set)->description.size, practice::PrintSize::large);
+  const Result replaced = run(with(division, {"--force"}));
+  ASSERT_EQ(replaced.status, kExitDone) << replaced.errors;
+  EXPECT_NE(replaced.out.find("Preset saved: friday\n"), std::string::npos);
+  Journal journal(scratch_.path() / "journal.sqlite");
+  EXPECT_EQ(preset_named(&journal, "", "friday")->preset.description.sections.front().operations,
+            std::vector<frame::Operation>{frame::Operation::divide});
+}
+
+// What make and make practice both take may come before the word practice or after it.
+TEST_F(MakePractice, MakesOptionsComeBeforeOrAfterPractice) {
+  const std::vector<std::string> section(kColumnAddition.begin() + 2, kColumnAddition.end());
+  const Result before = run(with({"make", "--copies", "2", "--seed", "7", "-o", "before.pdf", "practice"}, section));
+  ASSERT_EQ(before.status, kExitDone) << before.errors;
+  const Result after = run(with(kColumnAddition, {"--copies", "2", "--seed", "7", "-o", "after.pdf"}));
+  ASSERT_EQ(after.status, kExitDone) << after.errors;
+  EXPECT_EQ(before.out.substr(0, before.out.find("Worksheets:")), after.out.substr(0, after.out.find("Worksheets:")));
+  EXPECT_NE(before.out.find("2      "), std::string::npos) << before.out;
+  EXPECT_EQ(read_file("before.pdf"), read_file("after.pdf"));
 }
 
 TEST_F(MakePractice, ACommandGetsThePdfAndAJournalOffIsSaid) {

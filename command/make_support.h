@@ -15,6 +15,17 @@
 
 namespace sumforge {
 
+// What `make` and `make practice` both take, given before the word `practice` or after it: how many
+// sheets, their seed and heading, and where they go on what paper.
+struct MadeSetOutput {
+  int copies = 1;
+  std::optional<std::string> seed;
+  std::optional<std::string> owner;
+  std::string destination;
+  std::optional<std::string> keys_destination;
+  std::optional<std::string> paper;
+};
+
 // A destination as SUMFORGE_PRINTER names one; empty, a new PDF here, named after `make`. One that
 // cannot work is refused before anything is made (UsageRefusal), naming its option. Its files wait
 // for publish_together.

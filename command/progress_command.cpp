@@ -8,6 +8,7 @@
 #include "printout/pdf_printer.h"
 #include "printout/progress_chart.h"
 #include "runtime/file_writer.h"
+#include "runtime/minutes_seconds.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
@@ -46,10 +47,15 @@ std::string progress_table(const std::vector<PupilProgress>& pupils) {
 
 int progress_command(const ProgressOptions& options, CommandContext& context) {
   // A paper setting that cannot work is refused before the journal is read.
-  const Paper paper = options.pdf.empty() ? Paper::letter : paper_from_setting(context.setting("SUMFORGE_PAPER"));
+  Paper paper = Paper::letter;
+  try {
+    if (!options.pdf.empty()) paper = paper_from_setting(context.setting("SUMFORGE_PAPER"));
+  } catch (const RuntimeFault& fault) {
+    throw UsageRefusal{std::string(fault.what()).substr(std::string_view("Printer fault: ").size()), ""};
+  }
   Journal journal = open_journal(context);
   if (!journal.class_list(options.class_name)) {
-    throw CommandFault("no class " + printable(options.class_name) + " in the journal (class list shows those kept)");
+    throw UsageRefusal{"no class " + options.class_name + " in the journal (class list shows those kept)", ""};
   }
   const std::vector<PupilProgress> pupils = journal.progress(options.class_name);
   if (options.pdf.empty()) {

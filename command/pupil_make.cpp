@@ -29,14 +29,14 @@ constexpr std::size_t kLargestSheetFile = std::size_t{1} << 20;
 // The whole file, which must be a regular file; a FIFO or a device is refused without waiting on it.
 std::string read_sheet_file(const std::string& file) {
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) throw UsageRefusal{"--sheet " + printable(file) + ": " + std::strerror(errno), ""};
+  if (!fd) throw UsageRefusal{"--sheet " + file + ": " + std::strerror(errno), ""};
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
       static_cast<std::uint64_t>(status.st_size) > kLargestSheetFile) {
-    throw UsageRefusal{"--sheet " + printable(file) + ": not a sheet file (a regular file of up to 1 MB)", ""};
+    throw UsageRefusal{"--sheet " + file + ": not a sheet file (a regular file of up to 1 MB)", ""};
   }
   std::optional<std::string> bytes = read_to_end(fd.get(), file, kLargestSheetFile);
-  if (!bytes) throw UsageRefusal{"--sheet " + printable(file) + ": larger than 1 MB", ""};
+  if (!bytes) throw UsageRefusal{"--sheet " + file + ": larger than 1 MB", ""};
   return std::move(*bytes);
 }
 
@@ -45,14 +45,14 @@ TierDescriptions tier_descriptions(const PupilMakeOptions& options, const ClassL
   if (options.preset) {
     std::optional<TierDescriptions> tiers = preset_tiers(journal, "", *options.preset, list);
     if (!tiers) {
-      throw UsageRefusal{"--preset " + printable(*options.preset) + ": no such preset; sumforge presets lists them", ""};
+      throw UsageRefusal{"--preset " + *options.preset + ": no such preset; sumforge presets lists them", ""};
     }
     return std::move(*tiers);
   }
   std::variant<TierDescriptions, std::string> tiers =
       sheet_tiers(journal, "", read_sheet_file(*options.sheet_file), *options.sheet_file);
   if (const std::string* error = std::get_if<std::string>(&tiers)) {
-    throw UsageRefusal{"--sheet " + printable(*error), ""};
+    throw UsageRefusal{"--sheet " + *error, ""};
   }
   return std::move(std::get<TierDescriptions>(tiers));
 }
@@ -97,7 +97,7 @@ std::string sheet_table(const PupilSheets& made) {
 
 }  // namespace
 
-CLI::Option* add_pupil_make_options(CLI::App& make, PupilMakeOptions& options) {
+std::vector<const CLI::Option*> add_pupil_make_options(CLI::App& make, PupilMakeOptions& options) {
   CLI::Option* class_option =
       make.add_option("--class", options.class_name,
                       "a sheet for each pupil of this class (sumforge class list), by tier and print, named on it; "
@@ -106,11 +106,12 @@ CLI::Option* add_pupil_make_options(CLI::App& make, PupilMakeOptions& options) {
   CLI::Option* preset = make.add_option("--preset", options.preset, "with --class: every tier's sheet, a preset")
                             ->type_name("P")
                             ->needs(class_option);
-  make.add_option("--sheet", options.sheet_file, "with --class: a TOML file of a [tier.NAME] sheet for each tier")
-      ->type_name("FILE.toml")
-      ->needs(class_option)
-      ->excludes(preset);
-  return class_option;
+  CLI::Option* sheet =
+      make.add_option("--sheet", options.sheet_file, "with --class: a TOML file of a [tier.NAME] sheet for each tier")
+          ->type_name("FILE.toml")
+          ->needs(class_option)
+          ->excludes(preset);
+  return {class_option, preset, sheet};
 }
 
 int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRun& run, CommandContext& context) {
@@ -123,7 +124,7 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
   if (run.keys && run.keys->empty()) throw UsageRefusal{"--keys needs a destination", ""};
   if (std::filesystem::absolute(keys_path).lexically_normal() ==
       std::filesystem::absolute(sheets_path).lexically_normal()) {
-    throw UsageRefusal{"--keys " + printable(keys_path.string()) + ": the keys go apart from the sheets", ""};
+    throw UsageRefusal{"--keys " + keys_path.string() + ": the keys go apart from the sheets", ""};
   }
   PupilSheetOrder order;
   order.class_name = *options.class_name;
@@ -142,11 +143,11 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
   order.owner_heading = run.owner ? plain_owner_name(*run.owner) : cp437_to_utf8(owner_heading_here());
   Journal journal = open_journal(context);
   std::optional<ClassList> list = journal.class_list(order.class_name);
-  if (!list) throw UsageRefusal{"--class " + printable(order.class_name) + ": no such class; sumforge class list lists them", ""};
+  if (!list) throw UsageRefusal{"--class " + order.class_name + ": no such class; sumforge class list lists them", ""};
   order.class_name = list->name;
   order.tiers = tier_descriptions(options, *list, &journal);
   if (std::optional<std::string> refused = pupil_sheets_refusal(order, *list)) {
-    throw UsageRefusal{"--class " + printable(list->name) + ": " + printable(*refused), ""};
+    throw UsageRefusal{"--class " + list->name + ": " + *refused, ""};
   }
   const PupilSheets made = make_pupil_sheets(order, *list, &journal);
   std::optional<std::string> journal_fault;
@@ -162,7 +163,7 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
   context.out << "Answer keys: " << printable(keys_path.string()) << "\n";
   if (journal_fault) {
     context.errors << "sumforge: the sheets are made but not in the journal, so they cannot be reprinted: "
-                   << *journal_fault << "\n";
+                   << printable(*journal_fault) << "\n";
     return kExitFault;
   }
   return kExitDone;
@@ -173,7 +174,7 @@ int reprint_pupil_command(const std::string& pupil, bool key, bool worksheet, co
   Journal journal = open_journal(context);
   const SetPart part = key ? SetPart::key : worksheet ? SetPart::worksheet : SetPart::whole_set;
   std::optional<ReprintedPupilSheet> reprinted = reprint_latest_of_pupil(journal, pupil, part);
-  if (!reprinted) throw CommandFault("no sheet in the journal was made for " + printable(pupil));
+  if (!reprinted) throw UsageRefusal{"no sheet in the journal was made for " + pupil, ""};
   std::filesystem::path file = destination;
   if (destination.empty()) {
     file = "sumforge-sheet-" + std::to_string(reprinted->sheet_number) + (key ? "-key" : "") + ".pdf";

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "command/commands.h"
 
@@ -16,8 +17,8 @@ struct PupilMakeOptions {
   std::optional<std::string> sheet_file;
 };
 
-// Adds --class, --preset and --sheet to make; returns --class.
-CLI::Option* add_pupil_make_options(CLI::App& make, PupilMakeOptions& options);
+// Adds --class, --preset and --sheet to make, and gives them.
+std::vector<const CLI::Option*> add_pupil_make_options(CLI::App& make, PupilMakeOptions& options);
 
 // Makes the class's sheets to `destination` (a PDF) and their keys to `keys` (empty: beside it,
 // DEST-keys.pdf), with the heading, paper and seed given.

@@ -42,10 +42,10 @@ std::int64_t id_by_sheet(Journal& journal, int sheet, const std::string& on) {
   filter.sheet = sheet;
   std::vector<JournalEntry> matches = journal.list(filter);
   const std::string sheet_text = "sheet # " + std::to_string(sheet);
-  if (matches.empty()) throw CommandFault("no set in the journal has " + sheet_text);
+  if (matches.empty()) throw UsageRefusal{"no set in the journal has " + sheet_text, ""};
   if (!on.empty()) {
     std::erase_if(matches, [&on](const JournalEntry& entry) { return !local_date_time(entry.set.time).starts_with(on); });
-    if (matches.empty()) throw CommandFault("no set with " + sheet_text + " was printed on " + on);
+    if (matches.empty()) throw UsageRefusal{"no set with " + sheet_text + " was printed on " + on, ""};
   }
   if (matches.size() > 1) {
     throw UsageRefusal{std::to_string(matches.size()) + " sets have " + sheet_text +
@@ -78,7 +78,7 @@ int reprint_practice_sheet(const JournaledSheet& sheet, SetPart part, const std:
                            CommandContext& context) {
   std::unique_ptr<PrinterDestination> printer = choose_printer(destination, context.setting("SUMFORGE_PAPER"));
   if (!printer->takes_documents()) {
-    throw UsageRefusal{"-o " + printable(*destination) +
+    throw UsageRefusal{"-o " + *destination +
                            ": a practice sheet is typeset pages, as PDF; a raw printer file or device takes the "
                            "printer's bytes only: give FILE.pdf or |COMMAND",
                        ""};
@@ -87,7 +87,7 @@ int reprint_practice_sheet(const JournaledSheet& sheet, SetPart part, const std:
   printer->program_started("reprint");
   printer->send_document(pdf);
   printer->end_job();
-  if (!printer->last_printout().empty()) context.out << printer->last_printout() << "\n";
+  if (!printer->last_printout().empty()) context.out << printable(printer->last_printout()) << "\n";
   return kExitDone;
 }
 
@@ -101,12 +101,12 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   std::optional<std::int64_t> id;
   if (!options.id.empty()) {
     id = parse_set_id(options.id);
-    if (!id) throw UsageRefusal{"reprint: the ID " + printable(options.id) + " is not a set's ID as log shows it", ""};
+    if (!id) throw UsageRefusal{"reprint: the ID " + options.id + " is not a set's ID as log shows it", ""};
   }
   Journal journal = open_journal(context);
   if (options.sheet) id = id_by_sheet(journal, *options.sheet, options.on);
   std::optional<JournalEntry> entry = journal.get(*id);
-  if (!entry) throw CommandFault("no set in the journal has ID " + std::to_string(*id));
+  if (!entry) throw UsageRefusal{"no set in the journal has ID " + std::to_string(*id), ""};
   const SetPart part = options.key ? SetPart::key : options.worksheet ? SetPart::worksheet : SetPart::whole_set;
   std::optional<std::string> destination;
   if (!options.destination.empty()) destination = options.destination;
@@ -126,7 +126,7 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   if (!title.empty()) printer->set_title(title);
   printer->send(bytes);
   printer->end_job();
-  if (!printer->last_printout().empty()) context.out << printer->last_printout() << "\n";
+  if (!printer->last_printout().empty()) context.out << printable(printer->last_printout()) << "\n";
   return kExitDone;
 }
 
@@ -158,9 +158,11 @@ void add_reprint_command(CLI::App& app, CommandContext& context, std::function<i
   CLI::Option* id_option = reprint->add_option("ID", options->id, "the set's ID, as log shows it");
   CLI::Option* sheet_option = reprint->add_option("--sheet", options->sheet, "the set with this sheet number")
                                   ->check(CLI::Range(0, 999))
+                                  ->type_name("SHEET")
                                   ->excludes(id_option);
   reprint->add_option("--on", options->on, "with --sheet: the set printed on this day (YYYY-MM-DD)")
       ->check(date_check())
+      ->type_name("DATE")
       ->needs(sheet_option);
   CLI::Option* key_option = reprint->add_flag("--key", options->key, "only the answer key");
   reprint->add_flag("--worksheet", options->worksheet, "only the worksheet")->excludes(key_option);

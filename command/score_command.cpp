@@ -11,12 +11,11 @@
 #include "command/log_command.h"
 #include "command/reprint_command.h"
 #include "runtime/calendar_day.h"
+#include "runtime/minutes_seconds.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
 namespace {
-
-constexpr int kMostMinutes = 599;
 
 struct ScoreOptions {
   int sheet = 0;
@@ -32,13 +31,13 @@ JournalEntry sheet_set(Journal& journal, const ScoreOptions& options) {
   filter.sheet = options.sheet;
   const std::vector<JournalEntry> matches = journal.list(filter);
   const std::string sheet_text = "sheet # " + std::to_string(options.sheet);
-  if (matches.empty()) throw CommandFault("no set in the journal has " + sheet_text);
+  if (matches.empty()) throw UsageRefusal{"no set in the journal has " + sheet_text, ""};
   std::int64_t id = matches.front().id;
   if (!options.set.empty()) {
     const std::optional<std::int64_t> chosen = parse_set_id(options.set);
-    if (!chosen) throw UsageRefusal{"--set " + printable(options.set) + " is not a set's ID as log shows it", ""};
+    if (!chosen) throw UsageRefusal{"--set " + options.set + " is not a set's ID as log shows it", ""};
     if (std::none_of(matches.begin(), matches.end(), [&](const JournalEntry& entry) { return entry.id == *chosen; })) {
-      throw CommandFault("set " + std::to_string(*chosen) + " does not have " + sheet_text);
+      throw UsageRefusal{"set " + std::to_string(*chosen) + " does not have " + sheet_text, ""};
     }
     id = *chosen;
   } else if (matches.size() > 1) {
@@ -48,7 +47,7 @@ JournalEntry sheet_set(Journal& journal, const ScoreOptions& options) {
                        table};
   }
   std::optional<JournalEntry> entry = journal.get(id);
-  if (!entry) throw CommandFault("no set in the journal has ID " + std::to_string(id));
+  if (!entry) throw UsageRefusal{"no set in the journal has ID " + std::to_string(id), ""};
   return *entry;
 }
 
@@ -56,10 +55,10 @@ int score_command(const ScoreOptions& options, CommandContext& context) {
   std::optional<int> seconds;
   if (!options.time.empty()) {
     seconds = parse_minutes_seconds(options.time);
-    if (!seconds) throw UsageRefusal{"--time " + printable(options.time) + ": a time as M:SS, as 3:05", ""};
+    if (!seconds) throw UsageRefusal{"--time " + options.time + ": " + kTimeAsMinutesSeconds, ""};
   }
   const std::string done_on = options.on.empty() ? local_today() : options.on;
-  if (!calendar_day(done_on)) throw UsageRefusal{"--on " + printable(done_on) + ": a day as YYYY-MM-DD", ""};
+  if (!calendar_day(done_on)) throw UsageRefusal{"--on " + done_on + ": a day as YYYY-MM-DD", ""};
   if (done_on > local_today()) throw UsageRefusal{"--on " + done_on + ": that day is still to come", ""};
 
   Journal journal = open_journal(context);
@@ -95,26 +94,6 @@ int score_command(const ScoreOptions& options, CommandContext& context) {
 }
 
 }  // namespace
-
-std::optional<int> parse_minutes_seconds(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0 || colon > 3 || text.size() != colon + 3) return std::nullopt;
-  auto digits = [](std::string_view part) -> std::optional<int> {
-    if (!std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-    int value = 0;
-    std::from_chars(part.data(), part.data() + part.size(), value);
-    return value;
-  };
-  const std::optional<int> minutes = digits(text.substr(0, colon));
-  const std::optional<int> seconds = digits(text.substr(colon + 1));
-  if (!minutes || !seconds || *minutes > kMostMinutes || *seconds > 59) return std::nullopt;
-  return *minutes * 60 + *seconds;
-}
-
-std::string minutes_seconds(int seconds) {
-  const int part = seconds % 60;
-  return std::to_string(seconds / 60) + (part < 10 ? ":0" : ":") + std::to_string(part);
-}
 
 void add_score_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
   auto options = std::make_shared<ScoreOptions>();

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "service/engine_service.h"
+#include "command/help_format.h"
 #include "command/serve_options.h"
 #include "runtime/real/real_platform.h"
 #include "serve/server.h"
 
 int main(int argc, char** argv) {
   CLI::App app("The web server of sumforge serve", "sumforge serve");
+  app.formatter(sumforge::worded_help());
   sumforge::ServeCommandLine line;
   sumforge::add_serve_options(app, line);
   try {

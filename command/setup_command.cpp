@@ -52,7 +52,7 @@ int setup_command(const SetupOptions& options, CommandContext& context) {
   const std::string name = plain_owner_name(options.name);
   const std::vector<std::string> present = owner_files_here();
   if (!present.empty() && !options.force) {
-    throw CommandFault(present.front() + " is already here; --force replaces it");
+    throw UsageRefusal{present.front() + " is already here; --force replaces it", ""};
   }
   if (present.size() > 1) {
     std::string names;

@@ -55,6 +55,17 @@ class EchoOff {
   std::array<struct sigaction, kBreakSignals.size()> previous_{};
 };
 
+// A password's line is read no further than the longest password and a carriage return: past that
+// it is refused, and what follows is never read.
+constexpr std::size_t kLongestPasswordLine = kLongestPassword + 1;
+
+void add_typed(std::string& line, char typed) {
+  if (line.size() == kLongestPasswordLine) {
+    throw UsageRefusal{"password refused: at most " + std::to_string(kLongestPassword) + " bytes; nothing changed", ""};
+  }
+  line += typed;
+}
+
 // One line from the terminal, typed unseen; nullopt at its end.
 std::optional<std::string> read_unseen(const std::string& prompt) {
   const int terminal = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
@@ -66,7 +77,7 @@ std::optional<std::string> read_unseen(const std::string& prompt) {
     std::string typed;
     char c = 0;
     ssize_t got = 0;
-    while ((got = ::read(terminal, &c, 1)) == 1 && c != '\n') typed += c;
+    while ((got = ::read(terminal, &c, 1)) == 1 && c != '\n') add_typed(typed, c);
     if (got == 1) line = std::move(typed);
   } catch (...) {
     ::close(terminal);
@@ -82,13 +93,20 @@ std::string next_password(const std::string& prompt) {
   if (::isatty(STDIN_FILENO)) {
     line = read_unseen(prompt);
   } else {
+    // A last line with no line end is a password too.
     std::string read;
-    if (std::getline(std::cin, read)) {
+    char c = 0;
+    bool ended = false;
+    while (!ended && std::cin.get(c)) {
+      ended = c == '\n';
+      if (!ended) add_typed(read, c);
+    }
+    if (ended || !read.empty()) {
       if (!read.empty() && read.back() == '\r') read.pop_back();
       line = std::move(read);
     }
   }
-  if (!line) throw CommandFault("no password given");
+  if (!line) throw UsageRefusal{"no password given", ""};
   return *line;
 }
 
@@ -96,9 +114,11 @@ std::string next_password(const std::string& prompt) {
 std::string new_password(const std::string& name) {
   const std::string password = next_password("Password for " + name + ": ");
   if (std::string problem = password_problem(password); !problem.empty()) {
-    throw CommandFault("password refused: " + problem + "; nothing changed");
+    throw UsageRefusal{"password refused: " + problem + "; nothing changed", ""};
   }
-  if (next_password("The same again: ") != password) throw CommandFault("the two passwords differ; nothing changed");
+  if (next_password("The same again: ") != password) {
+    throw UsageRefusal{"the two passwords differ; nothing changed", ""};
+  }
   return password;
 }
 
@@ -111,8 +131,9 @@ std::filesystem::path accounts_file(const TeacherOptions& options, const Command
   if (!options.journal.empty()) return teachers_file_beside(options.journal);
   std::optional<std::filesystem::path> journal = journal_file(context);
   if (!journal) {
-    throw CommandFault("the journal is off (SUMFORGE_JOURNAL=off), and the accounts live beside it: --journal FILE "
-                       "names one");
+    throw UsageRefusal{"the journal is off (SUMFORGE_JOURNAL=off), and the accounts live beside it: --journal FILE "
+                       "names one",
+                       ""};
   }
   return teachers_file_beside(*journal);
 }
@@ -128,19 +149,19 @@ int add_teacher(const TeacherOptions& options, CommandContext& context) {
   const std::filesystem::path file = accounts_file(options, context);
   if (TeacherAccounts::present(file) &&
       TeacherAccounts(file, TeacherAccounts::Opening::existing).stamp(options.name)) {
-    throw CommandFault("there is already a teacher " + options.name + " (passwd changes the password)");
+    throw UsageRefusal{"there is already a teacher " + options.name + " (passwd changes the password)", ""};
   }
   const std::string password = new_password(options.name);
   TeacherAccounts accounts(file, TeacherAccounts::Opening::make_missing);
-  if (!accounts.add(options.name, password)) throw CommandFault("there is already a teacher " + options.name);
-  context.out << "Teacher " << options.name << " added, in " << file.string() << "\n";
+  if (!accounts.add(options.name, password)) throw UsageRefusal{"there is already a teacher " + options.name, ""};
+  context.out << "Teacher " << options.name << " added, in " << printable(file.string()) << "\n";
   return kExitDone;
 }
 
 int change_password(const TeacherOptions& options, CommandContext& context) {
   check_name(options.name);
   const std::filesystem::path file = accounts_file(options, context);
-  auto unknown = [&] { return CommandFault("there is no teacher " + options.name); };
+  auto unknown = [&] { return UsageRefusal{"there is no teacher " + options.name, ""}; };
   if (!TeacherAccounts::present(file) || !TeacherAccounts(file, TeacherAccounts::Opening::existing).stamp(options.name)) {
     throw unknown();
   }
@@ -153,7 +174,7 @@ int change_password(const TeacherOptions& options, CommandContext& context) {
 int remove_teacher(const TeacherOptions& options, CommandContext& context) {
   const std::filesystem::path file = accounts_file(options, context);
   if (!TeacherAccounts::present(file) || !TeacherAccounts(file, TeacherAccounts::Opening::existing).remove(options.name)) {
-    throw CommandFault("there is no teacher " + options.name);
+    throw UsageRefusal{"there is no teacher " + options.name, ""};
   }
   context.out << "Teacher " << options.name << " removed; the sets they made stay in the journal\n";
   return kExitDone;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -28,13 +29,17 @@ class TeacherCommand : public testing::Test {
   using Result = CommandRun;
 
   Result run(std::vector<std::string> arguments, const std::string& input = "") {
+    std::istringstream lines(input);
+    return run(std::move(arguments), *lines.rdbuf());
+  }
+
+  Result run(std::vector<std::string> arguments, std::streambuf& input) {
     // Standard input is no terminal, even when the tests run from one.
     const int saved = ::dup(STDIN_FILENO);
     const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ::dup2(nothing, STDIN_FILENO);
     ::close(nothing);
-    std::istringstream lines(input);
-    std::streambuf* previous = std::cin.rdbuf(lines.rdbuf());
+    std::streambuf* previous = std::cin.rdbuf(&input);
     Result result = run_command(arguments, settings_);
     std::cin.rdbuf(previous);
     std::cin.clear();
@@ -86,13 +91,13 @@ TEST_F(TeacherCommand, RefusalsChangeNothingAndShowNoPassword) {
     std::string message;
   };
   const Case cases[] = {
-      {{"teacher", "add", "mr.lee"}, "battery staple\nbattery stapel\n", 1,
+      {{"teacher", "add", "mr.lee"}, "battery staple\nbattery stapel\n", 2,
        "sumforge: the two passwords differ; nothing changed\n"},
-      {{"teacher", "add", "mr.lee"}, "battery staple\n", 1, "sumforge: no password given\n"},
-      {{"teacher", "add", "mr.lee"}, "", 1, "sumforge: no password given\n"},
-      {{"teacher", "add", "mr.lee"}, "short\nshort\n", 1,
+      {{"teacher", "add", "mr.lee"}, "battery staple\n", 2, "sumforge: no password given\n"},
+      {{"teacher", "add", "mr.lee"}, "", 2, "sumforge: no password given\n"},
+      {{"teacher", "add", "mr.lee"}, "short\nshort\n", 2,
        "sumforge: password refused: at least 8 characters; nothing changed\n"},
-      {{"teacher", "add", "ms.khan"}, "battery staple\nbattery staple\n", 1,
+      {{"teacher", "add", "ms.khan"}, "battery staple\nbattery staple\n", 2,
        "sumforge: there is already a teacher ms.khan (passwd changes the password)\n"},
       {{"teacher", "add", "Ms.Khan"}, "battery staple\nbattery staple\n", 1,
        "sumforge: there is already a teacher Ms.Khan (passwd changes the password)\n"},
@@ -100,10 +105,10 @@ TEST_F(TeacherCommand, RefusalsChangeNothingAndShowNoPassword) {
        "sumforge: teacher: the name is refused: only letters, digits and . _ - @ (ASCII)\n"},
       {{"teacher", "add", "\x1b[2J"}, "battery staple\nbattery staple\n", 2,
        "sumforge: teacher: the name is refused: only letters, digits and . _ - @ (ASCII)\n"},
-      {{"teacher", "passwd", "ms.khan"}, "battery staple\nbattery stapel\n", 1,
+      {{"teacher", "passwd", "ms.khan"}, "battery staple\nbattery stapel\n", 2,
        "sumforge: the two passwords differ; nothing changed\n"},
-      {{"teacher", "passwd", "mr.lee"}, "battery staple\nbattery staple\n", 1, "sumforge: there is no teacher mr.lee\n"},
-      {{"teacher", "remove", "mr.lee"}, "", 1, "sumforge: there is no teacher mr.lee\n"},
+      {{"teacher", "passwd", "mr.lee"}, "battery staple\nbattery staple\n", 2, "sumforge: there is no teacher mr.lee\n"},
+      {{"teacher", "remove", "mr.lee"}, "", 2, "sumforge: there is no teacher mr.lee\n"},
   };
   for (const Case& c : cases) {
     Result result = run(c.arguments, c.input);
@@ -114,6 +119,41 @@ TEST_F(TeacherCommand, RefusalsChangeNothingAndShowNoPassword) {
   TeacherAccounts check(accounts(), TeacherAccounts::Opening::existing);
   EXPECT_EQ(check.list().size(), 1u);
   EXPECT_TRUE(check.check_password("ms.khan", "correct horse"));
+}
+
+// Standard input as /dev/zero gives it, up to `size` bytes: it counts what was taken.
+class Zeros : public std::streambuf {
+ public:
+  explicit Zeros(std::size_t size) : left_(size) {}
+  std::size_t taken() const { return taken_; }
+
+ protected:
+  int_type underflow() override {
+    if (left_ == 0) return traits_type::eof();
+    const std::size_t given = std::min(left_, sizeof block_);
+    left_ -= given;
+    taken_ += given;
+    setg(block_, block_, block_ + given);
+    return 0;
+  }
+
+ private:
+  char block_[64] = {};
+  std::size_t left_;
+  std::size_t taken_ = 0;
+};
+
+// A password's line is read no further than a password can be; a last line with no line end is one.
+TEST_F(TeacherCommand, APasswordLineIsReadNoFurtherThanAPasswordCanBe) {
+  Zeros endless(std::size_t{64} << 20);
+  const Result zeros = run({"teacher", "add", "mr.lee"}, endless);
+  EXPECT_EQ(zeros.status, 2);
+  EXPECT_EQ(zeros.errors, "sumforge: password refused: at most 1024 bytes; nothing changed\n");
+  EXPECT_LE(endless.taken(), 1100u);
+  const std::string longest(1024, 'p');
+  EXPECT_EQ(run({"teacher", "add", "mr.lee"}, longest + "\r\n" + longest).status, 0);
+  EXPECT_TRUE(TeacherAccounts(accounts(), TeacherAccounts::Opening::existing).check_password("mr.lee", longest));
+  EXPECT_EQ(run({"teacher", "add", "ms.ray"}, longest + "p\n" + longest + "p\n").status, 2);
 }
 
 TEST_F(TeacherCommand, TheJournalOptionPicksTheAccountsBesideIt) {
@@ -127,7 +167,7 @@ TEST_F(TeacherCommand, TheJournalOptionPicksTheAccountsBesideIt) {
 
   settings_["SUMFORGE_JOURNAL"] = "off";
   Result off = run({"teacher", "list"});
-  EXPECT_EQ(off.status, 1);
+  EXPECT_EQ(off.status, 2);
   EXPECT_NE(off.errors.find("--journal FILE"), std::string::npos) << off.errors;
   EXPECT_EQ(run({"teacher"}).status, 2) << "an action is needed";
 }

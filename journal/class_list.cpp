@@ -310,6 +310,8 @@ std::string class_name_problem(std::string_view name) {
   std::string rule = "a class's name is 1 to " + std::to_string(kLongestClassName) +
                            " characters, with no blanks around them, as 4B or \"Year 3 Oak\"";
   if (name.empty() || name.front() == ' ' || name.back() == ' ') return rule;
+  // A browser takes a path of "." or ".." for the folder it names, and the page could not open it.
+  if (name.front() == '.') return "a class's name does not start with a dot";
   std::size_t count = 0;
   for (std::size_t at = 0; at < name.size(); ++count) {
     std::optional<char32_t> character = next_utf8(name, at);

@@ -66,7 +66,7 @@ class ClassListError : public std::runtime_error {
 std::vector<Pupil> read_class_list(std::string_view csv);
 
 // Why `name` cannot name a class (1 to kLongestClassName characters of UTF-8, no control
-// characters, no blanks around it); empty when it can.
+// characters, no blanks around it, no dot first); empty when it can.
 std::string class_name_problem(std::string_view name);
 
 }  // namespace sumforge

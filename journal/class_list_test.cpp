@@ -130,6 +130,10 @@ TEST(ClassListFile, NamesAClassWithinItsRule) {
                                "B"),
             "a class's name has no control characters");
   EXPECT_EQ(class_name_problem("4\xff"), "a class's name is UTF-8 text");
+  for (const char* dotted : {".", "..", ".4B"}) {
+    EXPECT_EQ(class_name_problem(dotted), "a class's name does not start with a dot") << dotted;
+  }
+  EXPECT_EQ(class_name_problem("4.B."), "");
 }
 
 }  // namespace

@@ -2,17 +2,13 @@
 
 #include <httplib.h>
 
+#include "runtime/minutes_seconds.h"
 #include "serve/class_forms.h"
 
 namespace sumforge {
 namespace {
 
 std::string cell(std::string_view text) { return "<td>" + html_escape(text) + "</td>"; }
-
-std::string minutes_seconds(int seconds) {
-  const std::string rest = std::to_string(seconds % 60);
-  return std::to_string(seconds / 60) + ":" + (rest.size() == 1 ? "0" : "") + rest;
-}
 
 // A field's label, control and hint, and its refusal when it is the field refused; `control` is
 // the control's HTML up to its closing '>' or its content, which this adds.

@@ -157,6 +157,7 @@ TEST_F(ClassServerTest, AScoreRefusedKeepsNoneOfThePostAndSaysWhyBesideItsField)
       {{{"correct-1001", "12"}, {"correct-1002", "ten"}}, 1002, "the correct count is 0 to 20"},
       {{{"correct-1001", "12"}, {"correct-1002", "7"}, {"time-1002", "3:5"}}, 1002, "a time as M:SS"},
       {{{"correct-1002", "7"}, {"correct-1001", "12"}, {"time-1001", "3:60"}}, 1001, "a time as M:SS"},
+      {{{"correct-1001", "12"}, {"time-1001", "600:00"}}, 1001, "a time as M:SS, as 3:05, up to 599:59"},
       {{{"correct-1001", "12"}, {"correct-4242", "3"}}, 4242, "is no pupil&#39;s of this class"},
   };
   for (const Case& refused : cases) {
@@ -226,7 +227,9 @@ TEST_F(ClassServerTest, ImportsAClassListFromItsCsvText) {
       {{{"name", "3C"}, {"csv", header + "Kim,1,,\r\n<b>Al</b>,x y,,\r\n"}}, "csv", "line 3, column 11: the tier"},
       {{{"name", "3C"}, {"csv", "name,tier\r\nKim,1\r\n"}}, "csv", "line 1, column"},
       {{{"name", kRoom}, {"csv", header + "Kim,1,,\r\n"}}, "name", "is kept already: tick Replace"},
-      {{{"name", "oak"}, {"csv", header + "Kim,1,,\r\n"}, {"replace", "yes"}}, "name", "the name oak is taken"},
+      {{{"name", "oak"}, {"csv", header + "Kim,1,,\r\n"}, {"replace", "yes"}}, "name",
+       "choose another name for this class, as oak Oak</p>"},
+      {{{"name", ".."}, {"csv", header + "Kim,1,,\r\n"}}, "name", "a class&#39;s name does not start with a dot"},
   };
   for (const auto& refusal : refusals) {
     auto answer = post("/classes", refusal.sent);
@@ -394,6 +397,8 @@ TEST_F(ClassServerTest, WithAccountsThePagesNeedASessionAndThePostItsToken) {
   auto taken = post("/classes", {{"name", "4l"}, {"csv", "name,tier,print,notes\nMo,1,,\n"}, {"csrf", csrf}}, cookie);
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->status, 400);
+  EXPECT_TRUE(holds(taken->body, "choose another name for this class, as 4l ms.khan")) << taken->body;
+  EXPECT_FALSE(holds(taken->body, "taken")) << "another teacher's class is not said to be there";
   EXPECT_EQ(service_.class_list("4L", "mr.lee")->pupils[0].name, "Lu");
 }
 

@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "runtime/calendar_day.h"
+#include "runtime/minutes_seconds.h"
 #include "serve/class_forms.h"
 #include "serve/class_pages.h"
 #include "serve/form.h"
@@ -139,24 +140,6 @@ std::string file_stem(const std::vector<int>& sheet_numbers) {
 }
 
 constexpr int kMostPages = 1'000'000;
-
-// "M:SS" as seconds, minutes 0 to 999.
-std::optional<int> minutes_seconds_in(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0 || colon > 3 || text.size() != colon + 3) return std::nullopt;
-  int minutes = 0;
-  int seconds = 0;
-  for (char c : text.substr(0, colon)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    minutes = minutes * 10 + (c - '0');
-  }
-  for (char c : text.substr(colon + 1)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    seconds = seconds * 10 + (c - '0');
-  }
-  if (seconds > 59) return std::nullopt;
-  return minutes * 60 + seconds;
-}
 
 // The whole number in `text` when it is one from `low` to `high`.
 std::optional<int> number_in(std::string_view text, int low, int high) {
@@ -829,8 +812,8 @@ void WorksheetServer::State::import_class(const httplib::Request& request, httpl
     case ClassImport::name_taken:
       break;
   }
-  refuse({"name", "the name " + list.name + " is taken on this computer: choose another, as " + list.name + " " +
-                      visitor.teacher.value_or("Oak")});
+  // Another teacher's class, or no one's: whether it is there is not the visitor's to know.
+  refuse({"name", "choose another name for this class, as " + list.name + " " + visitor.teacher.value_or("Oak")});
 }
 
 void WorksheetServer::State::no_such_class(httplib::Response& response, const std::string& name) {
@@ -923,8 +906,8 @@ void WorksheetServer::State::post_scores(const std::string& name, const httplib:
     EnteredScore score{*set_id, *correct};
     const std::string time = sent_field(*posted, time_field(*set_id));
     if (!time.empty()) {
-      score.seconds = minutes_seconds_in(time);
-      if (!score.seconds) return refuse(*set_id, sheet->pupil.name + ": a time as M:SS, as 3:05");
+      score.seconds = parse_minutes_seconds(time);
+      if (!score.seconds) return refuse(*set_id, sheet->pupil.name + ": " + kTimeAsMinutesSeconds);
     }
     scores.push_back(score);
   }

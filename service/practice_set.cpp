@@ -1,3 +1,4 @@
+#include "runtime/ascii_case.h"
 #include "service/practice_set.h"
 
 #include <algorithm>
@@ -187,7 +188,8 @@ std::optional<ListedPreset> preset_named(Journal* journal, std::string_view teac
 std::string saved_preset_problem(std::string_view name) {
   if (std::string problem = practice::preset_name_problem(name); !problem.empty()) return problem;
   for (const practice::PresetFile& file : practice::shipped_preset_files()) {
-    if (file.name == name) return "a shipped preset has that name; save yours under another";
+    // Told apart from a shipped preset by case alone, it would be taken for it.
+    if (equal_ignoring_ascii_case(file.name, name)) return "a shipped preset has that name; save yours under another";
   }
   return {};
 }

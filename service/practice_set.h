@@ -93,7 +93,7 @@ std::vector<ListedPreset> presets(Journal* journal, std::string_view teacher);
 std::optional<ListedPreset> preset_named(Journal* journal, std::string_view teacher, std::string_view name);
 
 // Why the teacher cannot save a preset of that name, or empty: a name that cannot be a preset's,
-// or a shipped preset's.
+// or a shipped preset's in any case.
 std::string saved_preset_problem(std::string_view name);
 
 // Keeps the preset as the teacher's own, in place of theirs of the same name. Throws JournalError.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -42,6 +43,49 @@ constexpr auto kDrainCheck = std::chrono::milliseconds(2);
 // How long a write waits for room in a full pipe before it takes the command's output and looks
 // for a break signal again.
 constexpr auto kFullPipeWait = std::chrono::milliseconds(10);
+
+// The commands running now, by their process group's ID (the command's own), for the signal
+// handler; 0 is a free place. make runs one command at a time for each of its two destinations.
+constexpr std::size_t kMostRunningCommands = 8;
+static_assert(std::atomic<pid_t>::is_always_lock_free, "signal handlers may only touch lock-free atomics");
+std::array<std::atomic<pid_t>, kMostRunningCommands> running_commands{};
+
+void note_running(pid_t group) {
+  for (std::atomic<pid_t>& place : running_commands) {
+    pid_t free = 0;
+    if (place.compare_exchange_strong(free, group)) return;
+  }
+}
+
+void forget_running(pid_t group) {
+  for (std::atomic<pid_t>& place : running_commands) {
+    pid_t noted = group;
+    place.compare_exchange_strong(noted, 0);
+  }
+}
+
+extern "C" void end_commands_then_program(int signal_number) {
+  const int saved_errno = errno;
+  for (std::atomic<pid_t>& place : running_commands) {
+    const pid_t group = place.exchange(0);
+    if (group <= 0) continue;
+    kill(-group, SIGKILL);
+    while (waitpid(group, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  errno = saved_errno;
+  raise_with_default_action(signal_number);
+}
+
+// The signals that end the program, held while a command starts and is noted, so that none comes
+// between the two and leaves it running.
+sigset_t ending_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for_each_break_signal([&set](int number) { sigaddset(&set, number); });
+  sigaddset(&set, SIGQUIT);
+  return set;
+}
 
 int unread_bytes(int pipe_input) {
   int count = 0;
@@ -101,7 +145,12 @@ void PipePrinter::start() {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   const char* arguments[] = {"sh", "-c", command_.c_str(), nullptr};
   pid_t child = -1;
+  const sigset_t ending = ending_signal_set();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
   int error = posix_spawn(&child, "/bin/sh", &actions, &attributes, const_cast<char* const*>(arguments), environ);
+  if (error == 0) note_running(child);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) printer_fault(destination, std::string("cannot start /bin/sh: ") + std::strerror(error));
@@ -165,6 +214,7 @@ PipePrinter::Ending PipePrinter::finish() {
     }
     pid_t result = waitpid(child_, &status, WNOHANG);
     ended = result == child_ || (result < 0 && errno != EINTR);
+    if (ended) forget_running(child_);
   };
   // When the user has broken off, the printing job goes with the suite rather than keeping it.
   auto stop_if_broken_off = [&] {
@@ -196,6 +246,19 @@ void PipePrinter::end_job() {
   if (!ending.took_everything) fail(ending, "ended before it took the whole printout, " + ending.description);
   if (!ending.succeeded) fail(ending, ending.description);
   last_printout_ = "|" + command_;
+}
+
+void end_print_commands_with_the_program() {
+  struct sigaction action {};
+  action.sa_mask = ending_signal_set();
+  action.sa_handler = end_commands_then_program;
+  auto install = [&action](int number) {
+    struct sigaction previous {};
+    sigaction(number, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+  };
+  for_each_break_signal(install);
+  install(SIGQUIT);
 }
 
 }  // namespace sumforge

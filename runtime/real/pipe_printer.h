@@ -19,6 +19,11 @@ namespace sumforge {
 // is a printer fault naming it and the status. The command runs in a process group of its own;
 // after a break signal the suite stops it rather than wait for it, and the job ends with
 // Interrupted, not a fault. Expects SIGPIPE to be ignored (install_signal_handlers does it).
+//
+// A program without the suite's signal handlers (the command line) calls
+// end_print_commands_with_the_program() at its start: a signal that ends it then ends the commands
+// still running first, and waits for them, as their own group is out of reach of the terminal's
+// Ctrl-C and of a signal sent to the program alone.
 class PipePrinter : public PrinterDestination {
  public:
   // `command` as the user set it, without the leading "|". A command of blanks only is a printer
@@ -58,5 +63,10 @@ class PipePrinter : public PrinterDestination {
   std::string output_tail_;
   std::string last_printout_;
 };
+
+// Installs, for each break signal and SIGQUIT that is not ignored, a handler that ends the commands
+// of every PipePrinter still running (their whole groups, by SIGKILL, as a break in the suite does),
+// waits for them, and then ends the program by the signal's default action.
+void end_print_commands_with_the_program();
 
 }  // namespace sumforge

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "runtime/real/signals.h"
@@ -151,6 +154,52 @@ TEST_F(PipePrinterTest, BreakEndsTheWaitForTheCommandsEnd) {
         std::exit(broken_by == SIGTERM && waited < std::chrono::milliseconds(300) ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Whether the process has ended: it is gone, or a zombie that its new parent has still to reap.
+bool ended(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && line.compare(name_end, 3, ") Z") == 0;
+}
+
+// A program with end_print_commands_with_the_program, ended by a signal while it waits for its
+// command, ends the command's group and waits for it before it ends by that signal.
+TEST_F(PipePrinterTest, ASignalThatEndsTheProgramEndsItsCommandFirst) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    const fs::path pid_file = scratch_.path() / ("command-" + std::to_string(signal_number) + ".pid");
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+      end_print_commands_with_the_program();
+      // A shell under the command, as a printing pipeline has, is in its group too.
+      PipePrinter printer("sh -c 'echo $$ > " + pid_file.string() + "; exec sleep 600'; :");
+      printer.send("SHEET\r\n");
+      printer.end_job();
+      _exit(0);
+    }
+    pid_t command = 0;
+    for (int look = 0; look < 1000 && command == 0; ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const std::string text = fs::exists(pid_file) ? read_file(pid_file) : "";
+      if (text.ends_with('\n')) command = std::stoi(text);
+    }
+    ASSERT_GT(command, 0) << "the command did not start";
+    kill(program, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << strsignal(signal_number);
+    // The shell under it is ended with it; only its parent, no longer there, could still reap it.
+    bool gone = false;
+    for (int look = 0; look < 500 && !gone; ++look) {
+      gone = ended(command);
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << strsignal(signal_number);
+    if (!gone) kill(command, SIGKILL);
+  }
 }
 
 }  // namespace

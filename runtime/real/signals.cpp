@@ -22,12 +22,6 @@ constexpr std::array kEndingSignals = {SIGINT,  SIGTERM,   SIGHUP,  SIGUSR1,  SI
 // Signals of a fault in the suite itself (and SIGQUIT, which asks for a core dump).
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGTRAP, SIGSYS, SIGQUIT};
 
-template <typename Action>
-void for_each_break_signal(Action action) {
-  for (int number : kEndingSignals) action(number);
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) action(number);
-}
-
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "signal handlers may only touch lock-free atomics");
 
@@ -111,6 +105,11 @@ sigset_t wake_signal_set() {
 }
 
 }  // namespace
+
+void for_each_break_signal(const std::function<void(int)>& action) {
+  for (int number : kEndingSignals) action(number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) action(number);
+}
 
 void install_signal_handlers() {
   struct sigaction action {};

@@ -11,10 +11,15 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string_view>
 
 namespace sumforge {
+
+// Calls `action` with each break signal: those a user or the system sends to end a process (SIGINT,
+// SIGTERM, SIGHUP, SIGUSR1, the real-time ones, ...), not the crash signals nor SIGQUIT.
+void for_each_break_signal(const std::function<void(int)>& action);
 
 // Installs the handlers; a break signal that was ignored when the suite started stays ignored.
 // Must come before curses starts, or curses puts its own handlers in.

@@ -702,7 +702,7 @@ command_ok
 command_case setup_beside_lower_case
 printf 'OLDOLD00Old\r\n' > cde.dat
 run_command "$bin/sumforge" setup "Hillside"
-expect_command 1 "sumforge: cde.dat is already here; --force replaces it"
+expect_command 2 "sumforge: cde.dat is already here; --force replaces it"
 [ ! -e CDE.DAT ] || fail "CDE.DAT was written beside cde.dat"
 command_ok
 

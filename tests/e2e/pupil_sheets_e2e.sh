@@ -108,7 +108,7 @@ sumforge reprint "$sam_id" --worksheet -o sam-by-id.pdf > /dev/null
 [ "$(pdftotext -layout sam-by-id.pdf -)" = "$(pdftotext -layout sam-sheet.pdf -)" ] || fail "reprint $sam_id is not Sam's"
 status=0
 sumforge reprint --pupil "Nobody Here" --last -o nobody.pdf 2>/dev/null || status=$?
-[ "$status" = 1 ] || fail "a pupil with no sheet: status $status"
+[ "$status" = 2 ] || fail "a pupil with no sheet: status $status"
 
 # Each week's scores, entered the day after its sheets were made (a week after the round before).
 for round in 1 2 3 4; do
