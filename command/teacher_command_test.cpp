@@ -99,7 +99,7 @@ TEST_F(TeacherCommand, RefusalsChangeNothingAndShowNoPassword) {
        "sumforge: password refused: at least 8 characters; nothing changed\n"},
       {{"teacher", "add", "ms.khan"}, "battery staple\nbattery staple\n", 2,
        "sumforge: there is already a teacher ms.khan (passwd changes the password)\n"},
-      {{"teacher", "add", "Ms.Khan"}, "battery staple\nbattery staple\n", 1,
+      {{"teacher", "add", "Ms.Khan"}, "battery staple\nbattery staple\n", 2,
        "sumforge: there is already a teacher Ms.Khan (passwd changes the password)\n"},
       {{"teacher", "add", "mr lee"}, "battery staple\nbattery staple\n", 2,
        "sumforge: teacher: the name is refused: only letters, digits and . _ - @ (ASCII)\n"},
