@@ -958,7 +958,7 @@ void WorksheetServer::State::sign_in(const httplib::Request& request, httplib::R
   // No name is longer: the throttle keeps no more of one.
   const std::string name = request.get_param_value("name").substr(0, kLongestName + 1);
   const std::string password = request.get_param_value("password");
-  const std::chrono::seconds wait = throttle.wait(name, request.remote_addr);
+  const std::chrono::seconds wait = throttle.start_try(name, request.remote_addr);
   if (wait.count() > 0) {
     response.set_header("Retry-After", std::to_string(wait.count()));
     send_html(response, 429,
@@ -971,7 +971,6 @@ void WorksheetServer::State::sign_in(const httplib::Request& request, httplib::R
     stamp = service.sign_in(name, password);
   }
   if (!stamp) {
-    throttle.failed(name, request.remote_addr);
     send_html(response, 401, sign_in_page(name, "Wrong name or password."));
     return;
   }

@@ -1,5 +1,7 @@
 #include "serve/sessions.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sodium.h>
 
 #include <algorithm>
@@ -90,14 +92,9 @@ std::chrono::seconds SignInThrottle::wait_for(const std::string& key, std::chron
   return std::chrono::ceil<std::chrono::seconds>(found->second.next_try - now);
 }
 
-std::chrono::seconds SignInThrottle::wait(std::string_view name, std::string_view address) {
-  const auto now = clock_();
-  std::lock_guard lock(mutex_);
-  return std::max(wait_for("name:" + std::string(name), now), wait_for("address:" + std::string(address), now));
-}
 
-void SignInThrottle::count_failure(const std::string& key, std::chrono::seconds most) {
-  const auto now = clock_();
+void SignInThrottle::count_failure(const std::string& key, std::chrono::seconds most,
+                                   std::chrono::steady_clock::time_point now) {
   Count& count = counts_[key];
   if (count.failures > 0 && now - count.last_failure > policy_.forgotten_after) count = Count{};
   ++count.failures;
@@ -122,17 +119,38 @@ void SignInThrottle::forget_old(std::chrono::steady_clock::time_point now) {
   }
 }
 
-void SignInThrottle::failed(std::string_view name, std::string_view address) {
+std::chrono::seconds SignInThrottle::start_try(std::string_view name, std::string_view address) {
+  const std::string name_key = "name:" + std::string(name);
+  const std::string address_key = "address:" + throttled_address(address);
+  const auto now = clock_();
   std::lock_guard lock(mutex_);
-  forget_old(clock_());
-  count_failure("name:" + std::string(name), policy_.most_for_a_name);
-  count_failure("address:" + std::string(address), policy_.most_for_an_address);
+  const std::chrono::seconds wait = std::max(wait_for(name_key, now), wait_for(address_key, now));
+  if (wait.count() > 0) return wait;
+  forget_old(now);
+  count_failure(name_key, policy_.most_for_a_name, now);
+  count_failure(address_key, policy_.most_for_an_address, now);
+  return wait;
 }
 
 void SignInThrottle::succeeded(std::string_view name, std::string_view address) {
   std::lock_guard lock(mutex_);
   counts_.erase("name:" + std::string(name));
-  counts_.erase("address:" + std::string(address));
+  counts_.erase("address:" + throttled_address(address));
+}
+
+std::string throttled_address(std::string_view address) {
+  const std::string text(address);
+  in6_addr ipv6{};
+  if (::inet_pton(AF_INET6, text.c_str(), &ipv6) != 1) return text;
+  if (IN6_IS_ADDR_V4MAPPED(&ipv6)) {
+    std::array<char, INET_ADDRSTRLEN> ipv4{};
+    ::inet_ntop(AF_INET, ipv6.s6_addr + 12, ipv4.data(), ipv4.size());
+    return ipv4.data();
+  }
+  std::fill(ipv6.s6_addr + 8, ipv6.s6_addr + 16, 0);
+  std::array<char, INET6_ADDRSTRLEN> network{};
+  ::inet_ntop(AF_INET6, &ipv6, network.data(), network.size());
+  return std::string(network.data()) + "/64";
 }
 
 }  // namespace sumforge

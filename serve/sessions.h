@@ -64,16 +64,19 @@ struct ThrottlePolicy {
   std::size_t most_kept = 10'000;
 };
 
-// Failed sign-ins are counted for the name tried and for the address it came from; past the free
-// ones, each failure makes the next try wait twice as long (1 s, 2 s, 4 s, ... up to a bound).
-// A success clears both counts.
+// Sign-ins are counted for the name tried and for the address it came from (an IPv6 address with
+// the others of its /64, which one machine is given whole); past the free ones, each failure makes
+// the next try wait twice as long (1 s, 2 s, 4 s, ... up to a bound). A try is counted as failed
+// before its password is checked, in the same step that finds it need not wait, so that tries sent
+// at once get no more checks than tries sent one after another. A success clears both counts.
 class SignInThrottle {
  public:
   SignInThrottle(const ThrottlePolicy& policy, SteadyClock clock);
 
-  // How long until `name` from `address` may try again; zero when now.
-  std::chrono::seconds wait(std::string_view name, std::string_view address);
-  void failed(std::string_view name, std::string_view address);
+  // Zero when `name` from `address` may try now, and the try is counted as failed; otherwise how
+  // long until it may, and nothing is counted.
+  std::chrono::seconds start_try(std::string_view name, std::string_view address);
+  // The try's password was right.
   void succeeded(std::string_view name, std::string_view address);
 
  private:
@@ -83,7 +86,7 @@ class SignInThrottle {
     std::chrono::steady_clock::time_point last_failure;
   };
 
-  void count_failure(const std::string& key, std::chrono::seconds most);
+  void count_failure(const std::string& key, std::chrono::seconds most, std::chrono::steady_clock::time_point now);
   std::chrono::seconds wait_for(const std::string& key, std::chrono::steady_clock::time_point now);
   void forget_old(std::chrono::steady_clock::time_point now);
 
@@ -92,5 +95,9 @@ class SignInThrottle {
   std::mutex mutex_;
   std::map<std::string, Count, std::less<>> counts_;  // "name:NAME" and "address:ADDRESS"
 };
+
+// What the throttle counts an address as: an IPv6 address (not one holding IPv4) as its /64,
+// "2001:db8:1:2::/64"; an IPv4 address, also as ::ffff:192.0.2.7, as itself; anything else as given.
+std::string throttled_address(std::string_view address);
 
 }  // namespace sumforge

@@ -18,27 +18,53 @@ class OnATestClock : public testing::Test {
 TEST_F(OnATestClock, ANameTriedFromManyAddressesWaitsAndTheWaitsDouble) {
   SignInThrottle throttle({}, clock());
   for (int address = 1; address <= 3; ++address) {
-    EXPECT_EQ(throttle.wait("ms.khan", "10.0.0." + std::to_string(address)), 0s);
-    throttle.failed("ms.khan", "10.0.0." + std::to_string(address));
+    EXPECT_EQ(throttle.start_try("ms.khan", "10.0.0." + std::to_string(address)), 0s);
   }
   const std::chrono::seconds expected[] = {1s, 2s, 4s, 8s, 16s, 32s, 60s, 60s};
+  int other = 0;
   for (std::chrono::seconds wait : expected) {
-    throttle.failed("ms.khan", "10.0.1." + std::to_string(wait.count()));
-    EXPECT_EQ(throttle.wait("ms.khan", "10.0.9.9"), wait) << "from an address never seen";
-    EXPECT_EQ(throttle.wait("mr.lee", "10.0.9.9"), 0s) << "another name";
+    EXPECT_EQ(throttle.start_try("ms.khan", "10.0.1." + std::to_string(wait.count())), 0s);
+    EXPECT_EQ(throttle.start_try("ms.khan", "10.0.9.9"), wait) << "from an address never seen";
+    EXPECT_EQ(throttle.start_try("ms.khan", "10.0.9.9"), wait) << "a refused try is not counted";
+    EXPECT_EQ(throttle.start_try("mr.lee", "10.0.8." + std::to_string(++other)), 0s) << "another name";
+    now_ += wait;
   }
   now_ += 25h;
-  throttle.failed("ms.khan", "10.0.9.9");
-  EXPECT_EQ(throttle.wait("ms.khan", "10.0.9.8"), 0s) << "a day later the count starts again";
+  EXPECT_EQ(throttle.start_try("ms.khan", "10.0.9.9"), 0s);
+  EXPECT_EQ(throttle.start_try("ms.khan", "10.0.9.8"), 0s) << "a day later the count starts again";
 }
 
 TEST_F(OnATestClock, AnAddressTryingManyNamesWaitsLongerThanAName) {
   SignInThrottle throttle({}, clock());
-  for (int name = 0; name < 14; ++name) throttle.failed("guess" + std::to_string(name), "10.0.0.7");
-  EXPECT_EQ(throttle.wait("ms.khan", "10.0.0.7"), 15min);
-  EXPECT_EQ(throttle.wait("ms.khan", "10.0.0.8"), 0s);
+  for (int name = 0; name < 14;) {
+    const std::chrono::seconds wait = throttle.start_try("guess" + std::to_string(name), "10.0.0.7");
+    if (wait.count() == 0) ++name;
+    now_ += wait;
+  }
+  EXPECT_EQ(throttle.start_try("ms.khan", "10.0.0.7"), 15min);
+  EXPECT_EQ(throttle.start_try("ms.khan", "10.0.0.8"), 0s);
   throttle.succeeded("ms.khan", "10.0.0.7");
-  EXPECT_EQ(throttle.wait("guess0", "10.0.0.7"), 0s);
+  EXPECT_EQ(throttle.start_try("guess0", "10.0.0.7"), 0s);
+}
+
+// A machine on IPv6 is given a /64, and takes any address in it at will.
+TEST_F(OnATestClock, AnIpv6AddressCountsWithTheOthersOfItsSlash64) {
+  SignInThrottle throttle({}, clock());
+  for (int name = 0; name < 4; ++name) {
+    EXPECT_EQ(throttle.start_try("guess" + std::to_string(name), "2001:db8:1:2::" + std::to_string(name + 1)), 0s);
+  }
+  EXPECT_EQ(throttle.start_try("ms.khan", "2001:db8:1:2:ffff:ffff:ffff:ffff"), 1s);
+  EXPECT_EQ(throttle.start_try("ms.khan", "2001:db8:1:3::1"), 0s) << "the next /64";
+
+  const std::pair<const char*, const char*> cases[] = {
+      {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+      {"2001:DB8:1:2::9", "2001:db8:1:2::/64"},
+      {"::1", "::/64"},
+      {"::ffff:192.0.2.7", "192.0.2.7"},
+      {"192.0.2.7", "192.0.2.7"},
+      {"", ""},
+  };
+  for (const auto& [address, counted] : cases) EXPECT_EQ(throttled_address(address), counted) << address;
 }
 
 TEST_F(OnATestClock, TheStoreKeepsOnlyAHashAndDropsTheLeastUsedPastItsBound) {

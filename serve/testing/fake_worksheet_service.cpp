@@ -361,6 +361,8 @@ bool FakeWorksheetService::has_teachers() {
 }
 
 std::optional<std::string> FakeWorksheetService::sign_in(const std::string& teacher, const std::string& password) {
+  ++passwords_checked_;
+  if (while_signing_in) while_signing_in();
   std::lock_guard lock(journal_mutex_);
   auto account = accounts_.find(teacher);
   if (account == accounts_.end() || account->second.password != password) return std::nullopt;

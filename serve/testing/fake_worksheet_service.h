@@ -70,7 +70,12 @@ class FakeWorksheetService : public WorksheetService {
   // and reprint() throw std::runtime_error.
   std::optional<std::string> journal_fault;
 
+  // Set before serving. Called in every sign_in(), before the password is compared: a test makes
+  // the check take as long as a real hash here.
+  std::function<void()> while_signing_in;
+
   int makes() const { return makes_; }  // of both kinds
+  int passwords_checked() const { return passwords_checked_; }
   int previews() const { return previews_; }
 
  private:
@@ -95,6 +100,7 @@ class FakeWorksheetService : public WorksheetService {
 
   std::atomic<int> makes_{0};
   std::atomic<int> previews_{0};
+  std::atomic<int> passwords_checked_{0};
   std::mutex journal_mutex_;
   std::mt19937 random_;
   std::vector<JournaledSet> journal_;
