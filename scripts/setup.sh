@@ -17,6 +17,7 @@ sumforge_packages=(
   systemd strace sqlite3 curl
   libpango1.0-dev fonts-sil-andika libtomlplusplus-dev
   xvfb stterm xterm xdotool python3-xlib
+  nginx
 )
 
 sumforge_missing_packages() {

@@ -283,7 +283,7 @@ struct Visitor {
 
 struct WorksheetServer::State {
   State(WorksheetService& service, std::ostream& errors, const ServerLimits& limits,
-        const std::optional<TlsFiles>& tls_files)
+        const std::optional<TlsFiles>& tls_files, const PublicAccess& access)
       : service(service),
         errors(errors),
         limits(limits),
@@ -292,7 +292,8 @@ struct WorksheetServer::State {
         throttle(limits.sign_in_throttle, limits.clock),
         transport(limits, tls_files),
         http(transport.http()),
-        tls(transport.tls()) {
+        tls(transport.tls()),
+        access(access) {
     for (const Route& route : kRoutes) route_paths.emplace_back(std::string(route.pattern));
     add_routes();
   }
@@ -344,8 +345,10 @@ struct WorksheetServer::State {
   void sign_in(const httplib::Request& request, httplib::Response& response);
   std::shared_ptr<const MadeSet> made_set_of(const httplib::Request& request, const Visitor& visitor);
   void report(const httplib::Request& request, const std::string& what);
-  // Under TLS, or when told the server is reached through HTTPS, the cookie goes back over TLS only.
-  bool secure_cookies() const { return tls || limits.secure_cookies; }
+  // Where the request came from, its forwarding headers read if it came through the proxy.
+  RequestSource source_of(const httplib::Request& request) const;
+  // 400 or 421 when the request is not sent to a name of the page's; nullopt when it is.
+  std::optional<int> host_refusal(const httplib::Request& request, const RequestSource& source) const;
   std::vector<RecentSet> recent(const Visitor& visitor) {
     return service.sets({visitor.teacher, std::nullopt, 0, static_cast<std::size_t>(std::max(limits.recent_sets, 0))});
   }
@@ -362,6 +365,7 @@ struct WorksheetServer::State {
   Transport transport;
   httplib::Server& http;
   const bool tls;                       // HTTPS only: the browser sends secure cookies
+  const PublicAccess access;
   std::vector<std::regex> route_paths;  // kRoutes' patterns
 };
 
@@ -374,7 +378,8 @@ void WorksheetServer::State::add_routes() {
   // A known path asked with another method is refused before routing, which would call it not found;
   // a POST from another site is refused before it does anything.
   http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    if (std::optional<int> refused = transport.host_refusal(request)) {
+    const RequestSource source = source_of(request);
+    if (std::optional<int> refused = host_refusal(request, source)) {
       send_html(response, *refused,
                 message_page(status_heading(*refused), *refused == 421 ? kOtherHost : "The request names no host."));
       return httplib::Server::HandlerResponse::Handled;
@@ -391,9 +396,8 @@ void WorksheetServer::State::add_routes() {
       send_other_method(response, allowed);
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (request.method == "POST" && !sent_from_this_site(request.get_header_value("Origin"),
-                                                         request.get_header_value("Referer"),
-                                                         request.get_header_value("Host"))) {
+    if (request.method == "POST" && !sent_from_the_page(request.get_header_value("Origin"),
+                                                        request.get_header_value("Referer"), source, access)) {
       send_html(response, 403,
                 message_page(status_heading(403), "This form was sent from another site: use this page's own."));
       return httplib::Server::HandlerResponse::Handled;
@@ -482,15 +486,39 @@ std::string WorksheetServer::State::form_with_recent(const FormValues& values, c
 
 bool WorksheetServer::State::from_this_computer(const httplib::Request& request) const {
   // A request a proxy passed on comes from wherever the proxy took it.
-  for (const char* forwarded : {"Forwarded", "X-Forwarded-For", "X-Real-IP"}) {
-    if (request.has_header(forwarded)) return false;
+  return !source_of(request).forwarded && is_loopback_address(request.remote_addr);
+}
+
+RequestSource WorksheetServer::State::source_of(const httplib::Request& request) const {
+  const auto all_lines = [&](const char* name) {
+    std::string values;
+    for (std::size_t line = 0; line < request.get_header_value_count(name); ++line) {
+      values += (line == 0 ? "" : ", ") + request.get_header_value(name, line);
+    }
+    return values;
+  };
+  const ForwardingHeaders headers{all_lines("Forwarded"), all_lines("X-Forwarded-For"),
+                                  all_lines("X-Forwarded-Proto"), all_lines("X-Forwarded-Host"),
+                                  all_lines("X-Real-IP")};
+  return request_source(request.remote_addr, tls, request.get_header_value("Host"), headers, access.proxy);
+}
+
+std::optional<int> WorksheetServer::State::host_refusal(const httplib::Request& request,
+                                                         const RequestSource& source) const {
+  switch (host_verdict(source, request.get_header_value("Host"), access)) {
+    case HostVerdict::kAccepted:
+      return std::nullopt;
+    case HostVerdict::kOther:
+      return 421;
+    case HostVerdict::kListeningNames:
+      break;
   }
-  return is_loopback_address(request.remote_addr);
+  return transport.host_refusal(request);
 }
 
 std::optional<Session> WorksheetServer::State::session_of(const httplib::Request& request, std::string& token) {
   std::optional<std::string> cookie =
-      cookie_value(request.get_header_value("Cookie"), session_cookie_name(secure_cookies()));
+      cookie_value(request.get_header_value("Cookie"), session_cookie_name(source_of(request).https));
   if (!cookie) return std::nullopt;
   token = *cookie;
   std::optional<Session> session = sessions.find(token);
@@ -665,10 +693,11 @@ void WorksheetServer::State::reprint(const httplib::Request& request, httplib::R
   send_html(response, 404, message_page("No such set", "There is no set " + id_text + " of yours to reprint."));
 }
 
-void WorksheetServer::State::sign_out(const httplib::Request&, httplib::Response& response, const Visitor& visitor) {
+void WorksheetServer::State::sign_out(const httplib::Request& request, httplib::Response& response,
+                                      const Visitor& visitor) {
   if (!visitor.token.empty()) {
     sessions.end(visitor.token);
-    response.set_header("Set-Cookie", session_cookie(secure_cookies(), "", 0));
+    response.set_header("Set-Cookie", session_cookie(source_of(request).https, "", 0));
   }
   response.set_redirect(visitor.token.empty() ? "/" : "/sign-in", 303);
 }
@@ -958,7 +987,8 @@ void WorksheetServer::State::sign_in(const httplib::Request& request, httplib::R
   // No name is longer: the throttle keeps no more of one.
   const std::string name = request.get_param_value("name").substr(0, kLongestName + 1);
   const std::string password = request.get_param_value("password");
-  const std::chrono::seconds wait = throttle.start_try(name, request.remote_addr);
+  const RequestSource source = source_of(request);
+  const std::chrono::seconds wait = throttle.start_try(name, source.address);
   if (wait.count() > 0) {
     response.set_header("Retry-After", std::to_string(wait.count()));
     send_html(response, 429,
@@ -974,14 +1004,14 @@ void WorksheetServer::State::sign_in(const httplib::Request& request, httplib::R
     send_html(response, 401, sign_in_page(name, "Wrong name or password."));
     return;
   }
-  throttle.succeeded(name, request.remote_addr);
+  throttle.succeeded(name, source.address);
   // A new session at every sign-in, so that a token planted before it is worth nothing after.
   if (std::optional<std::string> old =
-          cookie_value(request.get_header_value("Cookie"), session_cookie_name(secure_cookies()))) {
+          cookie_value(request.get_header_value("Cookie"), session_cookie_name(source.https))) {
     sessions.end(*old);
   }
   const std::string token = sessions.start(name, *stamp);
-  response.set_header("Set-Cookie", session_cookie(secure_cookies(), token, limits.sessions.lifetime.count()));
+  response.set_header("Set-Cookie", session_cookie(source.https, token, limits.sessions.lifetime.count()));
   response.set_redirect("/", 303);
 }
 
@@ -991,8 +1021,8 @@ void WorksheetServer::State::report(const httplib::Request& request, const std::
 }
 
 WorksheetServer::WorksheetServer(WorksheetService& service, std::ostream& errors, const ServerLimits& limits,
-                                 const std::optional<TlsFiles>& tls)
-    : state_(std::make_unique<State>(service, errors, limits, tls)) {}
+                                 const std::optional<TlsFiles>& tls, const PublicAccess& access)
+    : state_(std::make_unique<State>(service, errors, limits, tls, access)) {}
 
 WorksheetServer::~WorksheetServer() = default;
 
@@ -1010,7 +1040,8 @@ int serve(WorksheetService& service, const ServeOptions& options, std::ostream& 
            << options.listen << std::endl;
     return kServeBadArguments;
   }
-  if (const std::string refusal = refusal_to_serve(service, address->host); !refusal.empty()) {
+  if (const std::string refusal = refusal_to_serve(service, address->host, options.access.proxy.has_value());
+      !refusal.empty()) {
     errors << "sumforge serve: " << refusal << std::endl;
     return kServeFailed;
   }
@@ -1024,7 +1055,7 @@ int serve(WorksheetService& service, const ServeOptions& options, std::ostream& 
 
   std::optional<WorksheetServer> server;
   try {
-    server.emplace(service, errors, limits, options.tls);
+    server.emplace(service, errors, limits, options.tls, options.access);
   } catch (const TlsRefused& refusal) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errors << "sumforge serve: " << refusal.what() << std::endl;
@@ -1078,7 +1109,7 @@ int serve(WorksheetService& service, const ServeOptions& options, std::ostream& 
 
 int serve(WorksheetService& service, std::string_view listen, std::ostream& out, std::ostream& errors,
           const ServerLimits& limits) {
-  return serve(service, ServeOptions{std::string(listen), std::nullopt}, out, errors, limits);
+  return serve(service, ServeOptions{std::string(listen), std::nullopt, {}}, out, errors, limits);
 }
 
 }  // namespace sumforge

@@ -38,6 +38,7 @@
 #include <string>
 #include <string_view>
 
+#include "serve/public_access.h"
 #include "serve/sessions.h"
 #include "service/worksheet_service.h"
 
@@ -71,6 +72,7 @@ class TlsRefused : public std::runtime_error {
 struct ServeOptions {
   std::string listen = std::string(kDefaultListen);
   std::optional<TlsFiles> tls;
+  PublicAccess access;
 };
 
 struct ServerLimits {
@@ -81,7 +83,6 @@ struct ServerLimits {
   std::size_t kept_bytes = 256 * 1024 * 1024;
   int recent_sets = 20;  // the teacher's newest sets, listed under the form
   std::size_t sets_a_page = 25;  // on the list of all their sets
-  bool secure_cookies = false;   // reached through HTTPS (a proxy): the cookie goes back over TLS only; always under TLS
   SessionPolicy sessions;
   ThrottlePolicy sign_in_throttle;
   SteadyClock clock = std::chrono::steady_clock::now;  // the sessions' and the throttle's
@@ -97,7 +98,7 @@ class WorksheetServer {
   // Faults of the service are reported on `errors`, one line each, as well as to the browser.
   // With `tls`, it serves HTTPS only; throws TlsRefused when its files cannot be used.
   WorksheetServer(WorksheetService& service, std::ostream& errors, const ServerLimits& limits = {},
-                  const std::optional<TlsFiles>& tls = std::nullopt);
+                  const std::optional<TlsFiles>& tls = std::nullopt, const PublicAccess& access = {});
   ~WorksheetServer();
   WorksheetServer(const WorksheetServer&) = delete;
   WorksheetServer& operator=(const WorksheetServer&) = delete;
