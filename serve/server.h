@@ -85,7 +85,7 @@ struct ServerLimits {
   std::size_t sets_a_page = 25;  // on the list of all their sets
   SessionPolicy sessions;
   ThrottlePolicy sign_in_throttle;
-  SteadyClock clock = std::chrono::steady_clock::now;  // the sessions' and the throttle's
+  WallClock clock = std::chrono::system_clock::now;  // the sessions' and the throttle's
   // A connection's request arrives whole within this time of its waiting for it, or the
   // connection is closed; an idle connection waits this long for its next request.
   std::chrono::milliseconds request_time{5000};

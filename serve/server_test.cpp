@@ -514,7 +514,7 @@ std::atomic<long> seconds_passed{0};
 
 ServerLimits limits_on_a_test_clock() {
   ServerLimits limits;
-  limits.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds_passed.load())); };
+  limits.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(seconds_passed.load())); };
   return limits;
 }
 

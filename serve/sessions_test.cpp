@@ -9,14 +9,15 @@ using namespace std::chrono_literals;
 
 class OnATestClock : public testing::Test {
  protected:
-  SteadyClock clock() {
-    return [this] { return std::chrono::steady_clock::time_point(now_); };
+  WallClock clock() {
+    return [this] { return WallTime(now_); };
   }
   std::chrono::seconds now_{1'000'000};
+  MemorySignInRecords records_;
 };
 
 TEST_F(OnATestClock, ANameTriedFromManyAddressesWaitsAndTheWaitsDouble) {
-  SignInThrottle throttle({}, clock());
+  SignInThrottle throttle({}, clock(), records_);
   for (int address = 1; address <= 3; ++address) {
     EXPECT_EQ(throttle.start_try("ms.khan", "10.0.0." + std::to_string(address)), 0s);
   }
@@ -35,7 +36,7 @@ TEST_F(OnATestClock, ANameTriedFromManyAddressesWaitsAndTheWaitsDouble) {
 }
 
 TEST_F(OnATestClock, AnAddressTryingManyNamesWaitsLongerThanAName) {
-  SignInThrottle throttle({}, clock());
+  SignInThrottle throttle({}, clock(), records_);
   for (int name = 0; name < 14;) {
     const std::chrono::seconds wait = throttle.start_try("guess" + std::to_string(name), "10.0.0.7");
     if (wait.count() == 0) ++name;
@@ -49,7 +50,7 @@ TEST_F(OnATestClock, AnAddressTryingManyNamesWaitsLongerThanAName) {
 
 // A machine on IPv6 is given a /64, and takes any address in it at will.
 TEST_F(OnATestClock, AnIpv6AddressCountsWithTheOthersOfItsSlash64) {
-  SignInThrottle throttle({}, clock());
+  SignInThrottle throttle({}, clock(), records_);
   for (int name = 0; name < 4; ++name) {
     EXPECT_EQ(throttle.start_try("guess" + std::to_string(name), "2001:db8:1:2::" + std::to_string(name + 1)), 0s);
   }
@@ -68,11 +69,11 @@ TEST_F(OnATestClock, AnIpv6AddressCountsWithTheOthersOfItsSlash64) {
 }
 
 TEST_F(OnATestClock, TheStoreKeepsOnlyAHashAndDropsTheLeastUsedPastItsBound) {
-  SessionStore store({8h, 12h, 2}, clock());
+  SessionStore store({8h, 12h, 2}, clock(), records_);
   const std::string first = store.start("ms.khan", "s1");
   const std::string second = store.start("mr.lee", "s2");
   EXPECT_NE(first, second);
-  now_ += 1s;
+  now_ += 2min;
   ASSERT_TRUE(store.find(first));
   EXPECT_EQ(store.find(first)->teacher, "ms.khan");
   EXPECT_EQ(store.find(first)->csrf_token.size(), 64u);
@@ -83,6 +84,27 @@ TEST_F(OnATestClock, TheStoreKeepsOnlyAHashAndDropsTheLeastUsedPastItsBound) {
   store.end(third);
   EXPECT_FALSE(store.find(third));
   EXPECT_FALSE(store.find(""));
+}
+
+// A restart of the server: new stores on the records the old ones kept.
+TEST_F(OnATestClock, WhatTheRecordsKeepOutlastsTheStoresAndHoldsNoToken) {
+  std::string token;
+  std::string form_token;
+  {
+    SessionStore store({}, clock(), records_);
+    token = store.start("ms.khan", "s1");
+    form_token = store.find(token)->csrf_token;
+    SignInThrottle throttle({}, clock(), records_);
+    for (int guess = 0; guess < 4; ++guess) EXPECT_EQ(throttle.start_try("ms.khan", "10.0.0.7"), 0s);
+  }
+  EXPECT_FALSE(records_.session(token)) << "kept under a hash of the token alone";
+  SessionStore store({}, clock(), records_);
+  ASSERT_TRUE(store.find(token));
+  EXPECT_EQ(store.find(token)->teacher, "ms.khan");
+  EXPECT_EQ(store.find(token)->csrf_token, form_token);
+  EXPECT_NE(store.find(store.start("ms.khan", "s1"))->csrf_token, form_token) << "each session its own";
+  SignInThrottle throttle({}, clock(), records_);
+  EXPECT_EQ(throttle.start_try("MS.Khan", "10.0.0.8"), 1s) << "the name in any case";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// Signing in on the running server: the throttle under tries sent at once.
+// Signing in on the running server: the throttle under tries sent at once, and the sessions and
+// waits across a restart.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <chrono>
 #include <future>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -55,6 +57,59 @@ TEST_F(SignInUnderLoadTest, FiftyTriesSentAtOnceGetNoMoreChecksThanTriesSentInTu
   EXPECT_EQ(service_.passwords_checked(), 4);
   EXPECT_EQ(refused, 4);
   EXPECT_EQ(waiting, 46);
+}
+
+// The clock stands still: the one-second wait of the fourth failure outlasts any restart.
+ServerLimits limits_at_a_stopped_clock() {
+  ServerLimits limits;
+  limits.clock = [] { return WallTime(std::chrono::hours(500'000)); };
+  return limits;
+}
+
+// A server on `service` for as long as it lives, as one run of `sumforge serve`.
+class ServerRun {
+ public:
+  explicit ServerRun(testing::FakeWorksheetService& service) : server_(service, errors_, limits_at_a_stopped_clock()) {
+    port_ = server_.bind({"127.0.0.1", 0}).value_or(0);
+    runner_ = std::thread([this] { server_.run(); });
+  }
+  ~ServerRun() {
+    server_.stop();
+    runner_.join();
+  }
+  httplib::Result sign_in(const std::string& name, const std::string& password) {
+    return httplib::Client("127.0.0.1", port_).Post("/sign-in", httplib::Params{{"name", name}, {"password", password}});
+  }
+  httplib::Result get(const std::string& path, const std::string& cookie) {
+    return httplib::Client("127.0.0.1", port_).Get(path, {{"Cookie", cookie}});
+  }
+
+ private:
+  std::ostringstream errors_;
+  WorksheetServer server_;
+  int port_ = 0;
+  std::thread runner_;
+};
+
+TEST(SignInAcrossARestart, SignsNoOneOutAndClearsNoWait) {
+  testing::FakeWorksheetService service;
+  service.add_teacher("ms.khan", "correct horse");
+  std::string cookie;
+  {
+    ServerRun first(service);
+    auto signed_in = first.sign_in("ms.khan", "correct horse");
+    ASSERT_TRUE(signed_in);
+    ASSERT_EQ(signed_in->status, 303);
+    cookie = signed_in->get_header_value("Set-Cookie").substr(0, signed_in->get_header_value("Set-Cookie").find(';'));
+    for (int guess = 0; guess < 4; ++guess) first.sign_in("mr.lee", "guess " + std::to_string(guess));
+  }
+  ServerRun second(service);
+  auto page = second.get("/", cookie);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200) << "still signed in";
+  auto guess = second.sign_in("mr.lee", "another guess");
+  ASSERT_TRUE(guess);
+  EXPECT_EQ(guess->status, 429) << "still waiting";
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ class FakeWorksheetService : public WorksheetService {
   bool has_teachers() override;
   std::optional<std::string> sign_in(const std::string& teacher, const std::string& password) override;
   std::optional<std::string> teacher_stamp(const std::string& teacher) override;
+  // In memory, for as long as the fake lives: two servers on one fake share them, as two runs of
+  // the real server share the accounts' file.
+  SignInRecords& sign_in_records() override { return sign_in_records_; }
 
   // The accounts, at any time. The fake keeps passwords as they are given: a test's own.
   void add_teacher(const std::string& name, const std::string& password);
@@ -101,6 +104,7 @@ class FakeWorksheetService : public WorksheetService {
   std::atomic<int> makes_{0};
   std::atomic<int> previews_{0};
   std::atomic<int> passwords_checked_{0};
+  MemorySignInRecords sign_in_records_;
   std::mutex journal_mutex_;
   std::mt19937 random_;
   std::vector<JournaledSet> journal_;
