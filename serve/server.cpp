@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "runtime/calendar_day.h"
+#include "serve/admission.h"
 #include "serve/class_forms.h"
 #include "serve/class_pages.h"
 #include "serve/form.h"
@@ -28,25 +29,17 @@
 #include "serve/pages.h"
 #include "serve/practice_form.h"
 #include "serve/practice_page.h"
+#include "serve/responses.h"
 #include "serve/sign_in.h"
 #include "serve/transport.h"
 
 namespace sumforge {
 namespace {
 
-// No script, no frames, nothing fetched from elsewhere; forms post back here only.
-constexpr char kContentSecurityPolicy[] =
-    "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; base-uri 'none'; "
-    "frame-ancestors 'none'";
 constexpr std::string_view kOtherHost =
     "This server does not answer to that name: open the address that sumforge serve printed when it started.";
 constexpr std::string_view kSetGone =
     "This server no longer holds that set: make it again, or reprint its sheets from the list of recent sets.";
-constexpr std::string_view kNoAccounts =
-    "No teacher has an account yet, so this page serves only the computer it runs on. To open it to "
-    "colleagues, make an account there first: sumforge teacher add NAME";
-// Password hashes at once: each takes 64 MiB for a tenth of a second or so.
-constexpr std::ptrdiff_t kHashesAtOnce = 4;
 // Practice previews at once, and their size: a sheet drawn and its first page rendered, some tens
 // of milliseconds each, at 60 dots an inch a picture of 510 by 660 for Letter.
 constexpr std::ptrdiff_t kPreviewsAtOnce = 4;
@@ -54,7 +47,6 @@ constexpr double kPracticePreviewDpi = 60;
 // A preview's address holds the form's values; past this length (some way below what the server
 // reads of a request line), the page shows no preview.
 constexpr std::size_t kLongestPreviewAddress = 7000;
-constexpr std::size_t kLongestName = 64;
 
 // Every path the server answers, with the method it takes there.
 struct Route {
@@ -119,12 +111,6 @@ std::string query_of(const std::vector<std::pair<std::string, std::string>>& fie
   return query;
 }
 
-void send_html(httplib::Response& response, int status, const std::string& html) {
-  response.status = status;
-  response.set_header("Content-Security-Policy", kContentSecurityPolicy);
-  response.set_content(html, "text/html; charset=utf-8");
-}
-
 void send_pdf(httplib::Response& response, const std::string& pdf, const std::string& file_name) {
   response.set_header("Content-Disposition", "inline; filename=\"" + file_name + "\"");
   response.set_content(pdf, "application/pdf");
@@ -166,35 +152,6 @@ std::optional<int> number_in(std::string_view text, int low, int high) {
     return std::nullopt;
   }
   return number;
-}
-
-// Holds one of a semaphore's slots while it lives.
-template <typename Semaphore>
-struct Slot {
-  explicit Slot(Semaphore& slots) : slots(slots) { slots.acquire(); }
-  ~Slot() { slots.release(); }
-  Slot(const Slot&) = delete;
-  Slot& operator=(const Slot&) = delete;
-  Semaphore& slots;
-};
-
-std::string_view status_heading(int status) {
-  switch (status) {
-    case 400:
-      return "Bad request";
-    case 404:
-      return "Not found";
-    case 403:
-      return "Refused";
-    case 405:
-      return "Method not allowed";
-    case 413:
-      return "Too much sent";
-    case 421:
-      return "Not this server";
-    default:
-      return "Request failed";
-  }
 }
 
 void send_not_found(httplib::Response& response) {
@@ -273,14 +230,6 @@ std::string address_url(const ListenAddress& address, bool tls) {
          std::to_string(address.port) + "/";
 }
 
-// Who sent a request that may have the page: a teacher in their session, or with no accounts
-// someone at this computer.
-struct Visitor {
-  Viewer teacher;
-  SignedInOrNot signed_in;
-  std::string token;  // the session's, for signing out
-};
-
 struct WorksheetServer::State {
   State(WorksheetService& service, std::ostream& errors, const ServerLimits& limits,
         const std::optional<TlsFiles>& tls_files, const PublicAccess& access)
@@ -288,12 +237,9 @@ struct WorksheetServer::State {
         errors(errors),
         limits(limits),
         made(limits.kept_sets, limits.kept_bytes),
-        sessions(limits.sessions, limits.clock, service.sign_in_records()),
-        throttle(limits.sign_in_throttle, limits.clock, service.sign_in_records()),
         transport(limits, tls_files),
         http(transport.http()),
-        tls(transport.tls()),
-        access(access) {
+        admission(service, limits, transport, access) {
     for (const Route& route : kRoutes) route_paths.emplace_back(std::string(route.pattern));
     add_routes();
   }
@@ -303,9 +249,6 @@ struct WorksheetServer::State {
   void add_routes();
   // A route that needs a session once there are accounts.
   std::function<void(const httplib::Request&, httplib::Response&)> guarded(Handler handler);
-  std::optional<Visitor> admit(const httplib::Request& request, httplib::Response& response);
-  std::optional<Session> session_of(const httplib::Request& request, std::string& token);
-  bool from_this_computer(const httplib::Request& request) const;
   // The form, and under it the visitor's newest sets or, when the journal cannot be read, why.
   std::string form_with_recent(const FormValues& values, const std::optional<Refusal>& refusal, const Visitor& visitor);
   void show_form(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
@@ -341,14 +284,8 @@ struct WorksheetServer::State {
                    const Visitor& visitor);
   void send_progress(const std::string& name, httplib::Response& response, const Visitor& visitor);
   void no_such_class(httplib::Response& response, const std::string& name);
-  void show_sign_in(const httplib::Request& request, httplib::Response& response);
-  void sign_in(const httplib::Request& request, httplib::Response& response);
   std::shared_ptr<const MadeSet> made_set_of(const httplib::Request& request, const Visitor& visitor);
   void report(const httplib::Request& request, const std::string& what);
-  // Where the request came from, its forwarding headers read if it came through the proxy.
-  RequestSource source_of(const httplib::Request& request) const;
-  // 400 or 421 when the request is not sent to a name of the page's; nullopt when it is.
-  std::optional<int> host_refusal(const httplib::Request& request, const RequestSource& source) const;
   std::vector<RecentSet> recent(const Visitor& visitor) {
     return service.sets({visitor.teacher, std::nullopt, 0, static_cast<std::size_t>(std::max(limits.recent_sets, 0))});
   }
@@ -358,14 +295,10 @@ struct WorksheetServer::State {
   std::mutex errors_mutex;
   const ServerLimits limits;
   MadeSetStore made;
-  SessionStore sessions;
-  SignInThrottle throttle;
-  std::counting_semaphore<kHashesAtOnce> hashing{kHashesAtOnce};
   std::counting_semaphore<kPreviewsAtOnce> previewing{kPreviewsAtOnce};
   Transport transport;
   httplib::Server& http;
-  const bool tls;                       // HTTPS only: the browser sends secure cookies
-  const PublicAccess access;
+  Admission admission;
   std::vector<std::regex> route_paths;  // kRoutes' patterns
 };
 
@@ -378,8 +311,8 @@ void WorksheetServer::State::add_routes() {
   // A known path asked with another method is refused before routing, which would call it not found;
   // a POST from another site is refused before it does anything.
   http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    const RequestSource source = source_of(request);
-    if (std::optional<int> refused = host_refusal(request, source)) {
+    const RequestSource source = admission.source_of(request);
+    if (std::optional<int> refused = admission.host_refusal(request, source)) {
       send_html(response, *refused,
                 message_page(status_heading(*refused), *refused == 421 ? kOtherHost : "The request names no host."));
       return httplib::Server::HandlerResponse::Handled;
@@ -396,8 +329,7 @@ void WorksheetServer::State::add_routes() {
       send_other_method(response, allowed);
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (request.method == "POST" && !sent_from_the_page(request.get_header_value("Origin"),
-                                                        request.get_header_value("Referer"), source, access)) {
+    if (request.method == "POST" && !admission.sent_from_the_page(request, source)) {
       send_html(response, 403,
                 message_page(status_heading(403), "This form was sent from another site: use this page's own."));
       return httplib::Server::HandlerResponse::Handled;
@@ -428,10 +360,10 @@ void WorksheetServer::State::add_routes() {
   http.Get("/style\\.css", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(std::string(style_sheet()), "text/css; charset=utf-8");
   });
-  http.Get("/sign-in",
-           [this](const httplib::Request& request, httplib::Response& response) { show_sign_in(request, response); });
-  http.Post("/sign-in",
-            [this](const httplib::Request& request, httplib::Response& response) { sign_in(request, response); });
+  http.Get("/sign-in", [this](const httplib::Request&, httplib::Response& response) { admission.show_sign_in(response); });
+  http.Post("/sign-in", [this](const httplib::Request& request, httplib::Response& response) {
+    admission.sign_in(request, response);
+  });
   http.Get("/", guarded(&State::show_form));
   http.Post("/make", guarded(&State::make));
   http.Get(std::string(kMadePattern), guarded(&State::show_made));
@@ -471,7 +403,11 @@ void WorksheetServer::State::post_class_page(const httplib::Request& request, ht
 
 std::function<void(const httplib::Request&, httplib::Response&)> WorksheetServer::State::guarded(Handler handler) {
   return [this, handler](const httplib::Request& request, httplib::Response& response) {
-    if (std::optional<Visitor> visitor = admit(request, response)) (this->*handler)(request, response, *visitor);
+    const std::string sent_form_token =
+        request.method == "POST" ? sent_field(sent_fields(request), std::string(kCsrfField)) : "";
+    if (std::optional<Visitor> visitor = admission.admit(request, response, sent_form_token)) {
+      (this->*handler)(request, response, *visitor);
+    }
   };
 }
 
@@ -482,79 +418,6 @@ std::string WorksheetServer::State::form_with_recent(const FormValues& values, c
   } catch (const std::exception& fault) {
     return form_page(values, refusal, {}, visitor.signed_in, fault.what());
   }
-}
-
-bool WorksheetServer::State::from_this_computer(const httplib::Request& request) const {
-  // A request a proxy passed on comes from wherever the proxy took it.
-  return !source_of(request).forwarded && is_loopback_address(request.remote_addr);
-}
-
-RequestSource WorksheetServer::State::source_of(const httplib::Request& request) const {
-  const auto all_lines = [&](const char* name) {
-    std::string values;
-    for (std::size_t line = 0; line < request.get_header_value_count(name); ++line) {
-      values += (line == 0 ? "" : ", ") + request.get_header_value(name, line);
-    }
-    return values;
-  };
-  const ForwardingHeaders headers{all_lines("Forwarded"), all_lines("X-Forwarded-For"),
-                                  all_lines("X-Forwarded-Proto"), all_lines("X-Forwarded-Host"),
-                                  all_lines("X-Real-IP")};
-  return request_source(request.remote_addr, tls, request.get_header_value("Host"), headers, access.proxy);
-}
-
-std::optional<int> WorksheetServer::State::host_refusal(const httplib::Request& request,
-                                                         const RequestSource& source) const {
-  switch (host_verdict(source, request.get_header_value("Host"), access)) {
-    case HostVerdict::kAccepted:
-      return std::nullopt;
-    case HostVerdict::kOther:
-      return 421;
-    case HostVerdict::kListeningNames:
-      break;
-  }
-  return transport.host_refusal(request);
-}
-
-std::optional<Session> WorksheetServer::State::session_of(const httplib::Request& request, std::string& token) {
-  std::optional<std::string> cookie =
-      cookie_value(request.get_header_value("Cookie"), session_cookie_name(source_of(request).https));
-  if (!cookie) return std::nullopt;
-  token = *cookie;
-  std::optional<Session> session = sessions.find(token);
-  if (!session) return std::nullopt;
-  // A new password, or the account removed, ends every session it had.
-  if (service.teacher_stamp(session->teacher) != session->stamp) {
-    sessions.end(token);
-    return std::nullopt;
-  }
-  return session;
-}
-
-std::optional<Visitor> WorksheetServer::State::admit(const httplib::Request& request, httplib::Response& response) {
-  if (!service.has_teachers()) {
-    if (from_this_computer(request)) return Visitor{};
-    send_html(response, 403, message_page(status_heading(403), kNoAccounts));
-    return std::nullopt;
-  }
-  std::string token;
-  std::optional<Session> session = session_of(request, token);
-  if (!session) {
-    if (request.method == "POST") {
-      send_html(response, 403, message_page("Signed out", "Sign in first, then send the form again."));
-    } else {
-      response.set_redirect("/sign-in", 303);
-    }
-    return std::nullopt;
-  }
-  if (request.method == "POST" &&
-      !same_secret(sent_field(sent_fields(request), std::string(kCsrfField)), session->csrf_token)) {
-    send_html(response, 403,
-              message_page("Out of date", "This form is from an earlier page: open the page again and send it "
-                                          "from there."));
-    return std::nullopt;
-  }
-  return Visitor{session->teacher, SignedIn{session->teacher, session->csrf_token}, token};
 }
 
 void WorksheetServer::State::show_form(const httplib::Request& request, httplib::Response& response,
@@ -695,11 +558,7 @@ void WorksheetServer::State::reprint(const httplib::Request& request, httplib::R
 
 void WorksheetServer::State::sign_out(const httplib::Request& request, httplib::Response& response,
                                       const Visitor& visitor) {
-  if (!visitor.token.empty()) {
-    sessions.end(visitor.token);
-    response.set_header("Set-Cookie", session_cookie(source_of(request).https, "", 0));
-  }
-  response.set_redirect(visitor.token.empty() ? "/" : "/sign-in", 303);
+  admission.sign_out(request, response, visitor);
 }
 
 std::string WorksheetServer::State::practice_html(const PracticeFormValues& values,
@@ -969,50 +828,6 @@ void WorksheetServer::State::send_progress(const std::string& name, httplib::Res
   std::optional<std::string> pdf = service.class_progress_pdf(name, visitor.teacher);
   if (!pdf) return no_such_class(response, name);
   send_pdf(response, *pdf, "sumforge-progress.pdf");
-}
-
-void WorksheetServer::State::show_sign_in(const httplib::Request&, httplib::Response& response) {
-  if (!service.has_teachers()) {
-    send_html(response, 200, message_page("No sign-in here", kNoAccounts));
-    return;
-  }
-  send_html(response, 200, sign_in_page("", ""));
-}
-
-void WorksheetServer::State::sign_in(const httplib::Request& request, httplib::Response& response) {
-  if (!service.has_teachers()) {
-    send_html(response, 403, message_page("No sign-in here", kNoAccounts));
-    return;
-  }
-  // No name is longer: the throttle keeps no more of one.
-  const std::string name = request.get_param_value("name").substr(0, kLongestName + 1);
-  const std::string password = request.get_param_value("password");
-  const RequestSource source = source_of(request);
-  const std::chrono::seconds wait = throttle.start_try(name, source.address);
-  if (wait.count() > 0) {
-    response.set_header("Retry-After", std::to_string(wait.count()));
-    send_html(response, 429,
-              sign_in_page(name, "Too many failed sign-ins: try again in " + std::to_string(wait.count()) + " s."));
-    return;
-  }
-  std::optional<std::string> stamp;
-  {
-    const Slot slot(hashing);
-    stamp = service.sign_in(name, password);
-  }
-  if (!stamp) {
-    send_html(response, 401, sign_in_page(name, "Wrong name or password."));
-    return;
-  }
-  throttle.succeeded(name, source.address);
-  // A new session at every sign-in, so that a token planted before it is worth nothing after.
-  if (std::optional<std::string> old =
-          cookie_value(request.get_header_value("Cookie"), session_cookie_name(source.https))) {
-    sessions.end(*old);
-  }
-  const std::string token = sessions.start(name, *stamp);
-  response.set_header("Set-Cookie", session_cookie(source.https, token, limits.sessions.lifetime.count()));
-  response.set_redirect("/", 303);
 }
 
 void WorksheetServer::State::report(const httplib::Request& request, const std::string& what) {

@@ -1,13 +1,15 @@
 // sumforge serve: the make form in a browser, on the school network if asked. An HTTP server in
 // the process (Debian's cpp-httplib, each request on a thread of its pool) in front of a
-// WorksheetService; it holds nothing of its own but the PDFs of the sets made lately and the
-// sessions of the teachers signed in, in memory.
+// WorksheetService; it holds nothing of its own but the PDFs of the sets made lately, in memory.
+// The sessions of the teachers signed in and the counts of failed sign-ins are the service's to
+// keep (the engine's in the teachers' accounts), so that a restart signs no one out.
 //
 // Once any teacher has an account, every route but the sign-in page and the style sheet needs a
 // session, and shows and reprints that teacher's own sets and classes only. With no account, the
-// page is for this computer alone (loopback), needs no sign-in and shows every set, and the classes
-// of no teacher. Every POST must come from
-// the page itself (Origin or Referer), and in a session carry its CSRF token.
+// page is for this computer alone (loopback, and not through a proxy), needs no sign-in and shows
+// every set, and the classes of no teacher. Every POST must come from the page itself (Origin or
+// Referer), and in a session carry its CSRF token. Behind a reverse proxy (PublicAccess), the
+// proxy's forwarding headers say whom a request is from.
 //
 // Routes:
 //   GET  /                          the form, prefilled from the service or the query, and the recent sets
