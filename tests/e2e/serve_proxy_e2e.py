@@ -113,7 +113,8 @@ http {{
     }}
 }}
 """)
-        self.process = subprocess.Popen([Nginx.program, "-p", str(scratch), "-c", str(configuration)],
+        self.process = subprocess.Popen([Nginx.program, "-p", str(scratch), "-e", str(scratch / "nginx-error.log"),
+                                         "-c", str(configuration)],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         deadline = time.monotonic() + GENEROUS_SECONDS
         while time.monotonic() < deadline:
