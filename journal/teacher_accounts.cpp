@@ -240,8 +240,8 @@ namespace {
 std::string key_hash(std::string_view key) {
   start_sodium();
   std::array<unsigned char, crypto_generichash_BYTES> hash{};
-  crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(key.data()), key.size(),
-                     nullptr, 0);
+  crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(key.data()), key.size(), nullptr,
+                     0);
   return std::string(reinterpret_cast<const char*>(hash.data()), hash.size());
 }
 
@@ -297,9 +297,9 @@ void TeacherAccounts::change_sign_in_counts(const std::vector<std::string>& keys
     for (const std::string& hash : hashes) {
       select.reset();
       select.bind_blob(1, hash);
-      counts.push_back(select.step() ? StoredSignInCount{static_cast<int>(select.integer(0)), select.integer(1),
-                                                         select.integer(2)}
-                                     : StoredSignInCount{});
+      counts.push_back(
+          select.step() ? StoredSignInCount{static_cast<int>(select.integer(0)), select.integer(1), select.integer(2)}
+                        : StoredSignInCount{});
     }
     change(counts);
     SqliteStatement keep(database_,

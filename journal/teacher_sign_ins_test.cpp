@@ -81,9 +81,8 @@ TEST_F(TeacherSignInsTest, CountsChangeInOneStepAndOnlyTheirKeysHashesAreKept) {
 
   // Quiet since before 20 and no longer waiting at 150: mr.lee's one failure, at 10.
   open().forget_sign_in_counts(150, 20, 10);
-  open().change_sign_in_counts({"name:mr.lee", "name:ms.khan"}, [&](std::vector<StoredSignInCount>& counts) {
-    seen = counts;
-  });
+  open().change_sign_in_counts({"name:mr.lee", "name:ms.khan"},
+                               [&](std::vector<StoredSignInCount>& counts) { seen = counts; });
   EXPECT_EQ(seen[0].failures, 0);
   EXPECT_EQ(seen[1].failures, 3);
   open().forget_sign_in_counts(0, 0, 0);

@@ -30,9 +30,8 @@ RequestSource Admission::source_of(const httplib::Request& request) const {
     }
     return values;
   };
-  const ForwardingHeaders headers{all_lines("Forwarded"), all_lines("X-Forwarded-For"),
-                                  all_lines("X-Forwarded-Proto"), all_lines("X-Forwarded-Host"),
-                                  all_lines("X-Real-IP")};
+  const ForwardingHeaders headers{all_lines("Forwarded"), all_lines("X-Forwarded-For"), all_lines("X-Forwarded-Proto"),
+                                  all_lines("X-Forwarded-Host"), all_lines("X-Real-IP")};
   return request_source(request.remote_addr, transport_.tls(), request.get_header_value("Host"), headers,
                         access_.proxy);
 }
@@ -93,8 +92,9 @@ std::optional<Visitor> Admission::admit(const httplib::Request& request, httplib
   }
   if (request.method == "POST" && !same_secret(sent_form_token, session->csrf_token)) {
     send_html(response, 403,
-              message_page("Out of date", "This form is from an earlier page: open the page again and send it "
-                                          "from there."));
+              message_page("Out of date",
+                           "This form is from an earlier page: open the page again and send it "
+                           "from there."));
     return std::nullopt;
   }
   return Visitor{session->teacher, SignedIn{session->teacher, session->csrf_token}, token};

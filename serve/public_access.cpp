@@ -3,8 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -86,8 +86,8 @@ std::optional<std::pair<std::string, std::optional<int>>> host_and_port(std::str
     }
     if (host.empty()) return std::nullopt;
     for (char c : host) {
-      const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                           c == '-';
+      const bool allowed =
+          (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
       if (!allowed) return std::nullopt;
     }
   }
@@ -180,9 +180,9 @@ RequestSource request_source(std::string_view peer, bool tls, std::string_view h
   if (!proxy || !same_address(peer, *proxy)) return source;
   source.forwarded = true;
   source.through_proxy = true;
-  for (const std::string& named : {address_in(last_item(headers.forwarded_for)),
-                                   address_in(forwarded_value(headers.forwarded, "for")),
-                                   address_in(headers.real_ip)}) {
+  for (const std::string& named :
+       {address_in(last_item(headers.forwarded_for)), address_in(forwarded_value(headers.forwarded, "for")),
+        address_in(headers.real_ip)}) {
     if (!named.empty()) {
       source.address = named;
       break;

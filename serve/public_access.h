@@ -46,22 +46,22 @@ bool same_address(std::string_view one, std::string_view other);
 
 // The headers of a request that a proxy sets, each the values of all its lines joined by ", ".
 struct ForwardingHeaders {
-  std::string forwarded = {};          // Forwarded: for=...;proto=...;host=..., one element for each proxy
-  std::string forwarded_for = {};      // X-Forwarded-For
-  std::string forwarded_proto = {};    // X-Forwarded-Proto
-  std::string forwarded_host = {};     // X-Forwarded-Host
-  std::string real_ip = {};            // X-Real-IP
+  std::string forwarded = {};        // Forwarded: for=...;proto=...;host=..., one element for each proxy
+  std::string forwarded_for = {};    // X-Forwarded-For
+  std::string forwarded_proto = {};  // X-Forwarded-Proto
+  std::string forwarded_host = {};   // X-Forwarded-Host
+  std::string real_ip = {};          // X-Real-IP
 
   bool any() const;
 };
 
 // Where a request came from, as far as the server can know it.
 struct RequestSource {
-  std::string address;     // the client's: the connection's peer, or the one the proxy names
-  bool forwarded = false;  // passed on by the proxy, or carrying a proxy's headers from elsewhere
-  bool https = false;      // reached over HTTPS: the server's own TLS, or the proxy's
+  std::string address;         // the client's: the connection's peer, or the one the proxy names
+  bool forwarded = false;      // passed on by the proxy, or carrying a proxy's headers from elsewhere
+  bool https = false;          // reached over HTTPS: the server's own TLS, or the proxy's
   bool through_proxy = false;  // from the proxy the server was told of
-  std::string host;        // the name it was sent to: from the proxy X-Forwarded-Host, else Host
+  std::string host;            // the name it was sent to: from the proxy X-Forwarded-Host, else Host
 };
 
 // The source of a request that came on a connection from `peer` (under TLS when `tls`), with its

@@ -40,8 +40,8 @@ TEST_F(SignInUnderLoadTest, FiftyTriesSentAtOnceGetNoMoreChecksThanTriesSentInTu
     statuses.push_back(std::async(std::launch::async, [&, guess] {
       httplib::Client browser = client(60s);
       started.wait();
-      auto answer = browser.Post("/sign-in", httplib::Params{{"name", "ms.khan"},
-                                                            {"password", "guess number " + std::to_string(guess)}});
+      auto answer = browser.Post(
+          "/sign-in", httplib::Params{{"name", "ms.khan"}, {"password", "guess number " + std::to_string(guess)}});
       return answer ? answer->status : 0;
     }));
   }
@@ -78,7 +78,8 @@ class ServerRun {
     runner_.join();
   }
   httplib::Result sign_in(const std::string& name, const std::string& password) {
-    return httplib::Client("127.0.0.1", port_).Post("/sign-in", httplib::Params{{"name", name}, {"password", password}});
+    return httplib::Client("127.0.0.1", port_)
+        .Post("/sign-in", httplib::Params{{"name", name}, {"password", password}});
   }
   httplib::Result get(const std::string& path, const std::string& cookie) {
     return httplib::Client("127.0.0.1", port_).Get(path, {{"Cookie", cookie}});
