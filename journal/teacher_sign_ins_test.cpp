@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <thread>
+#include <vector>
+
 #include "journal/teacher_accounts.h"
 #include "runtime/testing/scratch_files.h"
 
@@ -88,6 +91,26 @@ TEST_F(TeacherSignInsTest, CountsChangeInOneStepAndOnlyTheirKeysHashesAreKept) {
   open().forget_sign_in_counts(0, 0, 0);
   open().change_sign_in_counts({"name:ms.khan"}, [&](std::vector<StoredSignInCount>& counts) { seen = counts; });
   EXPECT_EQ(seen[0].failures, 0) << "past the bound, the oldest go";
+}
+
+// Two servers on one accounts file, or the many threads of one, each on a connection of its own.
+TEST_F(TeacherSignInsTest, CountsChangedAtOnceOnManyConnectionsAreAllCounted) {
+  open();
+  std::vector<std::thread> counters;
+  for (int connection = 0; connection < 8; ++connection) {
+    counters.emplace_back([this] {
+      TeacherAccounts accounts = open();
+      for (int failure = 0; failure < 20; ++failure) {
+        accounts.change_sign_in_counts({"name:ms.khan"},
+                                       [](std::vector<StoredSignInCount>& counts) { ++counts[0].failures; });
+      }
+    });
+  }
+  for (std::thread& counter : counters) counter.join();
+  int failures = 0;
+  open().change_sign_in_counts({"name:ms.khan"},
+                               [&](std::vector<StoredSignInCount>& counts) { failures = counts[0].failures; });
+  EXPECT_EQ(failures, 160);
 }
 
 // The accounts as the first format kept them: teachers alone.
