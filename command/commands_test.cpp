@@ -97,6 +97,32 @@ TEST_F(SumforgeCommand, ServeStartsTheServerWithItsOptions) {
   EXPECT_EQ(server_arguments_.size(), 3u);
 }
 
+TEST_F(SumforgeCommand, ServeBehindAProxyTakesItsAddressAndThePagesOrigin) {
+  EXPECT_EQ(run({"serve", "--behind-proxy", "127.0.0.1", "--origin", "https://Sumforge.School.LAN:443/"}).status, 0);
+  EXPECT_EQ(run({"serve", "--origin", "https://sumforge.school.lan:8443", "--behind-proxy", "::1"}).status, 0);
+  EXPECT_EQ(run({"serve", "--origin", "https://sumforge.school.lan"}).status, 0);
+  EXPECT_EQ(server_arguments_,
+            (std::vector<std::vector<std::string>>{
+                {"--listen", "127.0.0.1:8421", "--behind-proxy", "127.0.0.1", "--origin", "https://sumforge.school.lan"},
+                {"--listen", "127.0.0.1:8421", "--behind-proxy", "::1", "--origin", "https://sumforge.school.lan:8443"},
+                {"--listen", "127.0.0.1:8421", "--origin", "https://sumforge.school.lan"},
+            }));
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--behind-proxy", "127.0.0.1"}, "requires"},
+      {{"--behind-proxy", "proxy.school.lan", "--origin", "https://a.lan"}, "is no IPv4 or IPv6 address"},
+      {{"--behind-proxy", "127.0.0.1", "--origin", "https://a.lan/sumforge"}, "is no https://NAME[:PORT]"},
+      {{"--origin", "sumforge.school.lan"}, "is no https://NAME[:PORT]"},
+  };
+  for (const auto& [options, reason] : refused) {
+    std::vector<std::string> arguments = {"serve"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const Result answer = run(arguments);
+    EXPECT_EQ(answer.status, 2) << options.front();
+    EXPECT_NE(answer.errors.find(reason), std::string::npos) << answer.errors;
+  }
+  EXPECT_EQ(server_arguments_.size(), 3u);
+}
+
 // Each refusal: its exit status and the one line that says why.
 TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
   struct Case {

@@ -1,5 +1,6 @@
-// sumforge-serve [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE]: the web server on the
-// worksheet engine, which `sumforge serve` runs in its own place with the options it was given.
+// sumforge-serve [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE] [--behind-proxy ADDR --origin URL]:
+// the web server on the worksheet engine, which `sumforge serve` runs in its own place with the
+// options it was given.
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>

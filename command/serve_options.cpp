@@ -8,6 +8,8 @@ ServeOptions ServeCommandLine::options() const {
   ServeOptions options;
   options.listen = listen;
   if (!tls_certificate.empty() || !tls_key.empty()) options.tls = TlsFiles{tls_certificate, tls_key};
+  if (!behind_proxy.empty()) options.access.proxy = behind_proxy;
+  if (!origin.empty()) options.access.origin = parse_public_origin(origin);
   return options;
 }
 
@@ -32,6 +34,27 @@ void add_serve_options(CLI::App& app, ServeCommandLine& line) {
       app.add_option("--tls-key", line.tls_key, "the certificate's private key (PEM)")->type_name("FILE");
   certificate->needs(key);
   key->needs(certificate);
+  CLI::Option* proxy =
+      app.add_option("--behind-proxy", line.behind_proxy,
+                     "serve behind the reverse proxy at this address, whose forwarding headers (Forwarded, "
+                     "X-Forwarded-For, -Proto, -Host) say whom each request is from")
+          ->type_name("ADDR")
+          ->check(CLI::Validator(
+              [](const std::string& address) {
+                return is_ip_address(address) ? std::string() : "\"" + address + "\" is no IPv4 or IPv6 address";
+              },
+              ""));
+  CLI::Option* origin =
+      app.add_option("--origin", line.origin,
+                     "the page's address in the browser, as https://NAME[:PORT]: forms must come from there")
+          ->type_name("URL")
+          ->check(CLI::Validator(
+              [](const std::string& url) {
+                return parse_public_origin(url) ? std::string()
+                                                : "\"" + url + "\" is no https://NAME[:PORT] (nor http://NAME[:PORT])";
+              },
+              ""));
+  proxy->needs(origin);
 }
 
 std::vector<std::string> serve_arguments(const ServeOptions& options) {
@@ -39,6 +62,8 @@ std::vector<std::string> serve_arguments(const ServeOptions& options) {
   if (options.tls) {
     arguments.insert(arguments.end(), {"--tls-cert", options.tls->certificate, "--tls-key", options.tls->key});
   }
+  if (options.access.proxy) arguments.insert(arguments.end(), {"--behind-proxy", *options.access.proxy});
+  if (options.access.origin) arguments.insert(arguments.end(), {"--origin", options.access.origin->text()});
   return arguments;
 }
 

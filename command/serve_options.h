@@ -13,11 +13,14 @@ struct ServeCommandLine {
   std::string listen = std::string(kDefaultListen);
   std::string tls_certificate;
   std::string tls_key;
+  std::string behind_proxy;
+  std::string origin;
 
   ServeOptions options() const;
 };
 
-// --listen ADDR:PORT, and --tls-cert FILE with --tls-key FILE (each needs the other).
+// --listen ADDR:PORT, --tls-cert FILE with --tls-key FILE (each needs the other), and
+// --behind-proxy ADDR with --origin URL (the first needs the second).
 void add_serve_options(CLI::App& app, ServeCommandLine& line);
 
 // The command line of sumforge-serve for `options`, without the program's name.

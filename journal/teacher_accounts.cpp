@@ -17,7 +17,7 @@ namespace {
 
 // "SFT1" in the file's header: Sumforge's teachers, not some other program's SQLite file.
 constexpr std::int64_t kApplicationId = 0x53465431;
-constexpr std::int64_t kFormatVersion = 1;
+constexpr std::int64_t kFormatVersion = 2;
 constexpr int kBusyMilliseconds = 5000;
 
 constexpr std::string_view kSchema = R"sql(
@@ -28,6 +28,25 @@ CREATE TABLE teacher (
   added_at INTEGER NOT NULL,
   password_set_at INTEGER NOT NULL
 );
+)sql";
+
+// Format 2: what the page keeps of its sessions and of failed sign-ins, hashed.
+constexpr std::string_view kSignInSchema = R"sql(
+CREATE TABLE session (
+  token_hash BLOB PRIMARY KEY,  -- BLAKE2b of the cookie's token, which is never kept
+  teacher TEXT NOT NULL,
+  stamp TEXT NOT NULL,          -- the teacher's at sign-in: a new password ends the session
+  started_at INTEGER NOT NULL,  -- milliseconds since 1970
+  used_at INTEGER NOT NULL
+);
+CREATE INDEX session_by_use ON session (used_at);
+CREATE TABLE sign_in_count (
+  key_hash BLOB PRIMARY KEY,    -- BLAKE2b of "name:NAME" or "address:ADDRESS"
+  failures INTEGER NOT NULL,
+  next_try_at INTEGER NOT NULL,
+  last_failure_at INTEGER NOT NULL
+);
+CREATE INDEX sign_in_count_by_failure ON sign_in_count (last_failure_at);
 )sql";
 
 void start_sodium() {
@@ -130,6 +149,7 @@ void TeacherAccounts::check_format() {
     database_.execute("BEGIN IMMEDIATE");
     if (pragma("SELECT count(*) FROM sqlite_schema") == 0) {
       database_.execute(kSchema);
+      database_.execute(kSignInSchema);
       database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
       database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
     }
@@ -141,6 +161,17 @@ void TeacherAccounts::check_format() {
     database_.fail("made by a newer Sumforge (format " + std::to_string(version) + ", this one reads " +
                    std::to_string(kFormatVersion) + ")");
   }
+  if (version < kFormatVersion) add_sign_in_tables();
+}
+
+void TeacherAccounts::add_sign_in_tables() {
+  // Read again in the write transaction: another program may have added them since.
+  in_transaction(database_, [this] {
+    SqliteStatement version(database_, "PRAGMA user_version");
+    if (version.step() && version.integer(0) >= kFormatVersion) return;
+    database_.execute(kSignInSchema);
+    database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
+  });
 }
 
 std::optional<std::string> TeacherAccounts::account_name(std::string_view name) {
@@ -237,6 +268,105 @@ std::optional<std::string> TeacherAccounts::stamp(std::string_view name) {
   select.bind_text(1, *account);
   if (!select.step()) return std::nullopt;
   return select.bytes(0);
+}
+
+namespace {
+
+std::string key_hash(std::string_view key) {
+  start_sodium();
+  std::array<unsigned char, crypto_generichash_BYTES> hash{};
+  crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(key.data()), key.size(), nullptr,
+                     0);
+  return std::string(reinterpret_cast<const char*>(hash.data()), hash.size());
+}
+
+}  // namespace
+
+void TeacherAccounts::add_session(std::string_view key, const StoredSession& session, std::int64_t unused_before,
+                                  std::int64_t started_before, std::size_t most) {
+  in_transaction(database_, [&] {
+    SqliteStatement ended(database_, "DELETE FROM session WHERE used_at < ?1 OR started_at < ?2");
+    ended.bind(1, unused_before).bind(2, started_before);
+    ended.step();
+    SqliteStatement least_used(database_,
+                               "DELETE FROM session WHERE token_hash IN (SELECT token_hash FROM session "
+                               "ORDER BY used_at LIMIT max(0, (SELECT count(*) FROM session) - ?1 + 1))");
+    least_used.bind(1, static_cast<std::int64_t>(most));
+    least_used.step();
+    SqliteStatement insert(database_,
+                           "INSERT OR REPLACE INTO session (token_hash, teacher, stamp, started_at, used_at) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5)");
+    insert.bind_blob(1, key).bind_text(2, session.teacher).bind_text(3, session.stamp);
+    insert.bind(4, session.started_at).bind(5, session.used_at);
+    insert.step();
+  });
+}
+
+std::optional<StoredSession> TeacherAccounts::session(std::string_view key) {
+  SqliteStatement select(database_, "SELECT teacher, stamp, started_at, used_at FROM session WHERE token_hash = ?1");
+  select.bind_blob(1, key);
+  if (!select.step()) return std::nullopt;
+  return StoredSession{select.bytes(0), select.bytes(1), select.integer(2), select.integer(3)};
+}
+
+void TeacherAccounts::session_used(std::string_view key, std::int64_t at) {
+  SqliteStatement update(database_, "UPDATE session SET used_at = max(used_at, ?2) WHERE token_hash = ?1");
+  update.bind_blob(1, key).bind(2, at);
+  update.step();
+}
+
+void TeacherAccounts::end_session(std::string_view key) {
+  SqliteStatement erase(database_, "DELETE FROM session WHERE token_hash = ?1");
+  erase.bind_blob(1, key);
+  erase.step();
+}
+
+void TeacherAccounts::change_sign_in_counts(const std::vector<std::string>& keys,
+                                            const std::function<void(std::vector<StoredSignInCount>&)>& change) {
+  std::vector<std::string> hashes;
+  for (const std::string& key : keys) hashes.push_back(key_hash(key));
+  in_transaction(database_, [&] {
+    std::vector<StoredSignInCount> counts;
+    SqliteStatement select(database_,
+                           "SELECT failures, next_try_at, last_failure_at FROM sign_in_count WHERE key_hash = ?1");
+    for (const std::string& hash : hashes) {
+      select.reset();
+      select.bind_blob(1, hash);
+      counts.push_back(
+          select.step() ? StoredSignInCount{static_cast<int>(select.integer(0)), select.integer(1), select.integer(2)}
+                        : StoredSignInCount{});
+    }
+    change(counts);
+    SqliteStatement keep(database_,
+                         "INSERT OR REPLACE INTO sign_in_count (key_hash, failures, next_try_at, last_failure_at) "
+                         "VALUES (?1, ?2, ?3, ?4)");
+    SqliteStatement drop(database_, "DELETE FROM sign_in_count WHERE key_hash = ?1");
+    for (std::size_t i = 0; i < hashes.size() && i < counts.size(); ++i) {
+      if (counts[i].failures <= 0) {
+        drop.reset();
+        drop.bind_blob(1, hashes[i]);
+        drop.step();
+        continue;
+      }
+      keep.reset();
+      keep.bind_blob(1, hashes[i]).bind(2, counts[i].failures).bind(3, counts[i].next_try_at);
+      keep.bind(4, counts[i].last_failure_at);
+      keep.step();
+    }
+  });
+}
+
+void TeacherAccounts::forget_sign_in_counts(std::int64_t now, std::int64_t quiet_since, std::size_t most) {
+  in_transaction(database_, [&] {
+    SqliteStatement quiet(database_, "DELETE FROM sign_in_count WHERE next_try_at <= ?1 AND last_failure_at < ?2");
+    quiet.bind(1, now).bind(2, quiet_since);
+    quiet.step();
+    SqliteStatement oldest(database_,
+                           "DELETE FROM sign_in_count WHERE key_hash IN (SELECT key_hash FROM sign_in_count "
+                           "ORDER BY last_failure_at LIMIT max(0, (SELECT count(*) FROM sign_in_count) - ?1))");
+    oldest.bind(1, static_cast<std::int64_t>(most));
+    oldest.step();
+  });
 }
 
 }  // namespace sumforge

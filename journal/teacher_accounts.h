@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,22 @@ struct SignedInTeacher {
   std::string stamp;
 
   bool operator==(const SignedInTeacher&) const = default;
+};
+
+// A session of the page, as the accounts keep it: under a hash of its cookie's token (never the
+// token), its times in milliseconds since 1970.
+struct StoredSession {
+  std::string teacher;
+  std::string stamp;
+  std::int64_t started_at = 0;
+  std::int64_t used_at = 0;
+};
+
+// The count of failed sign-ins for one name or address, its times in milliseconds since 1970.
+struct StoredSignInCount {
+  int failures = 0;
+  std::int64_t next_try_at = 0;
+  std::int64_t last_failure_at = 0;
 };
 
 struct TeacherAccount {
@@ -78,8 +95,29 @@ class TeacherAccounts {
   // nullopt when there is no such teacher. A session holds it, and ends when it changes.
   std::optional<std::string> stamp(std::string_view name);
 
+  // The page's sessions, so that a restart of the server signs no one out; `key` is a hash of the
+  // session's token. Before one is added, the sessions last used before `unused_before` or started
+  // before `started_before` go, then the least recently used while `most` are kept.
+  void add_session(std::string_view key, const StoredSession& session, std::int64_t unused_before,
+                   std::int64_t started_before, std::size_t most);
+  std::optional<StoredSession> session(std::string_view key);
+  void session_used(std::string_view key, std::int64_t at);
+  void end_session(std::string_view key);
+
+  // The counts of failed sign-ins, so that a restart clears no wait; a hash of each key ("name:..."
+  // or "address:...") is kept, never the key. Reads those of `keys` (a count of none where there is
+  // none), lets `change` change them, and keeps what it leaves (a count of no failures goes), in
+  // one write transaction: two servers counting at once both count.
+  void change_sign_in_counts(const std::vector<std::string>& keys,
+                             const std::function<void(std::vector<StoredSignInCount>&)>& change);
+  // Drops the counts whose wait is over at `now` and whose last failure was before `quiet_since`;
+  // then, while more than `most` are kept, those whose last failure is the oldest.
+  void forget_sign_in_counts(std::int64_t now, std::int64_t quiet_since, std::size_t most);
+
  private:
   void check_format();
+  // Format 1 had the accounts alone; format 2 adds the sessions and the sign-in counts.
+  void add_sign_in_tables();
 
   SqliteDatabase database_;
 };

@@ -18,6 +18,7 @@ sumforge_packages=(
   libpango1.0-dev fonts-sil-andika libtomlplusplus-dev
   xvfb stterm xterm xdotool python3-xlib
   libicu-dev
+  nginx
 )
 
 sumforge_missing_packages() {

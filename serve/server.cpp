@@ -22,6 +22,7 @@
 
 #include "runtime/calendar_day.h"
 #include "runtime/minutes_seconds.h"
+#include "serve/admission.h"
 #include "serve/class_forms.h"
 #include "serve/class_pages.h"
 #include "serve/form.h"
@@ -29,25 +30,17 @@
 #include "serve/pages.h"
 #include "serve/practice_form.h"
 #include "serve/practice_page.h"
+#include "serve/responses.h"
 #include "serve/sign_in.h"
 #include "serve/transport.h"
 
 namespace sumforge {
 namespace {
 
-// No script, no frames, nothing fetched from elsewhere; forms post back here only.
-constexpr char kContentSecurityPolicy[] =
-    "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; base-uri 'none'; "
-    "frame-ancestors 'none'";
 constexpr std::string_view kOtherHost =
     "This server does not answer to that name: open the address that sumforge serve printed when it started.";
 constexpr std::string_view kSetGone =
     "This server no longer holds that set: make it again, or reprint its sheets from the list of recent sets.";
-constexpr std::string_view kNoAccounts =
-    "No teacher has an account yet, so this page serves only the computer it runs on. To open it to "
-    "colleagues, make an account there first: sumforge teacher add NAME";
-// Password hashes at once: each takes 64 MiB for a tenth of a second or so.
-constexpr std::ptrdiff_t kHashesAtOnce = 4;
 // Practice previews at once, and their size: a sheet drawn and its first page rendered, some tens
 // of milliseconds each, at 60 dots an inch a picture of 510 by 660 for Letter.
 constexpr std::ptrdiff_t kPreviewsAtOnce = 4;
@@ -55,7 +48,6 @@ constexpr double kPracticePreviewDpi = 60;
 // A preview's address holds the form's values; past this length (some way below what the server
 // reads of a request line), the page shows no preview.
 constexpr std::size_t kLongestPreviewAddress = 7000;
-constexpr std::size_t kLongestName = 64;
 
 // Every path the server answers, with the method it takes there.
 struct Route {
@@ -120,12 +112,6 @@ std::string query_of(const std::vector<std::pair<std::string, std::string>>& fie
   return query;
 }
 
-void send_html(httplib::Response& response, int status, const std::string& html) {
-  response.status = status;
-  response.set_header("Content-Security-Policy", kContentSecurityPolicy);
-  response.set_content(html, "text/html; charset=utf-8");
-}
-
 void send_pdf(httplib::Response& response, const std::string& pdf, const std::string& file_name) {
   response.set_header("Content-Disposition", "inline; filename=\"" + file_name + "\"");
   response.set_content(pdf, "application/pdf");
@@ -149,35 +135,6 @@ std::optional<int> number_in(std::string_view text, int low, int high) {
     return std::nullopt;
   }
   return number;
-}
-
-// Holds one of a semaphore's slots while it lives.
-template <typename Semaphore>
-struct Slot {
-  explicit Slot(Semaphore& slots) : slots(slots) { slots.acquire(); }
-  ~Slot() { slots.release(); }
-  Slot(const Slot&) = delete;
-  Slot& operator=(const Slot&) = delete;
-  Semaphore& slots;
-};
-
-std::string_view status_heading(int status) {
-  switch (status) {
-    case 400:
-      return "Bad request";
-    case 404:
-      return "Not found";
-    case 403:
-      return "Refused";
-    case 405:
-      return "Method not allowed";
-    case 413:
-      return "Too much sent";
-    case 421:
-      return "Not this server";
-    default:
-      return "Request failed";
-  }
 }
 
 void send_not_found(httplib::Response& response) {
@@ -256,26 +213,16 @@ std::string address_url(const ListenAddress& address, bool tls) {
          std::to_string(address.port) + "/";
 }
 
-// Who sent a request that may have the page: a teacher in their session, or with no accounts
-// someone at this computer.
-struct Visitor {
-  Viewer teacher;
-  SignedInOrNot signed_in;
-  std::string token;  // the session's, for signing out
-};
-
 struct WorksheetServer::State {
   State(WorksheetService& service, std::ostream& errors, const ServerLimits& limits,
-        const std::optional<TlsFiles>& tls_files)
+        const std::optional<TlsFiles>& tls_files, const PublicAccess& access)
       : service(service),
         errors(errors),
         limits(limits),
         made(limits.kept_sets, limits.kept_bytes),
-        sessions(limits.sessions, limits.clock),
-        throttle(limits.sign_in_throttle, limits.clock),
         transport(limits, tls_files, errors),
         http(transport.http()),
-        tls(transport.tls()) {
+        admission(service, limits, transport, access) {
     for (const Route& route : kRoutes) route_paths.emplace_back(std::string(route.pattern));
     add_routes();
   }
@@ -285,9 +232,6 @@ struct WorksheetServer::State {
   void add_routes();
   // A route that needs a session once there are accounts.
   std::function<void(const httplib::Request&, httplib::Response&)> guarded(Handler handler);
-  std::optional<Visitor> admit(const httplib::Request& request, httplib::Response& response);
-  std::optional<Session> session_of(const httplib::Request& request, std::string& token);
-  bool from_this_computer(const httplib::Request& request) const;
   // The form, and under it the visitor's newest sets or, when the journal cannot be read, why.
   std::string form_with_recent(const FormValues& values, const std::optional<Refusal>& refusal, const Visitor& visitor);
   void show_form(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
@@ -323,12 +267,8 @@ struct WorksheetServer::State {
                    const Visitor& visitor);
   void send_progress(const std::string& name, httplib::Response& response, const Visitor& visitor);
   void no_such_class(httplib::Response& response, const std::string& name);
-  void show_sign_in(const httplib::Request& request, httplib::Response& response);
-  void sign_in(const httplib::Request& request, httplib::Response& response);
   std::shared_ptr<const MadeSet> made_set_of(const httplib::Request& request, const Visitor& visitor);
   void report(const httplib::Request& request, const std::string& what);
-  // Under TLS, or when told the server is reached through HTTPS, the cookie goes back over TLS only.
-  bool secure_cookies() const { return tls || limits.secure_cookies; }
   std::vector<RecentSet> recent(const Visitor& visitor) {
     return service.sets({visitor.teacher, std::nullopt, 0, static_cast<std::size_t>(std::max(limits.recent_sets, 0))});
   }
@@ -338,13 +278,10 @@ struct WorksheetServer::State {
   std::mutex errors_mutex;
   const ServerLimits limits;
   MadeSetStore made;
-  SessionStore sessions;
-  SignInThrottle throttle;
-  std::counting_semaphore<kHashesAtOnce> hashing{kHashesAtOnce};
   std::counting_semaphore<kPreviewsAtOnce> previewing{kPreviewsAtOnce};
   Transport transport;
   httplib::Server& http;
-  const bool tls;                       // HTTPS only: the browser sends secure cookies
+  Admission admission;
   std::vector<std::regex> route_paths;  // kRoutes' patterns
 };
 
@@ -357,7 +294,8 @@ void WorksheetServer::State::add_routes() {
   // A known path asked with another method is refused before routing, which would call it not found;
   // a POST from another site is refused before it does anything.
   http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    if (std::optional<int> refused = transport.host_refusal(request)) {
+    const RequestSource source = admission.source_of(request);
+    if (std::optional<int> refused = admission.host_refusal(request, source)) {
       send_html(response, *refused,
                 message_page(status_heading(*refused), *refused == 421 ? kOtherHost : "The request names no host."));
       return httplib::Server::HandlerResponse::Handled;
@@ -374,9 +312,7 @@ void WorksheetServer::State::add_routes() {
       send_other_method(response, allowed);
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (request.method == "POST" && !sent_from_this_site(request.get_header_value("Origin"),
-                                                         request.get_header_value("Referer"),
-                                                         request.get_header_value("Host"))) {
+    if (request.method == "POST" && !admission.sent_from_the_page(request, source)) {
       send_html(response, 403,
                 message_page(status_heading(403), "This form was sent from another site: use this page's own."));
       return httplib::Server::HandlerResponse::Handled;
@@ -407,10 +343,10 @@ void WorksheetServer::State::add_routes() {
   http.Get("/style\\.css", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(std::string(style_sheet()), "text/css; charset=utf-8");
   });
-  http.Get("/sign-in",
-           [this](const httplib::Request& request, httplib::Response& response) { show_sign_in(request, response); });
-  http.Post("/sign-in",
-            [this](const httplib::Request& request, httplib::Response& response) { sign_in(request, response); });
+  http.Get("/sign-in", [this](const httplib::Request&, httplib::Response& response) { admission.show_sign_in(response); });
+  http.Post("/sign-in", [this](const httplib::Request& request, httplib::Response& response) {
+    admission.sign_in(request, response);
+  });
   http.Get("/", guarded(&State::show_form));
   http.Post("/make", guarded(&State::make));
   http.Get(std::string(kMadePattern), guarded(&State::show_made));
@@ -450,7 +386,11 @@ void WorksheetServer::State::post_class_page(const httplib::Request& request, ht
 
 std::function<void(const httplib::Request&, httplib::Response&)> WorksheetServer::State::guarded(Handler handler) {
   return [this, handler](const httplib::Request& request, httplib::Response& response) {
-    if (std::optional<Visitor> visitor = admit(request, response)) (this->*handler)(request, response, *visitor);
+    const std::string sent_form_token =
+        request.method == "POST" ? sent_field(sent_fields(request), std::string(kCsrfField)) : "";
+    if (std::optional<Visitor> visitor = admission.admit(request, response, sent_form_token)) {
+      (this->*handler)(request, response, *visitor);
+    }
   };
 }
 
@@ -461,55 +401,6 @@ std::string WorksheetServer::State::form_with_recent(const FormValues& values, c
   } catch (const std::exception& fault) {
     return form_page(values, refusal, {}, visitor.signed_in, fault.what());
   }
-}
-
-bool WorksheetServer::State::from_this_computer(const httplib::Request& request) const {
-  // A request a proxy passed on comes from wherever the proxy took it.
-  for (const char* forwarded : {"Forwarded", "X-Forwarded-For", "X-Real-IP"}) {
-    if (request.has_header(forwarded)) return false;
-  }
-  return is_loopback_address(request.remote_addr);
-}
-
-std::optional<Session> WorksheetServer::State::session_of(const httplib::Request& request, std::string& token) {
-  std::optional<std::string> cookie =
-      cookie_value(request.get_header_value("Cookie"), session_cookie_name(secure_cookies()));
-  if (!cookie) return std::nullopt;
-  token = *cookie;
-  std::optional<Session> session = sessions.find(token);
-  if (!session) return std::nullopt;
-  // A new password, or the account removed, ends every session it had.
-  if (service.teacher_stamp(session->teacher) != session->stamp) {
-    sessions.end(token);
-    return std::nullopt;
-  }
-  return session;
-}
-
-std::optional<Visitor> WorksheetServer::State::admit(const httplib::Request& request, httplib::Response& response) {
-  if (!service.has_teachers()) {
-    if (from_this_computer(request)) return Visitor{};
-    send_html(response, 403, message_page(status_heading(403), kNoAccounts));
-    return std::nullopt;
-  }
-  std::string token;
-  std::optional<Session> session = session_of(request, token);
-  if (!session) {
-    if (request.method == "POST") {
-      send_html(response, 403, message_page("Signed out", "Sign in first, then send the form again."));
-    } else {
-      response.set_redirect("/sign-in", 303);
-    }
-    return std::nullopt;
-  }
-  if (request.method == "POST" &&
-      !same_secret(sent_field(sent_fields(request), std::string(kCsrfField)), session->csrf_token)) {
-    send_html(response, 403,
-              message_page("Out of date", "This form is from an earlier page: open the page again and send it "
-                                          "from there."));
-    return std::nullopt;
-  }
-  return Visitor{session->teacher, SignedIn{session->teacher, session->csrf_token}, token};
 }
 
 void WorksheetServer::State::show_form(const httplib::Request& request, httplib::Response& response,
@@ -648,12 +539,9 @@ void WorksheetServer::State::reprint(const httplib::Request& request, httplib::R
   send_html(response, 404, message_page("No such set", "There is no set " + id_text + " of yours to reprint."));
 }
 
-void WorksheetServer::State::sign_out(const httplib::Request&, httplib::Response& response, const Visitor& visitor) {
-  if (!visitor.token.empty()) {
-    sessions.end(visitor.token);
-    response.set_header("Set-Cookie", session_cookie(secure_cookies(), "", 0));
-  }
-  response.set_redirect(visitor.token.empty() ? "/" : "/sign-in", 303);
+void WorksheetServer::State::sign_out(const httplib::Request& request, httplib::Response& response,
+                                      const Visitor& visitor) {
+  admission.sign_out(request, response, visitor);
 }
 
 std::string WorksheetServer::State::practice_html(const PracticeFormValues& values,
@@ -925,59 +813,14 @@ void WorksheetServer::State::send_progress(const std::string& name, httplib::Res
   send_pdf(response, *pdf, "sumforge-progress.pdf");
 }
 
-void WorksheetServer::State::show_sign_in(const httplib::Request&, httplib::Response& response) {
-  if (!service.has_teachers()) {
-    send_html(response, 200, message_page("No sign-in here", kNoAccounts));
-    return;
-  }
-  send_html(response, 200, sign_in_page("", ""));
-}
-
-void WorksheetServer::State::sign_in(const httplib::Request& request, httplib::Response& response) {
-  if (!service.has_teachers()) {
-    send_html(response, 403, message_page("No sign-in here", kNoAccounts));
-    return;
-  }
-  // No name is longer: the throttle keeps no more of one.
-  const std::string name = request.get_param_value("name").substr(0, kLongestName + 1);
-  const std::string password = request.get_param_value("password");
-  const std::chrono::seconds wait = throttle.wait(name, request.remote_addr);
-  if (wait.count() > 0) {
-    response.set_header("Retry-After", std::to_string(wait.count()));
-    send_html(response, 429,
-              sign_in_page(name, "Too many failed sign-ins: try again in " + std::to_string(wait.count()) + " s."));
-    return;
-  }
-  std::optional<TeacherSignIn> signed_in;
-  {
-    const Slot slot(hashing);
-    signed_in = service.sign_in(name, password);
-  }
-  if (!signed_in) {
-    throttle.failed(name, request.remote_addr);
-    send_html(response, 401, sign_in_page(name, "Wrong name or password."));
-    return;
-  }
-  throttle.succeeded(name, request.remote_addr);
-  // A new session at every sign-in, so that a token planted before it is worth nothing after.
-  if (std::optional<std::string> old =
-          cookie_value(request.get_header_value("Cookie"), session_cookie_name(secure_cookies()))) {
-    sessions.end(*old);
-  }
-  // The session is the account's, as the account spells its name.
-  const std::string token = sessions.start(signed_in->teacher, signed_in->stamp);
-  response.set_header("Set-Cookie", session_cookie(secure_cookies(), token, limits.sessions.lifetime.count()));
-  response.set_redirect("/", 303);
-}
-
 void WorksheetServer::State::report(const httplib::Request& request, const std::string& what) {
   std::lock_guard lock(errors_mutex);
   errors << "sumforge serve: " << request.method << " " << request.path << ": " << what << std::endl;
 }
 
 WorksheetServer::WorksheetServer(WorksheetService& service, std::ostream& errors, const ServerLimits& limits,
-                                 const std::optional<TlsFiles>& tls)
-    : state_(std::make_unique<State>(service, errors, limits, tls)) {}
+                                 const std::optional<TlsFiles>& tls, const PublicAccess& access)
+    : state_(std::make_unique<State>(service, errors, limits, tls, access)) {}
 
 WorksheetServer::~WorksheetServer() = default;
 
@@ -995,7 +838,8 @@ int serve(WorksheetService& service, const ServeOptions& options, std::ostream& 
            << options.listen << std::endl;
     return kServeBadArguments;
   }
-  if (const std::string refusal = refusal_to_serve(service, address->host); !refusal.empty()) {
+  if (const std::string refusal = refusal_to_serve(service, address->host, options.access.proxy.has_value());
+      !refusal.empty()) {
     errors << "sumforge serve: " << refusal << std::endl;
     return kServeFailed;
   }
@@ -1009,7 +853,7 @@ int serve(WorksheetService& service, const ServeOptions& options, std::ostream& 
 
   std::optional<WorksheetServer> server;
   try {
-    server.emplace(service, errors, limits, options.tls);
+    server.emplace(service, errors, limits, options.tls, options.access);
   } catch (const TlsRefused& refusal) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errors << "sumforge serve: " << refusal.what() << std::endl;
@@ -1063,7 +907,7 @@ int serve(WorksheetService& service, const ServeOptions& options, std::ostream& 
 
 int serve(WorksheetService& service, std::string_view listen, std::ostream& out, std::ostream& errors,
           const ServerLimits& limits) {
-  return serve(service, ServeOptions{std::string(listen), std::nullopt}, out, errors, limits);
+  return serve(service, ServeOptions{std::string(listen), std::nullopt, {}}, out, errors, limits);
 }
 
 }  // namespace sumforge

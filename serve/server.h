@@ -1,13 +1,15 @@
 // sumforge serve: the make form in a browser, on the school network if asked. An HTTP server in
 // the process (Debian's cpp-httplib, each request on a thread of its pool) in front of a
-// WorksheetService; it holds nothing of its own but the PDFs of the sets made lately and the
-// sessions of the teachers signed in, in memory.
+// WorksheetService; it holds nothing of its own but the PDFs of the sets made lately, in memory.
+// The sessions of the teachers signed in and the counts of failed sign-ins are the service's to
+// keep (the engine's in the teachers' accounts), so that a restart signs no one out.
 //
 // Once any teacher has an account, every route but the sign-in page and the style sheet needs a
 // session, and shows and reprints that teacher's own sets and classes only. With no account, the
-// page is for this computer alone (loopback), needs no sign-in and shows every set, and the classes
-// of no teacher. Every POST must come from
-// the page itself (Origin or Referer), and in a session carry its CSRF token.
+// page is for this computer alone (loopback, and not through a proxy), needs no sign-in and shows
+// every set, and the classes of no teacher. Every POST must come from the page itself (Origin or
+// Referer), and in a session carry its CSRF token. Behind a reverse proxy (PublicAccess), the
+// proxy's forwarding headers say whom a request is from.
 //
 // Routes:
 //   GET  /                          the form, prefilled from the service or the query, and the recent sets
@@ -38,6 +40,7 @@
 #include <string>
 #include <string_view>
 
+#include "serve/public_access.h"
 #include "serve/sessions.h"
 #include "service/worksheet_service.h"
 
@@ -71,6 +74,7 @@ class TlsRefused : public std::runtime_error {
 struct ServeOptions {
   std::string listen = std::string(kDefaultListen);
   std::optional<TlsFiles> tls;
+  PublicAccess access;
 };
 
 struct ServerLimits {
@@ -81,10 +85,9 @@ struct ServerLimits {
   std::size_t kept_bytes = 256 * 1024 * 1024;
   int recent_sets = 20;  // the teacher's newest sets, listed under the form
   std::size_t sets_a_page = 25;  // on the list of all their sets
-  bool secure_cookies = false;   // reached through HTTPS (a proxy): the cookie goes back over TLS only; always under TLS
   SessionPolicy sessions;
   ThrottlePolicy sign_in_throttle;
-  SteadyClock clock = std::chrono::steady_clock::now;  // the sessions' and the throttle's
+  WallClock clock = std::chrono::system_clock::now;  // the sessions' and the throttle's
   // A connection's request arrives whole within this time of its waiting for it, or the
   // connection is closed; an idle connection waits this long for its next request.
   std::chrono::milliseconds request_time{5000};
@@ -97,7 +100,7 @@ class WorksheetServer {
   // Faults of the service are reported on `errors`, one line each, as well as to the browser.
   // With `tls`, it serves HTTPS only; throws TlsRefused when its files cannot be used.
   WorksheetServer(WorksheetService& service, std::ostream& errors, const ServerLimits& limits = {},
-                  const std::optional<TlsFiles>& tls = std::nullopt);
+                  const std::optional<TlsFiles>& tls = std::nullopt, const PublicAccess& access = {});
   ~WorksheetServer();
   WorksheetServer(const WorksheetServer&) = delete;
   WorksheetServer& operator=(const WorksheetServer&) = delete;

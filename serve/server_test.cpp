@@ -512,10 +512,9 @@ TEST_F(ServerTest, WithNoAccountOnlyThisComputerIsServed) {
 // The clock of the sessions and the throttle, which a test moves on.
 std::atomic<long> seconds_passed{0};
 
-ServerLimits limits_on_a_test_clock(bool secure_cookies = false) {
+ServerLimits limits_on_a_test_clock() {
   ServerLimits limits;
-  limits.secure_cookies = secure_cookies;
-  limits.clock = [] { return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds_passed.load())); };
+  limits.clock = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(seconds_passed.load())); };
   return limits;
 }
 

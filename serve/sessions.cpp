@@ -1,5 +1,7 @@
 #include "serve/sessions.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sodium.h>
 
 #include <algorithm>
@@ -12,19 +14,40 @@
 namespace sumforge {
 namespace {
 
-// A name's count, whatever its case: every spelling that signs in to one account counts as one.
-std::string name_key(std::string_view name) { return "name:" + name_match_key(name); }
+// A session's last use is written down again only this long after the last time, not at every
+// request: it ends after hours unused.
+constexpr std::chrono::minutes kUseRecordedEvery{1};
 
 void start_sodium() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
 }
 
-// What the store keeps of a token: a leak of the server's memory gives no cookie to present.
+// What the records keep of a token: a leak of them gives no cookie to present.
 std::string token_hash(std::string_view token) {
+  start_sodium();
   std::array<unsigned char, crypto_generichash_BYTES> hash{};
   crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(token.data()), token.size(),
                      nullptr, 0);
   return std::string(reinterpret_cast<const char*>(hash.data()), hash.size());
+}
+
+// The session's form token: the cookie's token is the key of a hash, so that only who holds the
+// cookie can tell it, and it is kept nowhere.
+std::string csrf_token_of(std::string_view token) {
+  start_sodium();
+  constexpr std::string_view kPurpose = "sumforge form token";
+  std::array<unsigned char, 32> hash{};
+  crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(kPurpose.data()),
+                     kPurpose.size(), reinterpret_cast<const unsigned char*>(token.data()),
+                     std::min(token.size(), std::size_t{crypto_generichash_KEYBYTES_MAX}));
+  std::array<char, 2 * 32 + 1> hex{};
+  sodium_bin2hex(hex.data(), hex.size(), hash.data(), hash.size());
+  return hex.data();
+}
+
+// A name's count, whatever its case: every spelling that signs in to one account counts as one.
+std::vector<std::string> count_keys(std::string_view name, std::string_view address) {
+  return {"name:" + name_match_key(name), "address:" + throttled_address(address)};
 }
 
 }  // namespace
@@ -43,68 +66,37 @@ bool same_secret(std::string_view a, std::string_view b) {
   return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-SessionStore::SessionStore(const SessionPolicy& policy, SteadyClock clock) : policy_(policy), clock_(std::move(clock)) {}
+SessionStore::SessionStore(const SessionPolicy& policy, WallClock clock, SignInRecords& records)
+    : policy_(policy), clock_(std::move(clock)), records_(records) {}
 
 std::string SessionStore::start(const std::string& teacher, const std::string& stamp) {
   std::string token = random_hex(32);
-  const auto now = clock_();
-  Held held{{teacher, stamp, random_hex(32)}, now, now};
-  std::lock_guard lock(mutex_);
-  if (sessions_.size() >= policy_.most_sessions) {
-    std::erase_if(sessions_, [&](const auto& entry) {
-      return now - entry.second.used > policy_.idle || now - entry.second.started > policy_.lifetime;
-    });
-  }
-  while (sessions_.size() >= policy_.most_sessions) {
-    sessions_.erase(std::min_element(sessions_.begin(), sessions_.end(), [](const auto& a, const auto& b) {
-      return a.second.used < b.second.used;
-    }));
-  }
-  sessions_.emplace(token_hash(token), std::move(held));
+  const WallTime now = clock_();
+  records_.add_session(token_hash(token), {teacher, stamp, now, now}, now - policy_.idle, now - policy_.lifetime,
+                       policy_.most_sessions);
   return token;
 }
 
 std::optional<Session> SessionStore::find(std::string_view token) {
   const std::string key = token_hash(token);
-  const auto now = clock_();
-  std::lock_guard lock(mutex_);
-  auto found = sessions_.find(key);
-  if (found == sessions_.end()) return std::nullopt;
-  Held& held = found->second;
-  if (now - held.used > policy_.idle || now - held.started > policy_.lifetime) {
-    sessions_.erase(found);
+  const WallTime now = clock_();
+  std::optional<KeptSession> kept = records_.session(key);
+  if (!kept) return std::nullopt;
+  if (now - kept->used > policy_.idle || now - kept->started > policy_.lifetime) {
+    records_.end_session(key);
     return std::nullopt;
   }
-  held.used = now;
-  return held.session;
+  if (now - kept->used >= kUseRecordedEvery) records_.session_used(key, now);
+  return Session{kept->teacher, kept->stamp, csrf_token_of(token)};
 }
 
-void SessionStore::end(std::string_view token) {
-  const std::string key = token_hash(token);
-  std::lock_guard lock(mutex_);
-  sessions_.erase(key);
-}
+void SessionStore::end(std::string_view token) { records_.end_session(token_hash(token)); }
 
-SignInThrottle::SignInThrottle(const ThrottlePolicy& policy, SteadyClock clock)
-    : policy_(policy), clock_(std::move(clock)) {}
+SignInThrottle::SignInThrottle(const ThrottlePolicy& policy, WallClock clock, SignInRecords& records)
+    : policy_(policy), clock_(std::move(clock)), records_(records) {}
 
-std::chrono::seconds SignInThrottle::wait_for(const std::string& key, std::chrono::steady_clock::time_point now) {
-  auto found = counts_.find(key);
-  if (found == counts_.end() || found->second.next_try <= now) return std::chrono::seconds(0);
-  // Rounded up: "try again in 0 s" would be refused once more.
-  return std::chrono::ceil<std::chrono::seconds>(found->second.next_try - now);
-}
-
-std::chrono::seconds SignInThrottle::wait(std::string_view name, std::string_view address) {
-  const auto now = clock_();
-  std::lock_guard lock(mutex_);
-  return std::max(wait_for(name_key(name), now), wait_for("address:" + std::string(address), now));
-}
-
-void SignInThrottle::count_failure(const std::string& key, std::chrono::seconds most) {
-  const auto now = clock_();
-  Count& count = counts_[key];
-  if (count.failures > 0 && now - count.last_failure > policy_.forgotten_after) count = Count{};
+void SignInThrottle::count_failure(SignInCount& count, std::chrono::seconds most, WallTime now) const {
+  if (count.failures > 0 && now - count.last_failure > policy_.forgotten_after) count = SignInCount{};
   ++count.failures;
   count.last_failure = now;
   const int past_free = count.failures - policy_.free_failures;
@@ -115,29 +107,41 @@ void SignInThrottle::count_failure(const std::string& key, std::chrono::seconds 
   count.next_try = now + delay;
 }
 
-void SignInThrottle::forget_old(std::chrono::steady_clock::time_point now) {
-  if (counts_.size() < policy_.most_kept) return;
-  std::erase_if(counts_, [&](const auto& entry) {
-    return entry.second.next_try <= now && now - entry.second.last_failure > policy_.forgotten_after;
+std::chrono::seconds SignInThrottle::start_try(std::string_view name, std::string_view address) {
+  const WallTime now = clock_();
+  records_.forget_counts(now, now - policy_.forgotten_after, policy_.most_kept);
+  std::chrono::seconds wait{0};
+  records_.change_counts(count_keys(name, address), [&](std::vector<SignInCount>& counts) {
+    for (const SignInCount& count : counts) {
+      // Rounded up: "try again in 0 s" would be refused once more.
+      if (count.next_try > now) wait = std::max(wait, std::chrono::ceil<std::chrono::seconds>(count.next_try - now));
+    }
+    if (wait.count() > 0) return;
+    count_failure(counts[0], policy_.most_for_a_name, now);
+    count_failure(counts[1], policy_.most_for_an_address, now);
   });
-  while (counts_.size() >= policy_.most_kept) {
-    counts_.erase(std::min_element(counts_.begin(), counts_.end(), [](const auto& a, const auto& b) {
-      return a.second.last_failure < b.second.last_failure;
-    }));
-  }
-}
-
-void SignInThrottle::failed(std::string_view name, std::string_view address) {
-  std::lock_guard lock(mutex_);
-  forget_old(clock_());
-  count_failure(name_key(name), policy_.most_for_a_name);
-  count_failure("address:" + std::string(address), policy_.most_for_an_address);
+  return wait;
 }
 
 void SignInThrottle::succeeded(std::string_view name, std::string_view address) {
-  std::lock_guard lock(mutex_);
-  counts_.erase(name_key(name));
-  counts_.erase("address:" + std::string(address));
+  records_.change_counts(count_keys(name, address), [](std::vector<SignInCount>& counts) {
+    for (SignInCount& count : counts) count = SignInCount{};
+  });
+}
+
+std::string throttled_address(std::string_view address) {
+  const std::string text(address);
+  in6_addr ipv6{};
+  if (::inet_pton(AF_INET6, text.c_str(), &ipv6) != 1) return text;
+  if (IN6_IS_ADDR_V4MAPPED(&ipv6)) {
+    std::array<char, INET_ADDRSTRLEN> ipv4{};
+    ::inet_ntop(AF_INET, ipv6.s6_addr + 12, ipv4.data(), ipv4.size());
+    return ipv4.data();
+  }
+  std::fill(ipv6.s6_addr + 8, ipv6.s6_addr + 16, 0);
+  std::array<char, INET6_ADDRSTRLEN> network{};
+  ::inet_ntop(AF_INET6, &ipv6, network.data(), network.size());
+  return std::string(network.data()) + "/64";
 }
 
 }  // namespace sumforge

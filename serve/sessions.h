@@ -1,19 +1,18 @@
-// Signed-in teachers: sessions held in the server's memory under a hash of their cookie's token,
-// and the brake on guessed passwords. Both are safe for the server's many request threads.
+// Signed-in teachers: sessions kept under a hash of their cookie's token, and the brake on guessed
+// passwords, both in the service's sign-in records (the engine's in the teachers' accounts), so
+// that a restart of the server signs no one out and clears no wait. Both are safe for the
+// server's many request threads.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace sumforge {
+#include "service/sign_in_records.h"
 
-using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+namespace sumforge {
 
 struct SessionPolicy {
   std::chrono::seconds idle = std::chrono::hours(8);       // unused this long, a session ends
@@ -35,25 +34,19 @@ bool same_secret(std::string_view a, std::string_view b);
 
 class SessionStore {
  public:
-  SessionStore(const SessionPolicy& policy, SteadyClock clock);
+  SessionStore(const SessionPolicy& policy, WallClock clock, SignInRecords& records);
 
   // A new session; returns the token for its cookie, which the store does not keep.
   std::string start(const std::string& teacher, const std::string& stamp);
-  // The session of `token`, now used again; nullopt when there is none or it has ended.
+  // The session of `token`, now used again; nullopt when there is none or it has ended. Its form
+  // token is drawn from its cookie's, and is kept nowhere either.
   std::optional<Session> find(std::string_view token);
   void end(std::string_view token);
 
  private:
-  struct Held {
-    Session session;
-    std::chrono::steady_clock::time_point started;
-    std::chrono::steady_clock::time_point used;
-  };
-
   const SessionPolicy policy_;
-  const SteadyClock clock_;
-  std::mutex mutex_;
-  std::map<std::string, Held, std::less<>> sessions_;  // by the hash of their token
+  const WallClock clock_;
+  SignInRecords& records_;
 };
 
 struct ThrottlePolicy {
@@ -64,33 +57,32 @@ struct ThrottlePolicy {
   std::size_t most_kept = 10'000;
 };
 
-// Failed sign-ins are counted for the name tried and for the address it came from; past the free
-// ones, each failure makes the next try wait twice as long (1 s, 2 s, 4 s, ... up to a bound).
-// A success clears both counts.
+// Sign-ins are counted for the name tried (in any case of its letters) and for the address it came
+// from (an IPv6 address with the others of its /64, which one machine is given whole); past the
+// free ones, each failure makes the next try wait twice as long (1 s, 2 s, 4 s, ... up to a
+// bound). A try is counted as failed before its password is checked, in the same step that finds
+// it need not wait, so that tries sent at once get no more checks than tries sent one after
+// another. A success clears both counts.
 class SignInThrottle {
  public:
-  SignInThrottle(const ThrottlePolicy& policy, SteadyClock clock);
+  SignInThrottle(const ThrottlePolicy& policy, WallClock clock, SignInRecords& records);
 
-  // How long until `name` from `address` may try again; zero when now.
-  std::chrono::seconds wait(std::string_view name, std::string_view address);
-  void failed(std::string_view name, std::string_view address);
+  // Zero when `name` from `address` may try now, and the try is counted as failed; otherwise how
+  // long until it may, and nothing is counted.
+  std::chrono::seconds start_try(std::string_view name, std::string_view address);
+  // The try's password was right.
   void succeeded(std::string_view name, std::string_view address);
 
  private:
-  struct Count {
-    int failures = 0;
-    std::chrono::steady_clock::time_point next_try;
-    std::chrono::steady_clock::time_point last_failure;
-  };
-
-  void count_failure(const std::string& key, std::chrono::seconds most);
-  std::chrono::seconds wait_for(const std::string& key, std::chrono::steady_clock::time_point now);
-  void forget_old(std::chrono::steady_clock::time_point now);
+  void count_failure(SignInCount& count, std::chrono::seconds most, WallTime now) const;
 
   const ThrottlePolicy policy_;
-  const SteadyClock clock_;
-  std::mutex mutex_;
-  std::map<std::string, Count, std::less<>> counts_;  // "name:NAME" and "address:ADDRESS"
+  const WallClock clock_;
+  SignInRecords& records_;
 };
+
+// What the throttle counts an address as: an IPv6 address (not one holding IPv4) as its /64,
+// "2001:db8:1:2::/64"; an IPv4 address, also as ::ffff:192.0.2.7, as itself; anything else as given.
+std::string throttled_address(std::string_view address);
 
 }  // namespace sumforge

@@ -1,29 +1,11 @@
 #include "serve/sign_in.h"
 
-#include "serve/transport.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <algorithm>
 #include <exception>
 
-#include "runtime/ascii_case.h"
+#include "serve/transport.h"
 
 namespace sumforge {
-namespace {
-
-// "HOST[:PORT]" of "SCHEME://HOST[:PORT][/...]"; nullopt when `url` is not of that shape.
-std::optional<std::string_view> authority_of(std::string_view url) {
-  const std::size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos || scheme_end == 0) return std::nullopt;
-  std::string_view rest = url.substr(scheme_end + 3);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  if (rest.empty() || rest.find('@') != std::string_view::npos) return std::nullopt;
-  return rest;
-}
-
-}  // namespace
 
 std::string_view session_cookie_name(bool secure) { return secure ? "__Host-sumforge-session" : "sumforge-session"; }
 
@@ -46,22 +28,16 @@ std::optional<std::string> cookie_value(std::string_view cookie_header, std::str
   return std::nullopt;
 }
 
-bool sent_from_this_site(std::string_view origin, std::string_view referer, std::string_view host) {
-  if (origin.empty() && referer.empty()) return true;
-  // A browser that hides where a form came from sends "Origin: null": not provably this site.
-  const std::optional<std::string_view> sender = authority_of(origin.empty() ? referer : origin);
-  return sender && !host.empty() && equal_ignoring_ascii_case(*sender, host);
-}
-
-std::string refusal_to_serve(WorksheetService& service, std::string_view host) {
-  if (!listens_beyond_this_computer(host)) return "";
+std::string refusal_to_serve(WorksheetService& service, std::string_view host, bool behind_proxy) {
+  if (!behind_proxy && !listens_beyond_this_computer(host)) return "";
   try {
     if (service.has_teachers()) return "";
   } catch (const std::exception& fault) {
     return std::string("the teachers' accounts cannot be read: ") + fault.what();
   }
+  const std::string beyond = behind_proxy ? "behind a proxy" : std::string(host);
   return "no teacher has an account yet, so the page serves this computer alone (127.0.0.1:PORT or "
-         "localhost:PORT); to serve " + std::string(host) +
+         "localhost:PORT, not through a proxy); to serve " + beyond +
          ", first make an account: sumforge teacher add NAME (with --journal FILE for the server's own journal)";
 }
 

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "journal/journal.h"
+#include "service/accounts_sign_in_records.h"
 #include "service/journal_access.h"
 #include "service/worksheet_service.h"
 
@@ -51,6 +52,8 @@ class EngineWorksheetService : public WorksheetService {
   bool has_teachers() override;
   std::optional<TeacherSignIn> sign_in(const std::string& teacher, const std::string& password) override;
   std::optional<std::string> teacher_stamp(const std::string& teacher) override;
+  // In the accounts, beside the teachers.
+  SignInRecords& sign_in_records() override { return sign_in_records_; }
 
  private:
   void report(const std::string& line);
@@ -72,6 +75,7 @@ class EngineWorksheetService : public WorksheetService {
   std::mutex journal_mutex_;
   std::unique_ptr<Journal> journal_;  // the writes' connection, once opened
   std::string journal_fault_;
+  AccountsSignInRecords sign_in_records_{[this] { return teachers_file(); }};
 };
 
 }  // namespace sumforge

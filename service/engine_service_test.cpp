@@ -189,6 +189,35 @@ TEST_F(EngineService, TheAccountsBesideTheJournalSignTeachersIn) {
   EXPECT_FALSE(service_.has_teachers()) << "no journal, no place for accounts";
 }
 
+TEST_F(EngineService, SessionsAndSignInCountsAreKeptInTheAccounts) {
+  EXPECT_THROW(service_.sign_in_records().session("key"), JournalError) << "no accounts, no sessions";
+  TeacherAccounts(scratch_.path() / kTeachersFileName, TeacherAccounts::Opening::make_missing).add("ms.khan",
+                                                                                                  "correct horse");
+  const WallTime now = std::chrono::system_clock::now();
+  service_.sign_in_records().add_session("key", {"ms.khan", "stamp", now, now}, now - std::chrono::hours(8),
+                                         now - std::chrono::hours(12), 10);
+  service_.sign_in_records().change_counts({"name:ms.khan"}, [&](std::vector<SignInCount>& counts) {
+    counts[0] = {4, now + std::chrono::seconds(1), now};
+  });
+  // What a server started again finds.
+  EngineWorksheetService restarted(
+      [this](std::string_view name) -> std::optional<std::string> {
+        auto found = settings_.find(std::string(name));
+        return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
+      },
+      errors_);
+  const std::optional<KeptSession> session = restarted.sign_in_records().session("key");
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->teacher, "ms.khan");
+  EXPECT_EQ(std::chrono::floor<std::chrono::milliseconds>(session->started),
+            std::chrono::floor<std::chrono::milliseconds>(now));
+  restarted.sign_in_records().change_counts({"name:ms.khan"}, [&](std::vector<SignInCount>& counts) {
+    EXPECT_EQ(counts[0].failures, 4);
+  });
+  settings_["SUMFORGE_JOURNAL"] = "off";
+  EXPECT_THROW(service_.sign_in_records().session("key"), JournalError);
+}
+
 TEST_F(EngineService, AJournalThatFailsCostsNoSheets) {
   write_file(scratch_.path() / "notes", "not a database, but some notes that are long enough to be read");
   settings_["SUMFORGE_JOURNAL"] = (scratch_.path() / "notes").string();

@@ -19,6 +19,7 @@
 #include "journal/class_list.h"
 #include "service/class_set_order.h"
 #include "service/practice_set.h"
+#include "service/sign_in_records.h"
 
 namespace sumforge {
 
@@ -194,6 +195,8 @@ class WorksheetService {
   virtual std::optional<TeacherSignIn> sign_in(const std::string& teacher, const std::string& password) = 0;
   // The teacher's stamp now, which changes with every new password; nullopt when the account is gone.
   virtual std::optional<std::string> teacher_stamp(const std::string& teacher) = 0;
+  // Where the page keeps its sessions and its counts of failed sign-ins.
+  virtual SignInRecords& sign_in_records() = 0;
 };
 
 }  // namespace sumforge

@@ -362,6 +362,8 @@ bool FakeWorksheetService::has_teachers() {
 
 // Names in any case find their account, as the accounts' file finds them.
 std::optional<TeacherSignIn> FakeWorksheetService::sign_in(const std::string& teacher, const std::string& password) {
+  ++passwords_checked_;
+  if (while_signing_in) while_signing_in();
   std::lock_guard lock(journal_mutex_);
   auto account = std::find_if(accounts_.begin(), accounts_.end(),
                               [&](const auto& kept) { return equal_ignoring_ascii_case(kept.first, teacher); });

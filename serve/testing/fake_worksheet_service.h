@@ -49,6 +49,9 @@ class FakeWorksheetService : public WorksheetService {
   bool has_teachers() override;
   std::optional<TeacherSignIn> sign_in(const std::string& teacher, const std::string& password) override;
   std::optional<std::string> teacher_stamp(const std::string& teacher) override;
+  // In memory, for as long as the fake lives: two servers on one fake share them, as two runs of
+  // the real server share the accounts' file.
+  SignInRecords& sign_in_records() override { return sign_in_records_; }
 
   // The accounts, at any time. The fake keeps passwords as they are given: a test's own.
   void add_teacher(const std::string& name, const std::string& password);
@@ -70,7 +73,12 @@ class FakeWorksheetService : public WorksheetService {
   // and reprint() throw std::runtime_error.
   std::optional<std::string> journal_fault;
 
+  // Set before serving. Called in every sign_in(), before the password is compared: a test makes
+  // the check take as long as a real hash here.
+  std::function<void()> while_signing_in;
+
   int makes() const { return makes_; }  // of both kinds
+  int passwords_checked() const { return passwords_checked_; }
   int previews() const { return previews_; }
 
  private:
@@ -95,6 +103,8 @@ class FakeWorksheetService : public WorksheetService {
 
   std::atomic<int> makes_{0};
   std::atomic<int> previews_{0};
+  std::atomic<int> passwords_checked_{0};
+  MemorySignInRecords sign_in_records_;
   std::mutex journal_mutex_;
   std::mt19937 random_;
   std::vector<JournaledSet> journal_;

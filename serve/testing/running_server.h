@@ -17,7 +17,8 @@ namespace sumforge::testing {
 
 class RunningServer : public ::testing::Test {
  protected:
-  explicit RunningServer(ServerLimits limits = {}) : server_(service_, errors_, limits) {
+  explicit RunningServer(ServerLimits limits = {}, const PublicAccess& access = {})
+      : server_(service_, errors_, limits, std::nullopt, access) {
     port_ = server_.bind({"127.0.0.1", 0}).value_or(0);
   }
   void SetUp() override {

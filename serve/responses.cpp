@@ -1,0 +1,38 @@
+#include "serve/responses.h"
+
+namespace sumforge {
+namespace {
+
+// No script, no frames, nothing fetched from elsewhere; forms post back here only.
+constexpr char kContentSecurityPolicy[] =
+    "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; base-uri 'none'; "
+    "frame-ancestors 'none'";
+
+}  // namespace
+
+void send_html(httplib::Response& response, int status, const std::string& html) {
+  response.status = status;
+  response.set_header("Content-Security-Policy", kContentSecurityPolicy);
+  response.set_content(html, "text/html; charset=utf-8");
+}
+
+std::string_view status_heading(int status) {
+  switch (status) {
+    case 400:
+      return "Bad request";
+    case 404:
+      return "Not found";
+    case 403:
+      return "Refused";
+    case 405:
+      return "Method not allowed";
+    case 413:
+      return "Too much sent";
+    case 421:
+      return "Not this server";
+    default:
+      return "Request failed";
+  }
+}
+
+}  // namespace sumforge
