@@ -232,6 +232,8 @@ std::optional<practice::Preset> preset_to_save(const PracticeOptions& options, c
   }
   practice::Preset preset;
   preset.name = options.save_preset;
+  // --grade is a US grade; without it, the preset it came from gives its curriculum and grade.
+  if (!options.grade && asked.preset) preset.curriculum = asked.preset->preset.curriculum;
   preset.grade = options.grade.value_or(asked.preset ? asked.preset->preset.grade : 0);
   preset.objective = !options.objective.empty() ? options.objective
                      : asked.preset             ? asked.preset->preset.objective
@@ -381,23 +383,6 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
 
 std::vector<std::string> names_of(std::initializer_list<std::string_view> names) { return {names.begin(), names.end()}; }
 
-int list_presets(CommandContext& context) {
-  std::optional<Journal> journal;
-  if (std::optional<fs::path> file = journal_file(context)) journal.emplace(*file);
-  const std::vector<ListedPreset> listed = presets(journal ? &*journal : nullptr, "");
-  std::optional<int> grade;
-  for (const ListedPreset& entry : listed) {
-    if (grade != entry.preset.grade) {
-      context.out << (grade ? "\n" : "") << practice::grade_text(entry.preset.grade) << "\n";
-      grade = entry.preset.grade;
-    }
-    char name[64];
-    std::snprintf(name, sizeof name, "  %-34s ", entry.preset.name.c_str());
-    context.out << name << printable(entry.preset.objective) << (entry.own ? " (your own)" : "") << "\n";
-  }
-  return kExitDone;
-}
-
 }  // namespace
 
 bool makes_described_sheets(std::string_view exercise) {
@@ -481,12 +466,6 @@ std::unique_ptr<CLI::App> make_practice_app(CommandContext& context, std::functi
       ->type_name("TEXT");
   app->callback([&chosen, &context, options] { chosen = [&context, options] { return make_practice(*options, context); }; });
   return app;
-}
-
-void add_presets_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
-  CLI::App* presets_app = app.add_subcommand(
-      "presets", "The practice-sheet presets, shipped and your own, by grade, with the objective each serves");
-  presets_app->callback([&chosen, &context] { chosen = [&context] { return list_presets(context); }; });
 }
 
 }  // namespace sumforge

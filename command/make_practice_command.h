@@ -1,7 +1,7 @@
 // `sumforge make practice`: class sets of practice sheets, from one section on the command line, a
-// description (--sheet FILE.toml), a preset (--preset NAME) or a sheet made before (--like SHEET);
-// and `sumforge presets`, which lists the presets. The practice exercise is the catalogue's row of
-// descriptions, not of a suite program, so `make` hands it its own options.
+// description (--sheet FILE.toml), a preset (--preset NAME) or a sheet made before (--like SHEET).
+// The practice exercise is the catalogue's row of descriptions, not of a suite program, so `make`
+// hands it its own options.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -22,8 +22,5 @@ bool makes_described_sheets(std::string_view exercise);
 // The command line of `make practice` (its arguments after those two words); when it is what was
 // given, `chosen` runs it.
 std::unique_ptr<CLI::App> make_practice_app(CommandContext& context, std::function<int()>& chosen);
-
-// Adds `presets` to the command table.
-void add_presets_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen);
 
 }  // namespace sumforge

@@ -196,22 +196,53 @@ std::string presets_list(const std::vector<PresetLink>& presets) {
   std::string html = "<section aria-labelledby=\"presets\">\n<h2 id=\"presets\">Presets</h2>\n";
   if (presets.empty()) return html + "<p>None here.</p>\n</section>\n";
   html += "<p>A preset fills the form; change what you like, then make it.</p>\n";
-  std::string grade;
+  std::vector<practice::Curriculum> curricula;
   for (const PresetLink& preset : presets) {
-    if (&preset == &presets.front() || preset.grade != grade) {
-      if (&preset != &presets.front()) html += "</ul>\n";
-      grade = preset.grade;
-      html += "<h3>" + html_escape(grade) + "</h3>\n<ul class=\"presets\">\n";
-    }
-    html += "<li><a" + html_attribute("href", preset.href) + ">" + html_escape(preset.title) + "</a>";
-    if (preset.own) html += " (yours)";
-    if (!preset.objective.empty()) html += " <span class=\"hint\">" + html_escape(preset.objective) + "</span>";
-    html += "</li>\n";
+    if (std::ranges::find(curricula, preset.curriculum) == curricula.end()) curricula.push_back(preset.curriculum);
   }
-  return html + "</ul>\n</section>\n";
+  auto group_id = [](practice::Curriculum curriculum) {
+    return "presets-" + std::string(practice::curriculum_name(curriculum));
+  };
+  if (curricula.size() > 1) {
+    html += "<p class=\"curriculum-filter\">Show: <a href=\"#presets\">all</a>";
+    for (practice::Curriculum curriculum : curricula) {
+      html += " \u00b7 <a" + html_attribute("href", "#" + group_id(curriculum)) + ">" +
+              html_escape(practice::curriculum_heading(curriculum)) + "</a>";
+    }
+    html += "</p>\n";
+  }
+  html += "<div class=\"curricula\">\n";
+  for (practice::Curriculum curriculum : curricula) {
+    const std::string id = group_id(curriculum);
+    html += "<section" + html_attribute("id", id) + html_attribute("aria-labelledby", id + "-heading") + ">\n<h3" +
+            html_attribute("id", id + "-heading") + ">" + html_escape(practice::curriculum_heading(curriculum)) +
+            "</h3>\n";
+    std::string grade;
+    for (const PresetLink& preset : presets) {
+      if (preset.curriculum != curriculum) continue;
+      if (grade.empty() || preset.grade != grade) {
+        if (!grade.empty()) html += "</ul>\n";
+        grade = preset.grade;
+        html += "<h4>" + html_escape(grade) + "</h4>\n<ul class=\"presets\">\n";
+      }
+      html += "<li><a" + html_attribute("href", preset.href) + ">" + html_escape(preset.title) + "</a>";
+      if (preset.own) html += " (yours)";
+      if (!preset.objective.empty()) html += " <span class=\"hint\">" + html_escape(preset.objective) + "</span>";
+      html += "</li>\n";
+    }
+    html += "</ul>\n</section>\n";
+  }
+  return html + "</div>\n</section>\n";
 }
 
 }  // namespace
+
+PresetLink preset_link(const ListedPreset& listed) {
+  const practice::Preset& preset = listed.preset;
+  // A preset's name is letters, digits, '-' and '_' (practice::preset_name_problem): as it is in a query.
+  return {"/practice?preset=" + preset.name, preset.description.title.empty() ? preset.name : preset.description.title,
+          preset.curriculum, practice::grade_text(preset.curriculum, preset.grade), preset.objective, listed.own};
+}
 
 std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_in) {
   const std::optional<Refusal>& refusal = view.refusal;

@@ -149,9 +149,9 @@ TEST_F(PracticeServerTest, TheFormHasOneSectionThePresetsByGradeAndAPreview) {
   EXPECT_EQ(shown_values(html), fields_of(defaults));
   EXPECT_FALSE(holds(html, "Remove section")) << "a sheet keeps one section at least";
   EXPECT_TRUE(holds(html, "value=\"add-section\">Add a section</button>"));
-  const std::size_t grade_3 = html.find("<h3>Grade 3</h3>");
+  const std::size_t grade_3 = html.find("<h4>Grade 3</h4>");
   ASSERT_NE(grade_3, std::string::npos);
-  EXPECT_LT(grade_3, html.find("<h3>Grade 4</h3>"));
+  EXPECT_LT(grade_3, html.find("<h4>Grade 4</h4>"));
   EXPECT_TRUE(holds(html, "&amp; &lt;their&gt; quotients")) << "a preset's objective is escaped";
   // The preview button is the form's first, so that Enter in a field does not remove a section.
   EXPECT_LT(html.find("value=\"preview\""), html.find("name=\"title\""));
@@ -426,6 +426,30 @@ TEST_F(ShippedPresetsOnThePage, EveryShippedPresetMakesItsSheetsFromTheForm) {
   }
   EXPECT_GE(drills, 6);
   EXPECT_EQ(service_.makes(), static_cast<int>(presets.size()));
+}
+
+// Each preset is listed under its curriculum's grade or year, and a link shows one curriculum alone.
+TEST_F(ShippedPresetsOnThePage, ThePresetsAreGroupedByCurriculumWithALinkToEach) {
+  auto page = get("/practice");
+  ASSERT_TRUE(page);
+  const std::string& html = page->body;
+  for (const char* link : {"<a href=\"#presets-us\">US grades</a>", "<a href=\"#presets-england\">England years</a>"}) {
+    EXPECT_TRUE(holds(html, link)) << link;
+  }
+  const std::size_t us = html.find("<section id=\"presets-us\"");
+  const std::size_t england = html.find("<section id=\"presets-england\"");
+  ASSERT_NE(us, std::string::npos);
+  ASSERT_NE(england, std::string::npos);
+  ASSERT_LT(us, england);
+  for (const practice::Preset& preset : practice::shipped_presets()) {
+    const std::size_t at = html.find("href=\"/practice?preset=" + preset.name + "\"");
+    ASSERT_NE(at, std::string::npos) << preset.name;
+    const bool in_england = at > england;
+    EXPECT_EQ(in_england, preset.curriculum == practice::Curriculum::england) << preset.name;
+    const std::string heading = "<h4>" + practice::grade_text(preset.curriculum, preset.grade) + "</h4>";
+    const std::size_t under = html.rfind("<h4>", at);
+    EXPECT_EQ(html.compare(under, heading.size(), heading), 0) << preset.name << " is under " << html.substr(under, 20);
+  }
 }
 
 // A drill's fields are the form's as a section's are: refused beside the field, kept when the kind

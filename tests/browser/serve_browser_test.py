@@ -370,7 +370,7 @@ def mixed_review_from_the_page(address, browser, scratch, other_cookie):
     browser.get(address + "practice")
     if browser.title != "Practice sheets - Sumforge worksheets":
         fail(f"the practice page is titled {browser.title!r}")
-    grades = [heading.text for heading in browser.find_elements(By.CSS_SELECTOR, "#presets ~ h3")]
+    grades = [heading.text for heading in browser.find_elements(By.CSS_SELECTOR, "#presets ~ .curricula h4")]
     if not grades or not browser.find_elements(By.CSS_SELECTOR, "ul.presets a[href^='/practice?preset=']"):
         fail(f"the practice page lists no presets by grade: {grades}")
     cookie = session_cookie(browser)
