@@ -164,7 +164,7 @@ std::string drill_fields(const PracticeDrillValues& drill, const std::optional<R
                      "times: 2-12, or 2, 5, 10; bonds: the totals, such as 10, or 10, 20");
   html += text_field({"drill_facts", refusal}, "Facts from", drill.facts,
                      "the other factor, or the bond's part shown: a range such as 0-10");
-  html += radio_field({"drill_form", refusal}, "Bonds written as", drill.form, kBondForms);
+  html += radio_field({"drill_form", refusal}, "Bonds written as", drill.form, kBondForms, "number bonds only");
   html += radio_field({"drill_order", refusal}, "Order", drill.order, kDrillOrders);
   html += select_field({"drill_problems", refusal}, "Facts on the sheet", drill.problems, kDrillSizes,
                        "in a grid on one page, with Time and Correct to fill in");
