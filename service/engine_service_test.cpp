@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "journal/journal.h"
 #include "journal/teacher_accounts.h"
@@ -165,7 +166,8 @@ TEST_F(EngineService, MakesPracticeSetsThatListAndReprintForTheirTeacherOnly) {
 
   const std::vector<ListedPreset> presets = service_.practice_presets("ms.khan");
   ASSERT_FALSE(presets.empty());
-  EXPECT_TRUE(std::ranges::is_sorted(presets, {}, [](const ListedPreset& listed) { return listed.preset.grade; }));
+  EXPECT_TRUE(std::ranges::is_sorted(
+      presets, {}, [](const ListedPreset& listed) { return std::pair(listed.preset.curriculum, listed.preset.grade); }));
   EXPECT_EQ(errors_.str(), "");
 }
 

@@ -125,7 +125,7 @@ for round in 1 2 3 4; do
   done < "round$round.txt"
 done
 progress=$(sumforge progress --class 4B)
-[ "$(grep -c "/30\|/60" <<<"$progress")" = 112 ] || fail "progress: $progress"
+[ "$(grep -c "/30\|/100" <<<"$progress")" = 112 ] || fail "progress: $progress"
 grep -A5 "^Sam Lee" <<<"$progress" | grep -q "14/" || fail "Sam's fourth week: $progress"
 sumforge progress --class 4B --pdf charts.pdf > /dev/null
 pdftotext charts.pdf - | grep -q "Sam Lee" || fail "no chart for Sam"
