@@ -277,6 +277,13 @@ std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<
     }
     values.sections.push_back(std::move(section));
   }
+  // The other kind's fields are not shown: they take their defaults, so that the values show again
+  // as the same fields.
+  if (values.kind == practice::sheet_kind_name(practice::SheetKind::drill)) {
+    values.sections = {PracticeSectionValues{}};
+  } else {
+    values.drill = {};
+  }
   return values;
 }
 

@@ -89,9 +89,9 @@ std::string section_field(int section, std::string_view name);
 
 // The form's values out of the decoded parameters: the sheet's fields once each, the sections'
 // numbered from 1 without a gap, at most practice::kMostSections, the ticks (operations, grid,
-// trivial, compact keys) present or not, the drill's fields all or none. The fields of a kind not
-// sent take their defaults: one section, the default drill. Any other field, or one twice, is
-// malformed.
+// trivial, compact keys) present or not, the drill's fields all or none. The fields of the kind
+// not chosen, or not sent, take their defaults: one section, the default drill. Any other field,
+// or one twice, is malformed.
 std::variant<PracticeFormValues, MalformedForm> read_practice_values(
     const std::multimap<std::string, std::string>& parameters);
 // The same for a post of the form, which also names its action ("preview", "add-section",

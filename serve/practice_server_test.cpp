@@ -411,6 +411,7 @@ TEST_F(ShippedPresetsOnThePage, EveryShippedPresetMakesItsSheetsFromTheForm) {
     const Fields shown = shown_values(page->body);
     const auto read = read_practice_values(shown);
     ASSERT_TRUE(std::holds_alternative<PracticeFormValues>(read));
+    EXPECT_EQ(fields_of(std::get<PracticeFormValues>(read)), shown) << "the values show again as the same fields";
     const auto order = read_practice_order(std::get<PracticeFormValues>(read));
     ASSERT_TRUE(std::holds_alternative<PracticeOrder>(order)) << std::get<Refusal>(order).message;
     EXPECT_EQ(std::get<PracticeOrder>(order).description, preset.description) << "every setting is carried";
