@@ -16,6 +16,7 @@
 #include "command/log_command.h"
 #include "command/make_command.h"
 #include "command/make_practice_command.h"
+#include "command/presets_command.h"
 #include "command/print_subcommand.h"
 #include "command/progress_command.h"
 #include "command/reprint_command.h"

@@ -238,6 +238,8 @@ std::optional<practice::Preset> preset_to_save(const PracticeOptions& options, c
   }
   practice::Preset preset;
   preset.name = name;
+  // --grade is a US grade; without it, the preset it came from gives its curriculum and grade.
+  if (!options.grade && asked.preset) preset.curriculum = asked.preset->preset.curriculum;
   preset.grade = options.grade.value_or(asked.preset ? asked.preset->preset.grade : 0);
   preset.objective = !options.objective.empty() ? options.objective
                      : asked.preset             ? asked.preset->preset.objective
@@ -392,23 +394,6 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
 
 std::vector<std::string> names_of(std::initializer_list<std::string_view> names) { return {names.begin(), names.end()}; }
 
-int list_presets(CommandContext& context) {
-  std::optional<Journal> journal;
-  if (std::optional<fs::path> file = journal_file(context)) journal.emplace(*file);
-  const std::vector<ListedPreset> listed = presets(journal ? &*journal : nullptr, "");
-  std::optional<int> grade;
-  for (const ListedPreset& entry : listed) {
-    if (grade != entry.preset.grade) {
-      context.out << (grade ? "\n" : "") << practice::grade_text(entry.preset.grade) << "\n";
-      grade = entry.preset.grade;
-    }
-    char name[64];
-    std::snprintf(name, sizeof name, "  %-34s ", entry.preset.name.c_str());
-    context.out << name << printable(entry.preset.objective) << (entry.own ? " (your own)" : "") << "\n";
-  }
-  return kExitDone;
-}
-
 }  // namespace
 
 CLI::App* add_practice_subcommand(CLI::App& make, const std::shared_ptr<MadeSetOutput>& output,
@@ -496,12 +481,6 @@ CLI::App* add_practice_subcommand(CLI::App& make, const std::shared_ptr<MadeSetO
     };
   });
   return app;
-}
-
-void add_presets_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen) {
-  CLI::App* presets_app = app.add_subcommand(
-      "presets", "The practice-sheet presets, shipped and your own, by grade, with the objective each serves");
-  presets_app->callback([&chosen, &context] { chosen = [&context] { return list_presets(context); }; });
 }
 
 }  // namespace sumforge

@@ -1,7 +1,7 @@
 // `sumforge make practice`: class sets of practice sheets, from one section on the command line, a
-// description (--sheet FILE.toml), a preset (--preset NAME) or a sheet made before (--like SHEET);
-// and `sumforge presets`, which lists the presets. The practice exercise is the catalogue's row of
-// descriptions, not of a suite program: a subcommand of `make` with options of its own.
+// description (--sheet FILE.toml), a preset (--preset NAME) or a sheet made before (--like SHEET).
+// The practice exercise is the catalogue's row of descriptions, not of a suite program: a
+// subcommand of `make` with options of its own.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -18,8 +18,5 @@ namespace sumforge {
 // given before the word `practice` or after it; when it is what was given, `chosen` runs it.
 CLI::App* add_practice_subcommand(CLI::App& make, const std::shared_ptr<MadeSetOutput>& output,
                                   CommandContext& context, std::function<int()>& chosen);
-
-// Adds `presets` to the command table.
-void add_presets_command(CLI::App& app, CommandContext& context, std::function<int()>& chosen);
 
 }  // namespace sumforge

@@ -183,7 +183,7 @@ TEST_F(MakePractice, ADrillIsJournaledAndReprinted) {
   const std::vector<JournalEntry> entries = journaled();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].set.parameters.operation, Operation::multiply);
-  EXPECT_EQ(entries[0].set.parameters.problem_count, 60);
+  EXPECT_EQ(entries[0].set.parameters.problem_count, 100);
   const Result again = run({"reprint", "1", "-o", "again.pdf"});
   ASSERT_EQ(again.status, kExitDone) << again.errors;
   EXPECT_EQ(read_file("again.pdf"), read_file("drill.pdf"));

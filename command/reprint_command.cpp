@@ -111,8 +111,11 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   std::optional<std::string> destination;
   if (!options.destination.empty()) destination = options.destination;
   if (std::optional<JournaledSheet> sheet = journaled_sheet(entry->set)) {
-    // A sheet made for a pupil prints their name again.
-    if (std::optional<PupilLink> pupil = journal.pupil_of_set(entry->id)) sheet->sheet.pupil = pupil->pupil;
+    // A sheet made for a pupil prints their name and class again.
+    if (std::optional<PupilLink> pupil = journal.pupil_of_set(entry->id)) {
+      sheet->sheet.pupil = pupil->pupil;
+      sheet->sheet.pupil_class = pupil->class_name;
+    }
     return reprint_practice_sheet(*sheet, part, destination, context);
   }
   check_finished(*entry, part);

@@ -207,6 +207,79 @@ std::string tables_text(const std::vector<int>& tables) {
   return text;
 }
 
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// The items of a comma-separated list, trimmed; none if one is empty.
+std::optional<std::vector<std::string_view>> listed_items(std::string_view text) {
+  std::vector<std::string_view> items;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view item = trimmed(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    if (item.empty()) return std::nullopt;
+    items.push_back(item);
+    if (comma == std::string_view::npos) return items;
+    start = comma + 1;
+  }
+}
+
+// A small whole number, 0 to 1000, written in digits alone.
+std::optional<int> small_number(std::string_view text) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || number < 0 || number > 1000) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+}  // namespace
+
+std::optional<std::vector<int>> tables_from_text(std::string_view text) {
+  const std::optional<std::vector<std::string_view>> items = listed_items(text);
+  if (!items) return std::nullopt;
+  std::vector<int> tables;
+  for (const std::string_view item : *items) {
+    const std::size_t dash = item.find('-');
+    const std::optional<int> low = small_number(trimmed(item.substr(0, dash)));
+    const std::optional<int> high = dash == std::string_view::npos ? low : small_number(trimmed(item.substr(dash + 1)));
+    if (!low || !high || *low > *high) return std::nullopt;
+    for (int table = *low; table <= *high; ++table) tables.push_back(table);
+  }
+  std::sort(tables.begin(), tables.end());
+  return tables;
+}
+
+std::string quotas_text(const std::vector<Quota>& quotas) {
+  std::string text;
+  for (const Quota& quota : quotas) {
+    text += (text.empty() ? "" : ", ") + std::to_string(quota.table) + "=" + std::to_string(quota.facts);
+  }
+  return text;
+}
+
+std::optional<std::vector<Quota>> quotas_from_text(std::string_view text) {
+  if (trimmed(text).empty()) return std::vector<Quota>{};
+  const std::optional<std::vector<std::string_view>> items = listed_items(text);
+  if (!items) return std::nullopt;
+  std::vector<Quota> quotas;
+  for (const std::string_view item : *items) {
+    const std::size_t equals = item.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    const std::optional<int> table = small_number(trimmed(item.substr(0, equals)));
+    const std::optional<int> facts = small_number(trimmed(item.substr(equals + 1)));
+    if (!table || !facts) return std::nullopt;
+    quotas.push_back(Quota{*table, *facts});
+  }
+  std::sort(quotas.begin(), quotas.end(), [](const Quota& one, const Quota& other) { return one.table < other.table; });
+  return quotas;
+}
+
 std::string operand_text(const Operand& operand, int places) {
   if (operand.digits != 0) return std::to_string(operand.digits);
   return decimal_text({operand.low, places}) + "-" + decimal_text({operand.high, places});

@@ -174,6 +174,15 @@ std::optional<DrillOrder> named_drill_order(std::string_view name);
 
 // The tables as written: "2-12" for a run of two or more, else "2, 5, 10".
 std::string tables_text(const std::vector<int>& tables);
+// The tables read back from such a text, in increasing order: numbers and runs ("2, 5-7, 10")
+// separated by commas; none if it is not one. Whether they are tables the pool has is
+// description_fault's to say.
+std::optional<std::vector<int>> tables_from_text(std::string_view text);
+
+// The quotas as written: "7=3, 12=2"; empty for none.
+std::string quotas_text(const std::vector<Quota>& quotas);
+// The quotas read back from such a text, in increasing order of table; none if it is not one.
+std::optional<std::vector<Quota>> quotas_from_text(std::string_view text);
 
 // The operand as written: "3" (digits) or "100-999", "1.50-9.75" at 2 places.
 std::string operand_text(const Operand& operand, int places);

@@ -52,6 +52,7 @@ struct DrawnSheet {
   std::string heading;  // the owner heading from CDE.DAT
   std::string title;    // the sheet's title, for example "Column addition"
   std::string pupil = {};  // the pupil it is made for, printed in the Name field; empty: none
+  std::string pupil_class = {};  // that pupil's class, printed in the Class field; empty: none
   PrintSize size = PrintSize::normal;
   std::vector<DrawnSection> sections;
 };

@@ -46,17 +46,34 @@ PresetReading read_preset(std::string_view text, std::string_view source_name) {
   const toml::table* table = root.get_as<toml::table>("preset");
   if (!table) return fault(root, "", "a [preset] table is needed, with name, grade and objective");
   for (const auto& [key, node] : *table) {
-    if (key != "name" && key != "grade" && key != "objective") return fault(node, key.str(), "unknown key");
+    if (key != "name" && key != "curriculum" && key != "grade" && key != "year" && key != "objective") {
+      return fault(node, key.str(), "unknown key");
+    }
   }
   Preset preset;
   const auto* name = table->get_as<std::string>("name");
   if (!name) return fault(*table, "name", "missing, or not a string");
   preset.name = name->get();
   if (std::string problem = preset_name_problem(preset.name); !problem.empty()) return fault(*name, "name", problem);
-  const auto* grade = table->get_as<std::int64_t>("grade");
-  if (!grade) return fault(*table, "grade", "missing, or not a whole number");
-  if (grade->get() < 0 || grade->get() > kHighestGrade) {
-    return fault(*grade, "grade", "must be 0 (kindergarten) to " + std::to_string(kHighestGrade));
+  if (const toml::node* curriculum = table->get("curriculum")) {
+    const auto* text = curriculum->as_string();
+    const std::optional<Curriculum> named = text ? named_curriculum(text->get()) : std::nullopt;
+    if (!named) return fault(*curriculum, "curriculum", "must be \"us\" or \"england\"");
+    preset.curriculum = *named;
+  }
+  const bool england = preset.curriculum == Curriculum::england;
+  // Each curriculum counts in its own words: a US grade, England's year.
+  const std::string_view level_key = england ? "year" : "grade";
+  if (const toml::node* other = table->get(england ? "grade" : "year")) {
+    return fault(*other, england ? "grade" : "year",
+                 england ? "England counts in years: give year" : "a US preset gives its grade");
+  }
+  const auto* grade = table->get_as<std::int64_t>(level_key);
+  if (!grade) return fault(*table, level_key, "missing, or not a whole number");
+  const int highest = england ? kHighestYear : kHighestGrade;
+  if (grade->get() < 0 || grade->get() > highest) {
+    return fault(*grade, level_key,
+                 "must be 0 (" + std::string(england ? "Reception" : "kindergarten") + ") to " + std::to_string(highest));
   }
   preset.grade = static_cast<int>(grade->get());
   const auto* objective = table->get_as<std::string>("objective");
@@ -71,7 +88,8 @@ std::string preset_toml(const Preset& preset) {
   toml::table root = toml::parse(description_toml(preset.description));
   toml::table table;
   table.insert("name", preset.name);
-  table.insert("grade", static_cast<std::int64_t>(preset.grade));
+  table.insert("curriculum", std::string(curriculum_name(preset.curriculum)));
+  table.insert(preset.curriculum == Curriculum::england ? "year" : "grade", static_cast<std::int64_t>(preset.grade));
   table.insert("objective", preset.objective);
   root.insert("preset", std::move(table));
   std::ostringstream text;
@@ -90,6 +108,21 @@ std::vector<Preset> shipped_presets() {
   return presets;
 }
 
-std::string grade_text(int grade) { return grade == 0 ? "Kindergarten" : "Grade " + std::to_string(grade); }
+std::string_view curriculum_name(Curriculum curriculum) { return curriculum == Curriculum::england ? "england" : "us"; }
+
+std::optional<Curriculum> named_curriculum(std::string_view name) {
+  if (name == "us") return Curriculum::us;
+  if (name == "england") return Curriculum::england;
+  return std::nullopt;
+}
+
+std::string curriculum_heading(Curriculum curriculum) {
+  return curriculum == Curriculum::england ? "England years" : "US grades";
+}
+
+std::string grade_text(Curriculum curriculum, int grade) {
+  if (curriculum == Curriculum::england) return grade == 0 ? "Reception" : "Year " + std::to_string(grade);
+  return grade == 0 ? "Kindergarten" : "Grade " + std::to_string(grade);
+}
 
 }  // namespace sumforge::practice

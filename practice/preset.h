@@ -1,10 +1,11 @@
-// Practice presets: descriptions kept under a name, each tagged with the grade and the curriculum
-// objective it serves. A preset is a description's TOML (practice/description_toml.h) with a
-// [preset] table (see practice/presets/README.md):
+// Practice presets: descriptions kept under a name, each tagged with its curriculum, the grade or
+// year in it and the objective it serves. A preset is a description's TOML
+// (practice/description_toml.h) with a [preset] table (see practice/presets/README.md):
 //
 //   [preset]
 //   name = "y3-column-addition-carrying"   # as --preset takes it
-//   grade = 2                              # the school grade, US numbering: 0 for kindergarten
+//   curriculum = "england"                 # or "us", which it is when not given
+//   year = 3                               # England's year; a US preset gives its grade instead
 //   objective = "England Year 3: column addition of three-digit numbers, with carrying"
 //
 // The shipped library is practice/presets/NAME.toml, held in the binary (made at build time).
@@ -21,13 +22,19 @@
 namespace sumforge::practice {
 
 inline constexpr int kHighestGrade = 12;
+inline constexpr int kHighestYear = 13;
 inline constexpr std::size_t kLongestPresetName = 40;
+
+// The curricula presets are listed by, in their listing's order: US grades (0 kindergarten to 12),
+// England's years (0 Reception to 13).
+enum class Curriculum { us, england };
 
 struct Preset {
   std::string name;
-  int grade = 0;
+  int grade = 0;  // the US grade, or England's year
   std::string objective;
   Description description;
+  Curriculum curriculum = Curriculum::us;
 
   bool operator==(const Preset&) const = default;
 };
@@ -60,7 +67,13 @@ std::span<const PresetFile> shipped_preset_files();
 // says which).
 std::vector<Preset> shipped_presets();
 
-// "Grade 3", "Kindergarten".
-std::string grade_text(int grade);
+// "us", "england": as [preset] and `sumforge presets --curriculum` write them.
+std::string_view curriculum_name(Curriculum curriculum);
+std::optional<Curriculum> named_curriculum(std::string_view name);
+// "US grades", "England years": the heading the presets of the curriculum are listed under.
+std::string curriculum_heading(Curriculum curriculum);
+
+// "Grade 3", "Kindergarten"; "Year 3", "Reception".
+std::string grade_text(Curriculum curriculum, int grade);
 
 }  // namespace sumforge::practice

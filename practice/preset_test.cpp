@@ -30,6 +30,39 @@ TEST(ShippedPresets, ReadBackFromTheirCanonicalText) {
   }
 }
 
+// A preset is listed where its objective's curriculum puts it: "CCSS 3.NBT..." under US Grade 3,
+// "England Year 3: ..." under England's Year 3.
+TEST(ShippedPresets, EachIsListedUnderTheCurriculumAndGradeItsObjectiveNames) {
+  for (const Preset& preset : shipped_presets()) {
+    SCOPED_TRACE(preset.name);
+    if (preset.curriculum == Curriculum::england) {
+      EXPECT_TRUE(preset.objective.starts_with("England Year " + std::to_string(preset.grade) + ": "));
+      EXPECT_TRUE(preset.name.starts_with("y" + std::to_string(preset.grade) + "-") || preset.name.starts_with("drill-"));
+    } else {
+      const std::string grade = preset.grade == 0 ? "K" : std::to_string(preset.grade);
+      EXPECT_TRUE(preset.objective.starts_with("CCSS " + grade + ".")) << preset.objective;
+      EXPECT_TRUE(preset.name.starts_with("g" + std::to_string(preset.grade) + "-") || preset.name.starts_with("drill-"));
+    }
+  }
+}
+
+TEST(PresetReading, ACurriculumIsReadWithItsOwnGradeOrYear) {
+  const std::string section = "[[section]]\noperation = \"add\"\nfirst = 2\nsecond = 2\nproblems = 5\n";
+  const PresetReading england =
+      read_preset("[preset]\nname = \"x\"\ncurriculum = \"england\"\nyear = 3\nobjective = \"o\"\n" + section, "e");
+  ASSERT_TRUE(england.preset) << england.error;
+  EXPECT_EQ(england.preset->curriculum, Curriculum::england);
+  EXPECT_EQ(england.preset->grade, 3);
+  EXPECT_EQ(grade_text(Curriculum::england, 3), "Year 3");
+  EXPECT_EQ(grade_text(Curriculum::england, 0), "Reception");
+  EXPECT_EQ(grade_text(Curriculum::us, 0), "Kindergarten");
+  // A preset saved before curricula were named is a US one.
+  const PresetReading saved = read_preset("[preset]\nname = \"x\"\ngrade = 2\nobjective = \"o\"\n" + section, "s");
+  ASSERT_TRUE(saved.preset) << saved.error;
+  EXPECT_EQ(saved.preset->curriculum, Curriculum::us);
+  EXPECT_EQ(saved.preset->grade, 2);
+}
+
 TEST(PresetReading, ANoPresetTableOrABadValueIsRefusedAtItsLine) {
   const std::string sheet = "title = \"T\"\n";
   const std::string section = "[[section]]\noperation = \"add\"\nfirst = 2\nsecond = 2\nproblems = 5\n";
@@ -46,6 +79,13 @@ TEST(PresetReading, ANoPresetTableOrABadValueIsRefusedAtItsLine) {
        "p.toml line 4: preset, grade: must be 0 (kindergarten) to 12"},
       {"[preset]\nname = \"x\"\ngrade = 3\n", "p.toml line 2: preset, objective: missing, or not a string"},
       {"[preset]\nname = \"x\"\ngrade = 3\nobjective = \"o\"\nlevel = 2\n", "p.toml line 6: preset, level: unknown key"},
+      {"[preset]\nname = \"x\"\ncurriculum = \"wales\"\nyear = 3\nobjective = \"o\"\n",
+       "p.toml line 4: preset, curriculum: must be \"us\" or \"england\""},
+      {"[preset]\nname = \"x\"\ncurriculum = \"england\"\ngrade = 2\nobjective = \"o\"\n",
+       "p.toml line 5: preset, grade: England counts in years: give year"},
+      {"[preset]\nname = \"x\"\nyear = 3\nobjective = \"o\"\n", "p.toml line 4: preset, year: a US preset gives its grade"},
+      {"[preset]\nname = \"x\"\ncurriculum = \"england\"\nyear = 14\nobjective = \"o\"\n",
+       "p.toml line 5: preset, year: must be 0 (Reception) to 13"},
   };
   for (const Case& each : cases) {
     const PresetReading reading = read_preset(sheet + each.preset + section, "p.toml");

@@ -192,6 +192,23 @@ double field(Figure& ink, std::string label, double left, double right, double b
   return start;
 }
 
+// `lead` and the items, comma-separated, broken into lines of at most `width`, an item never split.
+std::vector<std::string> listed_lines(const std::string& lead, const std::vector<std::string>& items, double width,
+                                      Face face, double size, const TypeMeasure& measure) {
+  std::vector<std::string> lines{lead};
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    const std::string item = items[index] + (index + 1 < items.size() ? "," : "");
+    std::string& line = lines.back();
+    const bool starts_line = line.empty() || (lines.size() == 1 && line == lead);
+    if (starts_line || measure.width(line + " " + item, face, size) <= width) {
+      line += (starts_line ? "" : " ") + item;
+    } else {
+      lines.push_back(item);
+    }
+  }
+  return lines;
+}
+
 int problem_count(const DrawnSheet& sheet) {
   int count = 0;
   for (const practice::DrawnSection& section : sheet.sections) count += static_cast<int>(section.problems.size());
@@ -227,7 +244,16 @@ double first_header(Figure& ink, const DrawnSheet& sheet, const PracticePageOpti
     ink.lines.push_back(text_line(name, name_start + profile.text_size * 0.3, baseline, Align::left,
                                   Face::text, profile.text_size));
   }
-  field(ink, "Class", left + width * 0.5, left + width * 0.72 - gap, baseline, profile, measure);
+  const double class_end = left + width * 0.72 - gap;
+  const double class_start = field(ink, "Class", left + width * 0.5, class_end, baseline, profile, measure);
+  if (!sheet.pupil_class.empty()) {
+    // A long class name is set smaller rather than run into the Date field.
+    const double room = class_end - class_start - profile.text_size * 0.3;
+    const double natural = measure.width(sheet.pupil_class, Face::text, profile.text_size);
+    const double size = natural > room ? profile.text_size * room / natural : profile.text_size;
+    ink.lines.push_back(text_line(sheet.pupil_class, class_start + profile.text_size * 0.3, baseline, Align::left,
+                                  Face::text, size));
+  }
   field(ink, "Date", left + width * 0.72, right, baseline, profile, measure);
   y += text_line_height * 1.7;
   if (options.score_fields) {
@@ -720,26 +746,33 @@ std::vector<LaidOutPage> lay_out_compact_key(const std::vector<DrawnSheet>& shee
   const double line_height = measure.line_height(Face::text, size);
   const double entry_pitch = line_height * 1.25;
 
-  std::string range = "Sheet " + std::to_string(sheets.front().sheet_number);
-  if (sheets.size() > 1) {
-    range = "Sheets " + std::to_string(sheets.front().sheet_number) + "\u2013" +
-            std::to_string(sheets.back().sheet_number);
-  }
+  // The sheets' numbers are drawn, not consecutive: the key says how many it holds and lists them
+  // all, as they follow in it, rather than a first and last that read as a range.
+  const std::string count = sheets.size() == 1 ? "Sheet " + std::to_string(sheets.front().sheet_number)
+                                               : std::to_string(sheets.size()) + " sheets";
   double y = 0;
   const auto new_page = [&] {
     Figure& ink = pages.start_page().ink;
     if (pages.page_count() > 1) {
-      y = continued_header(ink, "Answer key (continued)", range + " \u00b7 page " + std::to_string(pages.page_count()),
+      y = continued_header(ink, "Answer key (continued)", count + " \u00b7 page " + std::to_string(pages.page_count()),
                            profile, measure, left, right);
       return;
     }
     const double title_height = measure.line_height(Face::title, profile.title_size);
     double baseline = kPageMargin + line_height * kBaselineShare;
     ink.lines.push_back(text_line(sheets.front().heading, left, baseline, Align::left, Face::text, size));
-    ink.lines.push_back(text_line(range, right, baseline, Align::right, Face::text_bold, size));
+    ink.lines.push_back(text_line(count, right, baseline, Align::right, Face::text_bold, size));
     baseline += line_height * (1 - kBaselineShare) + title_height * kBaselineShare;
     ink.lines.push_back(text_line("Answer key", left, baseline, Align::left, Face::title, profile.title_size,
                                   Ink::answer));
+    if (sheets.size() > 1) {
+      std::vector<std::string> numbers;
+      for (const DrawnSheet& sheet : sheets) numbers.push_back(std::to_string(sheet.sheet_number));
+      for (const std::string& line : listed_lines("Sheets ", numbers, right - left, Face::text, size, measure)) {
+        baseline += line_height;
+        ink.lines.push_back(text_line(line, left, baseline, Align::left, Face::text, size, Ink::faint));
+      }
+    }
     y = baseline + title_height * 0.4;
     ink.rules.push_back(Rule{.x0 = left, .y0 = y, .x1 = right, .y1 = y, .width = 0.6, .ink = Ink::faint});
     y += profile.section_gap * 0.6;

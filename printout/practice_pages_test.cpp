@@ -361,6 +361,66 @@ bool has_line(const Figure& ink, const std::string& text) {
   return std::any_of(ink.lines.begin(), ink.lines.end(), [&](const TextLine& line) { return line.text == text; });
 }
 
+// Drawn numbers are not consecutive: the key lists every sheet it holds, in its order, on lines
+// within the page, and says how many on every page.
+TEST_F(PracticeLayout, ACompactKeyListsTheSheetsItHolds) {
+  std::vector<DrawnSheet> set;
+  std::string listed = "Sheets";
+  for (int index = 0; index < 30; ++index) {
+    const int number = 100 + (index * 379) % 900;
+    set.push_back(sheet({additions(24)}, {}, number));
+    listed += " " + std::to_string(number) + (index < 29 ? "," : "");
+  }
+  const std::vector<LaidOutPage> pages = lay_out_compact_key(set, Paper::letter, *measure);
+  ASSERT_GE(pages.size(), 2u);
+  std::string shown;
+  double first = 0;
+  double last = 0;
+  for (const TextLine& line : pages[0].ink.lines) {
+    EXPECT_EQ(line.text.find("\u2013"), std::string::npos) << line.text;
+    if (line.ink != Ink::faint || line.baseline > pages[0].sections.front().top) continue;
+    shown += (shown.empty() ? "" : " ") + line.text;
+    first = std::min(first == 0 ? line.x : first, line.x);
+    last = std::max(last, line.x + measure->width(line.text, line.face, line.size));
+  }
+  EXPECT_EQ(shown, listed);
+  EXPECT_GE(first, kPageMargin);
+  EXPECT_LE(last, pages[0].width - kPageMargin);
+  EXPECT_TRUE(has_line(pages[0].ink, "30 sheets"));
+  EXPECT_TRUE(has_line(pages[1].ink, "30 sheets \u00b7 page 2"));
+
+  const std::vector<LaidOutPage> one = lay_out_compact_key({set[0]}, Paper::letter, *measure);
+  EXPECT_TRUE(has_line(one[0].ink, "Sheet 100"));
+  EXPECT_FALSE(has_line(one[0].ink, "Sheets 100"));
+}
+
+// A pupil's sheet prints their class in the Class field; a long name is set smaller, clear of Date.
+TEST_F(PracticeLayout, APupilsSheetPrintsTheirClass) {
+  for (const std::string& pupil_class : {std::string("4B Oak"), std::string(40, 'W')}) {
+    DrawnSheet drawn = sheet({additions(6)});
+    drawn.pupil = "Sam Lee";
+    drawn.pupil_class = pupil_class;
+    const std::vector<LaidOutPage> pages = lay_out_sheet(drawn, PracticePageOptions{}, *measure);
+    const Figure& ink = pages.front().ink;
+    auto line_of = [&](const std::string& text) {
+      return std::ranges::find(ink.lines, text, &TextLine::text);
+    };
+    ASSERT_NE(line_of(pupil_class), ink.lines.end()) << pupil_class;
+    ASSERT_NE(line_of("Class"), ink.lines.end());
+    ASSERT_NE(line_of("Date"), ink.lines.end());
+    const TextLine& written = *line_of(pupil_class);
+    EXPECT_GT(written.x, line_of("Class")->x + measure->width("Class", Face::text, line_of("Class")->size));
+    EXPECT_LT(written.x + measure->width(written.text, written.face, written.size), line_of("Date")->x);
+    EXPECT_EQ(written.baseline, line_of("Class")->baseline);
+  }
+  DrawnSheet nameless = sheet({additions(6)});
+  const std::vector<LaidOutPage> blank = lay_out_sheet(nameless, PracticePageOptions{}, *measure);
+  const auto fields = std::ranges::find(blank.front().ink.lines, std::string("Class"), &TextLine::text);
+  ASSERT_NE(fields, blank.front().ink.lines.end());
+  EXPECT_EQ(std::ranges::count(blank.front().ink.lines, fields->baseline, &TextLine::baseline), 3)
+      << "Name, Class and Date, left blank";
+}
+
 // Up to 100 facts on one page in normal print, numbered down four columns or more, with the Name,
 // Time and Correct fields; large print takes more pages of fewer facts.
 TEST_F(PracticeLayout, ADrillsFactsStandInAGridOnOnePageWithItsFields) {

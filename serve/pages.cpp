@@ -64,6 +64,8 @@ button.small { padding: .4rem 1.25rem; margin: 0 0 1rem; }
 h3 { font-size: 1.05rem; margin: 1.25rem 0 .25rem; }
 .presets { padding-left: 1.25rem; margin: 0; }
 .presets li { margin: .3rem 0; }
+h4 { font-size: 1rem; margin: .9rem 0 .2rem; }
+.curricula:has(> section:target) > section:not(:target) { display: none; }
 )";
 
 // What a field's control says about it: its hint, and the refusal when it is the field refused.
@@ -235,7 +237,7 @@ std::string form_page(const FormValues& values, const std::optional<Refusal>& re
   body +=
       "</div>\n<button type=\"submit\">Make</button>\n</form>\n"
       "<p><a href=\"/practice\">Practice sheets</a>: several sections on a sheet, regrouping and carrying as "
-      "chosen, large print, presets by grade</p>\n"
+      "chosen, large print, presets by curriculum and grade</p>\n"
       "<p><a href=\"/classes\">Classes</a>: the class lists, their scores and progress charts</p>\n" +
       recent_sets(recent, journal_fault) + signed_in_line(signed_in);
   return html_page(refusal ? "Not made - Sumforge worksheets" : "Sumforge worksheets", body);

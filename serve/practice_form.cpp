@@ -12,10 +12,14 @@ namespace {
 
 using practice::Section;
 
-constexpr std::array<std::string_view, 6> kSheetFields = {"title", "size", "copies", "owner", "paper", "compact_keys"};
+constexpr std::array<std::string_view, 7> kSheetFields = {"kind",  "title", "size",        "copies",
+                                                          "owner", "paper", "compact_keys"};
 constexpr std::array<std::string_view, 9> kSectionTexts = {"first",  "second",  "places", "problems",  "instruction",
                                                            "layout", "regroup", "carry",  "remainders"};
 constexpr std::array<std::string_view, 2> kSectionTicks = {"grid", "trivial"};
+constexpr std::array<std::string_view, 8> kDrillFields = {"drill_pool",  "drill_tables",   "drill_facts",
+                                                          "drill_form",  "drill_order",    "drill_problems",
+                                                          "drill_quotas", "drill_instruction"};
 constexpr std::string_view kTicked = "yes";
 
 struct Refused {
@@ -53,7 +57,19 @@ std::string* section_text(PracticeSectionValues& section, std::string_view field
   return &section.remainders;
 }
 
+std::string* drill_text(PracticeDrillValues& drill, std::string_view field) {
+  if (field == "drill_pool") return &drill.pool;
+  if (field == "drill_tables") return &drill.tables;
+  if (field == "drill_facts") return &drill.facts;
+  if (field == "drill_form") return &drill.form;
+  if (field == "drill_order") return &drill.order;
+  if (field == "drill_problems") return &drill.problems;
+  if (field == "drill_quotas") return &drill.quotas;
+  return &drill.instruction;
+}
+
 std::string* sheet_text(PracticeFormValues& values, std::string_view field) {
+  if (field == "kind") return &values.kind;
   if (field == "title") return &values.title;
   if (field == "size") return &values.size;
   if (field == "copies") return &values.copies;
@@ -155,14 +171,51 @@ Section read_section(const PracticeSectionValues& values, int number) {
   return section;
 }
 
-}  // namespace
-
-std::string section_field(int section, std::string_view name) {
-  return "s" + std::to_string(section) + "_" + std::string(name);
+// Where the form shows a fault description_fault finds in a drill: its key's field.
+std::string drill_field_of(std::string_view key) {
+  if (key == "totals") return "drill_tables";
+  if (key == "quota") return "drill_quotas";
+  return "drill_" + std::string(key);
 }
 
-std::variant<PracticeFormValues, MalformedForm> read_practice_values(
-    const std::multimap<std::string, std::string>& parameters) {
+practice::Drill read_drill(const PracticeDrillValues& values) {
+  practice::Drill drill;
+  drill.pool = named_value(practice::named_fact_pool, values.pool, "drill_pool", "Drill, facts", "times or bonds");
+  const bool times = drill.pool == practice::FactPool::times;
+  const std::string tables_label = times ? "Drill, tables" : "Drill, totals";
+  const std::string tables = line_of_text(values.tables, "drill_tables", tables_label, kMostLineCharacters);
+  std::optional<std::vector<int>> read_tables = practice::tables_from_text(tables);
+  if (!read_tables) {
+    throw Refused{"drill_tables", tables_label + ": a run such as " + (times ? "2-12" : "10-20") +
+                                      ", or numbers and runs such as " + (times ? "2, 5, 10" : "10, 20")};
+  }
+  drill.tables = std::move(*read_tables);
+  const std::optional<practice::Operand> facts = practice::operand_from_text(values.facts, 0);
+  if (!facts) throw Refused{"drill_facts", "Drill, facts: a range such as 0-10"};
+  drill.low = static_cast<int>(facts->low);
+  drill.high = static_cast<int>(facts->high);
+  if (!times) {
+    drill.form = named_value(practice::named_bond_form, values.form, "drill_form", "Drill, bonds written",
+                             "missing or subtract");
+  }
+  drill.order = named_value(practice::named_drill_order, values.order, "drill_order", "Drill, order", "once or cycle");
+  drill.problems = whole_number(values.problems, 1, practice::kMostProblems, "drill_problems", "Drill, problems");
+  const std::string quotas = line_of_text(values.quotas, "drill_quotas", "Drill, quotas", kMostLineCharacters);
+  std::optional<std::vector<practice::Quota>> read_quotas = practice::quotas_from_text(quotas);
+  if (!read_quotas) throw Refused{"drill_quotas", "Drill, quotas: TABLE=FACTS, such as 7=3, 12=2, or nothing"};
+  drill.quotas = std::move(*read_quotas);
+  drill.instruction = line_of_text(values.instruction, "drill_instruction", "Drill, instruction", kMostLineCharacters);
+  return drill;
+}
+
+// Which kinds' fields a form sent.
+struct KindsSent {
+  bool sections = false;
+  bool drill = false;
+};
+
+std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<std::string, std::string>& parameters,
+                                                            KindsSent& sent_kinds) {
   PracticeFormValues values;
   values.sections.clear();
   std::vector<std::string> seen;
@@ -171,6 +224,10 @@ std::variant<PracticeFormValues, MalformedForm> read_practice_values(
     if (std::ranges::find(seen, name) != seen.end()) return MalformedForm{"field given twice: " + name};
     seen.push_back(name);
     if (among(kSheetFields, name)) continue;
+    if (among(kDrillFields, name)) {
+      sent_kinds.drill = true;
+      continue;
+    }
     const std::optional<std::pair<int, std::string>> in_section = section_name(name);
     if (!in_section || in_section->first > practice::kMostSections ||
         !(among(kSectionTexts, in_section->second) || among(kSectionTicks, in_section->second) ||
@@ -189,7 +246,15 @@ std::variant<PracticeFormValues, MalformedForm> read_practice_values(
     if (keys->second != kTicked) return MalformedForm{"compact_keys is yes or not sent"};
     values.compact_keys = true;
   }
-  if (sections == 0) return MalformedForm{"no section"};
+  if (sent_kinds.drill) {
+    for (std::string_view field : kDrillFields) {
+      auto sent = parameters.find(std::string(field));
+      if (sent == parameters.end()) return MalformedForm{"missing field: " + std::string(field)};
+      *drill_text(values.drill, field) = sent->second;
+    }
+  }
+  sent_kinds.sections = sections > 0;
+  if (sections == 0) values.sections.emplace_back();
   for (int number = 1; number <= sections; ++number) {
     PracticeSectionValues section;
     section.operations.clear();
@@ -212,7 +277,26 @@ std::variant<PracticeFormValues, MalformedForm> read_practice_values(
     }
     values.sections.push_back(std::move(section));
   }
+  // The other kind's fields are not shown: they take their defaults, so that the values show again
+  // as the same fields.
+  if (values.kind == practice::sheet_kind_name(practice::SheetKind::drill)) {
+    values.sections = {PracticeSectionValues{}};
+  } else {
+    values.drill = {};
+  }
   return values;
+}
+
+}  // namespace
+
+std::string section_field(int section, std::string_view name) {
+  return "s" + std::to_string(section) + "_" + std::string(name);
+}
+
+std::variant<PracticeFormValues, MalformedForm> read_practice_values(
+    const std::multimap<std::string, std::string>& parameters) {
+  KindsSent sent;
+  return read_values(parameters, sent);
 }
 
 std::variant<PracticePost, MalformedForm> read_practice_post(
@@ -222,7 +306,8 @@ std::variant<PracticePost, MalformedForm> read_practice_post(
   if (action == fields.end() || fields.count("action") != 1) return MalformedForm{"one action is sent"};
   const std::string asked = action->second;
   fields.erase(action);
-  std::variant<PracticeFormValues, MalformedForm> read = read_practice_values(fields);
+  KindsSent sent;
+  std::variant<PracticeFormValues, MalformedForm> read = read_values(fields, sent);
   if (auto* malformed = std::get_if<MalformedForm>(&read)) return std::move(*malformed);
   PracticePost post{std::move(std::get<PracticeFormValues>(read))};
   const int sections = static_cast<int>(post.values.sections.size());
@@ -231,7 +316,8 @@ std::variant<PracticePost, MalformedForm> read_practice_post(
   } else if (asked == "add-section") {
     post.action = PracticeAction::add_section;
   } else if (asked == "make") {
-    post.action = PracticeAction::make;
+    const bool drill = post.values.kind == practice::sheet_kind_name(practice::SheetKind::drill);
+    post.action = (drill ? sent.drill : sent.sections) ? PracticeAction::make : PracticeAction::preview;
   } else if (asked.starts_with("remove-")) {
     const std::string_view number = std::string_view(asked).substr(std::strlen("remove-"));
     const auto [end, fault] = std::from_chars(number.data(), number.data() + number.size(), post.section);
@@ -247,10 +333,15 @@ std::variant<PracticePost, MalformedForm> read_practice_post(
 
 std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeFormValues& values) {
   std::vector<std::pair<std::string, std::string>> fields = {
-      {"title", values.title}, {"size", values.size},   {"copies", values.copies},
-      {"owner", values.owner}, {"paper", values.paper},
+      {"kind", values.kind},   {"title", values.title}, {"size", values.size},
+      {"copies", values.copies}, {"owner", values.owner}, {"paper", values.paper},
   };
   if (values.compact_keys) fields.emplace_back("compact_keys", kTicked);
+  if (values.kind == practice::sheet_kind_name(practice::SheetKind::drill)) {
+    PracticeDrillValues drill = values.drill;
+    for (std::string_view field : kDrillFields) fields.emplace_back(field, *drill_text(drill, field));
+    return fields;
+  }
   for (std::size_t i = 0; i < values.sections.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     PracticeSectionValues section = values.sections[i];
@@ -266,6 +357,7 @@ std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeF
 
 PracticeFormValues practice_values_of(const PracticeOrder& order) {
   PracticeFormValues values;
+  values.kind = practice::sheet_kind_name(order.description.kind);
   values.title = order.description.title;
   values.size = practice::print_size_name(order.description.size);
   values.copies = std::to_string(order.copies);
@@ -293,6 +385,18 @@ PracticeFormValues practice_values_of(const PracticeOrder& order) {
     section_values.trivial = section.trivial;
     values.sections.push_back(std::move(section_values));
   }
+  if (values.sections.empty()) values.sections.emplace_back();
+  if (order.description.kind == practice::SheetKind::drill) {
+    const practice::Drill& drill = order.description.drill;
+    values.drill.pool = practice::fact_pool_name(drill.pool);
+    values.drill.tables = practice::tables_text(drill.tables);
+    values.drill.facts = std::to_string(drill.low) + "-" + std::to_string(drill.high);
+    values.drill.form = practice::bond_form_name(drill.form);
+    values.drill.order = practice::drill_order_name(drill.order);
+    values.drill.problems = std::to_string(drill.problems);
+    values.drill.quotas = practice::quotas_text(drill.quotas);
+    values.drill.instruction = drill.instruction;
+  }
   return values;
 }
 
@@ -302,14 +406,22 @@ std::variant<PracticeOrder, Refusal> read_practice_order(const PracticeFormValue
     practice::Description& description = request.description;
     description.title = line_of_text(values.title, "title", "Title", kMostLineCharacters);
     description.size = named_value(practice::named_print_size, values.size, "size", "Print size", "normal or large");
-    for (std::size_t i = 0; i < values.sections.size(); ++i) {
-      description.sections.push_back(read_section(values.sections[i], static_cast<int>(i) + 1));
-    }
-    if (description.sections.empty() || static_cast<int>(description.sections.size()) > practice::kMostSections) {
-      throw Refused{"sections", "A sheet has 1 to " + std::to_string(practice::kMostSections) + " sections"};
+    description.kind = named_value(practice::named_sheet_kind, values.kind, "kind", "Kind of sheet", "arithmetic or drill");
+    if (description.kind == practice::SheetKind::drill) {
+      description.drill = read_drill(values.drill);
+    } else {
+      for (std::size_t i = 0; i < values.sections.size(); ++i) {
+        description.sections.push_back(read_section(values.sections[i], static_cast<int>(i) + 1));
+      }
+      if (description.sections.empty() || static_cast<int>(description.sections.size()) > practice::kMostSections) {
+        throw Refused{"sections", "A sheet has 1 to " + std::to_string(practice::kMostSections) + " sections"};
+      }
     }
     if (std::optional<practice::DescriptionFault> fault = practice::description_fault(description)) {
       const std::string key = fault->key == "operation" ? "operations" : fault->key;
+      if (description.kind == practice::SheetKind::drill && fault->key != "title") {
+        throw Refused{drill_field_of(fault->key), "Drill: " + fault->message};
+      }
       if (fault->section == 0) throw Refused{fault->key, fault->message};
       throw Refused{section_field(fault->section, key),
                     "Section " + std::to_string(fault->section) + ": " + fault->message};

@@ -1,8 +1,9 @@
-// The practice-sheet form: the sheet's title, print size, sheets, heading, paper and keys, and its
-// sections, whose fields are named by their number (s1_first, s2_problems, ...). Reading what a
-// browser sent into the form's values, and the values into a practice sheet's order. Sections are
-// added and removed by posts of the form itself, with every value sent back, so the page needs no
-// script.
+// The practice-sheet form: the sheet's kind, title, print size, sheets, heading, paper and keys,
+// then a sheet of sections, whose fields are named by their number (s1_first, s2_problems, ...),
+// or a fact drill, whose fields are named drill_pool, drill_tables, .... Reading what a browser
+// sent into the form's values, and the values into a practice sheet's order. Sections are added and
+// removed, and the kind changed, by posts of the form itself, with every value sent back, so the
+// page needs no script.
 #pragma once
 
 #include <map>
@@ -38,14 +39,30 @@ struct PracticeSectionValues {
   bool operator==(const PracticeSectionValues&) const = default;
 };
 
+// A fact drill's values as the form shows them, as typed.
+struct PracticeDrillValues {
+  std::string pool = "times";
+  std::string tables = "2-12";  // the times tables, or the totals of the bonds: "2-12", "2, 5, 10"
+  std::string facts = "0-10";   // "MIN-MAX"
+  std::string form = "missing";  // bonds
+  std::string order = "once";
+  std::string problems = "20";
+  std::string quotas;  // "7=3, 12=2"; may be empty
+  std::string instruction;
+
+  bool operator==(const PracticeDrillValues&) const = default;
+};
+
 struct PracticeFormValues {
+  std::string kind = "arithmetic";  // or "drill"
   std::string title;
   std::string size = "normal";
   std::string copies = "1";
   std::string owner;  // UTF-8
   std::string paper = "letter";
   bool compact_keys = false;
-  std::vector<PracticeSectionValues> sections{PracticeSectionValues{}};
+  std::vector<PracticeSectionValues> sections{PracticeSectionValues{}};  // one at least, shown for arithmetic
+  PracticeDrillValues drill{};                                          // shown for a drill
 
   bool operator==(const PracticeFormValues&) const = default;
 };
@@ -72,25 +89,31 @@ std::string section_field(int section, std::string_view name);
 
 // The form's values out of the decoded parameters: the sheet's fields once each, the sections'
 // numbered from 1 without a gap, at most practice::kMostSections, the ticks (operations, grid,
-// trivial, compact keys) present or not. Any other field, or one twice, is malformed.
+// trivial, compact keys) present or not, the drill's fields all or none. The fields of the kind
+// not chosen, or not sent, take their defaults: one section, the default drill. Any other field,
+// or one twice, is malformed.
 std::variant<PracticeFormValues, MalformedForm> read_practice_values(
     const std::multimap<std::string, std::string>& parameters);
 // The same for a post of the form, which also names its action ("preview", "add-section",
-// "remove-N", "make"); the session's token is left to the server.
+// "remove-N", "make"); the session's token is left to the server. Make with a kind whose fields
+// were not sent (the kind changed and not yet shown) is a preview: the page shows that kind's fields
+// before anything is made of them.
 std::variant<PracticePost, MalformedForm> read_practice_post(const std::multimap<std::string, std::string>& parameters);
 
-// The values as the fields are sent, in the form's order: what a browser posts, and the query of
-// the preview and of "Make another set".
+// The values as the fields are sent, in the form's order, those of the kind's alone: what a
+// browser posts, and the query of the preview and of "Make another set".
 std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeFormValues& values);
 
-// The values that show the order in the form: its description, sheets, heading, paper and keys.
+// The values that show the order in the form: its description (sections or drill), sheets,
+// heading, paper and keys.
 PracticeFormValues practice_values_of(const PracticeOrder& order);
 
 // The order asked for in the values: each value of its kind, the description without fault (each
 // refusal names the field at fault: "s2_regroup"), sheets at most kMaxCopiesOnTheWeb, the texts
 // valid UTF-8 on one line. The rules go only to the sections whose operations take them: regrouping to
 // addition and subtraction, carrying to multiplication, remainders to division, squared paper to
-// multiplication and division. Whether the settings allow enough problems is the service's check.
+// multiplication and division; the bonds' form to bonds. A drill's refusals name its fields
+// ("drill_tables"). Whether the settings allow enough problems is the service's check.
 std::variant<PracticeOrder, Refusal> read_practice_order(const PracticeFormValues& values);
 
 }  // namespace sumforge

@@ -23,6 +23,14 @@ constexpr std::array<Choice, 5> kRegroupings = {{{"any", "Any"},
                                                  {"across-zeros", "Across zeros (subtraction)"}}};
 constexpr std::array<Choice, 3> kCarryings = {{{"any", "Any"}, {"yes", "Carrying"}, {"no", "No carrying"}}};
 constexpr std::array<Choice, 2> kRemainders = {{{"no", "Exact quotients"}, {"yes", "With remainders"}}};
+constexpr std::array<Choice, 2> kKinds = {
+    {{"arithmetic", "Sections of problems"}, {"drill", "A fact drill: times tables or number bonds"}}};
+constexpr std::array<Choice, 2> kPools = {{{"times", "Times tables"}, {"bonds", "Number bonds"}}};
+constexpr std::array<Choice, 2> kBondForms = {{{"missing", "3 + ___ = 10"}, {"subtract", "10 \u2212 3 = ___"}}};
+constexpr std::array<Choice, 2> kDrillOrders = {
+    {{"once", "Each fact once at most"}, {"cycle", "Every fact, then round again"}}};
+constexpr std::array<Choice, 5> kDrillSizes = {{{"20", "20"}, {"25", "25"}, {"30", "30"}, {"60", "60"}, {"100", "100"}}};
+static_assert(std::size(practice::kDrillSizes) == kDrillSizes.size());
 
 // A field's parts that depend on whether it is the one refused.
 struct FieldState {
@@ -149,8 +157,28 @@ std::string section_fields(const PracticeSectionValues& section, int number, int
   return html + "</fieldset>\n";
 }
 
+std::string drill_fields(const PracticeDrillValues& drill, const std::optional<Refusal>& refusal) {
+  std::string html = "<fieldset class=\"section\" id=\"drill\">\n<legend>The drill</legend>\n<div class=\"fields\">\n";
+  html += radio_field({"drill_pool", refusal}, "Facts", drill.pool, kPools);
+  html += text_field({"drill_tables", refusal}, "Tables, or the bonds' totals", drill.tables,
+                     "times: 2-12, or 2, 5, 10; bonds: the totals, such as 10, or 10, 20");
+  html += text_field({"drill_facts", refusal}, "Facts from", drill.facts,
+                     "the other factor, or the bond's part shown: a range such as 0-10");
+  html += radio_field({"drill_form", refusal}, "Bonds written as", drill.form, kBondForms, "number bonds only");
+  html += radio_field({"drill_order", refusal}, "Order", drill.order, kDrillOrders);
+  html += select_field({"drill_problems", refusal}, "Facts on the sheet", drill.problems, kDrillSizes,
+                       "in a grid on one page, with Time and Correct to fill in");
+  html += text_field({"drill_quotas", refusal}, "At least so many of a table", drill.quotas,
+                     "may be empty; 7=3, 12=2: three facts of the 7 table, two of the 12 (each fact once at most)");
+  html += text_field({"drill_instruction", refusal}, "Instruction", drill.instruction,
+                     "one line above the facts, such as \"Work down the columns.\"; may be empty", true);
+  return html + "</div>\n</fieldset>\n";
+}
+
 std::string sheet_fields(const PracticeFormValues& values, const std::optional<Refusal>& refusal) {
   std::string html = "<fieldset class=\"section\">\n<legend>The sheet</legend>\n<div class=\"fields\">\n";
+  html += radio_field({"kind", refusal}, "Kind of sheet", values.kind, kKinds,
+                      "after a change, Show the preview: the form then shows that kind's fields");
   html += text_field({"title", refusal}, "Title", values.title,
                      "printed at the top, such as \"Mixed review\"; may be empty", true);
   html += radio_field({"size", refusal}, "Print size", values.size, kSizes,
@@ -168,22 +196,53 @@ std::string presets_list(const std::vector<PresetLink>& presets) {
   std::string html = "<section aria-labelledby=\"presets\">\n<h2 id=\"presets\">Presets</h2>\n";
   if (presets.empty()) return html + "<p>None here.</p>\n</section>\n";
   html += "<p>A preset fills the form; change what you like, then make it.</p>\n";
-  std::string grade;
+  std::vector<practice::Curriculum> curricula;
   for (const PresetLink& preset : presets) {
-    if (&preset == &presets.front() || preset.grade != grade) {
-      if (&preset != &presets.front()) html += "</ul>\n";
-      grade = preset.grade;
-      html += "<h3>" + html_escape(grade) + "</h3>\n<ul class=\"presets\">\n";
-    }
-    html += "<li><a" + html_attribute("href", preset.href) + ">" + html_escape(preset.title) + "</a>";
-    if (preset.own) html += " (yours)";
-    if (!preset.objective.empty()) html += " <span class=\"hint\">" + html_escape(preset.objective) + "</span>";
-    html += "</li>\n";
+    if (std::ranges::find(curricula, preset.curriculum) == curricula.end()) curricula.push_back(preset.curriculum);
   }
-  return html + "</ul>\n</section>\n";
+  auto group_id = [](practice::Curriculum curriculum) {
+    return "presets-" + std::string(practice::curriculum_name(curriculum));
+  };
+  if (curricula.size() > 1) {
+    html += "<p class=\"curriculum-filter\">Show: <a href=\"#presets\">all</a>";
+    for (practice::Curriculum curriculum : curricula) {
+      html += " \u00b7 <a" + html_attribute("href", "#" + group_id(curriculum)) + ">" +
+              html_escape(practice::curriculum_heading(curriculum)) + "</a>";
+    }
+    html += "</p>\n";
+  }
+  html += "<div class=\"curricula\">\n";
+  for (practice::Curriculum curriculum : curricula) {
+    const std::string id = group_id(curriculum);
+    html += "<section" + html_attribute("id", id) + html_attribute("aria-labelledby", id + "-heading") + ">\n<h3" +
+            html_attribute("id", id + "-heading") + ">" + html_escape(practice::curriculum_heading(curriculum)) +
+            "</h3>\n";
+    std::string grade;
+    for (const PresetLink& preset : presets) {
+      if (preset.curriculum != curriculum) continue;
+      if (grade.empty() || preset.grade != grade) {
+        if (!grade.empty()) html += "</ul>\n";
+        grade = preset.grade;
+        html += "<h4>" + html_escape(grade) + "</h4>\n<ul class=\"presets\">\n";
+      }
+      html += "<li><a" + html_attribute("href", preset.href) + ">" + html_escape(preset.title) + "</a>";
+      if (preset.own) html += " (yours)";
+      if (!preset.objective.empty()) html += " <span class=\"hint\">" + html_escape(preset.objective) + "</span>";
+      html += "</li>\n";
+    }
+    html += "</ul>\n</section>\n";
+  }
+  return html + "</div>\n</section>\n";
 }
 
 }  // namespace
+
+PresetLink preset_link(const ListedPreset& listed) {
+  const practice::Preset& preset = listed.preset;
+  // A preset's name is letters, digits, '-' and '_' (practice::preset_name_problem): as it is in a query.
+  return {"/practice?preset=" + preset.name, preset.description.title.empty() ? preset.name : preset.description.title,
+          preset.curriculum, practice::grade_text(preset.curriculum, preset.grade), preset.objective, listed.own};
+}
 
 std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_in) {
   const std::optional<Refusal>& refusal = view.refusal;
@@ -191,7 +250,8 @@ std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_
       "<h1>Practice sheets</h1>\n<p>Sheets of one or more sections, each with its numbers, its rules and its "
       "layout; every rule holds for every problem, and no problem comes twice on a sheet.</p>\n";
   if (refusal) {
-    const std::string anchor = refusal->field.empty() ? "sections" : refusal->field;
+    const bool drill = view.values.kind == practice::sheet_kind_name(practice::SheetKind::drill);
+    const std::string anchor = !refusal->field.empty() ? refusal->field : drill ? "drill" : "sections";
     body += "<p class=\"refusal\" role=\"alert\">" + std::string(view.asked_to_make ? "Not made" : "No preview") +
             ": <a" + html_attribute("href", "#" + anchor) + ">" + html_escape(refusal->message) + "</a></p>\n";
   }
@@ -206,13 +266,19 @@ std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_
   body +=
       "<button type=\"submit\" class=\"small\" name=\"action\" value=\"preview\">Show the preview</button>\n"
       "</div>\n";
-  body += sheet_fields(view.values, refusal) + "<div id=\"sections\">\n";
+  body += sheet_fields(view.values, refusal);
   const int sections = static_cast<int>(view.values.sections.size());
-  for (int number = 1; number <= sections; ++number) {
-    body += section_fields(view.values.sections[static_cast<std::size_t>(number) - 1], number, sections, refusal);
+  const bool drill = view.values.kind == practice::sheet_kind_name(practice::SheetKind::drill);
+  if (drill) {
+    body += drill_fields(view.values.drill, refusal);
+  } else {
+    body += "<div id=\"sections\">\n";
+    for (int number = 1; number <= sections; ++number) {
+      body += section_fields(view.values.sections[static_cast<std::size_t>(number) - 1], number, sections, refusal);
+    }
+    body += "</div>\n";
   }
-  body += "</div>\n";
-  if (sections < practice::kMostSections) {
+  if (!drill && sections < practice::kMostSections) {
     body +=
         "<p><button type=\"submit\" class=\"small\" name=\"action\" value=\"add-section\">Add a section</button></p>\n";
   }

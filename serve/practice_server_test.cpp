@@ -10,6 +10,7 @@
 #include <thread>
 #include <tuple>
 
+#include "practice/preset.h"
 #include "serve/practice_form.h"
 #include "serve/server.h"
 #include "serve/testing/fake_worksheet_service.h"
@@ -148,15 +149,15 @@ TEST_F(PracticeServerTest, TheFormHasOneSectionThePresetsByGradeAndAPreview) {
   EXPECT_EQ(shown_values(html), fields_of(defaults));
   EXPECT_FALSE(holds(html, "Remove section")) << "a sheet keeps one section at least";
   EXPECT_TRUE(holds(html, "value=\"add-section\">Add a section</button>"));
-  const std::size_t grade_3 = html.find("<h3>Grade 3</h3>");
+  const std::size_t grade_3 = html.find("<h4>Grade 3</h4>");
   ASSERT_NE(grade_3, std::string::npos);
-  EXPECT_LT(grade_3, html.find("<h3>Grade 4</h3>"));
+  EXPECT_LT(grade_3, html.find("<h4>Grade 4</h4>"));
   EXPECT_TRUE(holds(html, "&amp; &lt;their&gt; quotients")) << "a preset's objective is escaped";
   // The preview button is the form's first, so that Enter in a field does not remove a section.
   EXPECT_LT(html.find("value=\"preview\""), html.find("name=\"title\""));
 
   const std::string preview = preview_of(html);
-  ASSERT_TRUE(preview.starts_with("/practice/preview.png?title=")) << preview;
+  ASSERT_TRUE(preview.starts_with("/practice/preview.png?kind=arithmetic&title=")) << preview;
   auto picture = get(preview);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->status, 200);
@@ -379,6 +380,141 @@ TEST_F(PracticeServerTest, MakeGivesTheMadePageItsPdfsAndTheSetsToReprint) {
     EXPECT_EQ(key->get_header_value("Content-Disposition"),
               "inline; filename=\"sheet-" + std::to_string(set.sheet_number) + "-key.pdf\"");
   }
+}
+
+// The page with the shipped presets listed too, as the engine lists them.
+class ShippedPresetsOnThePage : public PracticeServerTest {
+ protected:
+  ShippedPresetsOnThePage() {
+    for (practice::Preset& preset : practice::shipped_presets()) service_.more_presets.push_back({preset, false});
+  }
+};
+
+// Each shipped preset, sections or drill, fills the form with all of its settings, shows its
+// preview and makes its sheets, as a teacher's clicks do.
+TEST_F(ShippedPresetsOnThePage, EveryShippedPresetMakesItsSheetsFromTheForm) {
+  const std::vector<practice::Preset> presets = practice::shipped_presets();
+  int drills = 0;
+  for (const practice::Preset& preset : presets) {
+    SCOPED_TRACE(preset.name);
+    drills += preset.description.kind == practice::SheetKind::drill;
+    auto page = get("/practice?preset=" + preset.name);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200);
+    EXPECT_FALSE(holds(page->body, "No preview")) << page->body;
+    const std::string preview = preview_of(page->body);
+    ASSERT_FALSE(preview.empty());
+    auto picture = get(preview);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200) << picture->body;
+
+    const Fields shown = shown_values(page->body);
+    const auto read = read_practice_values(shown);
+    ASSERT_TRUE(std::holds_alternative<PracticeFormValues>(read));
+    EXPECT_EQ(fields_of(std::get<PracticeFormValues>(read)), shown) << "the values show again as the same fields";
+    const auto order = read_practice_order(std::get<PracticeFormValues>(read));
+    ASSERT_TRUE(std::holds_alternative<PracticeOrder>(order)) << std::get<Refusal>(order).message;
+    EXPECT_EQ(std::get<PracticeOrder>(order).description, preset.description) << "every setting is carried";
+
+    httplib::Params params(shown.begin(), shown.end());
+    params.emplace("action", "make");
+    auto made = post(params);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->status, 303) << made->body;
+    auto pdf = get(made->get_header_value("Location") + "/pupils.pdf");
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdf->body.starts_with("%PDF-"));
+  }
+  EXPECT_GE(drills, 6);
+  EXPECT_EQ(service_.makes(), static_cast<int>(presets.size()));
+}
+
+// Each preset is listed under its curriculum's grade or year, and a link shows one curriculum alone.
+TEST_F(ShippedPresetsOnThePage, ThePresetsAreGroupedByCurriculumWithALinkToEach) {
+  auto page = get("/practice");
+  ASSERT_TRUE(page);
+  const std::string& html = page->body;
+  for (const char* link : {"<a href=\"#presets-us\">US grades</a>", "<a href=\"#presets-england\">England years</a>"}) {
+    EXPECT_TRUE(holds(html, link)) << link;
+  }
+  const std::size_t us = html.find("<section id=\"presets-us\"");
+  const std::size_t england = html.find("<section id=\"presets-england\"");
+  ASSERT_NE(us, std::string::npos);
+  ASSERT_NE(england, std::string::npos);
+  ASSERT_LT(us, england);
+  for (const practice::Preset& preset : practice::shipped_presets()) {
+    const std::size_t at = html.find("href=\"/practice?preset=" + preset.name + "\"");
+    ASSERT_NE(at, std::string::npos) << preset.name;
+    const bool in_england = at > england;
+    EXPECT_EQ(in_england, preset.curriculum == practice::Curriculum::england) << preset.name;
+    const std::string heading = "<h4>" + practice::grade_text(preset.curriculum, preset.grade) + "</h4>";
+    const std::size_t under = html.rfind("<h4>", at);
+    EXPECT_EQ(html.compare(under, heading.size(), heading), 0) << preset.name << " is under " << html.substr(under, 20);
+  }
+}
+
+// A drill's fields are the form's as a section's are: refused beside the field, kept when the kind
+// changes and shown before Make makes anything of a kind just chosen.
+TEST_F(ShippedPresetsOnThePage, ADrillsFieldsAreCheckedAndTheKindIsShownBeforeItIsMade) {
+  const Fields drill = shown_values(get("/practice?preset=drill-bonds-to-10")->body);
+  auto with = [&](const std::vector<std::pair<std::string, std::string>>& changes, const std::string& action) {
+    httplib::Params params(drill.begin(), drill.end());
+    for (const auto& [name, value] : changes) {
+      params.erase(name);
+      if (!value.empty()) params.emplace(name, value);
+    }
+    params.emplace("action", action);
+    return params;
+  };
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> changes;
+    const char* field;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{{"drill_tables", "10, 25"}}, "drill_tables", "Drill: totals must be 2 to 20"},
+      {{{"drill_tables", "ten"}}, "drill_tables", "Drill, totals: a run such as 10-20"},
+      {{{"drill_facts", "0-30"}}, "drill_facts", "Drill: the range must lie within 0-20"},
+      {{{"drill_problems", "21"}}, "drill_problems", "Drill: a drill has 20, 25, 30, 60 or 100 problems"},
+      {{{"drill_quotas", "10=3"}}, "drill_quotas", "Drill: quotas need order"},
+      {{{"drill_quotas", "10=3"}, {"drill_order", "once"}, {"drill_tables", "10, 20"}, {"drill_quotas", "9=2"}},
+       "drill_quotas", "Drill: 9 is not among the totals"},
+      {{{"drill_instruction", std::string(61, 'x')}}, "drill_instruction", "Drill, instruction: one line of at most 60"},
+      {{{"drill_form", "sideways"}}, "drill_form", "Drill, bonds written: missing or subtract"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.changes.back().first + "=" + c.changes.back().second;
+    auto answer = post(with(c.changes, "make"));
+    ASSERT_TRUE(answer) << label;
+    EXPECT_EQ(answer->status, 400) << label;
+    EXPECT_TRUE(holds(answer->body, c.message)) << label << ": " << answer->body;
+    EXPECT_TRUE(holds(answer->body, "id=\"" + std::string(c.field) + "-refusal\">")) << label;
+  }
+  auto malformed = post(with({{"drill_order", ""}}, "preview"));
+  ASSERT_TRUE(malformed);
+  EXPECT_EQ(malformed->status, 400);
+  EXPECT_TRUE(holds(malformed->body, "missing field: drill_order"));
+
+  // Sections chosen on the drill's form: Make shows the sections' fields first, then makes them.
+  auto sections = post(with({{"kind", "arithmetic"}}, "make"));
+  ASSERT_TRUE(sections);
+  ASSERT_EQ(sections->status, 200) << sections->body;
+  EXPECT_TRUE(holds(sections->body, "name=\"s1_first\""));
+  EXPECT_FALSE(holds(sections->body, "name=\"drill_pool\""));
+  // A drill chosen on the sections' form, the other way round.
+  auto drill_again = post(changed(mixed_review(), "make", {{"kind", "drill"}}));
+  ASSERT_TRUE(drill_again);
+  ASSERT_EQ(drill_again->status, 200) << drill_again->body;
+  EXPECT_TRUE(holds(drill_again->body, "name=\"drill_pool\""));
+  EXPECT_FALSE(holds(drill_again->body, "Add a section"));
+  EXPECT_EQ(service_.makes(), 0);
+  const Fields default_drill = shown_values(drill_again->body);
+  httplib::Params params(default_drill.begin(), default_drill.end());
+  params.emplace("action", "make");
+  auto made = post(params);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->status, 303) << made->body;
+  EXPECT_EQ(service_.makes(), 1);
 }
 
 // Two teachers with accounts: the practice routes need a session, its token on a post, and show a

@@ -567,12 +567,7 @@ std::string WorksheetServer::State::practice_html(const PracticeFormValues& valu
       view.no_preview = "No preview: the form's texts are too long to show it; Make works all the same.";
     }
   }
-  for (const ListedPreset& listed : service.practice_presets(visitor.teacher)) {
-    const practice::Preset& preset = listed.preset;
-    view.presets.push_back({"/practice?" + query_of({{"preset", preset.name}}),
-                            preset.description.title.empty() ? preset.name : preset.description.title,
-                            practice::grade_text(preset.grade), preset.objective, listed.own});
-  }
+  for (const ListedPreset& listed : service.practice_presets(visitor.teacher)) view.presets.push_back(preset_link(listed));
   return practice_page(view, visitor.signed_in);
 }
 

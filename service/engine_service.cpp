@@ -388,6 +388,11 @@ Reprinted EngineWorksheetService::reprint(long id, bool key, const Viewer& viewe
   if (!entry || (viewer && entry->set.teacher != *viewer)) return {};
   const PrintedSet& set = entry->set;
   if (std::optional<JournaledSheet> practice_sheet = journaled_sheet(set)) {
+    // A sheet made for a pupil prints their name and class again, as the command's reprint does.
+    if (std::optional<PupilLink> pupil = journal.pupil_of_set(id)) {
+      practice_sheet->sheet.pupil = pupil->pupil;
+      practice_sheet->sheet.pupil_class = pupil->class_name;
+    }
     return {Reprinted::Outcome::done, practice_part_pdf(*practice_sheet, key ? SetPart::key : SetPart::worksheet),
             set.sheet};
   }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "journal/class_list.h"
 #include "journal/journal.h"
@@ -166,7 +168,8 @@ TEST_F(EngineService, MakesPracticeSetsThatListAndReprintForTheirTeacherOnly) {
 
   const std::vector<ListedPreset> presets = service_.practice_presets("ms.khan");
   ASSERT_FALSE(presets.empty());
-  EXPECT_TRUE(std::ranges::is_sorted(presets, {}, [](const ListedPreset& listed) { return listed.preset.grade; }));
+  EXPECT_TRUE(std::ranges::is_sorted(
+      presets, {}, [](const ListedPreset& listed) { return std::pair(listed.preset.curriculum, listed.preset.grade); }));
   EXPECT_EQ(errors_.str(), "");
 }
 
@@ -387,6 +390,12 @@ TEST_F(EngineService, MakesAClassesSheetsAsTheTeachers) {
     EXPECT_EQ(journal.pupil_of_set(entries[i].id)->pupil, (std::array{"Amy", "Ben", "Zed"}[i]));
   }
   EXPECT_EQ(service_.class_sheets("3B", "ada").value()[0].set_id, entries[2].id) << "Zed's newest";
+  // Reprinted from the page, a pupil's sheet has their name and class again.
+  const Reprinted amy = service_.reprint(entries[0].id, false, "ada");
+  ASSERT_EQ(amy.outcome, Reprinted::Outcome::done);
+  write_file(pdf, amy.pdf);
+  const std::string reprinted = run_program("pdftotext", {"-layout", pdf.string(), "-"});
+  EXPECT_TRUE(std::regex_search(reprinted, std::regex("Name +Amy +Class +3B +Date"))) << reprinted;
 }
 
 }  // namespace

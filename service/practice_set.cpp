@@ -53,7 +53,8 @@ KeyPages keys_following(bool compact) { return compact ? KeyPages::compact : Key
 
 
 bool by_grade(const ListedPreset& one, const ListedPreset& other) {
-  return std::tuple(one.preset.grade, one.own, one.preset.name) < std::tuple(other.preset.grade, other.own, other.preset.name);
+  return std::tuple(one.preset.curriculum, one.preset.grade, one.own, one.preset.name) <
+         std::tuple(other.preset.curriculum, other.preset.grade, other.own, other.preset.name);
 }
 
 }  // namespace

@@ -84,8 +84,8 @@ struct ListedPreset {
   bool own = false;
 };
 
-// The shipped presets and the teacher's own from the journal (none without one), by grade, then
-// name, the teacher's after the shipped of the same grade. Own presets that no longer read are
+// The shipped presets and the teacher's own from the journal (none without one), by curriculum and
+// grade, then name, the teacher's after the shipped of the same grade. Own presets that no longer read are
 // left out.
 std::vector<ListedPreset> presets(Journal* journal, std::string_view teacher);
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 #include "practice/draw.h"
 #include "practice/testing/sheet_check.h"
@@ -139,7 +140,7 @@ TEST_F(PracticeSetTest, APreviewIsAPngOfTheFirstPage) {
   EXPECT_TRUE(png.starts_with("\x89PNG"));
 }
 
-TEST_F(PracticeSetTest, PresetsAreTheShippedAndTheTeachersOwnByGrade) {
+TEST_F(PracticeSetTest, PresetsAreTheShippedAndTheTeachersOwnByCurriculumAndGrade) {
   Journal journal(scratch_.path() / "journal.sqlite");
   practice::Preset own{.name = "my-review", .grade = 3, .objective = "Friday review", .description = column_addition()};
   save_preset(journal, "ada", own, 1766396280);
@@ -148,7 +149,7 @@ TEST_F(PracticeSetTest, PresetsAreTheShippedAndTheTeachersOwnByGrade) {
   const std::vector<ListedPreset> listed = presets(&journal, "ada");
   EXPECT_EQ(listed.size(), practice::shipped_preset_files().size() + 1);
   EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(), [](const ListedPreset& one, const ListedPreset& other) {
-    return one.preset.grade < other.preset.grade;
+    return std::pair(one.preset.curriculum, one.preset.grade) < std::pair(other.preset.curriculum, other.preset.grade);
   }));
   const std::optional<ListedPreset> found = preset_named(&journal, "ada", "my-review");
   ASSERT_TRUE(found);

@@ -53,6 +53,7 @@ std::int64_t draw_tiers(const PupilSheetOrder& order, const std::vector<const Pu
       drawn.size = pupil.large_print ? practice::PrintSize::large : description.size;
       drawn.heading = order.owner_heading;
       drawn.pupil = pupil.name;
+      drawn.pupil_class = order.class_name;
       sheets.push_back({pupil, in_print(description, pupil.large_print), tier_first, position, std::move(drawn)});
       next = seed_after(tier_first, position + 1);
     }
@@ -179,6 +180,7 @@ std::optional<ReprintedPupilSheet> reprint_latest_of_pupil(Journal& journal, std
   if (!journaled) throw RuntimeFault("set " + std::to_string(*latest) + " is no practice sheet");
   std::optional<PupilLink> link = journal.pupil_of_set(*latest);
   journaled->sheet.pupil = link ? link->pupil : std::string(pupil);
+  if (link) journaled->sheet.pupil_class = link->class_name;
   return ReprintedPupilSheet{*latest, journaled->sheet.sheet_number, practice_part_pdf(*journaled, part)};
 }
 

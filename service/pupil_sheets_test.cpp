@@ -57,6 +57,7 @@ TEST_F(PupilSheetsTest, EachPupilsSheetByNameAtTheirTierAndPrintWithNoSheetNumbe
   std::set<int> numbers;
   for (const PupilSheet& sheet : made.sheets) {
     names.push_back(sheet.sheet.pupil);
+    EXPECT_EQ(sheet.sheet.pupil_class, "4B") << sheet.pupil.name;
     numbers.insert(sheet.sheet.sheet_number);
     const int digits = std::stoi(sheet.pupil.tier);
     EXPECT_EQ(sheet.sheet.sections.at(0).problems.size(), static_cast<std::size_t>(digits * 3 + 3)) << sheet.pupil.name;

@@ -134,6 +134,7 @@ MadeSet FakeWorksheetService::make_practice(const PracticeOrder& order, const st
   if (!keys_unprinted) made.keys_pdf = made_set.keys_pdf;
   int problems = 0;
   for (const practice::Section& section : order.description.sections) problems += section.problems;
+  if (order.description.kind == practice::SheetKind::drill) problems = order.description.drill.problems;
   std::vector<JournaledSet> sets;
   for (const practice::DrawnSheet& sheet : made_set.sheets) {
     JournaledSet set;
@@ -172,8 +173,11 @@ std::vector<ListedPreset> FakeWorksheetService::practice_presets(const Viewer&) 
   facts.problems = 20;
   facts.layout = practice::Layout::horizontal;
   practice::Description tables{practice::SheetKind::arithmetic, "Division facts", practice::PrintSize::normal, {facts}};
-  return {{{"column-addition", 3, "CCSS 3.NBT.A.2: add within 1000", addition}, false},
-          {{"division-facts", 4, "Division facts of the 6 to 9 times tables & <their> quotients", tables}, true}};
+  std::vector<ListedPreset> presets = {
+      {{"column-addition", 3, "CCSS 3.NBT.A.2: add within 1000", addition}, false},
+      {{"division-facts", 4, "Division facts of the 6 to 9 times tables & <their> quotients", tables}, true}};
+  presets.insert(presets.end(), more_presets.begin(), more_presets.end());
+  return presets;
 }
 
 std::vector<RecentSet> FakeWorksheetService::sets(const SetQuery& query) {

@@ -63,6 +63,8 @@ class FakeWorksheetService : public WorksheetService {
   // The day the sheet's score was done, as save_scores was told; empty for none.
   std::string done_on(long set_id);
 
+  // Set before serving: presets listed after the fake's own two.
+  std::vector<ListedPreset> more_presets;
   // Set before serving. Called in every make(), on the request's thread: a test holds a make here.
   std::function<void()> while_making;
   // Set before serving: make() throws std::runtime_error with this message.

@@ -371,7 +371,7 @@ def mixed_review_from_the_page(address, browser, scratch, other_cookie):
     browser.get(address + "practice")
     if browser.title != "Practice sheets - Sumforge worksheets":
         fail(f"the practice page is titled {browser.title!r}")
-    grades = [heading.text for heading in browser.find_elements(By.CSS_SELECTOR, "#presets ~ h3")]
+    grades = [heading.text for heading in browser.find_elements(By.CSS_SELECTOR, "#presets ~ .curricula h4")]
     if not grades or not browser.find_elements(By.CSS_SELECTOR, "ul.presets a[href^='/practice?preset=']"):
         fail(f"the practice page lists no presets by grade: {grades}")
     cookie = session_cookie(browser)
@@ -445,6 +445,32 @@ def mixed_review_from_the_page(address, browser, scratch, other_cookie):
     for url in made_urls + [reprint_url]:
         nothing_for(url, other_cookie, "ms.khan")
         nothing_for(url, None, "a client with no session")
+
+
+def a_drill_from_the_presets(address, browser, scratch):
+    """A drill preset found under its curriculum, as the curriculum's link shows it alone, and made."""
+    browser.get(address + "practice")
+    cookie = session_cookie(browser)
+    browser.find_element(By.LINK_TEXT, "England years").click()
+    if browser.find_element(By.ID, "presets-us").is_displayed() or \
+            not browser.find_element(By.ID, "presets-england").is_displayed():
+        fail("the England years link does not show the England presets alone")
+    browser.find_element(By.LINK_TEXT, "all").click()
+    if not browser.find_element(By.ID, "presets-us").is_displayed():
+        fail("the all link does not show the US presets again")
+    old_page = browser.find_element(By.TAG_NAME, "html")
+    browser.find_element(By.CSS_SELECTOR, "a[href='/practice?preset=drill-times-0-12']").click()
+    WebDriverWait(browser, 30).until(page_gone(old_page))
+    if browser.find_element(By.NAME, "drill_tables").get_attribute("value") != "2-12" or \
+            browser.find_elements(By.NAME, "s1_first"):
+        fail("the drill preset does not fill in the drill's fields")
+    if not browser.find_elements(By.CSS_SELECTOR, ".preview img"):
+        fail(f"the drill preset shows no preview: {browser.find_element(By.CSS_SELECTOR, '.preview').text!r}")
+    press_and_wait(browser, "Make", lambda b: b.title.startswith("Class set ready"))
+    pupils_url = browser.find_elements(By.CSS_SELECTOR, ".downloads a")[0].get_attribute("href")
+    pupils = pdf_text(pupils_url, cookie, scratch, "drill.pdf")
+    if "Times tables: facts to 12" not in pupils or "Correct" not in pupils:
+        fail(f"the drill's sheet reads {pupils!r}")
 
 
 def main():
@@ -526,6 +552,7 @@ def main():
             second_browser = start_browser(scratch / "second-profile")
             teachers_keep_their_sets(arguments.server[0], scratch, address, browser, second_browser)
             mixed_review_from_the_page(address, second_browser, scratch, session_cookie(browser))
+            a_drill_from_the_presets(address, second_browser, scratch)
         finally:
             for opened in (browser, second_browser):
                 if opened:

@@ -76,6 +76,9 @@ names_in() { pdftotext -layout "$1" - | sed -n 's/^ *Name \(.*[^ ]\) \{2,\}Class
 [ "$(names_in round4.pdf)" = "$sorted" ] || fail "the sheets' names: $(names_in round4.pdf)"
 [ "$(names_in round4-keys.pdf)" = "$sorted" ] || fail "the keys' names: $(names_in round4-keys.pdf)"
 [ "$(pdftotext round4-keys.pdf - | grep -c 'Answer key')" -ge 28 ] || fail "a key for each sheet"
+# Each sheet's Class field names the class.
+classes_in() { pdftotext -layout "$1" - | sed -n 's/.* Class \(.*[^ ]\) \{2,\}Date.*/\1/p'; }
+[ "$(classes_in round4.pdf | grep -cx 4B)" = 28 ] || fail "the sheets' classes: $(classes_in round4.pdf)"
 # Sheet numbers all different; large print where the list says.
 [ "$(awk 'NR > 1 && $1 ~ /^[0-9]+$/ { print $1 }' round4.txt | sort -u | wc -l)" = 28 ] || fail "sheet numbers repeat"
 grep -q "^[0-9]* *1 *large *Cal Lee$" round4.txt || fail "Cal Lee in large print: $(cat round4.txt)"
@@ -95,6 +98,7 @@ cmp -s sam.pdf sam-again.pdf || fail "two reprints of Sam's sheet differ"
 sumforge reprint --pupil "Sam Lee" --last --key -o sam-key.pdf > /dev/null
 pdftotext sam-key.pdf - | grep -q "Answer key" || fail "Sam's key has no answers"
 [ "$(names_in sam.pdf | sort -u)" = "Sam Lee" ] || fail "the reprint names $(names_in sam.pdf)"
+[ "$(classes_in sam.pdf | sort -u)" = "4B" ] || fail "the reprint's class: $(classes_in sam.pdf)"
 pdftotext sam.pdf - | grep -q "Sheet $sam_sheet" || fail "the reprint is not sheet $sam_sheet"
 # Sam's page in the class's file is the reprinted worksheet's: the same text.
 sumforge reprint --pupil "Sam Lee" --last --worksheet -o sam-sheet.pdf > /dev/null
@@ -121,7 +125,7 @@ for round in 1 2 3 4; do
   done < "round$round.txt"
 done
 progress=$(sumforge progress --class 4B)
-[ "$(grep -c "/30\|/60" <<<"$progress")" = 112 ] || fail "progress: $progress"
+[ "$(grep -c "/30\|/100" <<<"$progress")" = 112 ] || fail "progress: $progress"
 grep -A5 "^Sam Lee" <<<"$progress" | grep -q "14/" || fail "Sam's fourth week: $progress"
 sumforge progress --class 4B --pdf charts.pdf > /dev/null
 pdftotext charts.pdf - | grep -q "Sam Lee" || fail "no chart for Sam"
