@@ -287,7 +287,7 @@ struct WorksheetServer::State {
       : service(service),
         errors(errors),
         limits(limits),
-        made(limits.kept_sets, limits.kept_bytes),
+        made(limits.kept_bytes, limits.kept_bytes_of_one_set),
         sessions(limits.sessions, limits.clock),
         throttle(limits.sign_in_throttle, limits.clock),
         transport(limits, tls_files),
@@ -343,6 +343,12 @@ struct WorksheetServer::State {
   void show_sign_in(const httplib::Request& request, httplib::Response& response);
   void sign_in(const httplib::Request& request, httplib::Response& response);
   std::shared_ptr<const MadeSet> made_set_of(const httplib::Request& request, const Visitor& visitor);
+  // Keeps the set made and sends the browser to its page; or says why it is too large to keep.
+  void send_to_made(httplib::Response& response, MadeSet set);
+  // Asked by a make between its sheets and pages: the server is stopping.
+  StopAsked stop_asked() const {
+    return [this] { return stopping.load(); };
+  }
   void report(const httplib::Request& request, const std::string& what);
   // Under TLS, or when told the server is reached through HTTPS, the cookie goes back over TLS only.
   bool secure_cookies() const { return tls || limits.secure_cookies; }
@@ -363,6 +369,7 @@ struct WorksheetServer::State {
   httplib::Server& http;
   const bool tls;                       // HTTPS only: the browser sends secure cookies
   std::vector<std::regex> route_paths;  // kRoutes' patterns
+  std::atomic<bool> stopping{false};    // a make under way ends, and is neither kept nor journaled
 };
 
 void WorksheetServer::State::add_routes() {
@@ -414,6 +421,9 @@ void WorksheetServer::State::add_routes() {
         std::string what = "unknown fault";
         try {
           std::rethrow_exception(std::move(fault));
+        } catch (const MakeStopped& stopped) {
+          send_html(response, 503, message_page("Not made", std::string(stopped.what()) + "; make it again once it is back."));
+          return;
         } catch (const std::exception& exception) {
           what = exception.what();
         } catch (...) {
@@ -566,9 +576,26 @@ void WorksheetServer::State::make(const httplib::Request& request, httplib::Resp
   MadeSet set = service.make(asked, visitor.teacher.value_or(""));
   set.teacher = visitor.teacher.value_or("");
   set.request = asked;
-  const std::string token = made.add(std::move(set));
-  // The browser fetches the set's page afresh, so that reloading it does not make another set.
-  response.set_redirect("/made/" + token, 303);
+  send_to_made(response, std::move(set));
+}
+
+void WorksheetServer::State::send_to_made(httplib::Response& response, MadeSet set) {
+  const std::size_t bytes = held_bytes(set);
+  const bool journaled = set.journaled;
+  if (std::optional<std::string> token = made.add(std::move(set))) {
+    // The browser fetches the set's page afresh, so that reloading it does not make another set.
+    response.set_redirect("/made/" + *token, 303);
+    return;
+  }
+  constexpr std::size_t kMegabyte = 1024 * 1024;
+  send_html(response, 413,
+            message_page("Too large to keep",
+                         "This set's PDFs take " + std::to_string((bytes + kMegabyte - 1) / kMegabyte) +
+                             " MB; this server keeps at most " + std::to_string(made.most_of_one_set() / kMegabyte) +
+                             " MB of one set, so that it keeps the other teachers' sets too. " +
+                             (journaled ? "Its sheets are in the journal: reprint them from the list of your sets, "
+                                          "or make fewer sheets."
+                                        : "Make fewer sheets.")));
 }
 
 std::shared_ptr<const MadeSet> WorksheetServer::State::made_set_of(const httplib::Request& request,
@@ -762,11 +789,15 @@ void WorksheetServer::State::post_practice(const httplib::Request& request, http
       }
       PracticeOrder& order = std::get<PracticeOrder>(parsed);
       order.teacher = visitor.teacher.value_or("");
-      MadeSet set = service.make_practice(order, order.teacher);
+      std::variant<MadeSet, Refusal> made_set = service.make_practice(order, order.teacher, stop_asked());
+      if (const auto* refused = std::get_if<Refusal>(&made_set)) {
+        send_html(response, 400, practice_html(post.values, *refused, true, visitor));
+        return;
+      }
+      MadeSet& set = std::get<MadeSet>(made_set);
       set.teacher = order.teacher;
       set.practice = order;
-      // As for the other sets: the browser fetches the made page afresh.
-      response.set_redirect("/made/" + made.add(std::move(set)), 303);
+      send_to_made(response, std::move(set));
       return;
     }
   }
@@ -864,15 +895,15 @@ void WorksheetServer::State::make_class_sheets(const std::string& name, const ht
     view.refusal = *refused;
     return send_class_page(response, 400, *list, std::move(view), visitor);
   }
-  std::variant<MadeSet, Refusal> made_sheets = service.make_class_sheets(std::get<ClassSheetsRequest>(read), visitor.teacher);
+  std::variant<MadeSet, Refusal> made_sheets =
+      service.make_class_sheets(std::get<ClassSheetsRequest>(read), visitor.teacher, stop_asked());
   if (Refusal* refused = std::get_if<Refusal>(&made_sheets)) {
     view.refusal = *refused;
     return send_class_page(response, 400, *list, std::move(view), visitor);
   }
   MadeSet& set = std::get<MadeSet>(made_sheets);
   set.teacher = visitor.teacher.value_or("");
-  // As for the other sets: the browser fetches the made page afresh.
-  response.set_redirect("/made/" + made.add(std::move(set)), 303);
+  send_to_made(response, std::move(set));
 }
 
 void WorksheetServer::State::show_scores(const std::string& name, const httplib::Request& request,
@@ -1001,7 +1032,11 @@ std::optional<int> WorksheetServer::bind(const ListenAddress& address) { return 
 
 bool WorksheetServer::run() { return state_->transport.run(); }
 
-void WorksheetServer::stop() { state_->transport.stop(); }
+void WorksheetServer::stop() {
+  // First the makes under way, which would otherwise hold the stop until they end.
+  state_->stopping = true;
+  state_->transport.stop();
+}
 
 int serve(WorksheetService& service, const ServeOptions& options, std::ostream& out, std::ostream& errors,
           const ServerLimits& limits) {

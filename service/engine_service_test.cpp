@@ -142,7 +142,7 @@ TEST_F(EngineService, MakesPracticeSetsThatListAndReprintForTheirTeacherOnly) {
             std::string::npos);
   EXPECT_TRUE(service_.practice_preview(mixed_review(1), 60).starts_with("\x89PNG"));
 
-  const MadeSet made = service_.make_practice(mixed_review(2), "ms.khan");
+  const MadeSet made = std::get<MadeSet>(service_.make_practice(mixed_review(2), "ms.khan", {}));
   ASSERT_EQ(made.sheet_numbers.size(), 2U);
   EXPECT_NE(made.sheet_numbers[0], made.sheet_numbers[1]);
   EXPECT_TRUE(made.journaled);
@@ -282,7 +282,7 @@ TEST_F(EngineService, AClassIsItsTeachersAlone) {
     EXPECT_FALSE(service_.class_sheets("4b", stranger));
     EXPECT_FALSE(service_.class_progress_pdf("4B", stranger));
     EXPECT_TRUE(service_.save_scores("4B", stranger, {}, local_today()));
-    EXPECT_TRUE(std::holds_alternative<Refusal>(service_.make_class_sheets({"4B", "drill-times-0-5", ""}, stranger)));
+    EXPECT_TRUE(std::holds_alternative<Refusal>(service_.make_class_sheets({"4B", "drill-times-0-5", ""}, stranger, {})));
   }
   EXPECT_TRUE(service_.class_list("4B", "ada"));
 
@@ -311,13 +311,13 @@ TEST_F(EngineService, MakesAClassesSheetsAsTheTeachers) {
       {{"3B", "", "[tier.1]\npreset = \"nothing\"\n[tier.2]\npreset = \"drill-times-0-5\"\n"}, "tiers"},
   };
   for (const auto& refusal : refusals) {
-    std::variant<MadeSet, Refusal> made = service_.make_class_sheets(refusal.request, "ada");
+    std::variant<MadeSet, Refusal> made = service_.make_class_sheets(refusal.request, "ada", {});
     ASSERT_TRUE(std::holds_alternative<Refusal>(made)) << refusal.request.tiers_text;
     EXPECT_EQ(std::get<Refusal>(made).field, refusal.field) << std::get<Refusal>(made).message;
   }
   EXPECT_TRUE(journal.list().empty());
 
-  std::variant<MadeSet, Refusal> made = service_.make_class_sheets({"3b", "drill-times-0-5", "", 41}, "ada");
+  std::variant<MadeSet, Refusal> made = service_.make_class_sheets({"3b", "drill-times-0-5", "", 41}, "ada", {});
   ASSERT_TRUE(std::holds_alternative<MadeSet>(made)) << std::get<Refusal>(made).message;
   const MadeSet& set = std::get<MadeSet>(made);
   EXPECT_EQ(set.class_name, "3B");
