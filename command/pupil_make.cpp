@@ -144,6 +144,7 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
   if (std::optional<std::string> refused = pupil_sheets_refusal(order, *list)) {
     throw UsageRefusal{"--class " + printable(list->name) + ": " + printable(*refused), ""};
   }
+  warn_of_large_set(pupil_sheets_size(order, *list), context.errors);
   const PupilSheets made = make_pupil_sheets(order, *list, &journal);
   write_both(sheets_path, made.pupils_pdf, keys_path, made.keys_pdf);
   context.out << sheet_table(made);

@@ -20,14 +20,14 @@ bool past_the_page(const SetSize& size) {
 }
 
 std::string size_text(const SetSize& size) {
-  return grouped(size.problems) + " problems on about " + grouped(size.pages) + " pages";
+  return grouped(size.problems) + " problems on about " + grouped(size.pages) + " pages, and their keys";
 }
 
 }  // namespace
 
 std::string page_bound_text() {
   return "at most " + grouped(kLargestSetOnThePage.problems) + " problems (sheets \u00d7 problems a sheet) on " +
-         grouped(kLargestSetOnThePage.pages) + " pages, keys apart";
+         grouped(kLargestSetOnThePage.pages) + " pages and their keys";
 }
 
 std::int64_t sheet_pages(const practice::Description& description, bool large, Paper paper, std::int64_t seed) {
@@ -46,7 +46,7 @@ std::optional<std::string> page_size_refusal(const SetSize& size, std::string_vi
 
 std::optional<std::string> large_set_warning(const SetSize& size) {
   if (!past_the_page(size)) return std::nullopt;
-  return "a large set: " + size_text(size) + ", keys apart; it may take minutes and much memory";
+  return "a large set: " + size_text(size) + "; it may take minutes and much memory";
 }
 
 }  // namespace sumforge
