@@ -411,7 +411,7 @@ Reprinted EngineWorksheetService::reprint(long id, bool key, const Viewer& viewe
     return {Reprinted::Outcome::done, practice_part_pdf(*practice_sheet, key ? SetPart::key : SetPart::worksheet),
             set.sheet};
   }
-  if (key ? set.key_offset >= set.printed.size() : set.key_offset == 0) {
+  if (!part_printed_whole(set, key ? SetPart::key : SetPart::worksheet)) {
     return {Reprinted::Outcome::not_printed, "", set.sheet};
   }
   const std::string bytes =

@@ -108,13 +108,20 @@ TEST_F(EngineService, MakesPdfsJournalsEverySetAndReprintsItForItsTeacherOnly) {
   EXPECT_EQ(service_.reprint(recent[0].id, true, "mr.lee").outcome, Reprinted::Outcome::no_such_set);
   EXPECT_EQ(service_.reprint(99, true, std::nullopt).outcome, Reprinted::Outcome::no_such_set);
 
-  // A set whose printing ended before its key has no key to reprint.
+  // A set whose printing ended in its key has its worksheet to reprint, and no key; one whose
+  // printing ended in its worksheet has neither: the rule of reprint --worksheet.
   PrintedSet unfinished = journal.get(recent[0].id)->set;
-  unfinished.printed.resize(unfinished.key_offset);
+  unfinished.printed.resize(unfinished.key_offset + 3);
   unfinished.finished = false;
   const std::int64_t id = journal.add(unfinished);
   EXPECT_EQ(service_.reprint(id, true, "ms.khan").outcome, Reprinted::Outcome::not_printed);
   EXPECT_EQ(service_.reprint(id, false, "ms.khan").outcome, Reprinted::Outcome::done);
+  PrintedSet cut_short = unfinished;
+  cut_short.printed.resize(cut_short.key_offset / 2);
+  cut_short.key_offset = cut_short.printed.size();
+  const std::int64_t cut_short_id = journal.add(cut_short);
+  EXPECT_EQ(service_.reprint(cut_short_id, false, "ms.khan").outcome, Reprinted::Outcome::not_printed);
+  EXPECT_EQ(service_.reprint(cut_short_id, true, "ms.khan").outcome, Reprinted::Outcome::not_printed);
   EXPECT_EQ(errors_.str(), "");
 }
 
