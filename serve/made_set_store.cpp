@@ -8,6 +8,16 @@
 #include <system_error>
 
 namespace sumforge {
+namespace {
+
+// A size as "40 MB", or "900 KB" below a megabyte.
+std::string bytes_text(std::size_t bytes) {
+  constexpr std::size_t kKilobyte = 1024;
+  if (bytes < kKilobyte * kKilobyte) return std::to_string((bytes + kKilobyte - 1) / kKilobyte) + " KB";
+  return std::to_string((bytes + kKilobyte * kKilobyte - 1) / (kKilobyte * kKilobyte)) + " MB";
+}
+
+}  // namespace
 std::string random_token() {
   std::array<unsigned char, 16> bits{};
   std::size_t filled = 0;
@@ -26,6 +36,13 @@ std::string random_token() {
 }
 
 std::size_t held_bytes(const MadeSet& set) { return set.pupils_pdf.size() + set.keys_pdf.size(); }
+
+std::string not_kept_reason(std::size_t bytes, std::size_t most_of_one_set, bool journaled) {
+  return "This set's PDFs take " + bytes_text(bytes) + "; this server keeps at most " + bytes_text(most_of_one_set) +
+         " of one set, so that it keeps the other teachers' sets too. " +
+         (journaled ? "Its sheets are in the journal: reprint them from the list of your sets, or make fewer sheets."
+                    : "Make fewer sheets.");
+}
 
 std::optional<std::string> MadeSetStore::add(MadeSet set) {
   const std::size_t bytes = held_bytes(set);

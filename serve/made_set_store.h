@@ -24,6 +24,10 @@ std::string random_token();
 // The bytes a set holds in the store: its PDFs'.
 std::size_t held_bytes(const MadeSet& set);
 
+// Why a set whose PDFs take `bytes` is not kept where one set may take `most_of_one_set`, and what
+// the teacher can do: "This set's PDFs take 40 MB; this server keeps at most 32 MB of one set, ...".
+std::string not_kept_reason(std::size_t bytes, std::size_t most_of_one_set, bool journaled);
+
 class MadeSetStore {
  public:
   // `most_of_one_set` at most `max_bytes`.

@@ -40,14 +40,6 @@ constexpr char kContentSecurityPolicy[] =
     "frame-ancestors 'none'";
 constexpr std::string_view kOtherHost =
     "This server does not answer to that name: open the address that sumforge serve printed when it started.";
-
-// A size as "40 MB", or "900 KB" below a megabyte.
-std::string bytes_text(std::size_t bytes) {
-  constexpr std::size_t kKilobyte = 1024;
-  if (bytes < kKilobyte * kKilobyte) return std::to_string((bytes + kKilobyte - 1) / kKilobyte) + " KB";
-  return std::to_string((bytes + kKilobyte * kKilobyte - 1) / (kKilobyte * kKilobyte)) + " MB";
-}
-
 constexpr std::string_view kSetGone =
     "This server no longer holds that set: make it again, or reprint its sheets from the list of recent sets.";
 constexpr std::string_view kNoAccounts =
@@ -595,14 +587,7 @@ void WorksheetServer::State::send_to_made(httplib::Response& response, MadeSet s
     response.set_redirect("/made/" + *token, 303);
     return;
   }
-  send_html(response, 413,
-            message_page("Too large to keep",
-                         "This set's PDFs take " + bytes_text(bytes) + "; this server keeps at most " +
-                             bytes_text(made.most_of_one_set()) +
-                             " of one set, so that it keeps the other teachers' sets too. " +
-                             (journaled ? "Its sheets are in the journal: reprint them from the list of your sets, "
-                                          "or make fewer sheets."
-                                        : "Make fewer sheets.")));
+  send_html(response, 413, message_page("Too large to keep", not_kept_reason(bytes, made.most_of_one_set(), journaled)));
 }
 
 std::shared_ptr<const MadeSet> WorksheetServer::State::made_set_of(const httplib::Request& request,
