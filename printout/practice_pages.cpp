@@ -367,8 +367,8 @@ RenderStatus practice_set_pdf(const std::vector<DrawnSheet>& sheets, const Pract
   return write_pdf(pieces, type, title, between_pages, pdf, error);
 }
 
-RenderStatus compact_key_pdf(const std::vector<DrawnSheet>& sheets, Paper paper, std::string& pdf,
-                             std::string& error, const BetweenPages& between_pages) {
+RenderStatus compact_key_pdf(const std::vector<DrawnSheet>& sheets, Paper paper, std::string& pdf, std::string& error,
+                             const BetweenPages& between_pages) {
   const Typesetter type;
   const std::string title = sheets.empty() ? "" : sheets.front().title + " - answer key";
   const PagePieces pieces{[&sheets, paper, &type] { return lay_out_compact_key(sheets, paper, type); }};

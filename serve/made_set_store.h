@@ -4,8 +4,8 @@
 // set's share is not kept at all, as it would push out every other teacher's.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>

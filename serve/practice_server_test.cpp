@@ -439,7 +439,8 @@ TEST_F(SmallStorePracticeTest, ASetLargerThanItsShareOfTheStoreIsRefusedWithWhy)
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 413) << answer->body;
   EXPECT_TRUE(holds(answer->body, "Too large to keep"));
-  EXPECT_TRUE(holds(answer->body, "this server keeps at most 1 KB of one set, so that it keeps the other teachers")) << answer->body;
+  EXPECT_TRUE(holds(answer->body, "this server keeps at most 1 KB of one set, so that it keeps the other teachers"))
+      << answer->body;
   EXPECT_TRUE(holds(answer->body, "Its sheets are in the journal: reprint them from the list of your sets"));
 }
 

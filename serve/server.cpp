@@ -422,7 +422,8 @@ void WorksheetServer::State::add_routes() {
         try {
           std::rethrow_exception(std::move(fault));
         } catch (const MakeStopped& stopped) {
-          send_html(response, 503, message_page("Not made", std::string(stopped.what()) + "; make it again once it is back."));
+          send_html(response, 503,
+                    message_page("Not made", std::string(stopped.what()) + "; make it again once it is back."));
           return;
         } catch (const std::exception& exception) {
           what = exception.what();
@@ -587,7 +588,8 @@ void WorksheetServer::State::send_to_made(httplib::Response& response, MadeSet s
     response.set_redirect("/made/" + *token, 303);
     return;
   }
-  send_html(response, 413, message_page("Too large to keep", not_kept_reason(bytes, made.most_of_one_set(), journaled)));
+  send_html(response, 413,
+            message_page("Too large to keep", not_kept_reason(bytes, made.most_of_one_set(), journaled)));
 }
 
 std::shared_ptr<const MadeSet> WorksheetServer::State::made_set_of(const httplib::Request& request,

@@ -117,7 +117,8 @@ std::string EngineWorksheetService::practice_preview(const PracticeOrder& order,
 }
 
 std::variant<MadeSet, Refusal> EngineWorksheetService::make_practice(const PracticeOrder& order,
-                                                                    const std::string& teacher, const StopAsked& stop) {
+                                                                     const std::string& teacher,
+                                                                     const StopAsked& stop) {
   if (std::optional<std::string> refused = page_size_refusal(practice_set_size(order), "sumforge make practice")) {
     return Refusal{"copies", *refused};
   }
@@ -261,7 +262,8 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_class_sheets(const C
   if (std::optional<std::string> refused = pupil_sheets_refusal(order, *list)) {
     return Refusal{request.preset.empty() ? "tiers" : "preset", *refused};
   }
-  if (std::optional<std::string> refused = page_size_refusal(pupil_sheets_size(order, *list), "sumforge make --class")) {
+  if (std::optional<std::string> refused =
+          page_size_refusal(pupil_sheets_size(order, *list), "sumforge make --class")) {
     return Refusal{request.preset.empty() ? "tiers" : "preset", *refused};
   }
   // The writes' connection, taken in turn, checks that the seeds are fresh and journals the sheets,

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <utility>
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "journal/journal.h"
 #include "journal/teacher_accounts.h"
@@ -294,7 +294,8 @@ TEST_F(EngineService, AClassIsItsTeachersAlone) {
     EXPECT_FALSE(service_.class_sheets("4b", stranger));
     EXPECT_FALSE(service_.class_progress_pdf("4B", stranger));
     EXPECT_TRUE(service_.save_scores("4B", stranger, {}, local_today()));
-    EXPECT_TRUE(std::holds_alternative<Refusal>(service_.make_class_sheets({"4B", "drill-times-0-5", ""}, stranger, {})));
+    EXPECT_TRUE(
+        std::holds_alternative<Refusal>(service_.make_class_sheets({"4B", "drill-times-0-5", ""}, stranger, {})));
   }
   EXPECT_TRUE(service_.class_list("4B", "ada"));
 
@@ -442,7 +443,8 @@ TEST_F(EngineServiceLoad, ASetLargerThanThePageMakesIsRefusedWithTheBound) {
   const struct {
     PracticeOrder order;
     const char* size;
-  } cases[] = {{many, "this set has 13,000 problems on about "}, {long_pages, "this set has 600 problems on about 600 pages"}};
+  } cases[] = {{many, "this set has 13,000 problems on about "},
+               {long_pages, "this set has 600 problems on about 600 pages"}};
   for (const auto& c : cases) {
     ASSERT_EQ(service_.practice_check(c.order), std::nullopt);
     const std::variant<MadeSet, Refusal> made = service_.make_practice(c.order, "ada", {});
@@ -460,7 +462,8 @@ TEST_F(EngineServiceLoad, ASetLargerThanThePageMakesIsRefusedWithTheBound) {
   ClassList big{"5C", {}};
   for (int pupil = 0; pupil < 101; ++pupil) big.pupils.push_back({"Pupil " + std::to_string(pupil), "1", false, ""});
   Journal(settings_["SUMFORGE_JOURNAL"]).add_class(big, false, 100, "ada");
-  const std::string tiers = "[tier.1]\n[[tier.1.section]]\noperation = \"add\"\nfirst = 3\nsecond = 3\nproblems = 120\n";
+  const std::string tiers =
+      "[tier.1]\n[[tier.1.section]]\noperation = \"add\"\nfirst = 3\nsecond = 3\nproblems = 120\n";
   const std::variant<MadeSet, Refusal> made = service_.make_class_sheets({"5C", "", tiers}, "ada", {});
   ASSERT_TRUE(std::holds_alternative<Refusal>(made));
   EXPECT_EQ(std::get<Refusal>(made).field, "tiers");

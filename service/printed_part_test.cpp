@@ -62,7 +62,7 @@ TEST(PrintedPart, OnlyWhatWasPrintedWholePrintsAgain) {
     bool worksheet, key, whole_set;
   } cases[] = {
       {true, 10, true, true, true},
-      {false, 10, true, false, false},            // the key begun, not ended
+      {false, 10, true, false, false},               // the key begun, not ended
       {false, printed.size(), false, false, false},  // the worksheet ended in its pages
   };
   for (const auto& c : cases) {

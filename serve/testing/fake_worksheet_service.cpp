@@ -126,7 +126,7 @@ std::string FakeWorksheetService::practice_preview(const PracticeOrder& order, d
 }
 
 std::variant<MadeSet, Refusal> FakeWorksheetService::make_practice(const PracticeOrder& order,
-                                                                  const std::string& teacher, const StopAsked& stop) {
+                                                                   const std::string& teacher, const StopAsked& stop) {
   ++makes_;
   if (while_making) while_making();
   if (make_fault) throw std::runtime_error(*make_fault);
@@ -279,7 +279,8 @@ std::variant<MadeSet, Refusal> FakeWorksheetService::make_class_sheets(const Cla
   if (std::optional<std::string> refused = pupil_sheets_refusal(order, *list)) {
     return Refusal{request.preset.empty() ? "tiers" : "preset", *refused};
   }
-  if (std::optional<std::string> refused = page_size_refusal(pupil_sheets_size(order, *list), "sumforge make --class")) {
+  if (std::optional<std::string> refused =
+          page_size_refusal(pupil_sheets_size(order, *list), "sumforge make --class")) {
     return Refusal{request.preset.empty() ? "tiers" : "preset", *refused};
   }
   const PupilSheets sheets = typeset_pupil_sheets(
