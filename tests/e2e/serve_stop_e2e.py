@@ -3,11 +3,13 @@
 
 Usage: serve_stop_e2e.py SUMFORGE
 
-A server in a scratch folder, with a journal of its own, is sent eight practice makes at once, each
-of 500 pages of long division on squared paper in large print and their keys. Once the server has
-spent half a second of processor time on them (read from /proc, so that the makes are under way
-whatever the machine's speed), SIGTERM stops it within a second, with status 0: no make is
-answered with its set, and the journal keeps none of their sheets.
+A server in a scratch folder, with a journal of its own, makes one practice set of 500 pages of
+long division on squared paper in large print and their keys, and is timed at it. Then it is sent
+eight such makes at once; once it has spent half a second of processor time on them (read from
+/proc, so that the makes are under way whatever the machine's speed), SIGTERM stops it, with
+status 0, in less than half the time one make takes (and within a second): no make is answered
+with its set, and the journal keeps none of their sheets. A server that finished its makes first
+would take longer than that.
 """
 
 import http.client
@@ -24,13 +26,14 @@ from pathlib import Path
 from urllib.parse import urlencode
 
 MAKES = 8
+SHEETS = 5
 STOP_SECONDS = 1
 GENEROUS_SECONDS = 60
 
 # 5 sheets of 100 divisions of 9 digits by 4, one a page in large print on squared paper: the
 # page's 500 pages.
 LARGEST_SET = {
-    "title": "Long division", "size": "large", "copies": "5", "owner": "", "paper": "letter",
+    "title": "Long division", "size": "large", "copies": str(SHEETS), "owner": "", "paper": "letter",
     "s1_divide": "yes", "s1_first": "9", "s1_second": "4", "s1_places": "0", "s1_problems": "100",
     "s1_instruction": "", "s1_layout": "vertical", "s1_regroup": "any", "s1_carry": "any",
     "s1_remainders": "no", "s1_grid": "yes", "action": "make",
@@ -47,13 +50,15 @@ def processor_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def make(port, answers):
+def make(port, answers=None):
     connection = http.client.HTTPConnection("127.0.0.1", port, timeout=GENEROUS_SECONDS)
     try:
         connection.request("POST", "/practice", urlencode(LARGEST_SET),
                            {"Content-Type": "application/x-www-form-urlencoded",
                             "Origin": f"http://127.0.0.1:{port}"})
         answer = connection.getresponse()
+        if answers is None:
+            return answer.status
         answers.append((answer.status, answer.getheader("Location")))
     except (ConnectionError, http.client.HTTPException, OSError) as closed:
         answers.append((None, repr(closed)))
@@ -77,6 +82,10 @@ def main():
             if not address:
                 fail(f"sumforge serve printed no address: {server.stderr.read()!r}")
             port = int(address.group(1))
+            started = time.monotonic()
+            if make(port) != 303:
+                fail("the page refused a set of its largest size")
+            one_make = time.monotonic() - started
             idle = processor_seconds(server.pid)
             answers = []
             makers = [threading.Thread(target=make, args=(port, answers)) for _ in range(MAKES)]
@@ -94,8 +103,8 @@ def main():
             except subprocess.TimeoutExpired:
                 fail(f"SIGTERM did not stop the server within {GENEROUS_SECONDS} s")
             took = time.monotonic() - signalled
-            if took > STOP_SECONDS:
-                fail(f"the server took {took:.1f} s to stop while it made sets, not at most {STOP_SECONDS}")
+            if took > min(STOP_SECONDS, one_make / 2):
+                fail(f"the server took {took:.2f} s to stop while it made sets; one make takes {one_make:.2f} s")
             if status != 0:
                 fail(f"the server stopped with status {status}: {server.stderr.read()!r}")
             for maker in makers:
@@ -107,8 +116,8 @@ def main():
                 with sqlite3.connect(journal) as connection:
                     tables = {row[0] for row in connection.execute("SELECT name FROM sqlite_master")}
                     kept = connection.execute("SELECT COUNT(*) FROM printed_set").fetchone()[0] if "printed_set" in tables else 0
-                if kept:
-                    fail(f"the journal keeps {kept} sheets of the makes stopped")
+                if kept != SHEETS:
+                    fail(f"the journal keeps {kept - SHEETS} sheets of the makes stopped")
         finally:
             if server.poll() is None:
                 server.kill()
