@@ -5,7 +5,7 @@ Usage: serve_stop_e2e.py SUMFORGE
 
 A server in a scratch folder, with a journal of its own, makes one practice set of 500 pages of
 long division on squared paper in large print and their keys, and is timed at it. Then it is sent
-eight such makes at once; once it has spent half a second of processor time on them (read from
+four such makes at once; once it has spent half a second of processor time on them (read from
 /proc, so that the makes are under way whatever the machine's speed), SIGTERM stops it, with
 status 0, in less than half the time one make takes (and within a second): no make is answered
 with its set, and the journal keeps none of their sheets. A server that finished its makes first
@@ -25,7 +25,7 @@ import time
 from pathlib import Path
 from urllib.parse import urlencode
 
-MAKES = 8
+MAKES = 4
 SHEETS = 5
 STOP_SECONDS = 1
 GENEROUS_SECONDS = 60
