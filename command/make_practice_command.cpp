@@ -355,6 +355,7 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
   std::unique_ptr<PrinterDestination> keys_printer;
   if (order.keys_apart) keys_printer = document_destination("--keys", keys_destination, paper);
   DumpFile dump = open_dump(options.dump);
+  warn_of_large_set(practice_set_size(order), context.errors);
 
   PracticeSet set;
   try {

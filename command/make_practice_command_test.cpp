@@ -375,5 +375,20 @@ TEST_F(MakePractice, ACommandGetsThePdfAndAJournalOffIsSaid) {
   EXPECT_TRUE(fs::exists("off.pdf"));
 }
 
+// A set past the page's size is made all the same, after one line of warning on standard error;
+// one within it is made without a word.
+TEST_F(MakePractice, ASetLargerThanThePageMakesIsMadeAfterAWarning) {
+  const std::vector<std::string> large = {"make",     "practice", "add",      "--first", "3",      "--second",
+                                          "3",        "--problems", "120",    "--copies", "101",   "-o",
+                                          "large.pdf"};
+  const Result made = run(large);
+  ASSERT_EQ(made.status, kExitDone) << made.errors;
+  EXPECT_EQ(made.errors.rfind("sumforge: warning: a large set: 12,120 problems on about ", 0), 0u) << made.errors;
+  EXPECT_TRUE(made.errors.ends_with("pages, and their keys; it may take minutes and much memory\n")) << made.errors;
+  EXPECT_EQ(std::count(made.errors.begin(), made.errors.end(), '\n'), 1) << made.errors;
+  EXPECT_EQ(journaled().size(), 101u);
+  EXPECT_EQ(run(with(kColumnAddition, {"--copies", "100", "-o", "within.pdf"})).errors, "");
+}
+
 }  // namespace
 }  // namespace sumforge

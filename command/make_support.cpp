@@ -78,6 +78,10 @@ bool same_destination(const std::string& first, const std::string& second) {
          std::filesystem::weakly_canonical(std::filesystem::absolute(second), failure);
 }
 
+void warn_of_large_set(const SetSize& size, std::ostream& errors) {
+  if (std::optional<std::string> warning = large_set_warning(size)) errors << "sumforge: warning: " << *warning << "\n";
+}
+
 std::string sheet_table(const std::vector<MadeSheet>& sheets) {
   std::string table = "SET    SHEET  SEED\n";
   for (std::size_t index = 0; index < sheets.size(); ++index) {

@@ -7,11 +7,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/printer_destination.h"
+#include "service/set_size.h"
 
 namespace sumforge {
 
@@ -55,6 +57,10 @@ Published publish_and_journal(PrinterDestination& sheets, PrinterDestination* ke
 // Whether the two destinations are one file, by any of its names: the keys would then replace or
 // follow the sheets there.
 bool same_destination(const std::string& first, const std::string& second);
+
+// Warns on `errors` of a set past the size the page makes ("sumforge: warning: a large set: ..."),
+// which is made all the same.
+void warn_of_large_set(const SetSize& size, std::ostream& errors);
 
 // Each sheet made, by set: "SET    SHEET  SEED" and a line a sheet.
 struct MadeSheet {

@@ -149,6 +149,7 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
   if (std::optional<std::string> refused = pupil_sheets_refusal(order, *list)) {
     throw UsageRefusal{"--class " + list->name + ": " + *refused, ""};
   }
+  warn_of_large_set(pupil_sheets_size(order, *list), context.errors);
   const PupilSheets made = make_pupil_sheets(order, *list, &journal);
   std::optional<std::string> journal_fault;
   write_both(sheets_path, made.pupils_pdf, keys_path, made.keys_pdf, [&] {

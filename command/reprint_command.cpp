@@ -61,9 +61,8 @@ namespace {
 // An unfinished set is not reprinted as though it were whole: the report says what exists of it.
 void check_finished(const JournalEntry& entry, SetPart part) {
   const PrintedSet& set = entry.set;
-  if (set.finished) return;
-  const bool worksheet_whole = set.key_offset < set.printed.size();
-  if (part == SetPart::worksheet && worksheet_whole) return;
+  if (set.finished || part_printed_whole(set, part)) return;
+  const bool worksheet_whole = part_printed_whole(set, SetPart::worksheet);
   const std::string why = set.fault.empty() ? "" : " (" + printable(set.fault) + ")";
   const std::string id = std::to_string(entry.id);
   throw CommandFault("set " + id + " is unfinished" + why +

@@ -250,11 +250,13 @@ DrawnSheet draw_sheet(const Description& description, std::int64_t seed, ClassSe
   return draw_from(description, spaces_of(description), seed, history);
 }
 
-std::vector<DrawnSheet> draw_class_set(const Description& description, std::int64_t seed, int copies) {
+std::vector<DrawnSheet> draw_class_set(const Description& description, std::int64_t seed, int copies,
+                                       const std::function<void()>& before_each) {
   const SheetSpaces spaces = spaces_of(description);
   ClassSetHistory history;
   std::vector<DrawnSheet> sheets;
   for (int i = 0; i < copies; ++i) {
+    if (before_each) before_each();
     const auto sheet_seed = static_cast<std::int64_t>(static_cast<std::uint64_t>(seed) + static_cast<std::uint64_t>(i));
     sheets.push_back(draw_from(description, spaces, sheet_seed, history));
   }

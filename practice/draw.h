@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -68,6 +69,9 @@ std::optional<std::string> refusal(const Description& description);
 DrawnSheet draw_sheet(const Description& description, std::int64_t seed, ClassSetHistory& history);
 
 // A class set of `copies` sheets: sheet i drawn from seed + i after the sheets before it.
-std::vector<DrawnSheet> draw_class_set(const Description& description, std::int64_t seed, int copies);
+// `before_each`, when given, is called before each sheet is drawn: a long set can be given up
+// there, by throwing.
+std::vector<DrawnSheet> draw_class_set(const Description& description, std::int64_t seed, int copies,
+                                       const std::function<void()>& before_each = {});
 
 }  // namespace sumforge::practice

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -278,8 +279,15 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
   return CAIRO_STATUS_SUCCESS;
 }
 
-RenderStatus write_pdf(const std::vector<LaidOutPage>& pages, const Typesetter& type, const std::string& title,
-                       std::string& pdf, std::string& error) {
+// The pages of a document a piece at a time (a sheet's, its key's), so that only one piece is laid
+// out at once however many sheets a set has.
+using PagePieces = std::vector<std::function<std::vector<LaidOutPage>()>>;
+
+RenderStatus write_pdf(const PagePieces& pieces, const Typesetter& type, const std::string& title,
+                       const BetweenPages& between_pages, std::string& pdf, std::string& error) {
+  std::size_t next_piece = 0;
+  std::vector<LaidOutPage> pages;
+  while (pages.empty() && next_piece < pieces.size()) pages = pieces[next_piece++]();
   if (pages.empty()) return RenderStatus::nothing_to_print;
   pdf.clear();
   Owned<cairo_surface_t> surface(
@@ -293,10 +301,15 @@ RenderStatus write_pdf(const std::vector<LaidOutPage>& pages, const Typesetter& 
       cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_MOD_DATE, date->c_str());
     }
     Owned<cairo_t> context(cairo_create(surface.get()));
-    for (const LaidOutPage& page : pages) {
-      status = draw_page(context.get(), page, type);
-      if (status != CAIRO_STATUS_SUCCESS) break;
-      cairo_show_page(context.get());
+    for (;;) {
+      for (const LaidOutPage& page : pages) {
+        if (between_pages) between_pages();
+        status = draw_page(context.get(), page, type);
+        if (status != CAIRO_STATUS_SUCCESS) break;
+        cairo_show_page(context.get());
+      }
+      if (status != CAIRO_STATUS_SUCCESS || next_piece == pieces.size()) break;
+      pages = pieces[next_piece++]();
     }
   }
   cairo_surface_finish(surface.get());
@@ -305,6 +318,14 @@ RenderStatus write_pdf(const std::vector<LaidOutPage>& pages, const Typesetter& 
   pdf.clear();
   error = cairo_status_to_string(status);
   return RenderStatus::failed;
+}
+
+// Each sheet's pages, a piece each, laid out with `options`.
+void add_sheets(PagePieces& pieces, const std::vector<DrawnSheet>& sheets, const PracticePageOptions& options,
+                const Typesetter& type) {
+  for (const DrawnSheet& sheet : sheets) {
+    pieces.emplace_back([&sheet, options, &type] { return lay_out_sheet(sheet, options, type); });
+  }
 }
 
 std::string document_title(const DrawnSheet& sheet) {
@@ -318,43 +339,44 @@ std::string practice_font_family() { return Typesetter().family(); }
 std::unique_ptr<TypeMeasure> practice_type_measure() { return std::make_unique<Typesetter>(); }
 
 RenderStatus practice_pdf(const std::vector<DrawnSheet>& sheets, const PracticePageOptions& options, std::string& pdf,
-                          std::string& error) {
+                          std::string& error, const BetweenPages& between_pages) {
   const Typesetter type;
-  std::vector<LaidOutPage> pages;
-  for (const DrawnSheet& sheet : sheets) {
-    std::vector<LaidOutPage> sheet_pages = lay_out_sheet(sheet, options, type);
-    pages.insert(pages.end(), std::make_move_iterator(sheet_pages.begin()), std::make_move_iterator(sheet_pages.end()));
-  }
+  PagePieces pieces;
+  add_sheets(pieces, sheets, options, type);
   std::string title;
   if (!sheets.empty()) title = document_title(sheets.front()) + (options.answers ? ", answer key" : "");
-  return write_pdf(pages, type, title, pdf, error);
+  return write_pdf(pieces, type, title, between_pages, pdf, error);
 }
 
 RenderStatus practice_set_pdf(const std::vector<DrawnSheet>& sheets, const PracticePageOptions& options, KeyPages keys,
-                              std::string& pdf, std::string& error) {
+                              std::string& pdf, std::string& error, const BetweenPages& between_pages) {
   const Typesetter type;
-  std::vector<LaidOutPage> pages;
-  auto add_pages = [&pages](std::vector<LaidOutPage> more) {
-    pages.insert(pages.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-  };
+  PagePieces pieces;
   PracticePageOptions sheet_options = options;
   sheet_options.answers = false;
-  for (const DrawnSheet& sheet : sheets) add_pages(lay_out_sheet(sheet, sheet_options, type));
+  add_sheets(pieces, sheets, sheet_options, type);
   if (keys == KeyPages::each) {
     PracticePageOptions key_options = options;
     key_options.answers = true;
-    for (const DrawnSheet& sheet : sheets) add_pages(lay_out_sheet(sheet, key_options, type));
+    add_sheets(pieces, sheets, key_options, type);
   }
-  if (keys == KeyPages::compact) add_pages(lay_out_compact_key(sheets, options.paper, type));
+  if (keys == KeyPages::compact) {
+    pieces.emplace_back([&sheets, &options, &type] { return lay_out_compact_key(sheets, options.paper, type); });
+  }
   const std::string title = sheets.empty() ? "" : document_title(sheets.front());
-  return write_pdf(pages, type, title, pdf, error);
+  return write_pdf(pieces, type, title, between_pages, pdf, error);
 }
 
-RenderStatus compact_key_pdf(const std::vector<DrawnSheet>& sheets, Paper paper, std::string& pdf,
-                             std::string& error) {
+RenderStatus compact_key_pdf(const std::vector<DrawnSheet>& sheets, Paper paper, std::string& pdf, std::string& error,
+                             const BetweenPages& between_pages) {
   const Typesetter type;
   const std::string title = sheets.empty() ? "" : sheets.front().title + " - answer key";
-  return write_pdf(lay_out_compact_key(sheets, paper, type), type, title, pdf, error);
+  const PagePieces pieces{[&sheets, paper, &type] { return lay_out_compact_key(sheets, paper, type); }};
+  return write_pdf(pieces, type, title, between_pages, pdf, error);
+}
+
+std::size_t practice_page_count(const DrawnSheet& sheet, const PracticePageOptions& options) {
+  return lay_out_sheet(sheet, options, Typesetter()).size();
 }
 
 RenderStatus practice_png(const DrawnSheet& sheet, const PracticePageOptions& options, double dpi, std::string& png,

@@ -7,6 +7,8 @@
 // same sheets give the same bytes. The bytes are handed to the caller, who writes the file.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,10 +29,14 @@ std::string practice_font_family();
 // The fonts as the pages' layout measures them: at 72 points an inch, unhinted, as on paper.
 std::unique_ptr<TypeMeasure> practice_type_measure();
 
+// Called before each page is drawn: a long document can be given up there, by throwing. The pages
+// are laid out a sheet at a time, so a set of many sheets holds one sheet's layout at once.
+using BetweenPages = std::function<void()>;
+
 // The sheets one after another, each from a page of its own; with `options.answers`, their keys.
 // nothing_to_print for no sheets.
 RenderStatus practice_pdf(const std::vector<practice::DrawnSheet>& sheets, const PracticePageOptions& options,
-                          std::string& pdf, std::string& error);
+                          std::string& pdf, std::string& error, const BetweenPages& between_pages = {});
 
 // What follows a class set's sheets in one document: nothing, each sheet's key, or one compact key.
 enum class KeyPages { none, each, compact };
@@ -38,11 +44,15 @@ enum class KeyPages { none, each, compact };
 // The sheets one after another, each from a page of its own, then their keys as `keys` says, in one
 // PDF. nothing_to_print for no sheets.
 RenderStatus practice_set_pdf(const std::vector<practice::DrawnSheet>& sheets, const PracticePageOptions& options,
-                              KeyPages keys, std::string& pdf, std::string& error);
+                              KeyPages keys, std::string& pdf, std::string& error,
+                              const BetweenPages& between_pages = {});
 
 // The answers of a class set on as few pages as they fit, each sheet's under its number.
 RenderStatus compact_key_pdf(const std::vector<practice::DrawnSheet>& sheets, Paper paper, std::string& pdf,
-                             std::string& error);
+                             std::string& error, const BetweenPages& between_pages = {});
+
+// How many pages the sheet takes, laid out as practice_pdf sets it, without drawing them.
+std::size_t practice_page_count(const practice::DrawnSheet& sheet, const PracticePageOptions& options);
 
 // The first page of the sheet as a PNG at `dpi` dots an inch, on white.
 RenderStatus practice_png(const practice::DrawnSheet& sheet, const PracticePageOptions& options, double dpi,

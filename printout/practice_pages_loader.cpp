@@ -50,8 +50,8 @@ const LoadedPages& loaded_pages() {
 
 std::string unloaded(const LoadedPages& pages) { return "the practice pages cannot be drawn: " + pages.fault; }
 
-// The table's function `member`, called with `arguments`; when the library is missing, `error`
-// says why and the drawing fails.
+// The table's function `member`, called with `arguments` (`error` among them); when the library is
+// missing, `error` says why and the drawing fails.
 template <auto member, typename... Arguments>
 RenderStatus drawn(std::string& error, Arguments&&... arguments) {
   const LoadedPages& pages = loaded_pages();
@@ -59,7 +59,7 @@ RenderStatus drawn(std::string& error, Arguments&&... arguments) {
     error = unloaded(pages);
     return RenderStatus::failed;
   }
-  return (pages.entry->*member)(std::forward<Arguments>(arguments)..., error);
+  return (pages.entry->*member)(std::forward<Arguments>(arguments)...);
 }
 
 const PracticePagesEntry& entry_or_fault() {
@@ -75,23 +75,27 @@ std::string practice_font_family() { return entry_or_fault().font_family(); }
 std::unique_ptr<TypeMeasure> practice_type_measure() { return entry_or_fault().type_measure(); }
 
 RenderStatus practice_pdf(const std::vector<practice::DrawnSheet>& sheets, const PracticePageOptions& options,
-                          std::string& pdf, std::string& error) {
-  return drawn<&PracticePagesEntry::pdf>(error, sheets, options, pdf);
+                          std::string& pdf, std::string& error, const BetweenPages& between_pages) {
+  return drawn<&PracticePagesEntry::pdf>(error, sheets, options, pdf, error, between_pages);
 }
 
 RenderStatus practice_set_pdf(const std::vector<practice::DrawnSheet>& sheets, const PracticePageOptions& options,
-                              KeyPages keys, std::string& pdf, std::string& error) {
-  return drawn<&PracticePagesEntry::set_pdf>(error, sheets, options, keys, pdf);
+                              KeyPages keys, std::string& pdf, std::string& error, const BetweenPages& between_pages) {
+  return drawn<&PracticePagesEntry::set_pdf>(error, sheets, options, keys, pdf, error, between_pages);
 }
 
 RenderStatus compact_key_pdf(const std::vector<practice::DrawnSheet>& sheets, Paper paper, std::string& pdf,
-                             std::string& error) {
-  return drawn<&PracticePagesEntry::compact_key>(error, sheets, paper, pdf);
+                             std::string& error, const BetweenPages& between_pages) {
+  return drawn<&PracticePagesEntry::compact_key>(error, sheets, paper, pdf, error, between_pages);
+}
+
+std::size_t practice_page_count(const practice::DrawnSheet& sheet, const PracticePageOptions& options) {
+  return entry_or_fault().page_count(sheet, options);
 }
 
 RenderStatus practice_png(const practice::DrawnSheet& sheet, const PracticePageOptions& options, double dpi,
                           std::string& png, std::string& error) {
-  return drawn<&PracticePagesEntry::png>(error, sheet, options, dpi, png);
+  return drawn<&PracticePagesEntry::png>(error, sheet, options, dpi, png, error);
 }
 
 }  // namespace sumforge

@@ -9,6 +9,7 @@ extern "C" __attribute__((visibility("default"))) const sumforge::PracticePagesE
       .set_pdf = &sumforge::practice_set_pdf,
       .compact_key = &sumforge::compact_key_pdf,
       .png = &sumforge::practice_png,
+      .page_count = &sumforge::practice_page_count,
   };
   return &entry;
 }

@@ -16,6 +16,7 @@ struct PracticePagesEntry {
   decltype(&practice_set_pdf) set_pdf;
   decltype(&compact_key_pdf) compact_key;
   decltype(&practice_png) png;
+  decltype(&practice_page_count) page_count;
 };
 
 // The project's version: a library of another version is refused, not called.

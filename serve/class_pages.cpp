@@ -4,6 +4,7 @@
 
 #include "runtime/minutes_seconds.h"
 #include "serve/class_forms.h"
+#include "service/set_size.h"
 
 namespace sumforge {
 namespace {
@@ -82,7 +83,8 @@ std::string sheets_form(const ClassList& list, const ClassSheetsView& make, cons
   html += form_field_html("seed", "Seed (optional)", "The same seed makes the same sheets again; empty: new sheets",
                           make.refusal, "<input type=\"text\" inputmode=\"numeric\" autocomplete=\"off\"" +
                                             html_attribute("value", make.seed));
-  return html + "<button type=\"submit\">Make the sheets</button>\n</form>\n";
+  return html + "<p class=\"hint\">The sheets of a class made here have " + html_escape(page_bound_text()) +
+         "; sumforge make --class makes more.</p>\n<button type=\"submit\">Make the sheets</button>\n</form>\n";
 }
 
 }  // namespace

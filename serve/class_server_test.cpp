@@ -272,6 +272,9 @@ TEST_F(ClassServerTest, MakesASheetForEachPupilOfTheClass) {
   ASSERT_TRUE(page);
   EXPECT_TRUE(holds(page->body, "action=\"" + class_path(kRoom) + "/make\"")) << page->body;
   EXPECT_TRUE(holds(page->body, "<option value=\"column-addition\">Column addition with carrying</option>"));
+  EXPECT_TRUE(holds(page->body,
+                    "The sheets of a class made here have at most 12,000 problems (sheets \u00d7 "
+                    "problems a sheet) on 500 pages and their keys; sumforge make --class makes more."));
   const std::string make = class_path(kRoom) + "/make";
   const std::string tiers = "[tier.1]\npreset = \"drill-times-0-5\"\n";
   const struct {

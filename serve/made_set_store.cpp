@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <system_error>
@@ -9,10 +10,14 @@
 namespace sumforge {
 namespace {
 
-std::size_t size_of(const MadeSet& set) { return set.pupils_pdf.size() + set.keys_pdf.size(); }
+// A size as "40 MB", or "900 KB" below a megabyte.
+std::string bytes_text(std::size_t bytes) {
+  constexpr std::size_t kKilobyte = 1024;
+  if (bytes < kKilobyte * kKilobyte) return std::to_string((bytes + kKilobyte - 1) / kKilobyte) + " KB";
+  return std::to_string((bytes + kKilobyte * kKilobyte - 1) / (kKilobyte * kKilobyte)) + " MB";
+}
 
 }  // namespace
-
 std::string random_token() {
   std::array<unsigned char, 16> bits{};
   std::size_t filled = 0;
@@ -30,16 +35,27 @@ std::string random_token() {
   return token;
 }
 
-std::string MadeSetStore::add(MadeSet set) {
+std::size_t held_bytes(const MadeSet& set) { return set.pupils_pdf.size() + set.keys_pdf.size(); }
+
+std::string not_kept_reason(std::size_t bytes, std::size_t most_of_one_set, bool journaled) {
+  return "This set's PDFs take " + bytes_text(bytes) + "; this server keeps at most " + bytes_text(most_of_one_set) +
+         " of one set, so that it keeps the other teachers' sets too. " +
+         (journaled ? "Its sheets are in the journal: reprint them from the list of your sets, or make fewer sheets."
+                    : "Make fewer sheets.");
+}
+
+std::optional<std::string> MadeSetStore::add(MadeSet set) {
+  const std::size_t bytes = held_bytes(set);
+  if (bytes > most_of_one_set_) return std::nullopt;
   std::string token = random_token();
   auto held = std::make_shared<const MadeSet>(std::move(set));
   std::lock_guard lock(mutex_);
-  bytes_ += size_of(*held);
-  sets_.emplace_back(token, std::move(held));
-  while (sets_.size() > max_sets_ || (bytes_ > max_bytes_ && sets_.size() > 1)) {
-    bytes_ -= size_of(*sets_.front().second);
+  while (bytes_ + bytes > max_bytes_) {
+    bytes_ -= held_bytes(*sets_.front().second);
     sets_.pop_front();
   }
+  bytes_ += bytes;
+  sets_.emplace_back(token, std::move(held));
   return token;
 }
 

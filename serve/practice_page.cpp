@@ -4,6 +4,7 @@
 #include <array>
 
 #include "catalogue/catalogue.h"
+#include "service/set_size.h"
 
 namespace sumforge {
 namespace {
@@ -184,7 +185,8 @@ std::string sheet_fields(const PracticeFormValues& values, const std::optional<R
   html += radio_field({"size", refusal}, "Print size", values.size, kSizes,
                       "large: 18 points and more, fewer problems a page");
   html += number_field({"copies", refusal}, "Sheets (one for each pupil, all different)", values.copies, kCopies.low,
-                       kMaxCopiesOnTheWeb, "1 to " + std::to_string(kMaxCopiesOnTheWeb));
+                       kMaxCopiesOnTheWeb,
+                       "1 to " + std::to_string(kMaxCopiesOnTheWeb) + "; a set made here has " + page_bound_text());
   html += text_field({"owner", refusal}, "Heading", values.owner, "printed on every sheet; may be empty", true);
   html += radio_field({"paper", refusal}, "Paper", values.paper, kPapers);
   html += "<div class=\"field choices\">\n" +

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <future>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -118,6 +119,7 @@ httplib::Params changed(const PracticeFormValues& values, const std::string& act
 
 class PracticeServerTest : public testing::RunningServer {
  protected:
+  explicit PracticeServerTest(ServerLimits limits = {}) : RunningServer(limits) {}
   // The practice pages draw PDFs and pictures: each answer may take longer than a form's.
   httplib::Client client() const { return RunningServer::client(std::chrono::seconds(20)); }
   httplib::Result get(const std::string& path, const std::string& cookie = "") {
@@ -515,6 +517,67 @@ TEST_F(ShippedPresetsOnThePage, ADrillsFieldsAreCheckedAndTheKindIsShownBeforeIt
   ASSERT_TRUE(made);
   EXPECT_EQ(made->status, 303) << made->body;
   EXPECT_EQ(service_.makes(), 1);
+}
+
+constexpr std::string_view kPageBound =
+    "a set made here has at most 12,000 problems (sheets \u00d7 problems a sheet) on 500 pages and their keys";
+
+// The form says how large a set the page makes; a set past it is refused with those words beside
+// the form, and none of it is kept.
+TEST_F(PracticeServerTest, ASetPastThePagesBoundIsRefusedWithItsWords) {
+  auto form = get("/practice");
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(holds(form->body, kPageBound)) << form->body;
+  auto answer = post(changed(mixed_review(), "make", {{"copies", "100"}, {"s1_problems", "120"}}));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 400);
+  EXPECT_TRUE(holds(answer->body, "<title>Not made - Practice sheets"));
+  EXPECT_TRUE(holds(answer->body, "this set has 14,000 problems on about ")) << answer->body;
+  EXPECT_TRUE(holds(answer->body, std::string(kPageBound) + ": make fewer sheets or fewer problems"));
+  EXPECT_TRUE(holds(answer->body, "href=\"#copies\"")) << answer->body;
+  EXPECT_TRUE(service_.sets({std::nullopt, std::nullopt, 0, 10}).empty());
+}
+
+// A practice make under way when the server stops ends between its sheets: it is answered 503,
+// and neither kept nor journaled.
+TEST_F(PracticeServerTest, AMakeUnderWayWhenTheServerStopsIsNeitherServedNorJournaled) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> entered;
+  service_.while_making = [&] {
+    entered.set_value();
+    released.wait();
+  };
+  auto in_flight = std::async(std::launch::async, [this] { return post(posted(mixed_review(), "make")); });
+  entered.get_future().wait();
+  std::async(std::launch::async, [this] { server_.stop(); }).wait();
+  release.set_value();
+  auto answer = in_flight.get();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 503);
+  EXPECT_TRUE(holds(answer->body, "the server is stopping: the set was not made")) << answer->body;
+  EXPECT_TRUE(service_.sets({std::nullopt, std::nullopt, 0, 10}).empty());
+}
+
+// A server that keeps at most 1 KB of one set: a set made larger is refused with why, not kept.
+class SmallStorePracticeTest : public PracticeServerTest {
+ protected:
+  SmallStorePracticeTest() : PracticeServerTest(one_kilobyte_a_set()) {}
+  static ServerLimits one_kilobyte_a_set() {
+    ServerLimits limits;
+    limits.kept_bytes_of_one_set = 1024;
+    return limits;
+  }
+};
+
+TEST_F(SmallStorePracticeTest, ASetLargerThanItsShareOfTheStoreIsRefusedWithWhy) {
+  auto answer = post(posted(mixed_review(), "make"));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 413) << answer->body;
+  EXPECT_TRUE(holds(answer->body, "Too large to keep"));
+  EXPECT_TRUE(holds(answer->body, "this server keeps at most 1 KB of one set, so that it keeps the other teachers"))
+      << answer->body;
+  EXPECT_TRUE(holds(answer->body, "Its sheets are in the journal: reprint them from the list of your sets"));
 }
 
 // Two teachers with accounts: the practice routes need a session, its token on a post, and show a

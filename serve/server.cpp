@@ -219,7 +219,7 @@ struct WorksheetServer::State {
       : service(service),
         errors(errors),
         limits(limits),
-        made(limits.kept_sets, limits.kept_bytes),
+        made(limits.kept_bytes, limits.kept_bytes_of_one_set),
         transport(limits, tls_files, errors),
         http(transport.http()),
         admission(service, limits, transport, access) {
@@ -268,6 +268,12 @@ struct WorksheetServer::State {
   void send_progress(const std::string& name, httplib::Response& response, const Visitor& visitor);
   void no_such_class(httplib::Response& response, const std::string& name);
   std::shared_ptr<const MadeSet> made_set_of(const httplib::Request& request, const Visitor& visitor);
+  // Keeps the set made and sends the browser to its page; or says why it is too large to keep.
+  void send_to_made(httplib::Response& response, MadeSet set);
+  // Asked by a make between its sheets and pages: the server is stopping.
+  StopAsked stop_asked() const {
+    return [this] { return stopping.load(); };
+  }
   void report(const httplib::Request& request, const std::string& what);
   std::vector<RecentSet> recent(const Visitor& visitor) {
     return service.sets({visitor.teacher, std::nullopt, 0, static_cast<std::size_t>(std::max(limits.recent_sets, 0))});
@@ -283,6 +289,7 @@ struct WorksheetServer::State {
   httplib::Server& http;
   Admission admission;
   std::vector<std::regex> route_paths;  // kRoutes' patterns
+  std::atomic<bool> stopping{false};    // a make under way ends, and is neither kept nor journaled
 };
 
 void WorksheetServer::State::add_routes() {
@@ -333,6 +340,10 @@ void WorksheetServer::State::add_routes() {
         std::string what = "unknown fault";
         try {
           std::rethrow_exception(std::move(fault));
+        } catch (const MakeStopped& stopped) {
+          send_html(response, 503,
+                    message_page("Not made", std::string(stopped.what()) + "; make it again once it is back."));
+          return;
         } catch (const std::exception& exception) {
           what = exception.what();
         } catch (...) {
@@ -440,9 +451,19 @@ void WorksheetServer::State::make(const httplib::Request& request, httplib::Resp
   MadeSet set = service.make(asked, visitor.teacher.value_or(""));
   set.teacher = visitor.teacher.value_or("");
   set.request = asked;
-  const std::string token = made.add(std::move(set));
-  // The browser fetches the set's page afresh, so that reloading it does not make another set.
-  response.set_redirect("/made/" + token, 303);
+  send_to_made(response, std::move(set));
+}
+
+void WorksheetServer::State::send_to_made(httplib::Response& response, MadeSet set) {
+  const std::size_t bytes = held_bytes(set);
+  const bool journaled = set.journaled;
+  if (std::optional<std::string> token = made.add(std::move(set))) {
+    // The browser fetches the set's page afresh, so that reloading it does not make another set.
+    response.set_redirect("/made/" + *token, 303);
+    return;
+  }
+  send_html(response, 413,
+            message_page("Too large to keep", not_kept_reason(bytes, made.most_of_one_set(), journaled)));
 }
 
 std::shared_ptr<const MadeSet> WorksheetServer::State::made_set_of(const httplib::Request& request,
@@ -628,11 +649,15 @@ void WorksheetServer::State::post_practice(const httplib::Request& request, http
       }
       PracticeOrder& order = std::get<PracticeOrder>(parsed);
       order.teacher = visitor.teacher.value_or("");
-      MadeSet set = service.make_practice(order, order.teacher);
+      std::variant<MadeSet, Refusal> made_set = service.make_practice(order, order.teacher, stop_asked());
+      if (const auto* refused = std::get_if<Refusal>(&made_set)) {
+        send_html(response, 400, practice_html(post.values, *refused, true, visitor));
+        return;
+      }
+      MadeSet& set = std::get<MadeSet>(made_set);
       set.teacher = order.teacher;
       set.practice = order;
-      // As for the other sets: the browser fetches the made page afresh.
-      response.set_redirect("/made/" + made.add(std::move(set)), 303);
+      send_to_made(response, std::move(set));
       return;
     }
   }
@@ -730,15 +755,15 @@ void WorksheetServer::State::make_class_sheets(const std::string& name, const ht
     view.refusal = *refused;
     return send_class_page(response, 400, *list, std::move(view), visitor);
   }
-  std::variant<MadeSet, Refusal> made_sheets = service.make_class_sheets(std::get<ClassSheetsRequest>(read), visitor.teacher);
+  std::variant<MadeSet, Refusal> made_sheets =
+      service.make_class_sheets(std::get<ClassSheetsRequest>(read), visitor.teacher, stop_asked());
   if (Refusal* refused = std::get_if<Refusal>(&made_sheets)) {
     view.refusal = *refused;
     return send_class_page(response, 400, *list, std::move(view), visitor);
   }
   MadeSet& set = std::get<MadeSet>(made_sheets);
   set.teacher = visitor.teacher.value_or("");
-  // As for the other sets: the browser fetches the made page afresh.
-  response.set_redirect("/made/" + made.add(std::move(set)), 303);
+  send_to_made(response, std::move(set));
 }
 
 void WorksheetServer::State::show_scores(const std::string& name, const httplib::Request& request,
@@ -823,7 +848,11 @@ std::optional<int> WorksheetServer::bind(const ListenAddress& address) { return 
 
 bool WorksheetServer::run() { return state_->transport.run(); }
 
-void WorksheetServer::stop() { state_->transport.stop(); }
+void WorksheetServer::stop() {
+  // First the makes under way, which would otherwise hold the stop until they end.
+  state_->stopping = true;
+  state_->transport.stop();
+}
 
 int serve(WorksheetService& service, const ServeOptions& options, std::ostream& out, std::ostream& errors,
           const ServerLimits& limits) {

@@ -116,29 +116,37 @@ std::string EngineWorksheetService::practice_preview(const PracticeOrder& order,
   return practice_preview_png(order, dpi);
 }
 
-MadeSet EngineWorksheetService::make_practice(const PracticeOrder& order, const std::string& teacher) {
+std::variant<MadeSet, Refusal> EngineWorksheetService::make_practice(const PracticeOrder& order,
+                                                                     const std::string& teacher,
+                                                                     const StopAsked& stop) {
+  if (std::optional<std::string> refused = page_size_refusal(practice_set_size(order), "sumforge make practice")) {
+    return Refusal{"copies", *refused};
+  }
   PracticeOrder asked = order;
   asked.teacher = teacher;
-  PracticeSet set;
-  MadeSet made;
   // As for the other sets: the writes' connection, taken in turn, chooses the seeds and journals
   // the sheets; a journal that fails leaves the sheets made, and not to reprint.
-  std::lock_guard lock(journal_mutex_);
-  Journal* journal = writes_journal();
-  try {
-    set = make_practice_set(asked, journal);
-  } catch (const JournalError& fault) {
-    report(std::string("the seeds are chosen without the journal: ") + fault.what());
-    journal_.reset();
-    journal = nullptr;
-    set = make_practice_set(asked, nullptr);
+  std::int64_t first = 0;
+  {
+    std::lock_guard lock(journal_mutex_);
+    try {
+      first = practice_first_seed(asked, writes_journal());
+    } catch (const JournalError& fault) {
+      report(std::string("the seeds are chosen without the journal: ") + fault.what());
+      journal_.reset();
+      first = practice_first_seed(asked, nullptr);
+    }
   }
+  const PracticeSet set = draw_practice_set(asked, first, stop);
+  MadeSet made;
   made.pupils_pdf = set.pupils_pdf;
   made.keys_pdf = set.keys_pdf;
   for (const practice::DrawnSheet& sheet : set.sheets) made.sheet_numbers.push_back(sheet.sheet_number);
   if (!journal_file(setting_)) return made;
+  stop_here_if_asked(stop);
+  std::lock_guard lock(journal_mutex_);
   try {
-    journal = writes_journal();
+    Journal* journal = writes_journal();
     if (!journal) throw JournalError(journal_fault_);
     journal_practice_set(*journal, asked, set, kDestination);
   } catch (const JournalError& fault) {
@@ -230,7 +238,7 @@ ClassImport EngineWorksheetService::import_class(const ClassList& list, bool rep
 }
 
 std::variant<MadeSet, Refusal> EngineWorksheetService::make_class_sheets(const ClassSheetsRequest& request,
-                                                                         const Viewer& viewer) {
+                                                                         const Viewer& viewer, const StopAsked& stop) {
   std::optional<Journal> journal = own_journal();
   if (!journal) return Refusal{"", "the journal is off (SUMFORGE_JOURNAL=off), and it keeps the class lists"};
   const std::optional<ClassList> list = visible_class(*journal, request.class_name, viewer);
@@ -254,17 +262,31 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_class_sheets(const C
   if (std::optional<std::string> refused = pupil_sheets_refusal(order, *list)) {
     return Refusal{request.preset.empty() ? "tiers" : "preset", *refused};
   }
-  // The writes' connection, taken in turn, chooses the seeds and journals the sheets, as for the
-  // other sets.
-  std::lock_guard lock(journal_mutex_);
-  Journal* writes = writes_journal();
-  PupilSheets sheets = make_pupil_sheets(order, *list, writes ? writes : &*journal);
+  if (std::optional<std::string> refused =
+          page_size_refusal(pupil_sheets_size(order, *list), "sumforge make --class")) {
+    return Refusal{request.preset.empty() ? "tiers" : "preset", *refused};
+  }
+  // The writes' connection, taken in turn, checks that the seeds are fresh and journals the sheets,
+  // as for the other sets; the sheets are drawn and typeset outside it.
+  DrawnPupilSheets drawn = draw_pupil_sheets(order, *list, order.seed.value_or(random_fresh_start()), stop);
+  while (!order.seed) {
+    {
+      std::lock_guard lock(journal_mutex_);
+      Journal* writes = writes_journal();
+      if (seeds_fresh(drawn, writes ? writes : &*journal)) break;
+    }
+    drawn = draw_pupil_sheets(order, *list, next_fresh_start(drawn), stop);
+  }
+  PupilSheets sheets = typeset_pupil_sheets(order, std::move(drawn), stop);
   MadeSet made;
   made.pupils_pdf = std::move(sheets.pupils_pdf);
   made.keys_pdf = std::move(sheets.keys_pdf);
   made.class_name = list->name;
   for (const PupilSheet& sheet : sheets.sheets) made.sheet_numbers.push_back(sheet.sheet.sheet_number);
+  stop_here_if_asked(stop);
+  std::lock_guard lock(journal_mutex_);
   try {
+    Journal* writes = writes_journal();
     if (!writes) throw JournalError(journal_fault_);
     journal_pupil_sheets(*writes, order, sheets, kDestination);
   } catch (const JournalError& fault) {
@@ -396,7 +418,7 @@ Reprinted EngineWorksheetService::reprint(long id, bool key, const Viewer& viewe
     return {Reprinted::Outcome::done, practice_part_pdf(*practice_sheet, key ? SetPart::key : SetPart::worksheet),
             set.sheet};
   }
-  if (key ? set.key_offset >= set.printed.size() : set.key_offset == 0) {
+  if (!part_printed_whole(set, key ? SetPart::key : SetPart::worksheet)) {
     return {Reprinted::Outcome::not_printed, "", set.sheet};
   }
   const std::string bytes =

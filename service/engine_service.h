@@ -28,7 +28,10 @@ class EngineWorksheetService : public WorksheetService {
   PracticeOrder practice_defaults() override;
   std::optional<std::string> practice_check(const PracticeOrder& order) const override;
   std::string practice_preview(const PracticeOrder& order, double dpi) override;
-  MadeSet make_practice(const PracticeOrder& order, const std::string& teacher) override;
+  // The sheets are drawn and typeset outside the journal's lock, which is held only to choose the
+  // seeds and to journal them.
+  std::variant<MadeSet, Refusal> make_practice(const PracticeOrder& order, const std::string& teacher,
+                                               const StopAsked& stop) override;
   // The shipped presets and those the journal keeps under the teacher's name (with no accounts, under
   // no name); the shipped alone when the journal cannot be read.
   std::vector<ListedPreset> practice_presets(const Viewer& teacher) override;
@@ -41,7 +44,8 @@ class EngineWorksheetService : public WorksheetService {
   ClassImport import_class(const ClassList& list, bool replace, const Viewer& viewer) override;
   // The heading from CDE.DAT, the paper of SUMFORGE_PAPER; the sheets are made, not to reprint, when
   // the journal cannot keep them.
-  std::variant<MadeSet, Refusal> make_class_sheets(const ClassSheetsRequest& request, const Viewer& viewer) override;
+  std::variant<MadeSet, Refusal> make_class_sheets(const ClassSheetsRequest& request, const Viewer& viewer,
+                                                   const StopAsked& stop) override;
   std::optional<std::vector<PupilNewestSheet>> class_sheets(const std::string& name, const Viewer& viewer) override;
   std::optional<std::pair<long, std::string>> save_scores(const std::string& class_name, const Viewer& viewer,
                                                          const std::vector<EnteredScore>& scores,

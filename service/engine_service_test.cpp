@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <map>
 #include <regex>
 #include <set>
@@ -15,6 +18,7 @@
 #include "journal/teacher_accounts.h"
 #include "printout/test_support.h"
 #include "runtime/calendar_day.h"
+#include "service/set_size.h"
 
 namespace sumforge {
 namespace {
@@ -106,13 +110,20 @@ TEST_F(EngineService, MakesPdfsJournalsEverySetAndReprintsItForItsTeacherOnly) {
   EXPECT_EQ(service_.reprint(recent[0].id, true, "mr.lee").outcome, Reprinted::Outcome::no_such_set);
   EXPECT_EQ(service_.reprint(99, true, std::nullopt).outcome, Reprinted::Outcome::no_such_set);
 
-  // A set whose printing ended before its key has no key to reprint.
+  // A set whose printing ended in its key has its worksheet to reprint, and no key; one whose
+  // printing ended in its worksheet has neither: the rule of reprint --worksheet.
   PrintedSet unfinished = journal.get(recent[0].id)->set;
-  unfinished.printed.resize(unfinished.key_offset);
+  unfinished.printed.resize(unfinished.key_offset + 3);
   unfinished.finished = false;
   const std::int64_t id = journal.add(unfinished);
   EXPECT_EQ(service_.reprint(id, true, "ms.khan").outcome, Reprinted::Outcome::not_printed);
   EXPECT_EQ(service_.reprint(id, false, "ms.khan").outcome, Reprinted::Outcome::done);
+  PrintedSet cut_short = unfinished;
+  cut_short.printed.resize(cut_short.key_offset / 2);
+  cut_short.key_offset = cut_short.printed.size();
+  const std::int64_t cut_short_id = journal.add(cut_short);
+  EXPECT_EQ(service_.reprint(cut_short_id, false, "ms.khan").outcome, Reprinted::Outcome::not_printed);
+  EXPECT_EQ(service_.reprint(cut_short_id, true, "ms.khan").outcome, Reprinted::Outcome::not_printed);
   EXPECT_EQ(errors_.str(), "");
 }
 
@@ -145,7 +156,7 @@ TEST_F(EngineService, MakesPracticeSetsThatListAndReprintForTheirTeacherOnly) {
             std::string::npos);
   EXPECT_TRUE(service_.practice_preview(mixed_review(1), 60).starts_with("\x89PNG"));
 
-  const MadeSet made = service_.make_practice(mixed_review(2), "ms.khan");
+  const MadeSet made = std::get<MadeSet>(service_.make_practice(mixed_review(2), "ms.khan", {}));
   ASSERT_EQ(made.sheet_numbers.size(), 2U);
   EXPECT_NE(made.sheet_numbers[0], made.sheet_numbers[1]);
   EXPECT_TRUE(made.journaled);
@@ -336,7 +347,8 @@ TEST_F(EngineService, AClassIsItsTeachersAlone) {
     EXPECT_FALSE(service_.class_sheets("4b", stranger));
     EXPECT_FALSE(service_.class_progress_pdf("4B", stranger));
     EXPECT_TRUE(service_.save_scores("4B", stranger, {}, local_today()));
-    EXPECT_TRUE(std::holds_alternative<Refusal>(service_.make_class_sheets({"4B", "drill-times-0-5", ""}, stranger)));
+    EXPECT_TRUE(
+        std::holds_alternative<Refusal>(service_.make_class_sheets({"4B", "drill-times-0-5", ""}, stranger, {})));
   }
   EXPECT_TRUE(service_.class_list("4B", "ada"));
 
@@ -365,13 +377,13 @@ TEST_F(EngineService, MakesAClassesSheetsAsTheTeachers) {
       {{"3B", "", "[tier.1]\npreset = \"nothing\"\n[tier.2]\npreset = \"drill-times-0-5\"\n"}, "tiers"},
   };
   for (const auto& refusal : refusals) {
-    std::variant<MadeSet, Refusal> made = service_.make_class_sheets(refusal.request, "ada");
+    std::variant<MadeSet, Refusal> made = service_.make_class_sheets(refusal.request, "ada", {});
     ASSERT_TRUE(std::holds_alternative<Refusal>(made)) << refusal.request.tiers_text;
     EXPECT_EQ(std::get<Refusal>(made).field, refusal.field) << std::get<Refusal>(made).message;
   }
   EXPECT_TRUE(journal.list().empty());
 
-  std::variant<MadeSet, Refusal> made = service_.make_class_sheets({"3b", "drill-times-0-5", "", 41}, "ada");
+  std::variant<MadeSet, Refusal> made = service_.make_class_sheets({"3b", "drill-times-0-5", "", 41}, "ada", {});
   ASSERT_TRUE(std::holds_alternative<MadeSet>(made)) << std::get<Refusal>(made).message;
   const MadeSet& set = std::get<MadeSet>(made);
   EXPECT_EQ(set.class_name, "3B");
@@ -396,6 +408,128 @@ TEST_F(EngineService, MakesAClassesSheetsAsTheTeachers) {
   write_file(pdf, amy.pdf);
   const std::string reprinted = run_program("pdftotext", {"-layout", pdf.string(), "-"});
   EXPECT_TRUE(std::regex_search(reprinted, std::regex("Name +Amy +Class +3B +Date"))) << reprinted;
+}
+
+// The load of one make: what the page takes, how a make under way lets the others by, and how it
+// ends when the server stops.
+class EngineServiceLoad : public EngineService {
+ protected:
+  EngineServiceLoad() {
+    Journal journal(settings_["SUMFORGE_JOURNAL"]);
+    journal.add_class({"3B", {{"Amy", "1", false, ""}, {"Ben", "1", true, ""}}}, false, 100, "ada");
+  }
+  // A make of each kind, asking `stop` between its steps.
+  static std::function<bool(EngineWorksheetService&, const StopAsked&)> practice_make() {
+    return [](EngineWorksheetService& service, const StopAsked& stop) {
+      return std::holds_alternative<MadeSet>(service.make_practice(mixed_review(2), "ada", stop));
+    };
+  }
+  static std::function<bool(EngineWorksheetService&, const StopAsked&)> class_make() {
+    return [](EngineWorksheetService& service, const StopAsked& stop) {
+      return std::holds_alternative<MadeSet>(service.make_class_sheets({"3B", "drill-times-0-5", ""}, "ada", stop));
+    };
+  }
+  std::size_t journaled() { return Journal(settings_["SUMFORGE_JOURNAL"]).list().size(); }
+};
+
+// One make held between its sheets (by its stop question) holds no other: the journal's lock is
+// not held while it draws, and another make is drawn, typeset and journaled meanwhile.
+TEST_F(EngineServiceLoad, AMakeHeldBetweenItsSheetsHoldsNoOtherMake) {
+  const struct {
+    const char* held;
+    std::function<bool(EngineWorksheetService&, const StopAsked&)> held_make, other_make;
+  } cases[] = {{"practice", practice_make(), class_make()}, {"class", class_make(), practice_make()}};
+  for (const auto& c : cases) {
+    const std::size_t before = journaled();
+    std::promise<void> held;
+    std::promise<void> other_done;
+    std::shared_future<void> released = other_done.get_future().share();
+    bool asked_once = false;
+    const StopAsked hold_once = [&] {
+      if (!std::exchange(asked_once, true)) {
+        held.set_value();
+        released.wait_for(std::chrono::seconds(60));
+      }
+      return false;
+    };
+    std::future<bool> held_make = std::async(std::launch::async, [&] { return c.held_make(service_, hold_once); });
+    held.get_future().wait();
+    std::future<bool> other = std::async(std::launch::async, [&] { return c.other_make(service_, {}); });
+    const bool other_ended = other.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    other_done.set_value();
+    EXPECT_TRUE(other_ended) << c.held << ": the other make waited for the one held";
+    EXPECT_TRUE(other.get()) << c.held;
+    EXPECT_TRUE(held_make.get()) << c.held;
+    EXPECT_EQ(journaled(), before + 4) << c.held;
+  }
+}
+
+// A make asked to stop at any of its questions, between sheets or pages, ends there with
+// MakeStopped and journals nothing; one never asked to stop is made.
+TEST_F(EngineServiceLoad, AMakeAskedToStopEndsAtOnceAndJournalsNothing) {
+  for (const auto& [kind, make] : {std::pair{"practice", practice_make()}, std::pair{"class", class_make()}}) {
+    int questions = 0;
+    ASSERT_TRUE(make(service_, [&] { return ++questions < 0; })) << kind;
+    const std::size_t made = journaled();
+    EXPECT_GT(questions, 4) << kind << ": asked before each sheet and each page";
+    for (int stop_at = 1; stop_at <= questions; ++stop_at) {
+      int asked = 0;
+      EXPECT_THROW(make(service_, [&] { return ++asked == stop_at; }), MakeStopped) << kind << " " << stop_at;
+      EXPECT_EQ(asked, stop_at) << kind << ": nothing asked after the stop";
+    }
+    EXPECT_EQ(journaled(), made) << kind;
+  }
+}
+
+// The page makes sets up to 12,000 problems on 500 pages; past either, the make is refused with
+// the bound in its words, before anything is drawn.
+TEST_F(EngineServiceLoad, ASetLargerThanThePageMakesIsRefusedWithTheBound) {
+  EXPECT_EQ(page_size_refusal(kLargestSetOnThePage, "sumforge make practice"), std::nullopt);
+  EXPECT_TRUE(page_size_refusal({12'001, 1}, "sumforge make practice"));
+  EXPECT_TRUE(page_size_refusal({1, 501}, "sumforge make practice"));
+
+  PracticeOrder many = mixed_review(100);
+  many.description.sections[0].problems = 120;
+  practice::Section long_divisions;
+  long_divisions.operations = {Operation::divide};
+  long_divisions.first = practice::digits_operand(9);
+  long_divisions.second = practice::digits_operand(4);
+  long_divisions.problems = 100;
+  long_divisions.squared_paper = true;
+  PracticeOrder long_pages = mixed_review(6);
+  long_pages.description.size = practice::PrintSize::large;
+  long_pages.description.sections = {long_divisions};
+  const struct {
+    PracticeOrder order;
+    const char* size;
+  } cases[] = {{many, "this set has 13,000 problems on about "},
+               {long_pages, "this set has 600 problems on about 600 pages"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(service_.practice_check(c.order), std::nullopt);
+    const std::variant<MadeSet, Refusal> made = service_.make_practice(c.order, "ada", {});
+    ASSERT_TRUE(std::holds_alternative<Refusal>(made)) << c.size;
+    const Refusal& refusal = std::get<Refusal>(made);
+    EXPECT_EQ(refusal.field, "copies");
+    EXPECT_NE(refusal.message.find(c.size), std::string::npos) << refusal.message;
+    EXPECT_NE(refusal.message.find("a set made here has at most 12,000 problems (sheets \u00d7 problems a sheet) on "
+                                   "500 pages and their keys: make fewer sheets or fewer problems, or make it with "
+                                   "sumforge make practice"),
+              std::string::npos)
+        << refusal.message;
+  }
+
+  ClassList big{"5C", {}};
+  for (int pupil = 0; pupil < 101; ++pupil) big.pupils.push_back({"Pupil " + std::to_string(pupil), "1", false, ""});
+  Journal(settings_["SUMFORGE_JOURNAL"]).add_class(big, false, 100, "ada");
+  const std::string tiers =
+      "[tier.1]\n[[tier.1.section]]\noperation = \"add\"\nfirst = 3\nsecond = 3\nproblems = 120\n";
+  const std::variant<MadeSet, Refusal> made = service_.make_class_sheets({"5C", "", tiers}, "ada", {});
+  ASSERT_TRUE(std::holds_alternative<Refusal>(made));
+  EXPECT_EQ(std::get<Refusal>(made).field, "tiers");
+  EXPECT_NE(std::get<Refusal>(made).message.find("this set has 12,120 problems"), std::string::npos)
+      << std::get<Refusal>(made).message;
+  EXPECT_NE(std::get<Refusal>(made).message.find("sumforge make --class"), std::string::npos);
+  EXPECT_EQ(journaled(), 0U);
 }
 
 }  // namespace

@@ -31,20 +31,29 @@ std::int64_t fresh_first_seed(int copies, Journal* journal) {
   return start;
 }
 
-std::string pdf_of(const std::vector<practice::DrawnSheet>& sheets, Paper paper, KeyPages keys) {
+// Asks `stop` before each page.
+BetweenPages between_pages(const StopAsked& stop) {
+  if (!stop) return {};
+  return [&stop] { stop_here_if_asked(stop); };
+}
+
+std::string pdf_of(const std::vector<practice::DrawnSheet>& sheets, Paper paper, KeyPages keys,
+                   const StopAsked& stop = {}) {
   std::string pdf;
   std::string error;
-  if (practice_set_pdf(sheets, {.paper = paper}, keys, pdf, error) == RenderStatus::failed) {
+  if (practice_set_pdf(sheets, {.paper = paper}, keys, pdf, error, between_pages(stop)) == RenderStatus::failed) {
     throw RuntimeFault("Practice sheets: " + error);
   }
   return pdf;
 }
 
-std::string keys_pdf_of(const std::vector<practice::DrawnSheet>& sheets, Paper paper, bool compact) {
+std::string keys_pdf_of(const std::vector<practice::DrawnSheet>& sheets, Paper paper, bool compact,
+                        const StopAsked& stop = {}) {
   std::string pdf;
   std::string error;
-  const RenderStatus status = compact ? compact_key_pdf(sheets, paper, pdf, error)
-                                      : practice_pdf(sheets, {.paper = paper, .answers = true}, pdf, error);
+  const RenderStatus status =
+      compact ? compact_key_pdf(sheets, paper, pdf, error, between_pages(stop))
+              : practice_pdf(sheets, {.paper = paper, .answers = true}, pdf, error, between_pages(stop));
   if (status == RenderStatus::failed) throw RuntimeFault("Practice sheets: " + error);
   return pdf;
 }
@@ -83,21 +92,34 @@ std::optional<std::string> practice_refusal(const PracticeOrder& order) {
   return practice::refusal(order.description);
 }
 
-PracticeSet make_practice_set(const PracticeOrder& order, Journal* journal) {
+std::int64_t practice_first_seed(const PracticeOrder& order, Journal* journal) {
+  return order.seed ? *order.seed : fresh_first_seed(order.copies, journal);
+}
+
+PracticeSet draw_practice_set(const PracticeOrder& order, std::int64_t first, const StopAsked& stop) {
   PracticeSet set;
-  const std::int64_t first = order.seed ? *order.seed : fresh_first_seed(order.copies, journal);
-  set.sheets = practice::draw_class_set(order.description, first, order.copies);
+  set.sheets = practice::draw_class_set(order.description, first, order.copies, [&stop] { stop_here_if_asked(stop); });
   for (std::size_t index = 0; index < set.sheets.size(); ++index) {
     set.sheets[index].heading = order.owner_heading;
     set.seeds.push_back(nth_seed(first, index));
   }
   if (order.keys_apart) {
-    set.pupils_pdf = pdf_of(set.sheets, order.paper, KeyPages::none);
-    set.keys_pdf = keys_pdf_of(set.sheets, order.paper, order.compact_keys);
+    set.pupils_pdf = pdf_of(set.sheets, order.paper, KeyPages::none, stop);
+    set.keys_pdf = keys_pdf_of(set.sheets, order.paper, order.compact_keys, stop);
   } else {
-    set.pupils_pdf = pdf_of(set.sheets, order.paper, keys_following(order.compact_keys));
+    set.pupils_pdf = pdf_of(set.sheets, order.paper, keys_following(order.compact_keys), stop);
   }
   return set;
+}
+
+PracticeSet make_practice_set(const PracticeOrder& order, Journal* journal) {
+  return draw_practice_set(order, practice_first_seed(order, journal));
+}
+
+SetSize practice_set_size(const PracticeOrder& order) {
+  const std::int64_t copies = order.copies;
+  return {copies * listed_parameters(order.description).problem_count,
+          copies * sheet_pages(order.description, false, order.paper, order.seed.value_or(0))};
 }
 
 void journal_practice_set(Journal& journal, const PracticeOrder& order, const PracticeSet& set,

@@ -15,7 +15,9 @@
 #include "practice/drawn_sheet.h"
 #include "practice/preset.h"
 #include "printout/page_renderer.h"
+#include "service/make_stop.h"
 #include "service/printed_part.h"
+#include "service/set_size.h"
 
 namespace sumforge {
 
@@ -47,11 +49,21 @@ struct PracticeSet {
   std::string keys_pdf;  // compact when the order asks; empty when the keys are not apart
 };
 
-// The order's sheets (it must have no refusal): sheet i drawn from the first seed + i after those
-// before it, so that no problem and no sheet number repeats while the settings allow others. With
-// no seed, the first is one whose sheets' seeds the journal (when there is one) has never printed.
-// Throws RuntimeFault when the pages cannot be made, JournalError when the journal cannot be read.
+// The first seed of the order's set: its own, else one whose sheets' seeds the journal (when there
+// is one) has never printed. Throws JournalError when the journal cannot be read.
+std::int64_t practice_first_seed(const PracticeOrder& order, Journal* journal);
+
+// The order's sheets (it must have no refusal): sheet i drawn from `first` + i after those before
+// it, so that no problem and no sheet number repeats while the settings allow others; then
+// typeset. `stop` is asked before each sheet and each page (service/make_stop.h). Throws
+// RuntimeFault when the pages cannot be made, MakeStopped.
+PracticeSet draw_practice_set(const PracticeOrder& order, std::int64_t first, const StopAsked& stop = {});
+
+// The same from practice_first_seed. Throws JournalError too.
 PracticeSet make_practice_set(const PracticeOrder& order, Journal* journal);
+
+// The order's problems, and its sheets' pages as its sheet 1 has them.
+SetSize practice_set_size(const PracticeOrder& order);
 
 // Records each sheet of the set, with its description's canonical text and its place in the set,
 // sent to `destination`. Throws JournalError.

@@ -33,6 +33,19 @@ std::string printed_part(std::string_view printed, std::size_t key_offset, SetPa
   return out;
 }
 
+bool part_printed_whole(const PrintedSet& set, SetPart part) {
+  const bool key_began = set.key_offset < set.printed.size();
+  switch (part) {
+    case SetPart::worksheet:
+      return set.key_offset > 0 && (set.finished || key_began);
+    case SetPart::key:
+      return set.finished && key_began;
+    case SetPart::whole_set:
+      break;
+  }
+  return set.finished;
+}
+
 std::string back_to_pica(Pitch pitch) { return pitch == Pitch::elite ? std::string(kPica) + "\r\n" : std::string(); }
 
 }  // namespace sumforge

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "printout/printer_stream.h"
+#include "record/printed_set.h"
 
 namespace sumforge {
 
@@ -21,6 +22,11 @@ Pitch pitch_after(std::string_view bytes, Pitch start);
 // that is in `printer_pitch`: led by the pitch code of the part's first character when the
 // printer is in the other pitch. A set starts at pica (10 per inch).
 std::string printed_part(std::string_view printed, std::size_t key_offset, SetPart part, Pitch printer_pitch);
+
+// Whether the journal's `set` has `part` whole, to print again: every part of a finished set; of an
+// unfinished one, its worksheet alone, once its key had begun. The page's reprints and the command
+// line's follow this one rule.
+bool part_printed_whole(const PrintedSet& set, SetPart part);
 
 // What puts a printer in `pitch` back to pica (10 per inch), as a printed set leaves it for the
 // next: the code on a line of its own, or nothing when it is at pica already.

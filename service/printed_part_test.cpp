@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "runtime/testing/fake_platform.h"
 #include "whole/whole.h"
 
@@ -47,6 +50,31 @@ TEST(PrintedPart, PartsOfADivisionSetPrintAsInTheirSet) {
   EXPECT_EQ(parts, parse_printer_stream(printed));
   ASSERT_FALSE(key.pages.empty());
   EXPECT_EQ(key.pages.front().runs.back().pitch, Pitch::elite);
+}
+
+// One rule for what of a journaled set prints again whole, on the page as on the command line: a
+// finished set's every part; an unfinished one's worksheet once its key had begun, and nothing else.
+TEST(PrintedPart, OnlyWhatWasPrintedWholePrintsAgain) {
+  const std::string printed = "WORKSHEET\fKEY";
+  const struct {
+    bool finished;
+    std::size_t key_offset;
+    bool worksheet, key, whole_set;
+  } cases[] = {
+      {true, 10, true, true, true},
+      {false, 10, true, false, false},               // the key begun, not ended
+      {false, printed.size(), false, false, false},  // the worksheet ended in its pages
+  };
+  for (const auto& c : cases) {
+    PrintedSet set;
+    set.printed = c.finished || c.key_offset < printed.size() ? printed : printed.substr(0, 6);
+    set.key_offset = std::min(c.key_offset, set.printed.size());
+    set.finished = c.finished;
+    const std::string label = std::to_string(c.finished) + " " + std::to_string(c.key_offset);
+    EXPECT_EQ(part_printed_whole(set, SetPart::worksheet), c.worksheet) << label;
+    EXPECT_EQ(part_printed_whole(set, SetPart::key), c.key) << label;
+    EXPECT_EQ(part_printed_whole(set, SetPart::whole_set), c.whole_set) << label;
+  }
 }
 
 }  // namespace

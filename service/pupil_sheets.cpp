@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 #include <set>
 
 #include "catalogue/limits.h"
@@ -33,7 +34,7 @@ practice::Description in_print(practice::Description description, bool large) {
 // the others, so that each sheet is still its tier's class set's sheet at its place. Returns the
 // seeds used, [first, end).
 std::int64_t draw_tiers(const PupilSheetOrder& order, const std::vector<const Pupil*>& pupils, std::int64_t first,
-                        std::vector<PupilSheet>& sheets) {
+                        const StopAsked& stop, std::vector<PupilSheet>& sheets) {
   std::set<int> numbers_taken;
   std::int64_t next = first;
   for (const auto& [tier, description] : order.tiers) {
@@ -47,6 +48,7 @@ std::int64_t draw_tiers(const PupilSheetOrder& order, const std::vector<const Pu
     std::size_t placed = 0;
     for (int position = 0; placed < of_tier.size(); ++position) {
       if (position >= kCopies.high) throw RuntimeFault("the class's sheets cannot all have different sheet numbers");
+      stop_here_if_asked(stop);
       practice::DrawnSheet drawn = practice::draw_sheet(description, seed_after(tier_first, position), history);
       if (!numbers_taken.insert(drawn.sheet_number).second) continue;
       const Pupil& pupil = *of_tier[placed++];
@@ -61,10 +63,11 @@ std::int64_t draw_tiers(const PupilSheetOrder& order, const std::vector<const Pu
   return next;
 }
 
-std::string pdf_of(const std::vector<practice::DrawnSheet>& sheets, Paper paper, bool answers) {
+std::string pdf_of(const std::vector<practice::DrawnSheet>& sheets, Paper paper, bool answers, const StopAsked& stop) {
   std::string pdf;
   std::string error;
-  if (practice_pdf(sheets, {.paper = paper, .answers = answers}, pdf, error) == RenderStatus::failed) {
+  const BetweenPages between_pages = [&stop] { stop_here_if_asked(stop); };
+  if (practice_pdf(sheets, {.paper = paper, .answers = answers}, pdf, error, between_pages) == RenderStatus::failed) {
     throw RuntimeFault("Practice sheets: " + error);
   }
   return pdf;
@@ -113,34 +116,61 @@ std::optional<std::string> pupil_sheets_refusal(const PupilSheetOrder& order, co
   return std::nullopt;
 }
 
-PupilSheets make_pupil_sheets(const PupilSheetOrder& order, const ClassList& list, Journal* journal) {
+SetSize pupil_sheets_size(const PupilSheetOrder& order, const ClassList& list) {
+  // Sheets of one tier in one print lay out alike: one of each is laid out.
+  std::map<std::pair<std::string, bool>, std::int64_t> pupils_of;
+  for (const Pupil& pupil : list.pupils) ++pupils_of[{pupil.tier, pupil.large_print}];
+  SetSize size;
+  for (const auto& [kind, pupils] : pupils_of) {
+    const auto tier = order.tiers.find(kind.first);
+    if (tier == order.tiers.end()) continue;
+    size.problems += pupils * listed_parameters(tier->second).problem_count;
+    size.pages += pupils * sheet_pages(tier->second, kind.second, order.paper, order.seed.value_or(0));
+  }
+  return size;
+}
+
+DrawnPupilSheets draw_pupil_sheets(const PupilSheetOrder& order, const ClassList& list, std::int64_t first,
+                                   const StopAsked& stop) {
+  std::vector<const Pupil*> pupils;
   // Drawn in an order no locale changes, so that a set number gives each pupil the same sheet
   // wherever it is made again.
-  std::vector<const Pupil*> pupils;
   for (const Pupil& pupil : list.pupils) pupils.push_back(&pupil);
   std::sort(pupils.begin(), pupils.end(),
             [](const Pupil* one, const Pupil* other) { return ascii_lowered(one->name) < ascii_lowered(other->name); });
-  PupilSheets made;
-  if (order.seed) {
-    draw_tiers(order, pupils, *order.seed, made.sheets);
-  } else {
-    // Fresh seeds: a run of them that the journal has never printed, so that no sheet is one made before.
-    std::int64_t first = random_fresh_start();
-    for (;;) {
-      made.sheets.clear();
-      const std::int64_t end = draw_tiers(order, pupils, first, made.sheets);
-      if (!journal || journal->seeds_printed(first, end - 1).empty()) break;
-      first = end > kFreshSeedsHigh - kCopies.high * 4 ? kFreshSeedsLow : end;
-    }
-  }
+  DrawnPupilSheets drawn;
+  drawn.first = first;
+  drawn.end = draw_tiers(order, pupils, first, stop, drawn.sheets);
   // Printed by name, as a person of the locale lists them.
-  NameOrder::of_process().sort(made.sheets,
+  NameOrder::of_process().sort(drawn.sheets,
                                [](const PupilSheet& sheet) -> const std::string& { return sheet.pupil.name; });
-  std::vector<practice::DrawnSheet> drawn;
-  for (const PupilSheet& sheet : made.sheets) drawn.push_back(sheet.sheet);
-  made.pupils_pdf = pdf_of(drawn, order.paper, false);
-  made.keys_pdf = pdf_of(drawn, order.paper, true);
+  return drawn;
+}
+
+bool seeds_fresh(const DrawnPupilSheets& drawn, Journal* journal) {
+  return !journal || journal->seeds_printed(drawn.first, drawn.end - 1).empty();
+}
+
+std::int64_t next_fresh_start(const DrawnPupilSheets& drawn) {
+  return drawn.end > kFreshSeedsHigh - kCopies.high * 4 ? kFreshSeedsLow : drawn.end;
+}
+
+PupilSheets typeset_pupil_sheets(const PupilSheetOrder& order, DrawnPupilSheets drawn, const StopAsked& stop) {
+  PupilSheets made;
+  made.sheets = std::move(drawn.sheets);
+  std::vector<practice::DrawnSheet> sheets;
+  for (const PupilSheet& sheet : made.sheets) sheets.push_back(sheet.sheet);
+  made.pupils_pdf = pdf_of(sheets, order.paper, false, stop);
+  made.keys_pdf = pdf_of(sheets, order.paper, true, stop);
   return made;
+}
+
+PupilSheets make_pupil_sheets(const PupilSheetOrder& order, const ClassList& list, Journal* journal) {
+  if (order.seed) return typeset_pupil_sheets(order, draw_pupil_sheets(order, list, *order.seed));
+  // Fresh seeds: a run of them that the journal has never printed, so that no sheet is one made before.
+  DrawnPupilSheets drawn = draw_pupil_sheets(order, list, random_fresh_start());
+  while (!seeds_fresh(drawn, journal)) drawn = draw_pupil_sheets(order, list, next_fresh_start(drawn));
+  return typeset_pupil_sheets(order, std::move(drawn));
 }
 
 std::vector<std::int64_t> journal_pupil_sheets(Journal& journal, const PupilSheetOrder& order,

@@ -16,7 +16,9 @@
 #include "practice/description.h"
 #include "practice/drawn_sheet.h"
 #include "printout/page_renderer.h"
+#include "service/make_stop.h"
 #include "service/printed_part.h"
+#include "service/set_size.h"
 
 namespace sumforge {
 
@@ -61,8 +63,31 @@ struct PupilSheets {
   std::string keys_pdf;  // each sheet's key, in the same order
 };
 
-// The class's sheets (the order must have no refusal). Throws RuntimeFault when the pages cannot
-// be made, or the seeds run out; JournalError when the journal cannot be read.
+// The order's problems, and the pages of its sheets as the first sheet of each tier has them in
+// each print, for the class.
+SetSize pupil_sheets_size(const PupilSheetOrder& order, const ClassList& list);
+
+// The class's sheets drawn (the order must have no refusal), each tier's class set after the one
+// before, from `first`; `end` is the seed after the last they took. `stop` is asked before each
+// sheet. Throws RuntimeFault when the sheet numbers run out, MakeStopped.
+struct DrawnPupilSheets {
+  std::vector<PupilSheet> sheets;  // by the pupils' names, in any case of their ASCII letters
+  std::int64_t first = 0;
+  std::int64_t end = 0;
+};
+DrawnPupilSheets draw_pupil_sheets(const PupilSheetOrder& order, const ClassList& list, std::int64_t first,
+                                   const StopAsked& stop = {});
+// Whether the journal (when there is one) has printed none of the drawn sheets' seeds. Throws
+// JournalError.
+bool seeds_fresh(const DrawnPupilSheets& drawn, Journal* journal);
+// Where to draw again from when the seeds of `drawn` are not fresh.
+std::int64_t next_fresh_start(const DrawnPupilSheets& drawn);
+// The drawn sheets typeset; `stop` is asked before each page. Throws RuntimeFault, MakeStopped.
+PupilSheets typeset_pupil_sheets(const PupilSheetOrder& order, DrawnPupilSheets drawn, const StopAsked& stop = {});
+
+// The class's sheets, drawn and typeset: from the order's seed, else from seeds the journal has
+// never printed. Throws RuntimeFault when the pages cannot be made, or the seeds run out;
+// JournalError when the journal cannot be read.
 PupilSheets make_pupil_sheets(const PupilSheetOrder& order, const ClassList& list, Journal* journal);
 
 // Records each sheet as a practice sheet, sent to `destination`, and ties it to its pupil, in one

@@ -18,6 +18,7 @@
 
 #include "journal/class_list.h"
 #include "service/class_set_order.h"
+#include "service/make_stop.h"
 #include "service/practice_set.h"
 #include "service/sign_in_records.h"
 
@@ -151,7 +152,10 @@ class WorksheetService {
   virtual std::string practice_preview(const PracticeOrder& order, double dpi) = 0;
   // Makes a practice class set that practice_check accepted, with one compact key when it asks,
   // and journals every sheet as `teacher`'s ("": no accounts), to list and reprint as the others.
-  virtual MadeSet make_practice(const PracticeOrder& order, const std::string& teacher) = 0;
+  // A set larger than the page makes (service/set_size.h) is refused, in the field "copies".
+  // `stop` is asked between sheets and pages: a make stopped throws MakeStopped and journals nothing.
+  virtual std::variant<MadeSet, Refusal> make_practice(const PracticeOrder& order, const std::string& teacher,
+                                                       const StopAsked& stop) = 0;
   // The presets the teacher may start from, shipped and their own, by grade.
   virtual std::vector<ListedPreset> practice_presets(const Viewer& teacher) = 0;
 
@@ -174,8 +178,10 @@ class WorksheetService {
   virtual ClassImport import_class(const ClassList& list, bool replace, const Viewer& viewer) = 0;
   // Makes a sheet for each pupil of the class, as `sumforge make --class` does, and journals them
   // with their pupils as the viewer's ("" with no accounts), all or none. The refusal names the
-  // field at fault: "preset", "tiers" or "seed"; "" when the class is not the viewer's.
-  virtual std::variant<MadeSet, Refusal> make_class_sheets(const ClassSheetsRequest& request, const Viewer& viewer) = 0;
+  // field at fault: "preset", "tiers" or "seed"; "" when the class is not the viewer's. A set
+  // larger than the page makes is refused in "preset" or "tiers". `stop` as for make_practice.
+  virtual std::variant<MadeSet, Refusal> make_class_sheets(const ClassSheetsRequest& request, const Viewer& viewer,
+                                                           const StopAsked& stop) = 0;
   // Each pupil of the class, in the order of its list, with their newest sheet; none when the class
   // is not kept.
   virtual std::optional<std::vector<PupilNewestSheet>> class_sheets(const std::string& name, const Viewer& viewer) = 0;

@@ -10,6 +10,7 @@
 #include "printout/printer_stream.h"
 #include "printout/progress_chart.h"
 #include "runtime/ascii_case.h"
+#include "service/class_set.h"
 #include "service/pupil_sheets.h"
 
 namespace sumforge::testing {
@@ -124,11 +125,15 @@ std::string FakeWorksheetService::practice_preview(const PracticeOrder& order, d
   return practice_preview_png(order, dpi);
 }
 
-MadeSet FakeWorksheetService::make_practice(const PracticeOrder& order, const std::string& teacher) {
+std::variant<MadeSet, Refusal> FakeWorksheetService::make_practice(const PracticeOrder& order,
+                                                                   const std::string& teacher, const StopAsked& stop) {
   ++makes_;
   if (while_making) while_making();
   if (make_fault) throw std::runtime_error(*make_fault);
-  const PracticeSet made_set = make_practice_set(order, nullptr);
+  if (std::optional<std::string> refused = page_size_refusal(practice_set_size(order), "sumforge make practice")) {
+    return Refusal{"copies", *refused};
+  }
+  const PracticeSet made_set = draw_practice_set(order, practice_first_seed(order, nullptr), stop);
   MadeSet made;
   made.pupils_pdf = made_set.pupils_pdf;
   if (!keys_unprinted) made.keys_pdf = made_set.keys_pdf;
@@ -258,7 +263,7 @@ ClassImport FakeWorksheetService::import_class(const ClassList& list, bool repla
 }
 
 std::variant<MadeSet, Refusal> FakeWorksheetService::make_class_sheets(const ClassSheetsRequest& request,
-                                                                       const Viewer& viewer) {
+                                                                       const Viewer& viewer, const StopAsked& stop) {
   ++makes_;
   if (make_fault) throw std::runtime_error(*make_fault);
   const std::optional<ClassList> list = class_list(request.class_name, viewer);
@@ -278,7 +283,12 @@ std::variant<MadeSet, Refusal> FakeWorksheetService::make_class_sheets(const Cla
   if (std::optional<std::string> refused = pupil_sheets_refusal(order, *list)) {
     return Refusal{request.preset.empty() ? "tiers" : "preset", *refused};
   }
-  const PupilSheets sheets = make_pupil_sheets(order, *list, nullptr);
+  if (std::optional<std::string> refused =
+          page_size_refusal(pupil_sheets_size(order, *list), "sumforge make --class")) {
+    return Refusal{request.preset.empty() ? "tiers" : "preset", *refused};
+  }
+  const PupilSheets sheets = typeset_pupil_sheets(
+      order, draw_pupil_sheets(order, *list, order.seed.value_or(random_fresh_start()), stop), stop);
   MadeSet made;
   made.pupils_pdf = sheets.pupils_pdf;
   made.keys_pdf = sheets.keys_pdf;

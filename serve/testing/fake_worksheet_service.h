@@ -31,7 +31,8 @@ class FakeWorksheetService : public WorksheetService {
   PracticeOrder practice_defaults() override;
   std::optional<std::string> practice_check(const PracticeOrder& order) const override;
   std::string practice_preview(const PracticeOrder& order, double dpi) override;
-  MadeSet make_practice(const PracticeOrder& order, const std::string& teacher) override;
+  std::variant<MadeSet, Refusal> make_practice(const PracticeOrder& order, const std::string& teacher,
+                                               const StopAsked& stop) override;
   std::vector<ListedPreset> practice_presets(const Viewer& teacher) override;
   std::vector<RecentSet> sets(const SetQuery& query) override;
   Reprinted reprint(long id, bool key, const Viewer& viewer) override;
@@ -40,7 +41,8 @@ class FakeWorksheetService : public WorksheetService {
   ClassImport import_class(const ClassList& list, bool replace, const Viewer& viewer) override;
   // Its own two presets for every tier, or the tiers' text with the shipped presets; the sheets
   // made as the engine makes them, the newest of each pupil from then on.
-  std::variant<MadeSet, Refusal> make_class_sheets(const ClassSheetsRequest& request, const Viewer& viewer) override;
+  std::variant<MadeSet, Refusal> make_class_sheets(const ClassSheetsRequest& request, const Viewer& viewer,
+                                                   const StopAsked& stop) override;
   std::optional<std::vector<PupilNewestSheet>> class_sheets(const std::string& name, const Viewer& viewer) override;
   std::optional<std::pair<long, std::string>> save_scores(const std::string& class_name, const Viewer& viewer,
                                                          const std::vector<EnteredScore>& scores,

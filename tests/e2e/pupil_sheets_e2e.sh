@@ -129,4 +129,15 @@ progress=$(sumforge progress --class 4B)
 grep -A5 "^Sam Lee" <<<"$progress" | grep -q "14/" || fail "Sam's fourth week: $progress"
 sumforge progress --class 4B --pdf charts.pdf > /dev/null
 pdftotext charts.pdf - | grep -q "Sam Lee" || fail "no chart for Sam"
+
+# A class's sheets past the page's size (28 pupils of 20 long divisions, one a page) are made all
+# the same, after a warning on standard error.
+for tier in 1 2 3; do
+  printf '[tier.%s]\nsize = "large"\n[[tier.%s.section]]\noperation = "divide"\nfirst = 9\nsecond = 4\nproblems = 20\ngrid = true\n' \
+    "$tier" "$tier"
+done > long.toml
+sumforge make --class 4B --sheet long.toml -o long.pdf > /dev/null 2> long.err || fail "make --class past the page's size"
+grep -qx "sumforge: warning: a large set: 560 problems on about 560 pages, and their keys; it may take minutes and much memory" long.err ||
+  fail "the warning of a large class set: $(cat long.err)"
+[ "$(pdfinfo long.pdf | awk '/^Pages:/ { print $2 }')" = 560 ] || fail "long.pdf: $(pdfinfo long.pdf)"
 echo "pupil_sheets_e2e: passed"
