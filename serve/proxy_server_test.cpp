@@ -1,9 +1,15 @@
 // The server behind a reverse proxy, which the tests play: a client on this computer, whose
 // address the server is told is the proxy's, sending the headers the proxy would add.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "serve/server.h"
 #include "serve/testing/running_server.h"
@@ -25,6 +31,42 @@ httplib::Headers with(httplib::Headers headers, const std::string& name, const s
   headers.erase(name);
   headers.emplace(name, value);
   return headers;
+}
+
+// An answer on `socket` to a request for the sign-in page, within a few seconds.
+bool answered(int socket) {
+  const std::string request = "GET /sign-in HTTP/1.1\r\nHost: sumforge.school.lan\r\n\r\n";
+  if (send(socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return false;
+  std::string answer;
+  char buffer[4096];
+  while (answer.find("</html>") == std::string::npos) {
+    pollfd polled{socket, POLLIN, 0};
+    if (poll(&polled, 1, 5000) != 1) return false;
+    const ssize_t got = recv(socket, buffer, sizeof buffer, 0);
+    if (got <= 0) return false;
+    answer.append(buffer, static_cast<std::size_t>(got));
+  }
+  return answer.starts_with("HTTP/1.1 200");
+}
+
+// Opens 40 connections from 127.0.0.1, more than one address may hold, each answered once and
+// kept open; then whether the first is answered again on its own connection.
+bool first_of_forty_kept(int port) {
+  std::vector<int> sockets;
+  bool kept = true;
+  for (int i = 0; i < 40 && kept; ++i) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    kept = socket >= 0 && connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+           answered(socket);
+    if (socket >= 0) sockets.push_back(socket);
+  }
+  kept = kept && answered(sockets.front());
+  for (int socket : sockets) close(socket);
+  return kept;
 }
 
 class DirectServerTest : public testing::RunningServer {};
@@ -53,6 +95,13 @@ class ProxiedServerTest : public testing::RunningServer {
     return client().Post("/sign-in", headers, httplib::Params{{"name", name}, {"password", password}});
   }
 };
+
+// Every teacher comes through the proxy, on connections of its address: only the bound of all
+// connections holds for it. Another address is held to its own bound.
+TEST_F(ProxiedServerTest, TheProxysConnectionsAreBoundedOnlyByTheirTotal) {
+  service_.add_teacher("ms.khan", "correct horse");
+  EXPECT_TRUE(first_of_forty_kept(port_));
+}
 
 TEST_F(ProxiedServerTest, WithNoAccountNothingThroughTheProxyIsServed) {
   for (const httplib::Headers& headers : {httplib::Headers{}, from_the_school("127.0.0.1")}) {
@@ -127,6 +176,11 @@ class ElsewhereProxiedServerTest : public ProxiedServerTest {
  protected:
   ElsewhereProxiedServerTest() : ProxiedServerTest("192.0.2.1") {}
 };
+
+TEST_F(ElsewhereProxiedServerTest, AnAddressButTheProxysIsHeldToTheBoundOfOneAddress) {
+  service_.add_teacher("ms.khan", "correct horse");
+  EXPECT_FALSE(first_of_forty_kept(port_));
+}
 
 TEST_F(ElsewhereProxiedServerTest, ForwardingHeadersFromAnyoneButTheProxyAreNotBelieved) {
   service_.add_teacher("ms.khan", "correct horse");

@@ -220,7 +220,7 @@ struct WorksheetServer::State {
         errors(errors),
         limits(limits),
         made(limits.kept_bytes, limits.kept_bytes_of_one_set),
-        transport(limits, tls_files, errors),
+        transport(limits, tls_files, access.proxy, errors),
         http(transport.http()),
         admission(service, limits, transport, access) {
     for (const Route& route : kRoutes) route_paths.emplace_back(std::string(route.pattern));

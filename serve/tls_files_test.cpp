@@ -185,7 +185,7 @@ TEST_F(TlsFilesTest, ACertificateOutOfItsDatesIsAWarningWithThem) {
 
     // The server starts with it, and says so where it says its faults.
     std::ostringstream errors;
-    const Transport transport({}, TlsFiles{certificate_path(), key_path()}, errors);
+    const Transport transport({}, TlsFiles{certificate_path(), key_path()}, std::nullopt, errors);
     EXPECT_EQ(errors.str(), "sumforge serve: warning: " + warning + "\n");
   }
 }

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "serve/connection.h"
+#include "serve/public_access.h"
 #include "serve/request_framing.h"
 #include "serve/tls_files.h"
 
@@ -103,7 +104,8 @@ class HandOver final : public httplib::TaskQueue {
 }  // namespace
 
 struct Transport::Impl {
-  Impl(const ServerLimits& limits, const std::optional<TlsFiles>& tls, std::ostream& errors);
+  Impl(const ServerLimits& limits, const std::optional<TlsFiles>& tls, const std::optional<std::string>& proxy,
+       std::ostream& errors);
   ~Impl() {
     if (wake >= 0) close(wake);
   }
@@ -120,6 +122,9 @@ struct Transport::Impl {
   void wake_reception();
 
   const ServerLimits limits;
+  // The reverse proxy's address: every client comes through it, so only the bound of all
+  // connections holds for it.
+  const std::optional<std::string> proxy;
   std::unique_ptr<httplib::Server> server;
   std::function<bool(httplib::Stream&, bool, bool&, SSL*)> answer_request;
   SSL_CTX* ssl_context = nullptr;  // the SSLServer's, with TLS
@@ -145,8 +150,9 @@ struct Transport::Impl {
   std::atomic<bool> run_ended{false};
 };
 
-Transport::Impl::Impl(const ServerLimits& limits, const std::optional<TlsFiles>& tls, std::ostream& errors)
-    : limits(limits), wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+Transport::Impl::Impl(const ServerLimits& limits, const std::optional<TlsFiles>& tls,
+                      const std::optional<std::string>& proxy, std::ostream& errors)
+    : limits(limits), proxy(proxy), wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   auto admit = [this](socket_t socket) { this->admit(socket); };
   if (tls) {
     std::string refusal;
@@ -253,7 +259,8 @@ void Transport::Impl::take_in(int socket, std::vector<ConnectionPointer>& waitin
     waiting.erase(oldest);
     return true;
   };
-  if ((census.of(address) >= limits.connections_per_address && !make_room(true)) ||
+  const bool from_proxy = proxy && same_address(address, *proxy);
+  if ((!from_proxy && census.of(address) >= limits.connections_per_address && !make_room(true)) ||
       (census.total() >= limits.connections && !make_room(false))) {
     close(socket);
     return;
@@ -459,8 +466,9 @@ void Transport::Impl::answer(ConnectionPointer connection) {
   wake_reception();
 }
 
-Transport::Transport(const ServerLimits& limits, const std::optional<TlsFiles>& tls, std::ostream& errors)
-    : impl_(std::make_unique<Impl>(limits, tls, errors)) {}
+Transport::Transport(const ServerLimits& limits, const std::optional<TlsFiles>& tls,
+                     const std::optional<std::string>& proxy, std::ostream& errors)
+    : impl_(std::make_unique<Impl>(limits, tls, proxy, errors)) {}
 
 Transport::~Transport() = default;
 

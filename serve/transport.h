@@ -28,8 +28,10 @@ namespace sumforge {
 class Transport {
  public:
   // Throws TlsRefused when the certificate or key cannot be used; a certificate out of its dates
-  // is a warning line on `errors`.
-  Transport(const ServerLimits& limits, const std::optional<TlsFiles>& tls, std::ostream& errors);
+  // is a warning line on `errors`. Connections from `proxy`, a reverse proxy's address, are bound
+  // by limits.connections alone, not by the bound of one address.
+  Transport(const ServerLimits& limits, const std::optional<TlsFiles>& tls, const std::optional<std::string>& proxy,
+            std::ostream& errors);
   ~Transport();
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;
