@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -11,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "runtime/testing/programs_at_once.h"
 #include "runtime/testing/scratch_files.h"
 
 namespace sumforge {
@@ -264,37 +264,9 @@ TEST_F(JournalTest, AMigratedJournalHasTheSchemaOfANewOne) {
 TEST_F(JournalTest, ProgramsOpeningAnOlderJournalAtOnceMigrateItOnce) {
   constexpr int kPrograms = 8;
   run_sql(file(), kFirstFormat);
-  int start[2];
-  ASSERT_EQ(::pipe(start), 0);
-  std::vector<pid_t> programs;
-  for (int program = 0; program < kPrograms; ++program) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(start[1]);
-      char go = 0;
-      static_cast<void>(::read(start[0], &go, 1));  // all at once, when the pipe closes
-      int status = 0;
-      try {
-        Journal journal(file());
-        status = journal.list().size() == 1 ? 0 : 3;
-      } catch (const JournalError& error) {
-        write_file(scratch_.path() / ("fault-" + std::to_string(program)), error.what());
-        status = 1;
-      }
-      ::_exit(status);
-    }
-    programs.push_back(pid);
-  }
-  ::close(start[0]);
-  ::close(start[1]);
-  for (std::size_t program = 0; program < programs.size(); ++program) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(programs[program], &status, 0), programs[program]);
-    const fs::path fault = scratch_.path() / ("fault-" + std::to_string(program));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "program " << program << ": " << (fs::exists(fault) ? read_file(fault) : std::to_string(status));
-  }
+  run_programs_at_once(kPrograms, [&](int) {
+    if (Journal(file()).list().size() != 1) throw JournalError("the set is not there once");
+  });
   EXPECT_EQ(Journal(file()).list().size(), 1u);
 }
 

@@ -1,15 +1,13 @@
 #include "service/class_set.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <set>
 
 #include "service/printed_part.h"
 #include "frame/testing/printed_sheet.h"
 #include "frame/testing/set_check.h"
+#include "runtime/testing/programs_at_once.h"
 #include "runtime/testing/scratch_files.h"
 
 namespace sumforge {
@@ -275,38 +273,11 @@ TEST(FreshSeedsAtOnce, ClassSetsMadeTogetherShareNoSheetNumber) {
   const std::filesystem::path file = scratch.path() / "journal.sqlite";
   Journal{file};
   const ClassSetOrder asked = order(false, Operation::divide, 4, 2, 0, 24, kCopies);
-  int start[2];
-  ASSERT_EQ(::pipe(start), 0);
-  std::vector<pid_t> programs;
-  for (int program = 0; program < kPrograms; ++program) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(start[1]);
-      char go = 0;
-      static_cast<void>(::read(start[0], &go, 1));  // all at once, when the pipe closes
-      int status = 0;
-      try {
-        Journal journal(file);
-        const std::vector<std::int64_t> seeds = fresh_seeds(asked, &journal, random_fresh_start());
-        journal_class_set(journal, asked, make_class_set(asked, seeds), "class.pdf");
-      } catch (const std::exception& fault) {
-        write_file(scratch.path() / ("fault-" + std::to_string(program)), fault.what());
-        status = 1;
-      }
-      ::_exit(status);
-    }
-    programs.push_back(pid);
-  }
-  ::close(start[0]);
-  ::close(start[1]);
-  for (std::size_t program = 0; program < programs.size(); ++program) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(programs[program], &status, 0), programs[program]);
-    const std::filesystem::path fault = scratch.path() / ("fault-" + std::to_string(program));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "program " << program << ": " << (std::filesystem::exists(fault) ? read_file(fault) : std::to_string(status));
-  }
+  run_programs_at_once(kPrograms, [&](int) {
+    Journal journal(file);
+    const std::vector<std::int64_t> seeds = fresh_seeds(asked, &journal, random_fresh_start());
+    journal_class_set(journal, asked, make_class_set(asked, seeds), "class.pdf");
+  });
   std::set<int> sheets;
   std::set<std::int64_t> seeds;
   Journal journal(file);
