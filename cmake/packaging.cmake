@@ -31,6 +31,9 @@ install(FILES ${SUMFORGE_PACKAGING_BUILD_DIR}/sumforge.1.gz ${SUMFORGE_PACKAGING
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${SUMFORGE_PACKAGING_DIR}/copyright
               ${SUMFORGE_PACKAGING_BUILD_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The guides beside the README, with the pictures they show, so that its links hold when installed.
+file(GLOB sumforge_guides ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${sumforge_guides} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES ${PROJECT_SOURCE_DIR}/demo/CDE.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/sumforge)
 # The desktop entry starts its launcher, which opens the terminal window; in the build tree the
 # launcher stands beside sumforge, as its tests run it.

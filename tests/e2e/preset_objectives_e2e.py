@@ -184,8 +184,10 @@ def exact(p):
 
 
 def listed_presets():
-    """The presets as `sumforge presets` lists them: name and objective."""
-    out = subprocess.run([BIN, "presets"], check=True, capture_output=True, text=True, stdin=subprocess.DEVNULL).stdout
+    """The shipped presets as `sumforge presets` lists them: name and objective. No journal, so that
+    neither the user's own presets nor their journal's state come into the list."""
+    out = subprocess.run([BIN, "presets"], check=True, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                         env={**os.environ, "SUMFORGE_JOURNAL": "off"}).stdout
     return dict(re.findall(r"^  (\S+) +(.+)$", out, re.MULTILINE))
 
 

@@ -1,17 +1,16 @@
 #!/usr/bin/env python3
-"""The real `sumforge serve` behind Debian's nginx, set up as the README says, on this computer.
+"""The real `sumforge serve` behind Debian's nginx, set up as docs/admin.md says, on this computer.
 
 Usage: serve_proxy_e2e.py SUMFORGE NGINX
 
-nginx holds HTTPS (a certificate that openssl makes here for sumforge.school.lan) on a free port
-of 127.0.0.1 and passes each request on to the server with the README's forwarding headers; the
-clients here open it as https://sumforge.school.lan:PORT/ would be opened. With no account, the
+nginx holds HTTPS (a certificate that openssl makes here for sumforge.school.lan) on a free port of
+127.0.0.1 and passes each request on to the server with the forwarding headers docs/admin.md gives;
+the clients here open it as https://sumforge.school.lan:PORT/ would be opened. With no account, the
 server refuses to start behind the proxy, and one started without --behind-proxy refuses every
 request that nginx passes on (403): no set, no key. With an account, a teacher signs in through
 nginx (a Secure cookie), makes a set and fetches its key, which no route gives without a session.
 Failed sign-ins from one address behind nginx make that address wait, not another. The server is
-then restarted, and the teacher is still signed in and the address still waits.
-"""
+then restarted, and the teacher is still signed in and the address still waits. """
 
 import http.client
 import os

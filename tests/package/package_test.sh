@@ -38,7 +38,8 @@ for file in usr/bin/sumforge usr/bin/sumforge-print \
   "usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/sumforge/practice-pages.so" \
   usr/share/man/man1/sumforge.1.gz usr/share/man/man1/sumforge-print.1.gz \
   usr/share/sumforge/CDE.DAT usr/share/applications/sumforge.desktop \
-  usr/share/doc/sumforge/{README.md,copyright,changelog.gz}; do
+  usr/share/doc/sumforge/{README.md,copyright,changelog.gz} \
+  usr/share/doc/sumforge/docs/{teachers,admin,design}.md; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 zcat "$root/usr/share/doc/sumforge/changelog.gz" > "$work/changelog"
