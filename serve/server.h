@@ -6,8 +6,8 @@
 //
 // Once any teacher has an account, every route but the sign-in page and the style sheet needs a
 // session, and shows and reprints that teacher's own sets and classes only. With no account, the
-// page is for this computer alone (loopback, and not through a proxy), needs no sign-in and shows
-// every set, and the classes of no teacher. Every POST must come from the page itself (Origin or
+// page is for this computer alone (loopback, and not through a proxy) and needs no sign-in; who sees
+// what is one rule (service/visibility.h). Every POST must come from the page itself (Origin or
 // Referer), and in a session carry its CSRF token. Behind a reverse proxy (PublicAccess), the
 // proxy's forwarding headers say whom a request is from.
 //

@@ -2,9 +2,11 @@
 // set journaled, and reprints from the journal, as PDFs in memory; the teachers who may sign in.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <string_view>
 
 #include "journal/journal.h"
 #include "service/accounts_sign_in_records.h"
@@ -63,6 +65,12 @@ class EngineWorksheetService : public WorksheetService {
   void report(const std::string& line);
   // The accounts' file; none while the journal is off.
   std::optional<std::filesystem::path> teachers_file();
+  // The seeds are chosen without the journal, which failed: the writes' connection is opened anew
+  // next time. Called with journal_mutex_ held.
+  void journal_failed_at_seeds(const JournalError& fault);
+  // Journals what was made on the writes' connection; when the journal fails, the sheets are made
+  // all the same, not to reprint, and `what` ("sets are made") says so. Called with journal_mutex_ held.
+  void journal_made(MadeSet& made, std::string_view what, const std::function<void(Journal&)>& journal_them);
   // The writes' connection, opened when there is none; none with the journal off or failing to
   // open (journal_fault_ says why). Called with journal_mutex_ held.
   Journal* writes_journal();
