@@ -20,16 +20,26 @@ std::optional<std::string> PracticeHandlers::refused(const PracticeFormValues& v
   return parts_.service.practice_check(std::get<PracticeOrder>(order));
 }
 
+PracticeFormValues PracticeHandlers::with_first_seed(PracticeFormValues values) {
+  if (!values.first_seed.empty()) return values;
+  std::variant<PracticeOrder, Refusal> order = read_practice_order(values);
+  if (const auto* asked = std::get_if<PracticeOrder>(&order)) {
+    values.first_seed = std::to_string(parts_.service.practice_seed(*asked));
+  }
+  return values;
+}
+
 std::string PracticeHandlers::practice_html(const PracticeFormValues& values, const std::optional<Refusal>& refusal,
                                             bool asked_to_make, const Visitor& visitor) {
   PracticeView view;
-  view.values = values;
+  // The preview draws sheet 1 of the set that Make will make: the seed chosen now stays in the form.
+  view.values = with_first_seed(values);
   view.refusal = refusal;
   view.asked_to_make = asked_to_make;
-  if (std::optional<std::string> no_sheet = refused(values)) {
+  if (std::optional<std::string> no_sheet = refused(view.values)) {
     view.no_preview = "No preview: " + *no_sheet;
   } else {
-    view.preview = "/practice/preview.png?" + query_of(practice_fields(values));
+    view.preview = "/practice/preview.png?" + query_of(practice_fields(view.values));
     if (view.preview.size() > kLongestPreviewAddress) {
       view.preview.clear();
       view.no_preview = "No preview: the form's texts are too long to show it; Make works all the same.";

@@ -27,6 +27,8 @@ class PracticeHandlers {
                             const Visitor& visitor);
   // Why the form's values make no sheet, as the form or the engine refuses them; none when they do.
   std::optional<std::string> refused(const PracticeFormValues& values) const;
+  // The values with a first seed for the form to keep, chosen now when they have none and make a sheet.
+  PracticeFormValues with_first_seed(PracticeFormValues values);
   void make(PracticeFormValues& values, httplib::Response& response, const Visitor& visitor);
 
   ServerParts& parts_;

@@ -99,6 +99,19 @@ std::optional<std::string> EngineWorksheetService::practice_check(const Practice
   return practice_refusal(order);
 }
 
+std::int64_t EngineWorksheetService::practice_seed(const PracticeOrder& order) {
+  PracticeOrder fresh = order;
+  fresh.seed.reset();
+  fresh.previewed_seed.reset();
+  try {
+    std::optional<Journal> journal = own_journal();
+    return practice_first_seed(fresh, journal ? &*journal : nullptr);
+  } catch (const JournalError& fault) {
+    report(std::string("the seeds are chosen without the journal: ") + fault.what());
+  }
+  return practice_first_seed(fresh, nullptr);
+}
+
 std::string EngineWorksheetService::practice_preview(const PracticeOrder& order, double dpi) {
   return practice_preview_png(order, dpi);
 }

@@ -29,6 +29,8 @@ class EngineWorksheetService : public WorksheetService {
   // The paper of SUMFORGE_PAPER, else the locale's, else Letter.
   PracticeOrder practice_defaults() override;
   std::optional<std::string> practice_check(const PracticeOrder& order) const override;
+  // Chosen without the journal when it cannot be read.
+  std::int64_t practice_seed(const PracticeOrder& order) override;
   std::string practice_preview(const PracticeOrder& order, double dpi) override;
   // The sheets are drawn and typeset outside the journal's lock, which is held only to choose the
   // seeds and to journal them.

@@ -184,6 +184,33 @@ TEST_F(EngineService, MakesPracticeSetsThatListAndReprintForTheirTeacherOnly) {
   EXPECT_EQ(errors_.str(), "");
 }
 
+// The page previews sheet 1 of the set that Make will make: its seed, chosen fresh when the form
+// is shown, is the made set's while the journal has printed none of its sheets.
+TEST_F(EngineService, APracticeSetMadeFromItsPreviewedSeedIsTheSetPreviewed) {
+  PracticeOrder order = mixed_review(2);
+  const std::int64_t previewed = service_.practice_seed(order);
+  order.previewed_seed = previewed;
+  PracticeOrder drawn_from_it = mixed_review(2);
+  drawn_from_it.seed = previewed;
+  EXPECT_EQ(service_.practice_preview(order, 60), service_.practice_preview(drawn_from_it, 60));
+  EXPECT_NE(service_.practice_preview(order, 60), service_.practice_preview(mixed_review(2), 60));
+
+  const MadeSet made = std::get<MadeSet>(service_.make_practice(order, "ms.khan", {}));
+  Journal journal(settings_["SUMFORGE_JOURNAL"]);
+  const std::vector<JournalEntry> sheets = journal.list({});
+  ASSERT_EQ(sheets.size(), 2U);
+  EXPECT_EQ(sheets[0].set.seed, previewed);
+  EXPECT_EQ(made.pupils_pdf, std::get<MadeSet>(service_.make_practice(drawn_from_it, "ms.khan", {})).pupils_pdf);
+
+  // The form sent again after its sheets were printed: new sheets, never the same twice.
+  std::get<MadeSet>(service_.make_practice(order, "ms.khan", {}));
+  const std::vector<JournalEntry> again = journal.list({.last = 2});
+  ASSERT_EQ(again.size(), 2U);
+  EXPECT_NE(again[0].set.seed, previewed);
+  EXPECT_NE(again[0].set.seed, previewed + 1);
+  EXPECT_NE(service_.practice_seed(mixed_review(2)), previewed) << "the journal printed it";
+}
+
 TEST_F(EngineService, TheAccountsBesideTheJournalSignTeachersIn) {
   EXPECT_FALSE(service_.has_teachers());
   EXPECT_FALSE(service_.sign_in("ms.khan", "correct horse"));

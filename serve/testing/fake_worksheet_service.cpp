@@ -121,6 +121,11 @@ std::optional<std::string> FakeWorksheetService::practice_check(const PracticeOr
   return practice_refusal(order);
 }
 
+std::int64_t FakeWorksheetService::practice_seed(const PracticeOrder&) {
+  // Apart by more than a set's sheets, as fresh seeds are.
+  return kFreshSeedsLow + 1000 * ++seeds_chosen_;
+}
+
 std::string FakeWorksheetService::practice_preview(const PracticeOrder& order, double dpi) {
   ++previews_;
   return practice_preview_png(order, dpi);
@@ -134,7 +139,9 @@ std::variant<MadeSet, Refusal> FakeWorksheetService::make_practice(const Practic
   if (std::optional<std::string> refused = page_size_refusal(practice_set_size(order), "sumforge make practice")) {
     return Refusal{"copies", *refused};
   }
-  const PracticeSet made_set = draw_practice_set(order, practice_first_seed(order, nullptr), stop);
+  const std::int64_t first_seed = practice_first_seed(order, nullptr);
+  last_practice_first_seed_ = first_seed;
+  const PracticeSet made_set = draw_practice_set(order, first_seed, stop);
   MadeSet made;
   made.pupils_pdf = made_set.pupils_pdf;
   if (!keys_unprinted) made.keys_pdf = made_set.keys_pdf;
