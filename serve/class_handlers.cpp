@@ -42,7 +42,8 @@ void ClassHandlers::import_class(const Routed& routed, httplib::Response& respon
       response.set_redirect(class_path(list.name), 303);
       return;
     case ClassImport::kept_already:
-      return refuse({"name", "your class " + list.name + " is kept already: tick Replace to put this list in its place"});
+      return refuse(
+          {"name", "your class " + list.name + " is kept already: tick Replace to put this list in its place"});
     case ClassImport::name_taken:
       break;
   }
@@ -130,7 +131,8 @@ void ClassHandlers::post_scores(const Routed& routed, httplib::Response& respons
     if (!set_id) return refuse(0, "the form names no sheet " + field.substr(8));
     if (value.empty()) continue;  // not entered: its sheet keeps what it has
     auto sheet = std::ranges::find(view.sheets, std::optional<long>(*set_id), &PupilNewestSheet::set_id);
-    if (sheet == view.sheets.end()) return refuse(*set_id, "sheet " + std::to_string(*set_id) + " is no pupil's of this class");
+    if (sheet == view.sheets.end())
+      return refuse(*set_id, "sheet " + std::to_string(*set_id) + " is no pupil's of this class");
     const std::optional<int> correct = number_in(value, 0, sheet->problems);
     if (!correct) {
       return refuse(*set_id, sheet->pupil.name + ": the correct count is 0 to " + std::to_string(sheet->problems) +

@@ -135,7 +135,7 @@ TEST_F(RouteTableTest, EachRouteIsForWhomItsAccessSays) {
     } else {
       EXPECT_EQ(stranger->status, 403) << asked;
     }
-    if (route.access != RouteAccess::owner || path == "/sign-out") continue;
+    if (route.access != RouteAccess::owner) continue;
     // An owner's route shows the thing to its teacher, and to another teacher as a thing not there.
     auto other = send(method, path, lee_);
     ASSERT_TRUE(other) << asked;

@@ -112,36 +112,43 @@ std::vector<Route> WorksheetServer::State::route_list() {
   const auto to = [](auto& area, auto handler) -> RouteHandler {
     return [&area, handler](const Routed& routed, httplib::Response& response) { (area.*handler)(routed, response); };
   };
-  const std::string kClassPath(kClass);
+  const std::string class_pattern(kClass);
   using enum RouteAccess;
   return {
+      // The pages' style sheet; the sign-in form, and signing in; ending the session.
       {"GET", "/style\\.css", anyone,
        [](const Routed&, httplib::Response& response) {
          response.set_content(std::string(style_sheet()), "text/css; charset=utf-8");
        }},
-      {"GET", "/sign-in", anyone, [this](const Routed&, httplib::Response& response) { admission.show_sign_in(response); }},
+      {"GET", "/sign-in", anyone,
+       [this](const Routed&, httplib::Response& response) { admission.show_sign_in(response); }},
       {"POST", "/sign-in", anyone,
        [this](const Routed& routed, httplib::Response& response) { admission.sign_in(routed.request, response); }},
       {"POST", "/sign-out", teacher,
        [this](const Routed& routed, httplib::Response& response) {
          admission.sign_out(routed.request, response, routed.visitor);
        }},
+      // The make form with the newest sets; making a class set, then its page (303).
       {"GET", "/", teacher, to(sets, &SetHandlers::show_form)},
       {"POST", "/make", teacher, to(sets, &SetHandlers::make)},
+      // A set made lately, held in memory: its page and its two PDFs.
       {"GET", "/made/([0-9a-f]{32})", owner, to(sets, &SetHandlers::show_made)},
       {"GET", "/made/([0-9a-f]{32})/(pupils|keys)\\.pdf", owner, to(sets, &SetHandlers::send_made_pdf)},
+      // All the teacher's sets, newest first, a page at a time (?sheet=N&page=P); a part of one, again.
       {"GET", "/sets", teacher, to(sets, &SetHandlers::show_sets)},
       {"GET", "/reprint/([0-9]{1,18})/(key|sheet)", owner, to(sets, &SetHandlers::reprint)},
+      // The practice form (from the defaults, ?preset=NAME or the query), posted back, and its preview.
       {"GET", "/practice", teacher, to(practice, &PracticeHandlers::show_practice)},
       {"POST", "/practice", teacher, to(practice, &PracticeHandlers::post_practice)},
       {"GET", "/practice/preview\\.png", teacher, to(practice, &PracticeHandlers::send_preview)},
+      // The class lists and their import; a class's page, its sheets made, its scores and its charts.
       {"GET", "/classes", teacher, to(classes, &ClassHandlers::show_classes)},
       {"POST", "/classes", teacher, to(classes, &ClassHandlers::import_class)},
-      {"GET", kClassPath, owner, to(classes, &ClassHandlers::show_class)},
-      {"POST", kClassPath + "/make", owner, to(classes, &ClassHandlers::make_class_sheets)},
-      {"GET", kClassPath + "/scores", owner, to(classes, &ClassHandlers::show_scores)},
-      {"POST", kClassPath + "/scores", owner, to(classes, &ClassHandlers::post_scores)},
-      {"GET", kClassPath + "/progress\\.pdf", owner, to(classes, &ClassHandlers::send_progress)},
+      {"GET", class_pattern, owner, to(classes, &ClassHandlers::show_class)},
+      {"POST", class_pattern + "/make", owner, to(classes, &ClassHandlers::make_class_sheets)},
+      {"GET", class_pattern + "/scores", owner, to(classes, &ClassHandlers::show_scores)},
+      {"POST", class_pattern + "/scores", owner, to(classes, &ClassHandlers::post_scores)},
+      {"GET", class_pattern + "/progress\\.pdf", owner, to(classes, &ClassHandlers::send_progress)},
   };
 }
 

@@ -91,8 +91,8 @@ void SetHandlers::show_made(const Routed& routed, httplib::Response& response) {
   }
   const SignedInOrNot& signed_in = routed.visitor.signed_in;
   if (!set->class_name.empty()) {
-    send_html(response, 200, class_made_page("/made/" + token, set->class_name, set->sheet_numbers.size(), signed_in,
-                                             set->journaled));
+    send_html(response, 200,
+              class_made_page("/made/" + token, set->class_name, set->sheet_numbers.size(), signed_in, set->journaled));
     return;
   }
   std::string again;
