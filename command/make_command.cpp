@@ -9,6 +9,7 @@
 #include "catalogue/limits.h"
 #include "runtime/ascii_case.h"
 #include "service/class_set.h"
+#include "service/journal_fallback.h"
 #include "command/command_support.h"
 #include "command/make_practice_command.h"
 #include "command/make_support.h"
@@ -195,14 +196,11 @@ int make_command(const MakeOptions& options, CommandContext& context) {
   if (order.seed) {
     sheets = make_class_set(order);
   } else {
-    std::vector<std::int64_t> seeds;
-    try {
-      seeds = fresh_seeds(order, journal ? &*journal : nullptr, random_fresh_start());
-    } catch (const JournalError& fault) {
-      journal_fault = fault.what();
-      journal.reset();
-      seeds = fresh_seeds(order, nullptr, random_fresh_start());
-    }
+    const std::int64_t start = random_fresh_start();
+    const std::vector<std::int64_t> seeds = with_journal_or_without(
+        journal ? &*journal : nullptr, [&](Journal* chosen_in) { return fresh_seeds(order, chosen_in, start); },
+        [&](const JournalError& fault) { journal_fault = fault.what(); });
+    if (journal_fault) journal.reset();
     sheets = make_class_set(order, seeds);
   }
   const ClassSetStreams streams = class_set_streams(sheets, keys_apart);
@@ -217,8 +215,7 @@ int make_command(const MakeOptions& options, CommandContext& context) {
   if (keys_apart) context.out << "Answer keys: " << printable(published.keys) << "\n";
   if (published.journal_fault) journal_fault = published.journal_fault;
   if (journal_fault) {
-    context.errors << "sumforge: the sets are printed but not in the journal, so they cannot be reprinted: "
-                   << printable(*journal_fault) << "\n";
+    context.errors << "sumforge: " << not_journaled_notice("sets are printed", printable(*journal_fault)) << "\n";
     return kExitFault;
   }
   return kExitDone;

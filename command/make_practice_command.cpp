@@ -21,6 +21,7 @@
 #include "runtime/runtime.h"
 #include "service/class_set.h"
 #include "service/class_set_order.h"
+#include "service/journal_fallback.h"
 #include "service/practice_set.h"
 
 namespace sumforge {
@@ -386,8 +387,10 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
   if (preset_saved) context.out << "Preset saved: " << saved->name << "\n";
   if (published.journal_fault) journal_fault = published.journal_fault;
   if (journal_fault || !journal_path) {
-    context.errors << "sumforge: the sheets are printed but not in the journal, so they cannot be reprinted"
-                   << (journal_fault ? ": " + printable(*journal_fault) : std::string(" (SUMFORGE_JOURNAL=off)")) << "\n";
+    context.errors << "sumforge: "
+                   << not_journaled_notice("sheets are printed",
+                                           journal_fault ? std::optional(printable(*journal_fault)) : std::nullopt)
+                   << "\n";
     return kExitFault;
   }
   return kExitDone;

@@ -18,6 +18,7 @@
 #include "runtime/runtime.h"
 #include "service/class_set.h"
 #include "service/practice_set.h"
+#include "service/journal_fallback.h"
 #include "service/pupil_sheets.h"
 
 namespace sumforge {
@@ -163,8 +164,7 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
   context.out << "Worksheets: " << printable(sheets_path.string()) << "\n";
   context.out << "Answer keys: " << printable(keys_path.string()) << "\n";
   if (journal_fault) {
-    context.errors << "sumforge: the sheets are made but not in the journal, so they cannot be reprinted: "
-                   << printable(*journal_fault) << "\n";
+    context.errors << "sumforge: " << not_journaled_notice("sheets are made", printable(*journal_fault)) << "\n";
     return kExitFault;
   }
   return kExitDone;

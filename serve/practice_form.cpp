@@ -12,6 +12,8 @@ namespace {
 
 using practice::Section;
 
+// Hidden in the form: the seed its preview drew sheet 1 from.
+constexpr std::string_view kFirstSeedField = "first_seed";
 constexpr std::array<std::string_view, 7> kSheetFields = {"kind",  "title", "size",        "copies",
                                                           "owner", "paper", "compact_keys"};
 constexpr std::array<std::string_view, 9> kSectionTexts = {"first",  "second",  "places", "problems",  "instruction",
@@ -223,7 +225,7 @@ std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<
   for (const auto& [name, value] : parameters) {
     if (std::ranges::find(seen, name) != seen.end()) return MalformedForm{"field given twice: " + name};
     seen.push_back(name);
-    if (among(kSheetFields, name)) continue;
+    if (among(kSheetFields, name) || name == kFirstSeedField) continue;
     if (among(kDrillFields, name)) {
       sent_kinds.drill = true;
       continue;
@@ -242,6 +244,7 @@ std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<
     if (sent == parameters.end()) return MalformedForm{"missing field: " + std::string(field)};
     *sheet_text(values, field) = sent->second;
   }
+  if (auto seed = parameters.find(std::string(kFirstSeedField)); seed != parameters.end()) values.first_seed = seed->second;
   if (auto keys = parameters.find("compact_keys"); keys != parameters.end()) {
     if (keys->second != kTicked) return MalformedForm{"compact_keys is yes or not sent"};
     values.compact_keys = true;
@@ -337,6 +340,7 @@ std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeF
       {"copies", values.copies}, {"owner", values.owner}, {"paper", values.paper},
   };
   if (values.compact_keys) fields.emplace_back("compact_keys", kTicked);
+  if (!values.first_seed.empty()) fields.emplace_back(kFirstSeedField, values.first_seed);
   if (values.kind == practice::sheet_kind_name(practice::SheetKind::drill)) {
     PracticeDrillValues drill = values.drill;
     for (std::string_view field : kDrillFields) fields.emplace_back(field, *drill_text(drill, field));
@@ -431,6 +435,15 @@ std::variant<PracticeOrder, Refusal> read_practice_order(const PracticeFormValue
     if (values.paper != "letter" && values.paper != "a4") throw Refused{"paper", "Paper: letter or a4"};
     request.paper = values.paper == "a4" ? Paper::a4 : Paper::letter;
     request.compact_keys = values.compact_keys;
+    if (!values.first_seed.empty()) {
+      std::int64_t seed = 0;
+      const std::string& text = values.first_seed;
+      const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), seed);
+      if (fault != std::errc() || end != text.data() + text.size() || seed < 0) {
+        throw Refused{std::string(kFirstSeedField), "The form's first seed is a whole number: show the form again"};
+      }
+      request.previewed_seed = seed;
+    }
     return request;
   } catch (const Refused& refused) {
     return Refusal{refused.field, refused.message};

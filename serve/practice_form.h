@@ -61,6 +61,9 @@ struct PracticeFormValues {
   std::string owner;  // UTF-8
   std::string paper = "letter";
   bool compact_keys = false;
+  // Sheet 1's seed as the preview drew it, kept in the form so that Make makes that sheet; "" until
+  // the page chooses one.
+  std::string first_seed;
   std::vector<PracticeSectionValues> sections{PracticeSectionValues{}};  // one at least, shown for arithmetic
   PracticeDrillValues drill{};                                          // shown for a drill
 
@@ -89,7 +92,7 @@ std::string section_field(int section, std::string_view name);
 
 // The form's values out of the decoded parameters: the sheet's fields once each, the sections'
 // numbered from 1 without a gap, at most practice::kMostSections, the ticks (operations, grid,
-// trivial, compact keys) present or not, the drill's fields all or none. The fields of the kind
+// trivial, compact keys) and the first seed present or not, the drill's fields all or none. The fields of the kind
 // not chosen, or not sent, take their defaults: one section, the default drill. Any other field,
 // or one twice, is malformed.
 std::variant<PracticeFormValues, MalformedForm> read_practice_values(
@@ -105,7 +108,7 @@ std::variant<PracticePost, MalformedForm> read_practice_post(const std::multimap
 std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeFormValues& values);
 
 // The values that show the order in the form: its description (sections or drill), sheets,
-// heading, paper and keys.
+// heading, paper and keys; no first seed, so that the form's sheets are new ones.
 PracticeFormValues practice_values_of(const PracticeOrder& order);
 
 // The order asked for in the values: each value of its kind, the description without fault (each
@@ -113,7 +116,8 @@ PracticeFormValues practice_values_of(const PracticeOrder& order);
 // valid UTF-8 on one line. The rules go only to the sections whose operations take them: regrouping to
 // addition and subtraction, carrying to multiplication, remainders to division, squared paper to
 // multiplication and division; the bonds' form to bonds. A drill's refusals name its fields
-// ("drill_tables"). Whether the settings allow enough problems is the service's check.
+// ("drill_tables"). The first seed, when there is one, is the order's previewed seed. Whether the
+// settings allow enough problems is the service's check.
 std::variant<PracticeOrder, Refusal> read_practice_order(const PracticeFormValues& values);
 
 }  // namespace sumforge

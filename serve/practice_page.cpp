@@ -268,6 +268,9 @@ std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_
   body +=
       "<button type=\"submit\" class=\"small\" name=\"action\" value=\"preview\">Show the preview</button>\n"
       "</div>\n";
+  if (!view.values.first_seed.empty()) {
+    body += "<input type=\"hidden\" name=\"first_seed\"" + html_attribute("value", view.values.first_seed) + ">\n";
+  }
   body += sheet_fields(view.values, refusal);
   const int sections = static_cast<int>(view.values.sections.size());
   const bool drill = view.values.kind == practice::sheet_kind_name(practice::SheetKind::drill);

@@ -46,7 +46,8 @@ Fields shown_values(const std::string& html) {
     const std::string attributes = (*at)[1];
     std::smatch named;
     std::smatch valued;
-    if (!std::regex_search(attributes, named, name) || named[1] == "csrf") continue;
+    // The session's token and the first seed are the page's own, not the teacher's values.
+    if (!std::regex_search(attributes, named, name) || named[1] == "csrf" || named[1] == "first_seed") continue;
     const bool ticked = holds(attributes, "type=\"radio\"") || holds(attributes, "type=\"checkbox\"");
     if (ticked && !holds(attributes, " checked")) continue;
     std::regex_search(attributes, valued, value);
@@ -340,6 +341,44 @@ TEST_F(PracticeServerTest, WhatIsNotThePracticeFormIsABadRequest) {
   EXPECT_TRUE(holds(refused->body, "these settings allow 16 different problems"));
   EXPECT_EQ(service_.makes(), 0);
   EXPECT_EQ(service_.previews(), 0);
+}
+
+// The form keeps the seed of the sheet it previews, through its posts, to Make; "Make another set"
+// starts anew.
+TEST_F(PracticeServerTest, ThePreviewIsSheetOneOfTheSetMakeMakes) {
+  const std::regex kept_seed("<input type=\"hidden\" name=\"first_seed\" value=\"([0-9]+)\">");
+  auto form = get("/practice");
+  ASSERT_TRUE(form);
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(form->body, found, kept_seed)) << form->body;
+  const std::string seed = found[1];
+  EXPECT_TRUE(holds(preview_of(form->body), "&first_seed=" + seed)) << preview_of(form->body);
+
+  httplib::Params shown = posted(mixed_review(), "preview");
+  shown.emplace("first_seed", seed);
+  auto previewed = post(shown);
+  ASSERT_TRUE(previewed);
+  ASSERT_TRUE(std::regex_search(previewed->body, found, kept_seed));
+  EXPECT_EQ(found[1], seed) << "a post of the form keeps its seed";
+  auto picture = get(preview_of(previewed->body));
+  ASSERT_TRUE(picture);
+  PracticeOrder drawn = std::get<PracticeOrder>(read_practice_order(mixed_review()));
+  drawn.seed = std::stoll(seed);
+  EXPECT_EQ(picture->body, practice_preview_png(drawn, 60));
+
+  shown.erase("action");
+  shown.emplace("action", "make");
+  auto made = post(shown);
+  ASSERT_TRUE(made);
+  ASSERT_EQ(made->status, 303) << made->body;
+  EXPECT_EQ(service_.last_practice_first_seed(), std::stoll(seed));
+  auto page = get(made->get_header_value("Location"));
+  ASSERT_TRUE(page);
+  EXPECT_FALSE(holds(page->body, "first_seed")) << "another set has sheets of its own";
+
+  auto strange = post(changed(mixed_review(), "make", {{"first_seed", "x1"}}));
+  ASSERT_TRUE(strange);
+  EXPECT_EQ(strange->status, 400);
 }
 
 TEST_F(PracticeServerTest, MakeGivesTheMadePageItsPdfsAndTheSetsToReprint) {

@@ -6,29 +6,14 @@
 //
 // Once any teacher has an account, every route but the sign-in page and the style sheet needs a
 // session, and shows and reprints that teacher's own sets and classes only. With no account, the
-// page is for this computer alone (loopback, and not through a proxy), needs no sign-in and shows
-// every set, and the classes of no teacher. Every POST must come from the page itself (Origin or
+// page is for this computer alone (loopback, and not through a proxy) and needs no sign-in; who sees
+// what is one rule (service/visibility.h). Every POST must come from the page itself (Origin or
 // Referer), and in a session carry its CSRF token. Behind a reverse proxy (PublicAccess), the
 // proxy's forwarding headers say whom a request is from.
 //
-// Routes:
-//   GET  /                          the form, prefilled from the service or the query, and the recent sets
-//   POST /make                      makes a class set, then sends the browser to its page (303)
-//   GET  /made/TOKEN                the page with the links to the set's two PDFs
-//   GET  /made/TOKEN/pupils.pdf     the pupils' sheets; /made/TOKEN/keys.pdf, their answer keys
-//   GET  /practice                  the practice-sheet form, from the defaults, ?preset=NAME or the query
-//   POST /practice                  the form posted back: a section added or removed, the preview, Make
-//   GET  /practice/preview.png?...  the first page of the form's sheet 1, as a picture
-//   GET  /sets?sheet=N&page=P       all the teacher's sets, newest first, a page at a time
-//   GET  /reprint/ID/key            the answer key of journaled set ID; /reprint/ID/sheet, its sheet
-//   GET  /classes                   the teacher's class lists; POST imports one from CSV text
-//   GET  /classes/NAME              a class's pupils, and the form that makes a sheet for each
-//   POST /classes/NAME/make         makes them, then sends the browser to their page (303)
-//   GET  /classes/NAME/scores       the scores form of each pupil's newest sheet; POST saves all or none, on a day
-//   GET  /classes/NAME/progress.pdf the class's progress charts
-//   GET  /sign-in, POST /sign-in    the sign-in form, and signing in
-//   POST /sign-out                  ends the session
-//   GET  /style.css                 the pages' style sheet
+// Its routes, and who may use each, are one table (RouteTable, serve/routes.h): the make form and
+// its sets (serve/set_handlers.h), the practice form (serve/practice_handlers.h), the classes
+// (serve/class_handlers.h), and signing in and out (serve/admission.h).
 #pragma once
 
 #include <chrono>
@@ -95,6 +80,8 @@ struct ServerLimits {
   std::size_t connections = 1024;            // of all addresses, likewise
 };
 
+class RouteTable;
+
 class WorksheetServer {
  public:
   // Faults of the service are reported on `errors`, one line each, as well as to the browser.
@@ -113,6 +100,8 @@ class WorksheetServer {
   bool run();
   // From any thread, at any time: run() returns, or does not start.
   void stop();
+  // Every route the server answers (serve/routes.h).
+  const RouteTable& route_table() const;
 
  private:
   struct State;

@@ -13,8 +13,10 @@
 #include "runtime/cp437.h"
 #include "runtime/runtime.h"
 #include "service/class_set.h"
+#include "service/journal_fallback.h"
 #include "service/printed_part.h"
 #include "service/pupil_sheets.h"
+#include "service/visibility.h"
 
 namespace sumforge {
 namespace {
@@ -64,16 +66,10 @@ MadeSet EngineWorksheetService::make(const ClassSetOrder& request, const std::st
   // One connection for the server's writes, opened once and taken in turn: opening checks the file
   // anew. It chooses the seeds, and then journals the sets.
   std::unique_lock lock(journal_mutex_);
-  Journal* journal = writes_journal();
-  std::vector<std::int64_t> seeds;
-  try {
-    seeds = fresh_seeds(order, journal, random_fresh_start());
-  } catch (const JournalError& fault) {
-    report(std::string("the seeds are chosen without the journal: ") + fault.what());
-    journal_.reset();
-    journal = nullptr;
-    seeds = fresh_seeds(order, nullptr, random_fresh_start());
-  }
+  const std::int64_t start = random_fresh_start();
+  const std::vector<std::int64_t> seeds = with_journal_or_without(
+      writes_journal(), [&](Journal* chosen_in) { return fresh_seeds(order, chosen_in, start); },
+      [this](const JournalError& fault) { journal_failed_at_seeds(fault); });
   lock.unlock();
   const std::vector<ClassSetSheet> sheets = make_class_set(order, seeds);
   const ClassSetStreams streams = class_set_streams(sheets, true);
@@ -83,16 +79,7 @@ MadeSet EngineWorksheetService::make(const ClassSetOrder& request, const std::st
   for (const ClassSetSheet& sheet : sheets) made.sheet_numbers.push_back(sheet.set.sheet_number);
   if (!journal_file(setting_)) return made;
   lock.lock();
-  try {
-    journal = writes_journal();
-    if (!journal) throw JournalError(journal_fault_);
-    journal_class_set(*journal, order, sheets, kDestination);
-  } catch (const JournalError& fault) {
-    // The sheets are made all the same; the page says that they cannot be reprinted.
-    journal_.reset();
-    made.journaled = false;
-    report(std::string("the sets are made but not in the journal: ") + fault.what());
-  }
+  journal_made(made, "sets are made", [&](Journal& journal) { journal_class_set(journal, order, sheets, kDestination); });
   return made;
 }
 
@@ -112,6 +99,19 @@ std::optional<std::string> EngineWorksheetService::practice_check(const Practice
   return practice_refusal(order);
 }
 
+std::int64_t EngineWorksheetService::practice_seed(const PracticeOrder& order) {
+  PracticeOrder fresh = order;
+  fresh.seed.reset();
+  fresh.previewed_seed.reset();
+  try {
+    std::optional<Journal> journal = own_journal();
+    return practice_first_seed(fresh, journal ? &*journal : nullptr);
+  } catch (const JournalError& fault) {
+    report(std::string("the seeds are chosen without the journal: ") + fault.what());
+  }
+  return practice_first_seed(fresh, nullptr);
+}
+
 std::string EngineWorksheetService::practice_preview(const PracticeOrder& order, double dpi) {
   return practice_preview_png(order, dpi);
 }
@@ -129,13 +129,9 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_practice(const Pract
   std::int64_t first = 0;
   {
     std::lock_guard lock(journal_mutex_);
-    try {
-      first = practice_first_seed(asked, writes_journal());
-    } catch (const JournalError& fault) {
-      report(std::string("the seeds are chosen without the journal: ") + fault.what());
-      journal_.reset();
-      first = practice_first_seed(asked, nullptr);
-    }
+    first = with_journal_or_without(
+        writes_journal(), [&](Journal* chosen_in) { return practice_first_seed(asked, chosen_in); },
+        [this](const JournalError& fault) { journal_failed_at_seeds(fault); });
   }
   const PracticeSet set = draw_practice_set(asked, first, stop);
   MadeSet made;
@@ -145,15 +141,7 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_practice(const Pract
   if (!journal_file(setting_)) return made;
   stop_here_if_asked(stop);
   std::lock_guard lock(journal_mutex_);
-  try {
-    Journal* journal = writes_journal();
-    if (!journal) throw JournalError(journal_fault_);
-    journal_practice_set(*journal, asked, set, kDestination);
-  } catch (const JournalError& fault) {
-    journal_.reset();
-    made.journaled = false;
-    report(std::string("the sets are made but not in the journal: ") + fault.what());
-  }
+  journal_made(made, "sets are made", [&](Journal& journal) { journal_practice_set(journal, asked, set, kDestination); });
   return made;
 }
 
@@ -168,6 +156,25 @@ std::vector<ListedPreset> EngineWorksheetService::practice_presets(const Viewer&
     report(std::string("the teachers' own presets cannot be read: ") + fault.what());
   }
   return presets(nullptr, teacher.value_or(""));
+}
+
+void EngineWorksheetService::journal_failed_at_seeds(const JournalError& fault) {
+  report(std::string("the seeds are chosen without the journal: ") + fault.what());
+  journal_.reset();
+}
+
+void EngineWorksheetService::journal_made(MadeSet& made, std::string_view what,
+                                          const std::function<void(Journal&)>& journal_them) {
+  try {
+    Journal* journal = writes_journal();
+    if (!journal) throw JournalError(journal_fault_);
+    journal_them(*journal);
+  } catch (const JournalError& fault) {
+    // The sheets are made all the same; the page says that they cannot be reprinted.
+    journal_.reset();
+    made.journaled = false;
+    report(not_journaled_notice(what, fault.what()));
+  }
 }
 
 Journal* EngineWorksheetService::writes_journal() {
@@ -191,7 +198,8 @@ std::optional<Journal> EngineWorksheetService::own_journal() {
 
 std::optional<ClassList> EngineWorksheetService::visible_class(Journal& journal, const std::string& name,
                                                               const Viewer& viewer) {
-  if (journal.class_teacher(name) != viewer.value_or("")) return std::nullopt;
+  const std::optional<std::string> teacher = journal.class_teacher(name);
+  if (!teacher || !visible_to(viewer, *teacher, Holds::pupils)) return std::nullopt;
   return journal.class_list(name);
 }
 
@@ -209,7 +217,7 @@ std::vector<ListedClass> EngineWorksheetService::classes(const Viewer& viewer) {
   std::optional<Journal> journal = own_journal();
   if (!journal) return listed;
   for (const ClassSummary& summary : journal->classes()) {
-    if (summary.teacher != viewer.value_or("")) continue;
+    if (!visible_to(viewer, summary.teacher, Holds::pupils)) continue;
     listed.push_back({summary.name, local_date_time(summary.added_at), summary.pupils});
   }
   return listed;
@@ -285,15 +293,7 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_class_sheets(const C
   for (const PupilSheet& sheet : sheets.sheets) made.sheet_numbers.push_back(sheet.sheet.sheet_number);
   stop_here_if_asked(stop);
   std::lock_guard lock(journal_mutex_);
-  try {
-    Journal* writes = writes_journal();
-    if (!writes) throw JournalError(journal_fault_);
-    journal_pupil_sheets(*writes, order, sheets, kDestination);
-  } catch (const JournalError& fault) {
-    journal_.reset();
-    made.journaled = false;
-    report(std::string("the sheets are made but not in the journal: ") + fault.what());
-  }
+  journal_made(made, "sheets are made", [&](Journal& journal) { journal_pupil_sheets(journal, order, sheets, kDestination); });
   return made;
 }
 
@@ -406,12 +406,18 @@ Reprinted EngineWorksheetService::reprint(long id, bool key, const Viewer& viewe
   if (!file) return {};
   Journal journal(*file);
   std::optional<JournalEntry> entry = journal.get(id);
+  if (!entry) return {};
+  // A sheet made for a pupil prints their name and class again, as the command's reprint does: it
+  // shows as their class does.
+  const std::optional<PupilLink> pupil = journal.pupil_of_set(id);
+  const std::string owner = pupil ? journal.class_teacher(pupil->class_name).value_or("") : entry->set.teacher;
   // Another teacher's set is as unknown as one never made.
-  if (!entry || (viewer && entry->set.teacher != *viewer)) return {};
+  if (!visible_to(viewer, entry->set.teacher) || !visible_to(viewer, owner, pupil ? Holds::pupils : Holds::sheets)) {
+    return {};
+  }
   const PrintedSet& set = entry->set;
   if (std::optional<JournaledSheet> practice_sheet = journaled_sheet(set)) {
-    // A sheet made for a pupil prints their name and class again, as the command's reprint does.
-    if (std::optional<PupilLink> pupil = journal.pupil_of_set(id)) {
+    if (pupil) {
       practice_sheet->sheet.pupil = pupil->pupil;
       practice_sheet->sheet.pupil_class = pupil->class_name;
     }

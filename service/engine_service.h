@@ -2,9 +2,11 @@
 // set journaled, and reprints from the journal, as PDFs in memory; the teachers who may sign in.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <string_view>
 
 #include "journal/journal.h"
 #include "service/accounts_sign_in_records.h"
@@ -27,6 +29,8 @@ class EngineWorksheetService : public WorksheetService {
   // The paper of SUMFORGE_PAPER, else the locale's, else Letter.
   PracticeOrder practice_defaults() override;
   std::optional<std::string> practice_check(const PracticeOrder& order) const override;
+  // Chosen without the journal when it cannot be read.
+  std::int64_t practice_seed(const PracticeOrder& order) override;
   std::string practice_preview(const PracticeOrder& order, double dpi) override;
   // The sheets are drawn and typeset outside the journal's lock, which is held only to choose the
   // seeds and to journal them.
@@ -63,6 +67,12 @@ class EngineWorksheetService : public WorksheetService {
   void report(const std::string& line);
   // The accounts' file; none while the journal is off.
   std::optional<std::filesystem::path> teachers_file();
+  // The seeds are chosen without the journal, which failed: the writes' connection is opened anew
+  // next time. Called with journal_mutex_ held.
+  void journal_failed_at_seeds(const JournalError& fault);
+  // Journals what was made on the writes' connection; when the journal fails, the sheets are made
+  // all the same, not to reprint, and `what` ("sets are made") says so. Called with journal_mutex_ held.
+  void journal_made(MadeSet& made, std::string_view what, const std::function<void(Journal&)>& journal_them);
   // The writes' connection, opened when there is none; none with the journal off or failing to
   // open (journal_fault_ says why). Called with journal_mutex_ held.
   Journal* writes_journal();

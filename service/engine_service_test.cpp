@@ -184,6 +184,33 @@ TEST_F(EngineService, MakesPracticeSetsThatListAndReprintForTheirTeacherOnly) {
   EXPECT_EQ(errors_.str(), "");
 }
 
+// The page previews sheet 1 of the set that Make will make: its seed, chosen fresh when the form
+// is shown, is the made set's while the journal has printed none of its sheets.
+TEST_F(EngineService, APracticeSetMadeFromItsPreviewedSeedIsTheSetPreviewed) {
+  PracticeOrder order = mixed_review(2);
+  const std::int64_t previewed = service_.practice_seed(order);
+  order.previewed_seed = previewed;
+  PracticeOrder drawn_from_it = mixed_review(2);
+  drawn_from_it.seed = previewed;
+  EXPECT_EQ(service_.practice_preview(order, 60), service_.practice_preview(drawn_from_it, 60));
+  EXPECT_NE(service_.practice_preview(order, 60), service_.practice_preview(mixed_review(2), 60));
+
+  const MadeSet made = std::get<MadeSet>(service_.make_practice(order, "ms.khan", {}));
+  Journal journal(settings_["SUMFORGE_JOURNAL"]);
+  const std::vector<JournalEntry> sheets = journal.list({});
+  ASSERT_EQ(sheets.size(), 2U);
+  EXPECT_EQ(sheets[0].set.seed, previewed);
+  EXPECT_EQ(made.pupils_pdf, std::get<MadeSet>(service_.make_practice(drawn_from_it, "ms.khan", {})).pupils_pdf);
+
+  // The form sent again after its sheets were printed: new sheets, never the same twice.
+  std::get<MadeSet>(service_.make_practice(order, "ms.khan", {}));
+  const std::vector<JournalEntry> again = journal.list({.last = 2});
+  ASSERT_EQ(again.size(), 2U);
+  EXPECT_NE(again[0].set.seed, previewed);
+  EXPECT_NE(again[0].set.seed, previewed + 1);
+  EXPECT_NE(service_.practice_seed(mixed_review(2)), previewed) << "the journal printed it";
+}
+
 TEST_F(EngineService, TheAccountsBesideTheJournalSignTeachersIn) {
   EXPECT_FALSE(service_.has_teachers());
   EXPECT_FALSE(service_.sign_in("ms.khan", "correct horse"));
@@ -328,12 +355,15 @@ TEST_F(EngineService, FindsAPupilsSheetsThroughANewListsSpellingOfHerName) {
   }
 }
 
-// A class shows to its teacher alone; with no accounts, the classes of no teacher show. Another's
-// is as one not kept by every call, and an import never takes it.
+// A class shows to its teacher alone, and so do its pupils' sheets; with no accounts, the classes
+// of no teacher show. Another's is as one not kept by every call, and an import never takes it.
 TEST_F(EngineService, AClassIsItsTeachersAlone) {
   Journal journal(settings_["SUMFORGE_JOURNAL"]);
   ASSERT_TRUE(journal.add_class({"4B", {{"Noor", "1", false, ""}}}, false, 100, "ada"));
   ASSERT_TRUE(journal.add_class({"Hall", {{"Kim", "1", false, ""}}}, false, 100));
+  service_.make(division(1), "ada");
+  const std::int64_t noors = journal.list({}).at(0).id;
+  journal.link_pupil(noors, "4B", "Noor");
   const auto names = [&](const Viewer& viewer) {
     std::vector<std::string> found;
     for (const ListedClass& listed : service_.classes(viewer)) found.push_back(listed.name);
@@ -343,6 +373,8 @@ TEST_F(EngineService, AClassIsItsTeachersAlone) {
   EXPECT_EQ(names(std::nullopt), std::vector<std::string>{"Hall"});
   EXPECT_TRUE(names("bob").empty());
   for (const Viewer& stranger : {Viewer("bob"), Viewer()}) {
+    // Her sheet prints her name: it shows as her class does, with no accounts too.
+    EXPECT_EQ(service_.reprint(noors, false, stranger).outcome, Reprinted::Outcome::no_such_set);
     EXPECT_FALSE(service_.class_list("4B", stranger));
     EXPECT_FALSE(service_.class_sheets("4b", stranger));
     EXPECT_FALSE(service_.class_progress_pdf("4B", stranger));
@@ -351,6 +383,7 @@ TEST_F(EngineService, AClassIsItsTeachersAlone) {
         std::holds_alternative<Refusal>(service_.make_class_sheets({"4B", "drill-times-0-5", ""}, stranger, {})));
   }
   EXPECT_TRUE(service_.class_list("4B", "ada"));
+  EXPECT_EQ(service_.reprint(noors, false, "ada").outcome, Reprinted::Outcome::done);
 
   const ClassList bobs{"4b", {{"Eve", "1", false, ""}}};
   EXPECT_EQ(service_.import_class(bobs, true, "bob"), ClassImport::name_taken);

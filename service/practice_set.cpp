@@ -93,7 +93,15 @@ std::optional<std::string> practice_refusal(const PracticeOrder& order) {
 }
 
 std::int64_t practice_first_seed(const PracticeOrder& order, Journal* journal) {
-  return order.seed ? *order.seed : fresh_first_seed(order.copies, journal);
+  if (order.seed) return *order.seed;
+  if (const std::optional<std::int64_t> previewed = order.previewed_seed) {
+    const std::int64_t last = static_cast<std::int64_t>(static_cast<std::uint64_t>(*previewed) + order.copies - 1);
+    if (*previewed >= kFreshSeedsLow && last <= kFreshSeedsHigh &&
+        (!journal || journal->seeds_printed(*previewed, last).empty())) {
+      return *previewed;
+    }
+  }
+  return fresh_first_seed(order.copies, journal);
 }
 
 PracticeSet draw_practice_set(const PracticeOrder& order, std::int64_t first, const StopAsked& stop) {
@@ -148,7 +156,8 @@ void journal_practice_set(Journal& journal, const PracticeOrder& order, const Pr
 
 std::string practice_preview_png(const PracticeOrder& order, double dpi) {
   practice::ClassSetHistory history;
-  practice::DrawnSheet sheet = practice::draw_sheet(order.description, order.seed.value_or(0), history);
+  practice::DrawnSheet sheet =
+      practice::draw_sheet(order.description, order.seed.value_or(order.previewed_seed.value_or(0)), history);
   sheet.heading = order.owner_heading;
   std::string png;
   std::string error;

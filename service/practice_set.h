@@ -25,6 +25,9 @@ struct PracticeOrder {
   practice::Description description;
   int copies = 1;
   std::optional<std::int64_t> seed = {};  // sheet 1's; none: seeds the journal has never printed
+  // With no `seed`: sheet 1's as the page's preview drew it, kept while the journal has printed
+  // none of the set's seeds (else fresh ones are chosen), so that Make makes the sheet previewed.
+  std::optional<std::int64_t> previewed_seed = {};
   std::string owner_heading = {};         // UTF-8, as the pages print it
   Paper paper = Paper::letter;
   std::string teacher = {};  // the account that asked for it on the page; empty at the command line
@@ -50,7 +53,8 @@ struct PracticeSet {
 };
 
 // The first seed of the order's set: its own, else one whose sheets' seeds the journal (when there
-// is one) has never printed. Throws JournalError when the journal cannot be read.
+// is one) has never printed: the previewed seed while it is such a one. Throws JournalError when the
+// journal cannot be read.
 std::int64_t practice_first_seed(const PracticeOrder& order, Journal* journal);
 
 // The order's sheets (it must have no refusal): sheet i drawn from `first` + i after those before
@@ -70,8 +74,8 @@ SetSize practice_set_size(const PracticeOrder& order);
 void journal_practice_set(Journal& journal, const PracticeOrder& order, const PracticeSet& set,
                           const std::string& destination);
 
-// The first page of sheet 1 as a PNG, drawn from the order's seed (0 when it has none). The order
-// must have no refusal. Throws RuntimeFault.
+// The first page of sheet 1 as a PNG, drawn from the order's seed, else its previewed seed (0 when
+// it has neither). The order must have no refusal. Throws RuntimeFault.
 std::string practice_preview_png(const PracticeOrder& order, double dpi);
 
 // A journaled practice sheet again, drawn from what the journal keeps of it: its description and

@@ -147,8 +147,11 @@ class WorksheetService {
   // Why the order's sheets cannot be drawn, as the engine refuses them ("these settings allow 45
   // different problems; the sheet asks for 99; widen ..."); nullopt when they can.
   virtual std::optional<std::string> practice_check(const PracticeOrder& order) const = 0;
-  // The first page of the order's first sheet as a PNG at `dpi`, drawn from a fixed seed and
-  // journaled nowhere, for an order that practice_check accepted.
+  // A first seed for the order's sheets that the journal has not printed: the form keeps it, its
+  // preview draws sheet 1 from it, and Make keeps it while it is still fresh (previewed_seed).
+  virtual std::int64_t practice_seed(const PracticeOrder& order) = 0;
+  // The first page of the order's first sheet as a PNG at `dpi`, drawn from its seed or its
+  // previewed seed and journaled nowhere, for an order that practice_check accepted.
   virtual std::string practice_preview(const PracticeOrder& order, double dpi) = 0;
   // Makes a practice class set that practice_check accepted, with one compact key when it asks,
   // and journals every sheet as `teacher`'s ("": no accounts), to list and reprint as the others.

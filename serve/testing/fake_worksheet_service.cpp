@@ -12,6 +12,7 @@
 #include "runtime/ascii_case.h"
 #include "service/class_set.h"
 #include "service/pupil_sheets.h"
+#include "service/visibility.h"
 
 namespace sumforge::testing {
 namespace {
@@ -120,6 +121,11 @@ std::optional<std::string> FakeWorksheetService::practice_check(const PracticeOr
   return practice_refusal(order);
 }
 
+std::int64_t FakeWorksheetService::practice_seed(const PracticeOrder&) {
+  // Apart by more than a set's sheets, as fresh seeds are.
+  return kFreshSeedsLow + 1000 * ++seeds_chosen_;
+}
+
 std::string FakeWorksheetService::practice_preview(const PracticeOrder& order, double dpi) {
   ++previews_;
   return practice_preview_png(order, dpi);
@@ -133,7 +139,9 @@ std::variant<MadeSet, Refusal> FakeWorksheetService::make_practice(const Practic
   if (std::optional<std::string> refused = page_size_refusal(practice_set_size(order), "sumforge make practice")) {
     return Refusal{"copies", *refused};
   }
-  const PracticeSet made_set = draw_practice_set(order, practice_first_seed(order, nullptr), stop);
+  const std::int64_t first_seed = practice_first_seed(order, nullptr);
+  last_practice_first_seed_ = first_seed;
+  const PracticeSet made_set = draw_practice_set(order, first_seed, stop);
   MadeSet made;
   made.pupils_pdf = made_set.pupils_pdf;
   if (!keys_unprinted) made.keys_pdf = made_set.keys_pdf;
@@ -191,7 +199,7 @@ std::vector<RecentSet> FakeWorksheetService::sets(const SetQuery& query) {
   std::vector<RecentSet> entries;
   std::size_t passed = 0;
   for (auto set = journal_.rbegin(); set != journal_.rend() && entries.size() < query.count; ++set) {
-    if (query.teacher && set->teacher != *query.teacher) continue;
+    if (!visible_to(query.teacher, set->teacher)) continue;
     if (query.sheet && set->entry.sheet_number != *query.sheet) continue;
     if (passed++ < query.offset) continue;
     entries.push_back(set->entry);
@@ -224,7 +232,7 @@ std::string FakeWorksheetService::done_on(long set_id) {
 
 FakeWorksheetService::KeptClass* FakeWorksheetService::visible_class(const std::string& name, const Viewer& viewer) {
   auto kept = std::ranges::find_if(classes_, [&](const KeptClass& each) { return same_name(each.list.name, name); });
-  if (kept == classes_.end() || kept->teacher != viewer.value_or("")) return nullptr;
+  if (kept == classes_.end() || !visible_to(viewer, kept->teacher, Holds::pupils)) return nullptr;
   return &*kept;
 }
 
@@ -233,7 +241,7 @@ std::vector<ListedClass> FakeWorksheetService::classes(const Viewer& viewer) {
   std::lock_guard lock(journal_mutex_);
   std::vector<ListedClass> listed;
   for (const KeptClass& kept : classes_) {
-    if (kept.teacher == viewer.value_or("")) listed.push_back(kept.listed);
+    if (visible_to(viewer, kept.teacher, Holds::pupils)) listed.push_back(kept.listed);
   }
   std::ranges::sort(listed, {}, &ListedClass::name);
   return listed;
@@ -358,7 +366,7 @@ Reprinted FakeWorksheetService::reprint(long id, bool key, const Viewer& viewer)
     if (id < 1 || id > static_cast<long>(journal_.size())) return {};
     set = journal_[static_cast<std::size_t>(id - 1)];
   }
-  if (viewer && set.teacher != *viewer) return {};
+  if (!visible_to(viewer, set.teacher)) return {};
   if (!set.worksheet_pdf.empty()) {
     const std::string& pdf = key ? set.key_pdf : set.worksheet_pdf;
     if (pdf.empty()) return {Reprinted::Outcome::not_printed, "", set.entry.sheet_number};

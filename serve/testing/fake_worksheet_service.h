@@ -30,6 +30,7 @@ class FakeWorksheetService : public WorksheetService {
   MadeSet make(const ClassSetOrder& request, const std::string& teacher) override;
   PracticeOrder practice_defaults() override;
   std::optional<std::string> practice_check(const PracticeOrder& order) const override;
+  std::int64_t practice_seed(const PracticeOrder& order) override;
   std::string practice_preview(const PracticeOrder& order, double dpi) override;
   std::variant<MadeSet, Refusal> make_practice(const PracticeOrder& order, const std::string& teacher,
                                                const StopAsked& stop) override;
@@ -84,6 +85,7 @@ class FakeWorksheetService : public WorksheetService {
   int makes() const { return makes_; }  // of both kinds
   int passwords_checked() const { return passwords_checked_; }
   int previews() const { return previews_; }
+  std::int64_t last_practice_first_seed() const { return last_practice_first_seed_; }  // sheet 1's, of the last practice set
 
  private:
   struct JournaledSet {
@@ -107,6 +109,8 @@ class FakeWorksheetService : public WorksheetService {
 
   std::atomic<int> makes_{0};
   std::atomic<int> previews_{0};
+  std::atomic<std::int64_t> seeds_chosen_{0};
+  std::atomic<std::int64_t> last_practice_first_seed_{0};
   std::atomic<int> passwords_checked_{0};
   MemorySignInRecords sign_in_records_;
   std::mutex journal_mutex_;

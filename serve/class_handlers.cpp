@@ -1,0 +1,163 @@
+#include "serve/class_handlers.h"
+
+#include <algorithm>
+
+#include "runtime/calendar_day.h"
+#include "runtime/minutes_seconds.h"
+#include "serve/class_forms.h"
+#include "serve/pages.h"
+#include "serve/responses.h"
+
+namespace sumforge {
+namespace {
+
+void no_such_class(httplib::Response& response, const std::string& name) {
+  send_html(response, 404, message_page("No such class", "No class list of yours is named " + name + "."));
+}
+
+}  // namespace
+
+void ClassHandlers::show_classes(const Routed& routed, httplib::Response& response) {
+  send_html(response, 200, classes_page(parts_.service.classes(routed.visitor.teacher), {}, routed.visitor.signed_in));
+}
+
+void ClassHandlers::import_class(const Routed& routed, httplib::Response& response) {
+  std::optional<std::multimap<std::string, std::string>> posted = posted_fields(routed.request, response);
+  if (!posted) return;
+  const Visitor& visitor = routed.visitor;
+  // A file chosen stands in for the text pasted.
+  const std::string file = sent_field(*posted, "csv_file");
+  ClassImportView view{sent_field(*posted, "name"), file.empty() ? sent_field(*posted, "csv") : file,
+                       sent_field(*posted, "replace") == "yes"};
+  const auto refuse = [&](Refusal refusal) {
+    view.refusal = std::move(refusal);
+    send_html(response, 400, classes_page(parts_.service.classes(visitor.teacher), view, visitor.signed_in));
+  };
+  std::variant<ClassList, Refusal> read = read_class_import(view.name, view.csv);
+  if (Refusal* refused = std::get_if<Refusal>(&read)) return refuse(*refused);
+  const ClassList& list = std::get<ClassList>(read);
+  switch (parts_.service.import_class(list, view.replace, visitor.teacher)) {
+    case ClassImport::added:
+    case ClassImport::replaced:
+      response.set_redirect(class_path(list.name), 303);
+      return;
+    case ClassImport::kept_already:
+      return refuse(
+          {"name", "your class " + list.name + " is kept already: tick Replace to put this list in its place"});
+    case ClassImport::name_taken:
+      break;
+  }
+  // Another teacher's class, or no one's: whether it is there is not the visitor's to know.
+  refuse({"name", "choose another name for this class, as " + list.name + " " + visitor.teacher.value_or("Oak")});
+}
+
+void ClassHandlers::send_class_page(httplib::Response& response, int status, const ClassList& list,
+                                    ClassSheetsView view, const Visitor& visitor) {
+  for (const ListedPreset& listed : parts_.service.practice_presets(visitor.teacher)) {
+    const practice::Preset& preset = listed.preset;
+    view.presets.emplace_back(preset.name, preset.description.title.empty() ? preset.name : preset.description.title);
+  }
+  send_html(response, status, class_page(list, view, visitor.signed_in));
+}
+
+void ClassHandlers::show_class(const Routed& routed, httplib::Response& response) {
+  const std::string& name = routed.parts[0];
+  std::optional<ClassList> list = parts_.service.class_list(name, routed.visitor.teacher);
+  if (!list) return no_such_class(response, name);
+  send_class_page(response, 200, *list, {}, routed.visitor);
+}
+
+void ClassHandlers::make_class_sheets(const Routed& routed, httplib::Response& response) {
+  std::optional<std::multimap<std::string, std::string>> posted = posted_fields(routed.request, response);
+  if (!posted) return;
+  const std::string& name = routed.parts[0];
+  const Visitor& visitor = routed.visitor;
+  std::optional<ClassList> list = parts_.service.class_list(name, visitor.teacher);
+  if (!list) return no_such_class(response, name);
+  ClassSheetsView view{{}, sent_field(*posted, "preset"), sent_field(*posted, "tiers"), sent_field(*posted, "seed")};
+  std::variant<ClassSheetsRequest, Refusal> read = read_class_sheets(list->name, view.preset, view.tiers, view.seed);
+  if (Refusal* refused = std::get_if<Refusal>(&read)) {
+    view.refusal = *refused;
+    return send_class_page(response, 400, *list, std::move(view), visitor);
+  }
+  std::variant<MadeSet, Refusal> made_sheets =
+      parts_.service.make_class_sheets(std::get<ClassSheetsRequest>(read), visitor.teacher, parts_.stop_asked);
+  if (Refusal* refused = std::get_if<Refusal>(&made_sheets)) {
+    view.refusal = *refused;
+    return send_class_page(response, 400, *list, std::move(view), visitor);
+  }
+  MadeSet& set = std::get<MadeSet>(made_sheets);
+  set.teacher = visitor.teacher.value_or("");
+  send_to_made(parts_, response, std::move(set));
+}
+
+void ClassHandlers::show_scores(const Routed& routed, httplib::Response& response) {
+  const std::string& name = routed.parts[0];
+  std::optional<std::vector<PupilNewestSheet>> sheets = parts_.service.class_sheets(name, routed.visitor.teacher);
+  if (!sheets) return no_such_class(response, name);
+  ScoresView view{name, std::move(*sheets)};
+  view.saved = routed.request.has_param("saved");
+  view.today = local_today();
+  view.done_on = view.today;
+  send_html(response, 200, scores_page(view, routed.visitor.signed_in));
+}
+
+void ClassHandlers::post_scores(const Routed& routed, httplib::Response& response) {
+  std::optional<std::multimap<std::string, std::string>> posted = posted_fields(routed.request, response);
+  if (!posted) return;
+  const std::string& name = routed.parts[0];
+  const Visitor& visitor = routed.visitor;
+  std::optional<std::vector<PupilNewestSheet>> sheets = parts_.service.class_sheets(name, visitor.teacher);
+  if (!sheets) return no_such_class(response, name);
+  ScoresView view{name, std::move(*sheets)};
+  for (const auto& [field, value] : *posted) view.entered.emplace(field, value);
+  view.entered.emplace("", "");  // the form was sent: its empty fields show empty
+  view.today = local_today();
+  view.done_on = sent_field(*posted, kDoneOnField);
+  view.done_on_refusal = done_on_problem(view.done_on, view.today);
+  if (!view.done_on_refusal.empty()) {
+    send_html(response, 400, scores_page(view, visitor.signed_in));
+    return;
+  }
+  const auto refuse = [&](long set_id, const std::string& message) {
+    view.refused_set = set_id;
+    view.refusal = message;
+    send_html(response, 400, scores_page(view, visitor.signed_in));
+  };
+  std::vector<EnteredScore> scores;
+  for (const auto& [field, value] : *posted) {
+    if (!field.starts_with("correct-")) continue;
+    const std::optional<int> set_id = number_in(std::string_view(field).substr(8), 1, 999'999'999);
+    if (!set_id) return refuse(0, "the form names no sheet " + field.substr(8));
+    if (value.empty()) continue;  // not entered: its sheet keeps what it has
+    auto sheet = std::ranges::find(view.sheets, std::optional<long>(*set_id), &PupilNewestSheet::set_id);
+    if (sheet == view.sheets.end())
+      return refuse(*set_id, "sheet " + std::to_string(*set_id) + " is no pupil's of this class");
+    const std::optional<int> correct = number_in(value, 0, sheet->problems);
+    if (!correct) {
+      return refuse(*set_id, sheet->pupil.name + ": the correct count is 0 to " + std::to_string(sheet->problems) +
+                                 ", the sheet's problems");
+    }
+    EnteredScore score{*set_id, *correct};
+    const std::string time = sent_field(*posted, time_field(*set_id));
+    if (!time.empty()) {
+      score.seconds = parse_minutes_seconds(time);
+      if (!score.seconds) return refuse(*set_id, sheet->pupil.name + ": " + kTimeAsMinutesSeconds);
+    }
+    scores.push_back(score);
+  }
+  if (std::optional<std::pair<long, std::string>> refused =
+          parts_.service.save_scores(name, visitor.teacher, scores, view.done_on)) {
+    return refuse(refused->first, refused->second);
+  }
+  response.set_redirect(class_path(name) + "/scores?saved", 303);
+}
+
+void ClassHandlers::send_progress(const Routed& routed, httplib::Response& response) {
+  const std::string& name = routed.parts[0];
+  std::optional<std::string> pdf = parts_.service.class_progress_pdf(name, routed.visitor.teacher);
+  if (!pdf) return no_such_class(response, name);
+  send_pdf(response, *pdf, "sumforge-progress.pdf");
+}
+
+}  // namespace sumforge
