@@ -90,6 +90,13 @@ wait_for() {
   done
   fail "waiting for: $text"
 }
+wait_for_either() {
+  for _ in $(seq 1 300); do
+    if screen_text | grep -qF -e "$1" -e "$2"; then return 0; fi
+    sleep 0.05
+  done
+  fail "waiting for: $1, or $2"
+}
 program_pid() {
   for _ in $(seq 1 100); do [ -s "$dir/pid" ] && break; sleep 0.02; done
   cat "$dir/pid"
@@ -318,7 +325,9 @@ break_while_waiting() {
   fi
   launch env SUMFORGE_PRINTER="$printer" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
   print_whole "$count"
-  wait_for "Printing out"
+  # A 3-problem set that a command takes at once is printed in a few milliseconds, too soon to be
+  # seen printing: it waits for the command's end under "RETURNING TO MAIN MENU".
+  wait_for_either "Printing out" "RETURNING TO MAIN MENU"
   # Long enough for a 3-problem set to go out whole, and for the wait to have begun.
   sleep 1
   local sent_at
