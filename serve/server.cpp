@@ -721,7 +721,7 @@ void WorksheetServer::State::import_class(const httplib::Request& request, httpl
       break;
   }
   // Another teacher's class, or no one's: whether it is there is not the visitor's to know.
-  refuse({"name", "choose another name for this class, as " + list.name + " " + visitor.teacher.value_or("Oak")});
+  refuse({"name", "choose another name for this class"});
 }
 
 void WorksheetServer::State::no_such_class(httplib::Response& response, const std::string& name) {
