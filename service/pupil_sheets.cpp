@@ -127,7 +127,7 @@ SetSize pupil_sheets_size(const PupilSheetOrder& order, const ClassList& list) {
     const auto tier = order.tiers.find(kind.first);
     if (tier == order.tiers.end()) continue;
     size.problems += pupils * listed_parameters(tier->second).problem_count;
-    size.pages += pupils * sheet_pages(tier->second, kind.second, order.paper, order.seed.value_or(0));
+    size.pages += pupils * sheet_pages(in_print(tier->second, kind.second), false, order.paper, order.seed.value_or(0));
   }
   return size;
 }
