@@ -430,7 +430,7 @@ CLI::App* add_practice_subcommand(CLI::App& make, const std::shared_ptr<MadeSetO
                   "add and subtract: no column, some, every one that can, or a borrow across a zero")
       ->check(CLI::IsMember(names_of({"none", "some", "all", "across-zeros"})))
       ->type_name("none|some|all|across-zeros");
-  app->add_option("--carry", options->carry, "multiply: carrying in every problem, or in none")
+  app->add_option("--carry", options->carry, "multiply: a carry in the written method of every problem, the partial products' sum too, or in none")
       ->check(CLI::IsMember(names_of({"yes", "no"})))
       ->type_name("yes|no");
   app->add_option("--remainders", options->remainders, "divide: a remainder in every problem, or none (default)")

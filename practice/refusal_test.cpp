@@ -153,6 +153,12 @@ TEST(Refusal, NamesTheSectionAndKeyOfAFault) {
        "section 1, places: decimal places need addition and subtraction on a section apart from multiplication and "
        "division"},
       {[](Description& d) { d.sections[0].carry = Carrying::yes; }, "section 1, carry: carrying applies to multiply"},
+      {[](Description& d) {
+         d.sections[0].operations = {Operation::multiply};
+         d.sections[0].first = d.sections[0].second = digits_operand(5);
+         d.sections[0].carry = Carrying::no;
+       },
+       "section 1, carry: a carrying rule needs a factor of 4 digits or fewer (at most 10000 values)"},
       {[](Description& d) { d.sections[0].remainders = true; }, "section 1, remainders: remainders apply to divide"},
       {[](Description& d) { d.sections[0].squared_paper = true; },
        "section 1, grid: squared paper goes under multiply and divide"},
