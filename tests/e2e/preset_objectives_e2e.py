@@ -185,7 +185,9 @@ def exact(p):
 
 def listed_presets():
     """The presets as `sumforge presets` lists them: name and objective."""
-    out = subprocess.run([BIN, "presets"], check=True, capture_output=True, text=True, stdin=subprocess.DEVNULL).stdout
+    # The shipped presets alone: a journal of no one's, not the user's own.
+    out = subprocess.run([BIN, "presets"], check=True, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                         env={**os.environ, "SUMFORGE_JOURNAL": "off"}).stdout
     return dict(re.findall(r"^  (\S+) +(.+)$", out, re.MULTILINE))
 
 
