@@ -333,6 +333,9 @@ ProblemSpace::ProblemSpace(const Section& section, Operation operation)
   // A carrying rule over two factors of two digits or more counts the partial products' sum too.
   auto pairs = [&](Interval a, Interval b, const ColumnRules& rules_here) -> std::unique_ptr<Part> {
     if (operation == Operation::multiply && section.carry != Carrying::any && a.high >= 10 && b.high >= 10 * second_scale_) {
+      if (std::min(a.high - a.low, b.high / second_scale_ - b.low / second_scale_) >= kMostCarryFactors) {
+        throw std::invalid_argument("practice: a carrying rule needs a factor of 4 digits or fewer");
+      }
       return long_products(a, b, second_scale_, rules_here.comparisons, section.carry);
     }
     return std::make_unique<ColumnPairs>(a, b, rules_here);
