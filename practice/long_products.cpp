@@ -1,6 +1,7 @@
 #include "practice/long_products.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -33,15 +34,14 @@ class CarryFreeFactors {
     for (; x > 0; x /= 10) bound.push_back(static_cast<int>(x % 10));
     if (bound.empty()) bound.push_back(0);
     std::uint64_t total = 0;
-    std::vector<int> sums(open_, 0);
+    Sums sums{};
     for (int position = static_cast<int>(bound.size()) - 1; position >= 0; --position) {
+      Sums next{};
       for (int digit = 0; digit < bound[static_cast<std::size_t>(position)]; ++digit) {
-        std::vector<int> next;
         if (step(sums, digit, next)) total += free_count(position - 1, next);
       }
-      std::vector<int> next;
       if (!step(sums, bound[static_cast<std::size_t>(position)], next)) return total;
-      sums = std::move(next);
+      sums = next;
     }
     return total + 1;
   }
@@ -49,14 +49,14 @@ class CarryFreeFactors {
   bool carry_free(std::int64_t y) { return up_to(y) - up_to(y - 1) == 1; }
 
  private:
+  using Sums = std::array<int, kMostDigits>;  // of the open columns, the lowest first
   std::vector<int> digits_;  // ones first
   std::size_t open_ = 0;     // the columns open while y's digits come, one fewer than w's digits
   std::unordered_map<std::uint64_t, std::uint64_t> memo_;
 
   // The open sums after one more digit of y, the column it closes checked; false if a column
   // passes 9.
-  bool step(const std::vector<int>& sums, int digit, std::vector<int>& next) const {
-    next.assign(open_, 0);
+  bool step(const Sums& sums, int digit, Sums& next) const {
     for (std::size_t column = 0; column <= open_; ++column) {
       const int sum = digit * digits_[column] + (column > 0 ? sums[column - 1] : 0);
       if (sum > 9) return false;
@@ -66,13 +66,13 @@ class CarryFreeFactors {
   }
 
   // The ways to write digits at positions position down to 0 with no column passing 9.
-  std::uint64_t free_count(int position, const std::vector<int>& sums) {
+  std::uint64_t free_count(int position, const Sums& sums) {
     if (position < 0) return 1;
     std::uint64_t key = static_cast<std::uint64_t>(position);
-    for (const int sum : sums) key = key * 10 + static_cast<std::uint64_t>(sum);
+    for (std::size_t column = 0; column < open_; ++column) key = key * 10 + static_cast<std::uint64_t>(sums[column]);
     if (const auto known = memo_.find(key); known != memo_.end()) return known->second;
     std::uint64_t total = 0;
-    std::vector<int> next;
+    Sums next{};
     for (int digit = 0; digit <= 9; ++digit) {
       if (step(sums, digit, next)) total += free_count(position - 1, next);
     }
