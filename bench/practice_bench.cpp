@@ -18,7 +18,10 @@ Section widest(Operation operation) {
   switch (operation) {
     case Operation::add: section.regroup = Regrouping::some; break;
     case Operation::subtract: section.regroup = Regrouping::across_zeros; break;
-    case Operation::multiply: section.carry = Carrying::yes; break;
+    case Operation::multiply:  // a carrying rule counts the written method over a factor of 4 digits at most
+      section.second = digits_operand(4);
+      section.carry = Carrying::yes;
+      break;
     case Operation::divide:
       section.first = range_operand(0, kLargestOperand);
       section.second = range_operand(0, kLargestDivisor);

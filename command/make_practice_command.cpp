@@ -44,6 +44,7 @@ struct PracticeOptions : MadeSetOutput {
   std::string regroup;
   std::string carry;
   std::string remainders;
+  std::string trivial;
   std::string layout;
   bool grid = false;
   std::string title;
@@ -64,11 +65,13 @@ struct PracticeOptions : MadeSetOutput {
 
 // The options of one section, for what refuses them.
 constexpr std::string_view kSectionOptions[] = {"--first", "--second", "--problems", "--places", "--regroup",
-                                                "--carry", "--remainders", "--layout", "--grid", "--title"};
+                                                "--carry", "--remainders", "--trivial", "--layout", "--grid",
+                                                "--title"};
 
 std::string option_of(std::string_view key) {
   if (key == "grid" || key == "places" || key == "problems" || key == "first" || key == "second" ||
-      key == "regroup" || key == "carry" || key == "remainders" || key == "layout" || key == "title") {
+      key == "regroup" || key == "carry" || key == "remainders" || key == "trivial" || key == "layout" ||
+      key == "title") {
     return "--" + std::string(key);
   }
   if (key == "operation") return "OPERATION";
@@ -112,6 +115,7 @@ Description section_description(const PracticeOptions& options) {
   if (!options.remainders.empty() && operation != frame::Operation::divide) {
     throw UsageRefusal{"--remainders: remainders apply to divide", ""};
   }
+  section.trivial = options.trivial == "yes";
   if (!options.layout.empty()) section.layout = *practice::named_layout(options.layout);
   section.squared_paper = options.grid;
   Description description;
@@ -166,6 +170,7 @@ Asked asked_description(const PracticeOptions& options, Journal* journal) {
                          (option == "--regroup" && !options.regroup.empty()) ||
                          (option == "--carry" && !options.carry.empty()) ||
                          (option == "--remainders" && !options.remainders.empty()) ||
+                         (option == "--trivial" && !options.trivial.empty()) ||
                          (option == "--layout" && !options.layout.empty()) || (option == "--grid" && options.grid) ||
                          (option == "--title" && !options.title.empty());
       if (given) {
@@ -386,13 +391,12 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
   if (dump.writer) context.out << "Dump: " << printable(options.dump) << "\n";
   if (preset_saved) context.out << "Preset saved: " << saved->name << "\n";
   if (published.journal_fault) journal_fault = published.journal_fault;
-  if (journal_fault || !journal_path) {
-    context.errors << "sumforge: "
-                   << not_journaled_notice("sheets are printed",
-                                           journal_fault ? std::optional(printable(*journal_fault)) : std::nullopt)
-                   << "\n";
+  if (journal_fault) {
+    context.errors << "sumforge: " << not_journaled_notice("sheets are printed", printable(*journal_fault)) << "\n";
     return kExitFault;
   }
+  // A journal asked off is no fault: the sheets are all that was asked for.
+  if (!journal_path) context.errors << "sumforge: nothing is journaled (SUMFORGE_JOURNAL=off)\n";
   return kExitDone;
 }
 
@@ -426,10 +430,15 @@ CLI::App* add_practice_subcommand(CLI::App& make, const std::shared_ptr<MadeSetO
                   "add and subtract: no column, some, every one that can, or a borrow across a zero")
       ->check(CLI::IsMember(names_of({"none", "some", "all", "across-zeros"})))
       ->type_name("none|some|all|across-zeros");
-  app->add_option("--carry", options->carry, "multiply: carrying in every problem, or in none")
+  app->add_option("--carry", options->carry, "multiply: a carry in the written method of every problem, the partial products' sum too, or in none")
       ->check(CLI::IsMember(names_of({"yes", "no"})))
       ->type_name("yes|no");
   app->add_option("--remainders", options->remainders, "divide: a remainder in every problem, or none (default)")
+      ->check(CLI::IsMember(names_of({"yes", "no"})))
+      ->type_name("yes|no");
+  app->add_option("--trivial", options->trivial,
+                  "problems a sheet usually leaves out: -0, +0, x0, x1, /1, equal numbers, a quotient of 0 "
+                  "(default no)")
       ->check(CLI::IsMember(names_of({"yes", "no"})))
       ->type_name("yes|no");
   app->add_option("--layout", options->layout, "problems stacked in columns (default) or on one line")

@@ -77,7 +77,14 @@ TEST_F(MakePractice, RefusesWhatCannotBeMadeBeforeMakingAnything) {
   } cases[] = {
       {{"make", "practice", "add", "--first", "1-9", "--second", "1-9", "--problems", "99"},
        "these settings allow 36 different problems; the sheet asks for 99; widen the first number (now 1-9), the "
+       "second number (now 1-9), the trivial problems (now no) or ask for fewer problems"},
+      {{"make", "practice", "add", "--first", "1-9", "--second", "1-9", "--problems", "99", "--trivial", "yes"},
+       "these settings allow 45 different problems; the sheet asks for 99; widen the first number (now 1-9), the "
        "second number (now 1-9) or ask for fewer problems"},
+      {{"make", "practice", "add", "--first", "1", "--second", "1", "--problems", "5", "--trivial", "maybe"},
+       "--trivial: maybe not in {yes,no}"},
+      {{"make", "practice", "--preset", "g6-long-division", "--trivial", "yes"},
+       "--trivial goes with OPERATION: a whole description has its own sections"},
       {{"make", "practice", "subtract", "--first", "2", "--second", "1", "--problems", "5", "--regroup", "across-zeros"},
        "these settings allow 0 different problems; the sheet asks for 5; widen the first number to 3 digits or more"},
       {{"make", "practice", "multiply", "--first", "2", "--second", "2", "--problems", "5", "--regroup", "some"},
@@ -302,6 +309,22 @@ layout = "horizontal"
   EXPECT_NE(after.back().set.seed, entries.back().set.seed);
 }
 
+// --trivial yes lets a section draw every problem of its operands, +0 and equal ones too: all 55
+// sums of two one-digit numbers fit one sheet; the journal keeps the rule.
+TEST_F(MakePractice, TrivialProblemsAreAskedForOnTheCommandLine) {
+  const Result made = run({"make", "practice", "add", "--first", "1", "--second", "1", "--problems", "55",
+                           "--trivial", "yes", "-o", "all.pdf", "--dump", "all.json"});
+  ASSERT_EQ(made.status, kExitDone) << made.errors;
+  std::vector<int> numbers;
+  const std::vector<practice::Problem> problems = dumped_sheets(read_file("all.json"), numbers).at(0);
+  EXPECT_EQ(problems.size(), 55u);
+  EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
+                          [](const practice::Problem& p) { return p.first.scaled == 0 || p.second.scaled == 0; }));
+  const std::vector<JournalEntry> entries = journaled();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(journaled_sheet(entries[0].set)->description.sections.at(0).trivial);
+}
+
 TEST_F(MakePractice, PresetsAreListedByGradeAndATeachersOwnIsSavedAndUsed) {
   const Result listed = run({"presets"});
   ASSERT_EQ(listed.status, kExitDone);
@@ -368,10 +391,8 @@ TEST_F(MakePractice, ACommandGetsThePdfAndAJournalOffIsSaid) {
   EXPECT_TRUE(read_file(made[1]).starts_with("%PDF-"));
   settings_["SUMFORGE_JOURNAL"] = "off";
   const Result off = run(with(kColumnAddition, {"-o", "off.pdf"}));
-  EXPECT_EQ(off.status, kExitFault);
-  EXPECT_EQ(off.errors,
-            "sumforge: the sheets are printed but not in the journal, so they cannot be reprinted "
-            "(SUMFORGE_JOURNAL=off)\n");
+  EXPECT_EQ(off.status, kExitDone);
+  EXPECT_EQ(off.errors, "sumforge: nothing is journaled (SUMFORGE_JOURNAL=off)\n");
   EXPECT_TRUE(fs::exists("off.pdf"));
 }
 

@@ -90,7 +90,7 @@ std::string sheet_table(const PupilSheets& made) {
   for (const PupilSheet& sheet : made.sheets) {
     char line[64];
     std::snprintf(line, sizeof line, "%-6d %-5s %-7s ", sheet.sheet.sheet_number, sheet.pupil.tier.c_str(),
-                  sheet.pupil.large_print ? "large" : "normal");
+                  std::string(practice::print_size_name(sheet.sheet.size)).c_str());
     table += line + printable(sheet.pupil.name) + "\n";
   }
   return table;

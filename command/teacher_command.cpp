@@ -5,11 +5,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "command/command_support.h"
 #include "journal/teacher_accounts.h"
@@ -183,14 +186,19 @@ int remove_teacher(const TeacherOptions& options, CommandContext& context) {
 int list_teachers(const TeacherOptions& options, CommandContext& context) {
   const std::filesystem::path file = accounts_file(options, context);
   if (!TeacherAccounts::present(file)) return kExitDone;
-  char line[160];
-  std::snprintf(line, sizeof line, "%-*s %-19s %s\n", static_cast<int>(kLongestTeacherName), "NAME", "ADDED",
-                "PASSWORD SET");
-  std::string table = line;
-  for (const TeacherAccount& account : TeacherAccounts(file, TeacherAccounts::Opening::existing).list()) {
-    std::snprintf(line, sizeof line, "%-*s %-19s %s\n", static_cast<int>(kLongestTeacherName), account.name.c_str(),
-                  local_date_time(account.added).c_str(), local_date_time(account.password_set).c_str());
-    table += line;
+  const std::vector<TeacherAccount> accounts = TeacherAccounts(file, TeacherAccounts::Opening::existing).list();
+  // Names are ASCII (teacher_name_problem): their bytes are their columns.
+  std::size_t width = std::string_view("NAME").size();
+  for (const TeacherAccount& account : accounts) width = std::max(width, account.name.size());
+  const auto padded = [](const std::string& text, std::size_t columns) {
+    return text + std::string(columns - std::min(columns, text.size()), ' ');
+  };
+  const auto row = [&](const std::string& name, const std::string& added, const std::string& password_set) {
+    return padded(name, width) + " " + padded(added, 19) + " " + password_set + "\n";
+  };
+  std::string table = row("NAME", "ADDED", "PASSWORD SET");
+  for (const TeacherAccount& account : accounts) {
+    table += row(account.name, local_date_time(account.added), local_date_time(account.password_set));
   }
   context.out << table;
   return kExitDone;

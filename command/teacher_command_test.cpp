@@ -64,9 +64,10 @@ TEST_F(TeacherCommand, AddsListsChangesAndRemovesWithPasswordsFromStandardInput)
 
   Result listed = run({"teacher", "list"});
   EXPECT_EQ(listed.status, 0);
-  EXPECT_TRUE(listed.out.starts_with("NAME ")) << listed.out;
-  EXPECT_NE(listed.out.find("\nms.khan "), std::string::npos) << listed.out;
-  EXPECT_NE(listed.out.find("\nmr_lee "), std::string::npos) << listed.out;
+  // The names' column is as wide as the longest name shown.
+  EXPECT_TRUE(listed.out.starts_with("NAME    ADDED")) << listed.out;
+  EXPECT_NE(listed.out.find("\nms.khan 20"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\nmr_lee  20"), std::string::npos) << listed.out;
   EXPECT_EQ(listed.out.find("horse"), std::string::npos);
 
   TeacherAccounts check(accounts(), TeacherAccounts::Opening::existing);

@@ -62,6 +62,11 @@ std::optional<DescriptionFault> section_fault(const Section& section, int number
   if (section.carry != Carrying::any && !has(section, Operation::multiply)) {
     return fault("carry", "carrying applies to multiply");
   }
+  // The whole written method is counted factor by factor of the narrower factor.
+  const auto values = [](const Operand& operand) { return highest_value(operand) - lowest_value(operand) + 1; };
+  if (section.carry != Carrying::any && std::min(values(section.first), values(section.second)) > kMostCarryFactors) {
+    return fault("carry", "a carrying rule needs a factor of 4 digits or fewer (at most 10000 values)");
+  }
   if (section.remainders && !has(section, Operation::divide)) return fault("remainders", "remainders apply to divide");
   if (section.remainders && section.places > 0) return fault("remainders", "remainders need whole numbers (places = 0)");
   if (section.squared_paper && !multiplies) return fault("grid", "squared paper goes under multiply and divide");

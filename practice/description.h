@@ -27,10 +27,13 @@ enum class SheetKind { arithmetic, drill };
 // - any: no rule.
 enum class Regrouping { any, none, some, all, across_zeros };
 
-// Carrying in multiplication: a digit of the first operand times a digit of the second, with the
-// carry that came in, reaching 10 or more while the partial products are formed (the addition of
-// the partial products is not counted).
+// Carrying in multiplication, anywhere in the written method: a digit of one factor times a digit
+// of the other, with the carry that came in, reaching 10 or more while the partial products are
+// formed, or a column of their sum reaching 10. "no" is no carry in the whole method (22 x 41 =
+// 902 carries as 88 and 880 are added). A rule needs a factor with at most kMostCarryFactors
+// values.
 enum class Carrying { any, yes, no };
+inline constexpr std::int64_t kMostCarryFactors = 10'000;
 
 // The largest operand: 9 digits, so that every product fits exactly.
 inline constexpr std::int64_t kLargestOperand = 999'999'999;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "practice/drill.h"
+#include "practice/overlap.h"
 #include "practice/problem_space.h"
 
 namespace sumforge::practice {
@@ -43,6 +44,12 @@ std::string alternatives(const std::vector<std::string>& items, std::string_view
   return text;
 }
 
+// Whether allowing trivial problems (+0, x1, a quotient of 0, ...) gives the section more.
+bool allows_more_with_trivial(Section section, Operation operation, std::uint64_t allowed) {
+  section.trivial = true;
+  return ProblemSpace(section, operation).size() > allowed;
+}
+
 // What to widen when the settings allow too few problems of the operation.
 std::vector<std::string> widenings(const Section& section, Operation operation, std::uint64_t allowed) {
   const int places = section.places;
@@ -66,6 +73,7 @@ std::vector<std::string> widenings(const Section& section, Operation operation, 
     items.push_back("the carrying (now " + std::string(carrying_name(section.carry)) + ")");
   }
   if (operation == Operation::divide) items.push_back(section.remainders ? "the remainders (now yes)" : "the remainders (now no)");
+  if (!section.trivial && allows_more_with_trivial(section, operation, allowed)) items.push_back("the trivial problems (now no)");
   if (allowed > 0) items.push_back("ask for fewer problems");
   return items;
 }
@@ -103,17 +111,6 @@ Problem draw_problem(const ProblemSpace& space, Draws& draws, const ProblemSet& 
   }
   if (space.commutes(*drawn) && draws.below(2) == 1) std::swap(drawn->first, drawn->second);
   return *drawn;
-}
-
-bool overlaps(const Operand& a, const Operand& b) {
-  return lowest_value(a) <= highest_value(b) && lowest_value(b) <= highest_value(a);
-}
-
-// Whether two sections' problems of the operation may be the same problem.
-bool may_share_problems(const Section& a, const Section& b, Operation operation) {
-  if (a.places != b.places) return false;
-  if (overlaps(a.first, b.first) && overlaps(a.second, b.second)) return true;
-  return commutative(operation, a.places) && overlaps(a.first, b.second) && overlaps(a.second, b.first);
 }
 
 int draw_sheet_number(Draws& draws, const std::set<int>& used) {
@@ -159,55 +156,90 @@ std::uint64_t count_problems(const Section& section, Operation operation) {
   return ProblemSpace(section, operation).size();
 }
 
-std::optional<std::string> refusal(const Description& description) {
+namespace {
+
+// Each section's spaces, one an operation, and the sections that may draw the same problems, made
+// once for all the sheets of a set.
+struct SheetSpaces {
+  std::vector<std::vector<ProblemSpace>> of_section;
+  std::vector<std::vector<int>> asked;  // of each section's operations
+  OverlappingSections overlapping;
+};
+
+SheetSpaces spaces_of_sections(const Description& description) {
+  std::vector<std::vector<ProblemSpace>> spaces;
+  std::vector<std::vector<int>> asked;
+  for (const Section& section : description.sections) {
+    spaces.emplace_back();
+    for (const Operation operation : section.operations) spaces.back().emplace_back(section, operation);
+    asked.push_back(problems_of_each(section));
+  }
+  OverlappingSections overlapping(spaces, asked);
+  return {std::move(spaces), std::move(asked), std::move(overlapping)};
+}
+
+// "section 2", "sections 1 and 3".
+std::string sections_named(const std::vector<std::size_t>& sections) {
+  std::vector<std::string> numbers;
+  for (const std::size_t s : sections) numbers.push_back(std::to_string(s + 1));
+  return (sections.size() == 1 ? "section " : "sections ") + alternatives(numbers, " and ");
+}
+
+// Settings that allow fewer problems than the sheet asks for: a section's operation alone, else
+// sections that may draw the same problems, counted together.
+std::optional<std::string> shortfall_of(const Description& description, const SheetSpaces& spaces) {
+  const bool one_kind = description.sections.size() == 1 && description.sections[0].operations.size() == 1;
+  for (std::size_t s = 0; s < description.sections.size(); ++s) {
+    const Section& section = description.sections[s];
+    for (std::size_t i = 0; i < section.operations.size(); ++i) {
+      const Operation operation = section.operations[i];
+      const std::uint64_t allowed = spaces.of_section[s][i].size();
+      const auto asked = static_cast<std::uint64_t>(spaces.asked[s][i]);
+      if (allowed >= asked) continue;
+      std::string where;
+      if (!one_kind) where = sections_named({s}) + ", " + std::string(frame::operation_name(operation)) + ": ";
+      return where + "these settings allow " + problems_text(allowed) + "; the sheet asks for " + std::to_string(asked) +
+             "; widen " + alternatives(widenings(section, operation, allowed));
+    }
+  }
+  const std::optional<OverlappingSections::Shortfall> together = spaces.overlapping.shortfall();
+  if (!together) return std::nullopt;
+  // Widening the last of them is what the sheet asks: it came to too few.
+  const std::size_t last = together->sections.back();
+  const Section& section = description.sections[last];
+  std::size_t operation = 0;
+  while (section.operations[operation] != together->operation) ++operation;
+  return sections_named(together->sections) + ", " + std::string(frame::operation_name(together->operation)) +
+         ": these settings allow " + problems_text(together->allowed) + " together; the sheet asks for " +
+         std::to_string(together->asked) + " (the sections may draw the same problems); widen, in section " +
+         std::to_string(last + 1) + ", " +
+         alternatives(widenings(section, together->operation, spaces.of_section[last][operation].size()));
+}
+
+// A fault of the description, or a drill's refusal: what is refused before any count of sections.
+std::optional<std::string> refusal_before_counting(const Description& description) {
   if (auto fault = description_fault(description)) {
     std::string where = fault->section > 0 ? "section " + std::to_string(fault->section) + ", " : "";
     return where + fault->key + ": " + fault->message;
   }
   if (description.kind == SheetKind::drill) return drill_refusal(description.drill);
-  const bool one_kind = description.sections.size() == 1 && description.sections[0].operations.size() == 1;
-  for (std::size_t s = 0; s < description.sections.size(); ++s) {
-    const Section& section = description.sections[s];
-    const std::vector<int> shares = problems_of_each(section);
-    for (std::size_t i = 0; i < shares.size(); ++i) {
-      const Operation operation = section.operations[i];
-      const std::uint64_t allowed = count_problems(section, operation);
-      std::uint64_t asked = static_cast<std::uint64_t>(shares[i]);
-      // An earlier section's problems of the same operation may come from the same problems.
-      std::vector<std::string> sharing;
-      for (std::size_t e = 0; e < s; ++e) {
-        const Section& earlier = description.sections[e];
-        const std::vector<int> earlier_shares = problems_of_each(earlier);
-        for (std::size_t j = 0; j < earlier_shares.size(); ++j) {
-          if (earlier.operations[j] != operation || !may_share_problems(earlier, section, operation)) continue;
-          asked += static_cast<std::uint64_t>(earlier_shares[j]);
-          sharing.push_back(std::to_string(e + 1));
-        }
-      }
-      if (allowed >= asked) continue;
-      std::string where;
-      if (!one_kind) where = "section " + std::to_string(s + 1) + ", " + std::string(frame::operation_name(operation)) + ": ";
-      std::string with;
-      if (!sharing.empty()) with = " (with section " + alternatives(sharing, " and ") + ", which may draw the same problems)";
-      return where + "these settings allow " + problems_text(allowed) + "; the sheet asks for " + std::to_string(asked) +
-             with + "; widen " + alternatives(widenings(section, operation, allowed));
-    }
-  }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> refusal(const Description& description) {
+  if (auto refused = refusal_before_counting(description)) return refused;
+  return shortfall_of(description, spaces_of_sections(description));
 }
 
 namespace {
 
-// Each section's spaces, one an operation, made once for all the sheets of a set.
-using SheetSpaces = std::vector<std::vector<ProblemSpace>>;
-
 SheetSpaces spaces_of(const Description& description) {
-  if (auto refused = refusal(description)) throw std::invalid_argument("practice: " + *refused);
-  SheetSpaces spaces;
-  for (const Section& section : description.sections) {
-    spaces.emplace_back();
-    for (const Operation operation : section.operations) spaces.back().emplace_back(section, operation);
-  }
+  std::optional<std::string> refused = refusal_before_counting(description);
+  if (refused) throw std::invalid_argument("practice: " + *refused);
+  SheetSpaces spaces = spaces_of_sections(description);
+  if ((refused = shortfall_of(description, spaces))) throw std::invalid_argument("practice: " + *refused);
   return spaces;
 }
 
@@ -219,6 +251,16 @@ DrawnSheet draw_from(const Description& description, const SheetSpaces& spaces, 
   sheet.title = description.title;
   sheet.size = description.size;
   ProblemSet on_sheet;
+  // The problems of sections that may draw the same ones are drawn together, first.
+  std::vector<std::vector<std::vector<Problem>>> overlapping;
+  if (!spaces.overlapping.empty()) {
+    overlapping = spaces.overlapping.draw(draws, history.problems);
+    for (const auto& section : overlapping) {
+      for (const auto& problems : section) {
+        for (const Problem& problem : problems) on_sheet.insert(problem);
+      }
+    }
+  }
   if (description.kind == SheetKind::drill) {
     DrawnSection drawn{description.drill.instruction, Layout::horizontal, false,
                        draw_facts(description.drill, draws, history.problems), true};
@@ -233,8 +275,17 @@ DrawnSheet draw_from(const Description& description, const SheetSpaces& spaces, 
     for (std::size_t i = 0; i < shares.size(); ++i) turns.insert(turns.end(), static_cast<std::size_t>(shares[i]), i);
     for (std::size_t i = turns.size(); i > 1; --i) std::swap(turns[i - 1], turns[draws.below(i)]);
     for (const std::size_t turn : turns) {
-      Problem problem = draw_problem(spaces[s][turn], draws, on_sheet, history.problems);
-      on_sheet.insert(problem);
+      const ProblemSpace& space = spaces.of_section[s][turn];
+      if (!spaces.overlapping.listed(s, turn)) {
+        Problem problem = draw_problem(space, draws, on_sheet, history.problems);
+        on_sheet.insert(problem);
+        drawn.problems.push_back(problem);
+        continue;
+      }
+      std::vector<Problem>& drawn_together = overlapping[s][turn];
+      Problem problem = drawn_together.back();
+      drawn_together.pop_back();
+      if (space.commutes(problem) && draws.below(2) == 1) std::swap(problem.first, problem.second);
       drawn.problems.push_back(problem);
     }
     sheet.sections.push_back(std::move(drawn));

@@ -40,9 +40,11 @@ class ProblemSet {
   std::vector<Problem> problems() const;
   std::size_t size() const { return keys_.size(); }
 
- private:
+  // What a problem is counted as: equal for the problems counted as one.
   using Key = std::tuple<int, bool, int, std::int64_t, int, std::int64_t>;
   static Key key(const Problem& problem);
+
+ private:
   std::set<Key> keys_;
 };
 

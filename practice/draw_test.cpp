@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -74,6 +75,103 @@ Section section_of(Operation operation, Operand first, Operand second, int probl
 // A Year 3 teacher: 28 different sheets of three-digit column addition, carrying in every problem,
 // large print. A second teacher's review: 10 additions without regrouping, 10 subtractions across
 // zeros, 10 divisions by 6, 7 and 8 without remainders.
+// The problems a section allows of its one operation, listed by the checker from every pair of
+// operands in its ranges.
+std::set<std::string> listed_problems(const Section& section) {
+  std::set<std::string> listed;
+  for (std::int64_t a = lowest_value(section.first); a <= highest_value(section.first); ++a) {
+    for (std::int64_t b = lowest_value(section.second); b <= highest_value(section.second); ++b) {
+      Problem problem;
+      problem.operation = section.operations[0];
+      problem.first = {a, 0};
+      problem.second = {b, 0};
+      switch (problem.operation) {
+        case Operation::add: problem.answer.scaled = a + b; break;
+        case Operation::subtract: problem.answer.scaled = a - b; break;
+        default: problem.answer.scaled = a * b; break;
+      }
+      if (testing::problem_faults(section, problem).empty()) listed.insert(testing::problem_identity(problem));
+    }
+  }
+  return listed;
+}
+
+// Whether the sections can all have their problems, none twice: every choice of them allows as
+// many together as they ask for.
+bool drawable(const std::vector<Section>& sections) {
+  std::vector<std::set<std::string>> listed;
+  for (const Section& section : sections) listed.push_back(listed_problems(section));
+  for (unsigned chosen = 1; chosen < (1u << sections.size()); ++chosen) {
+    std::set<std::string> together;
+    std::size_t asked = 0;
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+      if (!(chosen & (1u << s))) continue;
+      together.insert(listed[s].begin(), listed[s].end());
+      asked += static_cast<std::size_t>(sections[s].problems);
+    }
+    if (together.size() < asked) return false;
+  }
+  return true;
+}
+
+// Sections whose ranges overlap, in both orders: refused exactly when no sheet can be drawn, and
+// drawn sound otherwise.
+TEST(Draw, OverlappingSectionsAreDrawnWhateverTheirOrder) {
+  std::mt19937 random(32);
+  const auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const Operation operations[] = {Operation::add, Operation::subtract, Operation::multiply};
+  int drawn = 0, refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    const Operation operation = operations[between(0, 2)];
+    std::vector<Section> sections(static_cast<std::size_t>(between(2, 3)));
+    for (Section& section : sections) {
+      section.operations = {operation};
+      const int first_low = between(0, 12), second_low = between(0, 12);
+      section.first = range_operand(first_low, first_low + between(0, 8));
+      section.second = range_operand(second_low, second_low + between(0, 8));
+      section.problems = between(1, 25);
+      section.trivial = between(0, 3) == 0;
+      if (operation != Operation::multiply && between(0, 2) == 0) section.regroup = Regrouping::none;
+    }
+    const bool can = drawable(sections);
+    for (int order = 0; order < 2; ++order) {
+      Description description{.title = "Overlap", .sections = sections};
+      if (order == 1) std::reverse(description.sections.begin(), description.sections.end());
+      const std::optional<std::string> refused_with = refusal(description);
+      ASSERT_EQ(refused_with.has_value(), !can) << "round " << round << ": " << refused_with.value_or("drawn");
+      if (!can) {
+        ++refused;
+        continue;
+      }
+      ++drawn;
+      EXPECT_EQ(joined(testing::class_set_faults(description, draw_class_set(description, round, 3), false)), "")
+          << "round " << round;
+    }
+  }
+  EXPECT_GT(drawn, 100);
+  EXPECT_GT(refused, 50);
+}
+
+// A section that lies inside an earlier one is drawn, whatever the order.
+TEST(Draw, ASectionInsideAnotherIsDrawnInEitherOrder) {
+  Section ones;
+  ones.first = digits_operand(1);
+  ones.second = digits_operand(1);
+  ones.problems = 20;
+  Section fives;
+  fives.first = range_operand(5, 9);
+  fives.second = range_operand(5, 9);
+  fives.problems = 5;
+  for (const std::vector<Section>& sections : {std::vector<Section>{ones, fives}, std::vector<Section>{fives, ones}}) {
+    const Description description{.title = "Inside", .sections = sections};
+    ASSERT_EQ(refusal(description), std::nullopt);
+    for (std::int64_t seed = 0; seed < 50; ++seed) {
+      EXPECT_EQ(joined(testing::class_set_faults(description, draw_class_set(description, seed, 2), false)), "")
+          << "seed " << seed;
+    }
+  }
+}
+
 TEST(Draw, TheTeachersSheetsKeepEveryRule) {
   Description year3;
   year3.title = "Column addition";

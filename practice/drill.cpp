@@ -149,15 +149,27 @@ std::vector<std::size_t> drawn_once(const Drill& drill, const std::vector<Fact>&
   return chosen;
 }
 
-std::vector<std::size_t> drawn_in_passes(const Drill& drill, const std::vector<Fact>& pool, Draws& draws) {
+// Passes through the pool. A pass the sheet takes only part of takes the facts of no earlier sheet
+// first, in an order of their own.
+std::vector<std::size_t> drawn_in_passes(const Drill& drill, const std::vector<Fact>& pool, Draws& draws,
+                                         const ProblemSet& earlier) {
   std::vector<std::size_t> chosen;
   while (chosen.size() < static_cast<std::size_t>(drill.problems)) {
     std::vector<std::size_t> pass = all_facts(pool);
     for (std::size_t i = pass.size(); i > 1; --i) std::swap(pass[i - 1], pass[draws.below(i)]);
-    // A pass that would begin with the fact the last one ended on begins with its own last.
-    if (!chosen.empty() && pass.size() > 1 && pass.front() == chosen.back()) std::swap(pass.front(), pass.back());
     const std::size_t take = std::min(pass.size(), static_cast<std::size_t>(drill.problems) - chosen.size());
-    chosen.insert(chosen.end(), pass.begin(), pass.begin() + static_cast<std::ptrdiff_t>(take));
+    const auto taken = pass.begin() + static_cast<std::ptrdiff_t>(take);
+    const bool fresh_taken = take < pass.size() && earlier.size() > 0;
+    if (fresh_taken) {
+      std::stable_partition(pass.begin(), pass.end(), [&](std::size_t f) { return !earlier.contains(pool[f].problem); });
+      for (std::size_t i = take; i > 1; --i) std::swap(pass[i - 1], pass[draws.below(i)]);
+    }
+    // A pass that would begin with the fact the last one ended on begins with another: its own last,
+    // or one of those taken fresh first.
+    if (!chosen.empty() && pass.size() > 1 && pass.front() == chosen.back()) {
+      std::swap(pass.front(), !fresh_taken ? pass.back() : take > 1 ? *(taken - 1) : *taken);
+    }
+    chosen.insert(chosen.end(), pass.begin(), taken);
   }
   return chosen;
 }
@@ -241,7 +253,7 @@ std::vector<Problem> draw_facts(const Drill& drill, Draws& draws, const ProblemS
   const std::vector<Fact> pool = drill_pool(drill);
   if (pool.empty()) throw std::logic_error("practice: a drill's pool is empty");
   const std::vector<std::size_t> chosen =
-      drill.order == DrillOrder::once ? drawn_once(drill, pool, draws, earlier) : drawn_in_passes(drill, pool, draws);
+      drill.order == DrillOrder::once ? drawn_once(drill, pool, draws, earlier) : drawn_in_passes(drill, pool, draws, earlier);
   std::vector<Problem> facts;
   for (const std::size_t f : chosen) {
     Problem fact = pool[f].problem;

@@ -35,7 +35,8 @@ std::optional<std::string> drill_refusal(const Drill& drill);
 // The facts of one sheet in their printed order (the drill must have no refusal). With order
 // once, none repeats, each quota is met, and facts of `earlier` sheets of the class set come only
 // when the fresh ones are used up; with cycle, the sheet runs through the pool in passes, each in
-// an order of its own, and no fact comes twice running.
+// an order of its own, and no fact comes twice running; a pass the sheet takes part of takes the
+// facts of no earlier sheet first.
 std::vector<Problem> draw_facts(const Drill& drill, Draws& draws, const ProblemSet& earlier);
 
 }  // namespace sumforge::practice

@@ -160,6 +160,35 @@ TEST(Drill, AClassSetTakesFreshFactsFirst) {
   EXPECT_EQ(fresh, 8);
 }
 
+// A cycling drill's sheet that takes part of the pool takes the facts no earlier sheet of the set
+// has, as many as remain, whether it runs through the pool once or more.
+TEST(Drill, ACyclingClassSetRepeatsOnlyWhatItMust) {
+  const Drill drills[] = {times({7}, 0, 12, 20, DrillOrder::cycle), times({2, 3, 4, 5}, 0, 12, 30, DrillOrder::cycle),
+                          bonds({10, 20}, 0, 10, 25, DrillOrder::cycle), bonds({5}, 0, 5, 20, DrillOrder::cycle)};
+  for (const Drill& drill : drills) {
+    const Description description = drill_of(drill);
+    const std::size_t pool = drill_pool(drill).size();
+    for (std::int64_t seed = 0; seed < 20; ++seed) {
+      const std::vector<DrawnSheet> sheets = draw_class_set(description, seed, 4);
+      EXPECT_EQ(joined(testing::class_set_faults(description, sheets, false)), "") << "seed " << seed;
+      std::set<std::string> before;
+      for (std::size_t s = 0; s < sheets.size(); ++s) {
+        const std::vector<Problem>& facts = sheets[s].sections[0].problems;
+        // The facts of the sheet's last pass, which it may take part of.
+        const std::size_t last_pass = facts.size() % pool == 0 ? pool : facts.size() % pool;
+        std::set<std::string> last;
+        for (std::size_t i = facts.size() - last_pass; i < facts.size(); ++i) last.insert(testing::problem_identity(facts[i]));
+        std::size_t repeated = 0;
+        for (const std::string& identity : last) repeated += before.count(identity);
+        const std::size_t fresh_left = pool - before.size();
+        const std::size_t must = last.size() > fresh_left ? last.size() - fresh_left : 0;
+        EXPECT_EQ(repeated, last_pass == pool ? before.size() : must) << "seed " << seed << ", sheet " << s + 1;
+        for (const Problem& fact : facts) before.insert(testing::problem_identity(fact));
+      }
+    }
+  }
+}
+
 // The generator and its use are fixed, so that a journal's seed draws the same drill everywhere:
 // these sheets are the ones every build must draw.
 TEST(Drill, ASeedDrawsTheSameDrillEverywhere) {

@@ -1,7 +1,8 @@
 // The different problems one operation of a section allows, numbered 0 to size() - 1 without
 // listing them: additions, subtractions and multiplications digit by digit over the columns (with
-// the carry, the rule's progress and the operands' bounds as the state), divisions divisor by
-// divisor in blocks of equal count. A problem and its operands swapped are one problem where the
+// the carry, the rule's progress and the operands' bounds as the state), multiplications of two
+// factors of two digits or more under a carrying rule factor by factor of the narrower one
+// (practice/long_products.h), divisions divisor by divisor in blocks of equal count. A problem and its operands swapped are one problem where the
 // operation commutes; it is numbered once.
 #pragma once
 

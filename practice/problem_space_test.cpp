@@ -106,6 +106,11 @@ TEST(ProblemSpace, CountsTheEdgesOfEachRule) {
       {Operation::multiply, range_operand(5, 250), range_operand(1, 20), 1, Regrouping::any, Carrying::yes, false, true},
       {Operation::multiply, digits_operand(3), digits_operand(2), 0, Regrouping::any, Carrying::no, false, false},
       {Operation::multiply, range_operand(1, 120), range_operand(1, 120), 0, Regrouping::any, Carrying::yes, false, false},
+      {Operation::multiply, range_operand(0, 130), range_operand(0, 45), 0, Regrouping::any, Carrying::no, false, true},
+      {Operation::multiply, range_operand(10, 40), range_operand(10, 3000), 0, Regrouping::any, Carrying::no, false, false},
+      {Operation::multiply, range_operand(10, 40), range_operand(5, 3000), 0, Regrouping::any, Carrying::yes, false, false},
+      {Operation::multiply, range_operand(0, 400), range_operand(0, 31), 2, Regrouping::any, Carrying::no, false, true},
+      {Operation::multiply, range_operand(90, 2100), range_operand(9, 13), 1, Regrouping::any, Carrying::no, false, false},
       {Operation::divide, range_operand(0, 999), range_operand(1, 12), 0, Regrouping::any, Carrying::any, false, false},
       {Operation::divide, range_operand(0, 999), range_operand(0, 12), 0, Regrouping::any, Carrying::any, false, true},
       {Operation::divide, range_operand(5, 700), range_operand(1, 40), 0, Regrouping::any, Carrying::any, true, false},
@@ -124,6 +129,23 @@ TEST(ProblemSpace, CountsTheEdgesOfEachRule) {
     section.trivial = c.trivial;
     expect_space_matches_listing(section, c.operation);
   }
+}
+
+// No carrying means none in the whole written method: 22 x 41 forms 22 and 880 without a carry,
+// but their sum carries.
+TEST(ProblemSpace, CarryingCountsTheSumOfThePartialProducts) {
+  Section section;
+  section.operations = {Operation::multiply};
+  section.first = range_operand(22, 22);
+  section.second = range_operand(41, 41);
+  section.carry = Carrying::no;
+  EXPECT_EQ(ProblemSpace(section, Operation::multiply).size(), 0u);
+  section.carry = Carrying::yes;
+  EXPECT_EQ(ProblemSpace(section, Operation::multiply).size(), 1u);
+  section.second = range_operand(31, 31);  // 22 x 31 = 682: nothing carries
+  EXPECT_EQ(ProblemSpace(section, Operation::multiply).size(), 0u);
+  section.carry = Carrying::no;
+  EXPECT_EQ(ProblemSpace(section, Operation::multiply).size(), 1u);
 }
 
 // Two 9-digit operands: 10^18 pairs are counted, not listed, and numbered at their far end.

@@ -30,7 +30,7 @@ const RefusalCase kCases[] = {
     {"one-digit sums of different numbers, 99 asked",
      section({Operation::add}, digits_operand(1), digits_operand(1), 99),
      "these settings allow 36 different problems; the sheet asks for 99; widen the first number (now 1 digit), "
-     "the second number (now 1 digit) or ask for fewer problems"},
+     "the second number (now 1 digit), the trivial problems (now no) or ask for fewer problems"},
     {"one-digit sums with doubles and zeros",
      section({Operation::add}, digits_operand(1), digits_operand(1), 99, [](Section& s) { s.trivial = true; }),
      "these settings allow 55 different problems; the sheet asks for 99; widen the first number (now 1 digit), "
@@ -51,7 +51,8 @@ const RefusalCase kCases[] = {
     {"regrouping all with one-digit sums, more than there are",
      section({Operation::add}, digits_operand(1), digits_operand(1), 21, [](Section& s) { s.regroup = Regrouping::all; }),
      "these settings allow 20 different problems; the sheet asks for 21; widen the first number (now 1 digit), "
-     "the second number (now 1 digit), the regrouping (now all) or ask for fewer problems"},
+     "the second number (now 1 digit), the regrouping (now all), the trivial problems (now no) or ask for fewer "
+     "problems"},
     {"no regrouping with sums that must carry",
      section({Operation::add}, range_operand(5, 9), range_operand(5, 9), 3, [](Section& s) { s.regroup = Regrouping::none; }),
      "these settings allow 0 different problems; the sheet asks for 3; widen the first number (now 5-9), "
@@ -66,8 +67,8 @@ const RefusalCase kCases[] = {
      "the second number (now 2-9), the carrying (now no) or ask for fewer problems"},
     {"times one only",
      section({Operation::multiply}, digits_operand(2), range_operand(0, 1), 5),
-     "these settings allow 0 different problems; the sheet asks for 5; widen the first number (now 2 digits) "
-     "or the second number (now 0-1)"},
+     "these settings allow 0 different problems; the sheet asks for 5; widen the first number (now 2 digits), "
+     "the second number (now 0-1) or the trivial problems (now no)"},
     {"remainders dividing by 1",
      section({Operation::divide}, digits_operand(2), range_operand(1, 1), 5, [](Section& s) { s.remainders = true; }),
      "these settings allow 0 different problems; the sheet asks for 5; widen the first number (now 2 digits), "
@@ -83,11 +84,11 @@ const RefusalCase kCases[] = {
     {"a mix in which one operation falls short",
      section({Operation::add, Operation::subtract}, digits_operand(1), digits_operand(1), 80),
      "section 1, add: these settings allow 36 different problems; the sheet asks for 40; widen the first number "
-     "(now 1 digit), the second number (now 1 digit) or ask for fewer problems"},
+     "(now 1 digit), the second number (now 1 digit), the trivial problems (now no) or ask for fewer problems"},
     {"decimal sums at one place",
      section({Operation::add}, range_operand(1, 9), range_operand(1, 9), 50, [](Section& s) { s.places = 1; }),
      "these settings allow 36 different problems; the sheet asks for 50; widen the first number (now 0.1-0.9), "
-     "the second number (now 0.1-0.9) or ask for fewer problems"},
+     "the second number (now 0.1-0.9), the trivial problems (now no) or ask for fewer problems"},
     {"three-digit sums carrying somewhere", section({Operation::add}, digits_operand(3), digits_operand(3), 99,
                                                     [](Section& s) { s.regroup = Regrouping::some; }),
      ""},
@@ -102,16 +103,30 @@ TEST(Refusal, NamesTheCountAndWhatToWiden) {
   }
 }
 
-// Two sections that may draw the same problems ask for the sum of theirs.
+// Sections that may draw the same problems are counted together: refused with the count they
+// allow between them, whatever their order.
 TEST(Refusal, CountsTheSectionsThatShareProblems) {
   Description description;
   description.sections = {section({Operation::add}, digits_operand(1), digits_operand(1), 20),
                           section({Operation::add}, range_operand(5, 9), digits_operand(1), 20),
                           section({Operation::add}, digits_operand(3), digits_operand(3), 20)};
   EXPECT_EQ(refusal(description).value_or(""),
-            "section 2, add: these settings allow 30 different problems; the sheet asks for 40 (with section 1, which "
-            "may draw the same problems); widen the first number (now 5-9), the second number (now 1 digit) or ask "
-            "for fewer problems");
+            "sections 1 and 2, add: these settings allow 36 different problems together; the sheet asks for 40 (the "
+            "sections may draw the same problems); widen, in section 2, the first number (now 5-9), the second number "
+            "(now 1 digit), the trivial problems (now no) or ask for fewer problems");
+  std::swap(description.sections[0], description.sections[1]);
+  EXPECT_EQ(refusal(description).value_or(""),
+            "sections 1 and 2, add: these settings allow 36 different problems together; the sheet asks for 40 (the "
+            "sections may draw the same problems); widen, in section 2, the first number (now 1 digit), the second "
+            "number (now 1 digit), the trivial problems (now no) or ask for fewer problems");
+  // Three sections, each within reach of the others, short by one problem in all.
+  description.sections = {section({Operation::add}, range_operand(5, 9), range_operand(5, 9), 4),
+                          section({Operation::add}, range_operand(6, 9), range_operand(5, 9), 4),
+                          section({Operation::add}, range_operand(5, 7), range_operand(5, 9), 3)};
+  EXPECT_EQ(refusal(description).value_or(""),
+            "sections 1, 2 and 3, add: these settings allow 10 different problems together; the sheet asks for 11 "
+            "(the sections may draw the same problems); widen, in section 3, the first number (now 5-7), the second "
+            "number (now 5-9), the trivial problems (now no) or ask for fewer problems");
 }
 
 TEST(Refusal, NamesTheSectionAndKeyOfAFault) {
@@ -138,6 +153,12 @@ TEST(Refusal, NamesTheSectionAndKeyOfAFault) {
        "section 1, places: decimal places need addition and subtraction on a section apart from multiplication and "
        "division"},
       {[](Description& d) { d.sections[0].carry = Carrying::yes; }, "section 1, carry: carrying applies to multiply"},
+      {[](Description& d) {
+         d.sections[0].operations = {Operation::multiply};
+         d.sections[0].first = d.sections[0].second = digits_operand(5);
+         d.sections[0].carry = Carrying::no;
+       },
+       "section 1, carry: a carrying rule needs a factor of 4 digits or fewer (at most 10000 values)"},
       {[](Description& d) { d.sections[0].remainders = true; }, "section 1, remainders: remainders apply to divide"},
       {[](Description& d) { d.sections[0].squared_paper = true; },
        "section 1, grid: squared paper goes under multiply and divide"},

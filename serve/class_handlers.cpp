@@ -48,7 +48,7 @@ void ClassHandlers::import_class(const Routed& routed, httplib::Response& respon
       break;
   }
   // Another teacher's class, or no one's: whether it is there is not the visitor's to know.
-  refuse({"name", "choose another name for this class, as " + list.name + " " + visitor.teacher.value_or("Oak")});
+  refuse({"name", "choose another name for this class"});
 }
 
 void ClassHandlers::send_class_page(httplib::Response& response, int status, const ClassList& list,

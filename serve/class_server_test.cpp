@@ -228,7 +228,7 @@ TEST_F(ClassServerTest, ImportsAClassListFromItsCsvText) {
       {{{"name", "3C"}, {"csv", "name,tier\r\nKim,1\r\n"}}, "csv", "line 1, column"},
       {{{"name", kRoom}, {"csv", header + "Kim,1,,\r\n"}}, "name", "is kept already: tick Replace"},
       {{{"name", "oak"}, {"csv", header + "Kim,1,,\r\n"}, {"replace", "yes"}}, "name",
-       "choose another name for this class, as oak Oak</p>"},
+       "choose another name for this class</p>"},
       {{{"name", ".."}, {"csv", header + "Kim,1,,\r\n"}}, "name", "a class&#39;s name does not start with a dot"},
   };
   for (const auto& refusal : refusals) {
@@ -400,7 +400,7 @@ TEST_F(ClassServerTest, WithAccountsThePagesNeedASessionAndThePostItsToken) {
   auto taken = post("/classes", {{"name", "4l"}, {"csv", "name,tier,print,notes\nMo,1,,\n"}, {"csrf", csrf}}, cookie);
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->status, 400);
-  EXPECT_TRUE(holds(taken->body, "choose another name for this class, as 4l ms.khan")) << taken->body;
+  EXPECT_TRUE(holds(taken->body, "choose another name for this class</p>")) << taken->body;
   EXPECT_FALSE(holds(taken->body, "taken")) << "another teacher's class is not said to be there";
   EXPECT_EQ(service_.class_list("4L", "mr.lee")->pupils[0].name, "Lu");
 }

@@ -503,7 +503,7 @@ TEST_F(ServerTest, WithNoAccountOnlyThisComputerIsServed) {
   std::ostringstream out;
   std::ostringstream errors;
   EXPECT_EQ(serve(service_, "0.0.0.0:0", out, errors), kServeFailed);
-  EXPECT_TRUE(holds(errors.str(), "sumforge serve: no teacher has an account yet")) << errors.str();
+  EXPECT_TRUE(errors.str().starts_with("sumforge serve: no teacher has an account yet")) << "refused, no warning first";
   EXPECT_EQ(out.str(), "");
   service_.add_teacher("ms.khan", "correct horse");
   EXPECT_EQ(refusal_to_serve(service_, "0.0.0.0"), "");

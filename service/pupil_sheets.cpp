@@ -24,8 +24,9 @@ std::int64_t seed_after(std::int64_t first, std::int64_t steps) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + static_cast<std::uint64_t>(steps));
 }
 
+// A pupil's print is the pupil's own, whatever size the tier's description has.
 practice::Description in_print(practice::Description description, bool large) {
-  if (large) description.size = practice::PrintSize::large;
+  description.size = large ? practice::PrintSize::large : practice::PrintSize::normal;
   return description;
 }
 
@@ -52,11 +53,12 @@ std::int64_t draw_tiers(const PupilSheetOrder& order, const std::vector<const Pu
       practice::DrawnSheet drawn = practice::draw_sheet(description, seed_after(tier_first, position), history);
       if (!numbers_taken.insert(drawn.sheet_number).second) continue;
       const Pupil& pupil = *of_tier[placed++];
-      drawn.size = pupil.large_print ? practice::PrintSize::large : description.size;
+      practice::Description printed = in_print(description, pupil.large_print);
+      drawn.size = printed.size;
       drawn.heading = order.owner_heading;
       drawn.pupil = pupil.name;
       drawn.pupil_class = order.class_name;
-      sheets.push_back({pupil, in_print(description, pupil.large_print), tier_first, position, std::move(drawn)});
+      sheets.push_back({pupil, std::move(printed), tier_first, position, std::move(drawn)});
       next = seed_after(tier_first, position + 1);
     }
   }
@@ -125,7 +127,7 @@ SetSize pupil_sheets_size(const PupilSheetOrder& order, const ClassList& list) {
     const auto tier = order.tiers.find(kind.first);
     if (tier == order.tiers.end()) continue;
     size.problems += pupils * listed_parameters(tier->second).problem_count;
-    size.pages += pupils * sheet_pages(tier->second, kind.second, order.paper, order.seed.value_or(0));
+    size.pages += pupils * sheet_pages(in_print(tier->second, kind.second), false, order.paper, order.seed.value_or(0));
   }
   return size;
 }

@@ -70,6 +70,21 @@ TEST_F(PupilSheetsTest, EachPupilsSheetByNameAtTheirTierAndPrintWithNoSheetNumbe
   EXPECT_EQ(make_pupil_sheets(order_for_tiers(), list, nullptr).pupils_pdf, made.pupils_pdf);
 }
 
+// A tier's description in large print is no pupil's print: each pupil's own column decides, on
+// the sheet and in what is journaled of it.
+TEST_F(PupilSheetsTest, APupilsPrintDecidesOverTheTiersDescription) {
+  PupilSheetOrder order = order_for_tiers();
+  for (auto& [tier, description] : order.tiers) description.size = practice::PrintSize::large;
+  const ClassList list = class_of_nine();
+  const PupilSheets made = make_pupil_sheets(order, list, nullptr);
+  ASSERT_EQ(made.sheets.size(), 9u);
+  for (const PupilSheet& sheet : made.sheets) {
+    const practice::PrintSize own = sheet.pupil.large_print ? practice::PrintSize::large : practice::PrintSize::normal;
+    EXPECT_EQ(sheet.sheet.size, own) << sheet.pupil.name;
+    EXPECT_EQ(sheet.description.size, own) << sheet.pupil.name;
+  }
+}
+
 // The pupils' PDF lists a class as a person of the locale would; each pupil's sheet is the same
 // in every locale.
 TEST_F(PupilSheetsTest, PrintedInTheOrderOfTheLocaleEachPupilWithTheSameSheet) {

@@ -70,16 +70,31 @@ std::vector<std::string> regrouping_faults(const Section& section, Operation ope
   return {};
 }
 
+// Whether the written method carries anywhere: forming a partial product (a times one digit of
+// b, ones first), or adding the partial products column by column.
 bool multiplication_carries(std::int64_t a, std::int64_t b) {
+  std::vector<std::vector<int>> rows;  // each partial product's digits, ones first, shifted to its place
+  std::size_t place = 0;
   for (const int y : digits_of(b)) {
+    std::vector<int>& row = rows.emplace_back(place++, 0);
     int carry = 0;
     for (const int x : digits_of(a)) {
       const int product = x * y + carry;
       if (product >= 10) return true;
+      row.push_back(product % 10);
       carry = product / 10;
     }
   }
-  return false;
+  // The first column that reaches 10 carries; until then nothing carries into the next.
+  for (std::size_t column = 0;; ++column) {
+    int sum = 0;
+    bool any = false;
+    for (const std::vector<int>& row : rows) {
+      if (column < row.size()) sum += row[column], any = true;
+    }
+    if (!any) return false;
+    if (sum >= 10) return true;
+  }
 }
 
 }  // namespace

@@ -130,14 +130,16 @@ grep -A5 "^Sam Lee" <<<"$progress" | grep -q "14/" || fail "Sam's fourth week: $
 sumforge progress --class 4B --pdf charts.pdf > /dev/null
 pdftotext charts.pdf - | grep -q "Sam Lee" || fail "no chart for Sam"
 
-# A class's sheets past the page's size (28 pupils of 20 long divisions, one a page) are made all
-# the same, after a warning on standard error.
+# A class's sheets past the page's size (28 pupils of 40 long divisions, two a page, one in large
+# print) are made all the same, after a warning on standard error. A tier's large print is no
+# pupil's: only the two marked large print large.
 for tier in 1 2 3; do
-  printf '[tier.%s]\nsize = "large"\n[[tier.%s.section]]\noperation = "divide"\nfirst = 9\nsecond = 4\nproblems = 20\ngrid = true\n' \
+  printf '[tier.%s]\nsize = "large"\n[[tier.%s.section]]\noperation = "divide"\nfirst = 9\nsecond = 4\nproblems = 40\ngrid = true\n' \
     "$tier" "$tier"
 done > long.toml
-sumforge make --class 4B --sheet long.toml -o long.pdf > /dev/null 2> long.err || fail "make --class past the page's size"
-grep -qx "sumforge: warning: a large set: 560 problems on about 560 pages, and their keys; it may take minutes and much memory" long.err ||
+sumforge make --class 4B --sheet long.toml -o long.pdf > long.txt 2> long.err || fail "make --class past the page's size"
+grep -qx "sumforge: warning: a large set: 1,120 problems on about 600 pages, and their keys; it may take minutes and much memory" long.err ||
   fail "the warning of a large class set: $(cat long.err)"
-[ "$(pdfinfo long.pdf | awk '/^Pages:/ { print $2 }')" = 560 ] || fail "long.pdf: $(pdfinfo long.pdf)"
+[ "$(pdfinfo long.pdf | awk '/^Pages:/ { print $2 }')" = 600 ] || fail "long.pdf: $(pdfinfo long.pdf)"
+[ "$(grep -c " large " long.txt)" = 2 ] || fail "large print for those marked large alone: $(cat long.txt)"
 echo "pupil_sheets_e2e: passed"
