@@ -1,8 +1,11 @@
 #include "serve/class_forms.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "runtime/calendar_day.h"
+#include "runtime/minutes_seconds.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
@@ -36,8 +39,74 @@ std::variant<ClassSheetsRequest, Refusal> read_class_sheets(const std::string& c
   return request;
 }
 
+namespace {
+
+constexpr std::string_view kCorrectPrefix = "correct-";
+
+// The whole number in `text` when it is one from `low` to `high`.
+std::optional<long> number_in(std::string_view text, long low, long high) {
+  long number = 0;
+  const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || fault != std::errc() || end != text.data() + text.size() || number < low || number > high) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+std::string sent(const std::multimap<std::string, std::string>& fields, const std::string& name) {
+  auto found = fields.find(name);
+  return found == fields.end() ? std::string() : found->second;
+}
+
+}  // namespace
+
+std::string correct_field(long set_id) { return std::string(kCorrectPrefix) + std::to_string(set_id); }
+std::string time_field(long set_id) { return "time-" + std::to_string(set_id); }
+
+ScoresReading read_scores(const std::multimap<std::string, std::string>& fields,
+                          const std::vector<PupilNewestSheet>& sheets, std::string_view today) {
+  ScoresReading reading;
+  if (std::string problem = done_on_problem(sent(fields, kDoneOnField), today); !problem.empty()) {
+    reading.refusals.push_back({kDoneOnField, "the day: " + problem});
+  }
+  // A sheet the form names that is none of the class's newest: refused by the name it was sent as.
+  for (const auto& [field, value] : fields) {
+    if (!field.starts_with(kCorrectPrefix) || value.empty()) continue;
+    const std::optional<long> set_id = number_in(std::string_view(field).substr(kCorrectPrefix.size()), 1, 999'999'999);
+    if (!set_id) {
+      reading.refusals.push_back({field, "the form names no sheet " + field.substr(kCorrectPrefix.size())});
+    } else if (std::ranges::find(sheets, std::optional(*set_id), &PupilNewestSheet::set_id) == sheets.end()) {
+      reading.refusals.push_back({field, "sheet " + std::to_string(*set_id) + " is no pupil's of this class"});
+    }
+  }
+  for (const PupilNewestSheet& sheet : sheets) {
+    if (!sheet.set_id) continue;
+    const std::string correct_text = sent(fields, correct_field(*sheet.set_id));
+    if (correct_text.empty()) continue;  // not entered: its sheet keeps what it has
+    EnteredScore score{*sheet.set_id, 0};
+    const std::optional<long> correct = number_in(correct_text, 0, sheet.problems);
+    if (!correct) {
+      reading.refusals.push_back({correct_field(*sheet.set_id), sheet.pupil.name + ": the correct count is 0 to " +
+                                                                    std::to_string(sheet.problems) +
+                                                                    ", the sheet's problems"});
+    } else {
+      score.correct = static_cast<int>(*correct);
+    }
+    const std::string time = sent(fields, time_field(*sheet.set_id));
+    if (!time.empty()) {
+      score.seconds = parse_minutes_seconds(time);
+      if (!score.seconds) {
+        reading.refusals.push_back({time_field(*sheet.set_id), sheet.pupil.name + ": " + kTimeAsMinutesSeconds});
+      }
+    }
+    reading.scores.push_back(score);
+  }
+  if (!reading.refusals.empty()) reading.scores.clear();
+  return reading;
+}
+
 std::string done_on_problem(std::string_view text, std::string_view today) {
-  if (!calendar_day(text)) return "a day as YYYY-MM-DD, as " + std::string(today);
+  if (!calendar_day(text)) return "choose the day in the calendar, today or before";
   if (text > today) return "that day is still to come";
   return "";
 }

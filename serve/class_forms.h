@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "service/worksheet_service.h"
 
@@ -23,6 +25,22 @@ std::variant<ClassList, Refusal> read_class_import(std::string_view name, std::s
 // both), and a seed when given ("seed").
 std::variant<ClassSheetsRequest, Refusal> read_class_sheets(const std::string& class_name, std::string_view preset,
                                                             std::string_view tiers_text, std::string_view seed);
+
+// The fields of a sheet's correct count and time on the scores form, "correct-ID" and "time-ID",
+// and of the day its sheets were done.
+std::string correct_field(long set_id);
+std::string time_field(long set_id);
+inline constexpr char kDoneOnField[] = "done_on";
+
+// The scores form read against the class's newest sheets: the scores entered, or else every value
+// refused at once, each by its field (a sheet the form names that is no pupil's of the class: by
+// the field as sent), in the order of the class.
+struct ScoresReading {
+  std::vector<EnteredScore> scores;
+  std::vector<Refusal> refusals;
+};
+ScoresReading read_scores(const std::multimap<std::string, std::string>& fields,
+                          const std::vector<PupilNewestSheet>& sheets, std::string_view today);
 
 // Why `text` cannot be the day a sheet was done, `today` or before, as YYYY-MM-DD; empty when it can.
 std::string done_on_problem(std::string_view text, std::string_view today);

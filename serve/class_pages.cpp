@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
 #include "runtime/minutes_seconds.h"
 #include "serve/class_forms.h"
 #include "service/set_size.h"
@@ -10,6 +12,11 @@ namespace sumforge {
 namespace {
 
 std::string cell(std::string_view text) { return "<td>" + html_escape(text) + "</td>"; }
+
+// A cell that a phone shows as a line of its own, headed by its column's name.
+std::string labelled_cell(std::string_view column, std::string_view text) {
+  return "<td" + html_attribute("data-label", column) + ">" + html_escape(text) + "</td>";
+}
 
 // A field's label, control and hint, and its refusal when it is the field refused; `control` is
 // the control's HTML up to its closing '>' or its content, which this adds.
@@ -146,56 +153,76 @@ std::string class_made_page(std::string_view set_path, std::string_view class_na
   return html_page("Sheets of class " + std::string(class_name) + " - Sumforge worksheets", body);
 }
 
-std::string correct_field(long set_id) { return "correct-" + std::to_string(set_id); }
-std::string time_field(long set_id) { return "time-" + std::to_string(set_id); }
-
 std::string scores_page(const ScoresView& view, const SignedInOrNot& signed_in) {
   std::string body = "<h1>Scores of class " + html_escape(view.class_name) + "</h1>\n";
   if (view.saved) body += "<p class=\"done\" role=\"status\">The scores are saved.</p>\n";
-  if (view.refused_set) {
-    body += "<p class=\"refusal\" role=\"alert\">Nothing is saved: " + html_escape(view.refusal) + "</p>\n";
+  const auto refusal_of = [&](const std::string& field) -> std::optional<Refusal> {
+    auto found = std::ranges::find(view.refusals, field, &Refusal::field);
+    return found == view.refusals.end() ? std::nullopt : std::optional(*found);
+  };
+  if (!view.refusals.empty()) {
+    body += "<div class=\"refusal\" role=\"alert\"><p>Nothing is saved: " +
+            std::string(view.refusals.size() == 1 ? "a value is refused" : "these values are refused") +
+            ".</p>\n<ul>\n";
+    for (const Refusal& refusal : view.refusals) {
+      body += "<li><a" + html_attribute("href", "#" + refusal.field) + ">" + html_escape(refusal.message) + "</a></li>\n";
+    }
+    body += "</ul></div>\n";
   }
-  const std::optional<Refusal> day_refusal =
-      view.done_on_refusal.empty() ? std::nullopt : std::optional(Refusal{kDoneOnField, view.done_on_refusal});
-  if (day_refusal) body += "<p class=\"refusal\" role=\"alert\">Nothing is saved: the day is refused.</p>\n";
   // Sent as multipart: a class of 200 pupils' scores is larger than an urlencoded form may be.
   body += "<form method=\"post\"" + html_attribute("action", class_path(view.class_name) + "/scores") +
           " enctype=\"multipart/form-data\" accept-charset=\"utf-8\">\n" + csrf_input(signed_in) +
-          form_field_html(kDoneOnField, "Done on", "The day the pupils did these sheets, YYYY-MM-DD", day_refusal,
+          form_field_html(kDoneOnField, "Done on", "The day the pupils did these sheets", refusal_of(kDoneOnField),
                           "<input type=\"date\" required" + html_attribute("max", view.today) +
                               html_attribute("value", view.done_on)) +
-          "<table>\n<thead><tr><th>Pupil</th><th>Sheet</th><th>Correct</th><th>Time (M:SS)</th></tr></thead>\n"
-          "<tbody>\n";
+          "<table class=\"scores\">\n<thead><tr><th>Pupil</th><th>Sheet</th><th>Score</th></tr></thead>\n<tbody>\n";
+  const auto entered = [&](const std::string& field, const std::optional<std::string>& kept) {
+    if (view.entered.empty()) return kept.value_or("");
+    auto value = view.entered.find(field);
+    return value == view.entered.end() ? std::string() : value->second;
+  };
+  // A score's input with its label before it, and its refusal after it when it is refused; the
+  // first refused field takes the focus.
+  bool focused = false;
+  const auto score_input = [&](const std::string& field, std::string_view label, const std::string& spoken,
+                               std::string_view size, const std::string& value, std::string_view after) {
+    const std::optional<Refusal> refused = refusal_of(field);
+    std::string html = "<label" + html_attribute("for", field) + ">" + html_escape(label) + "</label> <input" +
+                       html_attribute("id", field) + " type=\"text\" autocomplete=\"off\"" +
+                       std::string(field.starts_with("correct-") ? " inputmode=\"numeric\"" : "") +
+                       html_attribute("size", size) + html_attribute("name", field) +
+                       html_attribute("aria-label", spoken) + html_attribute("value", value);
+    if (refused) {
+      html += html_attribute("aria-describedby", field + "-refusal") + " aria-invalid=\"true\"";
+      if (!focused) html += " autofocus";
+      focused = true;
+    }
+    html += ">" + std::string(after);
+    if (refused) {
+      html += "<span class=\"refusal\"" + html_attribute("id", field + "-refusal") + ">" +
+              html_escape(refused->message) + "</span>";
+    }
+    return html;
+  };
   for (const PupilNewestSheet& sheet : view.sheets) {
-    body += "<tr>" + cell(sheet.pupil.name);
+    body += "<tr>" + labelled_cell("Pupil", sheet.pupil.name);
     if (!sheet.set_id) {
-      body += "<td colspan=\"3\">No sheet made yet</td></tr>\n";
+      body += "<td colspan=\"2\">No sheet made yet</td></tr>\n";
       continue;
     }
     const std::string correct = correct_field(*sheet.set_id);
     const std::string time = time_field(*sheet.set_id);
-    const auto entered = [&](const std::string& field, const std::optional<std::string>& kept) {
-      if (view.entered.empty()) return kept.value_or("");
-      auto value = view.entered.find(field);
-      return value == view.entered.end() ? std::string() : value->second;
-    };
-    const bool refused = view.refused_set == sheet.set_id;
-    const std::string note_id = "refusal-" + std::to_string(*sheet.set_id);
-    const std::string invalid =
-        refused ? html_attribute("aria-describedby", note_id) + " aria-invalid=\"true\" autofocus" : "";
-    body += cell("#" + std::to_string(sheet.sheet) + ", " + std::to_string(sheet.problems) + " problems");
-    body += "<td><input type=\"text\" inputmode=\"numeric\" autocomplete=\"off\" size=\"4\"" +
-            html_attribute("name", correct) +
-            html_attribute("aria-label", sheet.pupil.name + ": correct of " + std::to_string(sheet.problems)) +
-            html_attribute("value", entered(correct, sheet.correct ? std::optional(std::to_string(*sheet.correct))
-                                                                   : std::nullopt)) +
-            invalid + ">";
-    if (refused) body += "<p class=\"refusal\"" + html_attribute("id", note_id) + ">" + html_escape(view.refusal) + "</p>";
-    body += "</td><td><input type=\"text\" autocomplete=\"off\" size=\"6\"" + html_attribute("name", time) +
-            html_attribute("aria-label", sheet.pupil.name + ": time") +
-            html_attribute("value", entered(time, sheet.seconds ? std::optional(minutes_seconds(*sheet.seconds))
-                                                                : std::nullopt)) +
-            "></td></tr>\n";
+    const std::string problems = std::to_string(sheet.problems);
+    body += labelled_cell("Sheet", "#" + std::to_string(sheet.sheet) + ", " + problems + " problems");
+    body += "<td class=\"score\"><span class=\"score-part\">" +
+            score_input(correct, "Correct", sheet.pupil.name + ": correct of " + problems, "4",
+                        entered(correct, sheet.correct ? std::optional(std::to_string(*sheet.correct)) : std::nullopt),
+                        " of " + problems) +
+            "</span> <span class=\"score-part\">" +
+            score_input(time, "Time", sheet.pupil.name + ": time", "6",
+                        entered(time, sheet.seconds ? std::optional(minutes_seconds(*sheet.seconds)) : std::nullopt),
+                        " <span class=\"hint\">M:SS</span>") +
+            "</span></td></tr>\n";
   }
   body += "</tbody>\n</table>\n<button type=\"submit\">Save the scores</button>\n</form>\n<p><a" +
           html_attribute("href", class_path(view.class_name)) + ">Back to the class</a></p>\n" +

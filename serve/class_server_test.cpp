@@ -129,7 +129,7 @@ TEST_F(ClassServerTest, TheScoresFormSavesEveryScoreOfAPost) {
   ASSERT_EQ(form->status, 200);
   EXPECT_TRUE(holds(form->body, "name=\"correct-1001\""));
   EXPECT_TRUE(holds(form->body, "name=\"time-1002\""));
-  EXPECT_TRUE(holds(form->body, "<td>Ben</td><td colspan=\"3\">No sheet made yet</td>"));
+  EXPECT_TRUE(holds(form->body, "<td data-label=\"Pupil\">Ben</td><td colspan=\"2\">No sheet made yet</td>"));
 
   auto saved = post_scores({{"correct-1001", "18"}, {"time-1001", "3:05"}, {"correct-1002", "20"}, {"time-1002", ""}});
   ASSERT_TRUE(saved);
@@ -139,26 +139,29 @@ TEST_F(ClassServerTest, TheScoresFormSavesEveryScoreOfAPost) {
   auto shown = get(saved->get_header_value("Location"));
   ASSERT_TRUE(shown);
   EXPECT_TRUE(holds(shown->body, "The scores are saved."));
+  EXPECT_TRUE(holds(shown->body, "<label for=\"correct-1001\">Correct</label>"));
   EXPECT_TRUE(holds(shown->body, "name=\"correct-1001\" aria-label=\"Zoë &lt;b&gt;O&#39;Hara&lt;/b&gt;: correct of 20\" "
                                  "value=\"18\""))
       << shown->body;
   EXPECT_TRUE(holds(shown->body, "value=\"3:05\""));
 }
 
-TEST_F(ClassServerTest, AScoreRefusedKeepsNoneOfThePostAndSaysWhyBesideItsField) {
+// Every value refused is told at once, each beside its field and in the list at the top, and
+// nothing of the post is kept.
+TEST_F(ClassServerTest, ScoresRefusedKeepNoneOfThePostAndAreToldAllAtOnce) {
   struct Case {
     httplib::Params sent;
-    long refused;
+    std::vector<std::string> refused;  // the fields, in the order of the class
     std::string_view why;
   };
   const std::vector<Case> cases = {
-      {{{"correct-1001", "12"}, {"correct-1002", "21"}}, 1002, "the correct count is 0 to 20"},
-      {{{"correct-1001", "12"}, {"correct-1002", "-1"}}, 1002, "the correct count is 0 to 20"},
-      {{{"correct-1001", "12"}, {"correct-1002", "ten"}}, 1002, "the correct count is 0 to 20"},
-      {{{"correct-1001", "12"}, {"correct-1002", "7"}, {"time-1002", "3:5"}}, 1002, "a time as M:SS"},
-      {{{"correct-1002", "7"}, {"correct-1001", "12"}, {"time-1001", "3:60"}}, 1001, "a time as M:SS"},
-      {{{"correct-1001", "12"}, {"time-1001", "600:00"}}, 1001, "a time as M:SS, as 3:05, up to 599:59"},
-      {{{"correct-1001", "12"}, {"correct-4242", "3"}}, 4242, "is no pupil&#39;s of this class"},
+      {{{"correct-1001", "12"}, {"correct-1002", "21"}}, {"correct-1002"}, "the correct count is 0 to 20"},
+      {{{"correct-1001", "12"}, {"correct-1002", "7"}, {"time-1002", "3:5"}}, {"time-1002"}, "a time as M:SS"},
+      {{{"correct-1001", "12"}, {"time-1001", "600:00"}}, {"time-1001"}, "a time as M:SS, as 3:05, up to 599:59"},
+      {{{"correct-1001", "ten"}, {"time-1001", "3:60"}, {"correct-1002", "-1"}},
+       {"correct-1001", "time-1001", "correct-1002"},
+       "the correct count is 0 to 20"},
+      {{{"correct-1001", "12"}, {"correct-4242", "3"}}, {"correct-4242"}, "is no pupil&#39;s of this class"},
   };
   for (const Case& refused : cases) {
     auto answer = post_scores(refused.sent);
@@ -166,13 +169,24 @@ TEST_F(ClassServerTest, AScoreRefusedKeepsNoneOfThePostAndSaysWhyBesideItsField)
     EXPECT_EQ(answer->status, 400) << refused.why;
     const std::string& html = answer->body;
     EXPECT_TRUE(holds(html, "Nothing is saved: ")) << html;
-    const std::string beside = "id=\"refusal-" + std::to_string(refused.refused) + "\">";
-    if (refused.refused != 4242) {
-      EXPECT_TRUE(holds(html, beside)) << refused.why;
-      EXPECT_TRUE(holds(html.substr(html.find(beside)), std::string(refused.why))) << html;
+    EXPECT_TRUE(holds(html, std::string(refused.why))) << html;
+    for (const std::string& field : refused.refused) {
+      EXPECT_TRUE(holds(html, "href=\"#" + field + "\"")) << field << " is listed at the top";
+      if (field != "correct-4242") {
+        EXPECT_TRUE(holds(html, "id=\"" + field + "-refusal\">")) << field << " is told beside it";
+        EXPECT_TRUE(holds(html, "aria-describedby=\"" + field + "-refusal\" aria-invalid=\"true\"")) << html;
+      }
+    }
+    const auto times = [&](std::string_view part) {
+      std::size_t count = 0;
+      for (std::size_t at = html.find(part); at != std::string::npos; at = html.find(part, at + 1)) ++count;
+      return count;
+    };
+    const std::size_t beside = refused.refused.front() == "correct-4242" ? 0 : refused.refused.size();
+    EXPECT_EQ(times("aria-invalid=\"true\""), beside) << html;
+    EXPECT_EQ(times(" autofocus"), beside == 0 ? 0 : 1) << "the first refused field alone takes the focus";
+    if (refused.sent.begin()->second == "12") {
       EXPECT_TRUE(holds(html, "value=\"12\"")) << "the values sent show again";
-    } else {
-      EXPECT_TRUE(holds(html, refused.why)) << html;
     }
     EXPECT_EQ(kept(1001), std::pair(-1, -1)) << refused.why;
     EXPECT_EQ(kept(1002), std::pair(-1, -1)) << refused.why;
