@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <toml++/toml.h>
 
 #include "runtime/calendar_day.h"
 #include "runtime/minutes_seconds.h"
@@ -19,21 +24,65 @@ std::variant<ClassList, Refusal> read_class_import(std::string_view name, std::s
   }
 }
 
-std::variant<ClassSheetsRequest, Refusal> read_class_sheets(const std::string& class_name, std::string_view preset,
-                                                            std::string_view tiers_text, std::string_view seed) {
-  ClassSheetsRequest request{class_name, std::string(preset), {}};
-  const bool blank_tiers = tiers_text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-  if (preset.empty() && blank_tiers) return Refusal{"preset", "choose a preset, or give each tier's sheet below"};
-  if (!preset.empty() && !blank_tiers) {
-    return Refusal{"tiers", "a preset or the tiers' sheets, not both: choose \"The sheets below\" or empty this box"};
+std::string tier_field(std::string_view tier) { return "tier-" + std::string(tier); }
+
+std::vector<std::pair<std::string, int>> class_tiers(const ClassList& list) {
+  std::map<std::string, int> counted;
+  for (const Pupil& pupil : list.pupils) ++counted[pupil.tier];
+  return {counted.begin(), counted.end()};
+}
+
+ClassSheetsChoice read_class_sheets_choice(const ClassList& list,
+                                           const std::multimap<std::string, std::string>& fields) {
+  const auto sent = [&](const std::string& name) {
+    auto found = fields.find(name);
+    return found == fields.end() ? std::string() : found->second;
+  };
+  ClassSheetsChoice choice{{}, sent("tiers"), sent("seed")};
+  for (const auto& [tier, pupils] : class_tiers(list)) {
+    if (std::string preset = sent(tier_field(tier)); !preset.empty()) choice.tier_presets.emplace(tier, preset);
   }
-  if (tiers_text.size() > kLongestTiersText) {
+  return choice;
+}
+
+std::variant<ClassSheetsRequest, Refusal> read_class_sheets(const ClassList& list, const ClassSheetsChoice& choice,
+                                                            const std::vector<ListedPreset>& presets) {
+  ClassSheetsRequest request{list.name, "", {}};
+  const bool blank_tiers = choice.tiers_text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+  if (!choice.tier_presets.empty() && !blank_tiers) {
+    return Refusal{"tiers",
+                   "each tier's sheet from the lists or as TOML, not both: empty this box, or choose \"Choose a "
+                   "sheet\" for every tier"};
+  }
+  if (blank_tiers) {
+    // One preset for every tier is the class's preset; several are written as the tiers' TOML, by
+    // the TOML library, so that no name chosen changes what it says.
+    toml::table tiers;
+    std::set<std::string> chosen_presets;
+    for (const auto& [tier, pupils] : class_tiers(list)) {
+      auto chosen = choice.tier_presets.find(tier);
+      if (chosen == choice.tier_presets.end()) return Refusal{tier_field(tier), "choose a sheet for tier " + tier};
+      if (std::ranges::none_of(presets, [&](const ListedPreset& listed) { return listed.preset.name == chosen->second; })) {
+        return Refusal{tier_field(tier), "no preset " + chosen->second + " here"};
+      }
+      tiers.insert(tier, toml::table{{"preset", chosen->second}});
+      chosen_presets.insert(chosen->second);
+    }
+    if (chosen_presets.size() == 1) {
+      request.preset = *chosen_presets.begin();
+    } else {
+      std::ostringstream text;
+      text << toml::table{{"tier", std::move(tiers)}};
+      request.tiers_text = text.str();
+    }
+  } else if (choice.tiers_text.size() > kLongestTiersText) {
     return Refusal{"tiers", "the tiers' sheets take up to " + std::to_string(kLongestTiersText / 1024) + " KiB"};
+  } else {
+    request.tiers_text = choice.tiers_text;
   }
-  if (preset.empty()) request.tiers_text = std::string(tiers_text);
-  if (!seed.empty()) {
-    const ParsedSeed parsed = parse_seed(seed);
-    if (!parsed.seed) return Refusal{"seed", "the seed " + parsed.problem};
+  if (!choice.seed.empty()) {
+    const ParsedSeed parsed = parse_seed(choice.seed);
+    if (!parsed.seed) return Refusal{"seed", "the set number " + parsed.problem};
     request.seed = *parsed.seed;
   }
   return request;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "practice/preset.h"
 #include "runtime/minutes_seconds.h"
 #include "serve/class_forms.h"
 #include "service/set_size.h"
@@ -22,10 +23,10 @@ std::string labelled_cell(std::string_view column, std::string_view text) {
 // the control's HTML up to its closing '>' or its content, which this adds.
 std::string form_field_html(std::string_view name, std::string_view label, std::string_view hint,
                             const std::optional<Refusal>& refusal, const std::string& control,
-                            std::string_view content = {}, std::string_view close = {}) {
+                            std::string_view content = {}, std::string_view close = {}, bool wide = true) {
   const std::string id(name);
   const bool refused = refusal && refusal->field == name;
-  std::string html = "<div class=\"field wide\">\n<label" + html_attribute("for", id) + ">" + html_escape(label) +
+  std::string html = "<div class=\"field" + std::string(wide ? " wide" : "") + "\">\n<label" + html_attribute("for", id) + ">" + html_escape(label) +
                      "</label>\n" + control + html_attribute("id", id) + html_attribute("name", id) +
                      html_attribute("aria-describedby", id + "-hint" + (refused ? " " + id + "-refusal" : ""));
   if (refused) html += " aria-invalid=\"true\" autofocus";
@@ -63,34 +64,64 @@ std::string import_form(const ClassImportView& import, const SignedInOrNot& sign
   return html;
 }
 
+// Every preset as an option, grouped as the practice page lists them: by curriculum and grade.
+std::string preset_options(const std::vector<ListedPreset>& presets, const std::string& chosen) {
+  std::string html = "<option value=\"\"" + std::string(chosen.empty() ? " selected" : "") + ">Choose a sheet</option>\n";
+  std::string group;
+  for (const ListedPreset& listed : presets) {
+    const practice::Preset& preset = listed.preset;
+    const std::string heading =
+        practice::curriculum_heading(preset.curriculum) + ": " + practice::grade_text(preset.curriculum, preset.grade);
+    if (heading != group) {
+      if (!group.empty()) html += "</optgroup>\n";
+      group = heading;
+      html += "<optgroup" + html_attribute("label", heading) + ">\n";
+    }
+    html += "<option" + html_attribute("value", preset.name) + (preset.name == chosen ? " selected" : "") + ">" +
+            html_escape(preset.description.title.empty() ? preset.name : preset.description.title) +
+            (listed.own ? " (yours)" : "") + "</option>\n";
+  }
+  return group.empty() ? html : html + "</optgroup>\n";
+}
+
 std::string sheets_form(const ClassList& list, const ClassSheetsView& make, const SignedInOrNot& signed_in) {
+  const std::vector<std::pair<std::string, int>> tiers = class_tiers(list);
   std::string html = "<h2>Make a sheet for each pupil</h2>\n";
   if (make.refusal) {
-    html += "<p class=\"refusal\" role=\"alert\">Not made: <a" +
-            html_attribute("href", "#" + (make.refusal->field.empty() ? std::string("preset") : make.refusal->field)) +
-            ">" + html_escape(make.refusal->message) + "</a></p>\n";
-  }
-  std::string options = "<option value=\"\"" + std::string(make.preset.empty() ? " selected" : "") +
-                        ">The sheets below</option>";
-  for (const auto& [name, title] : make.presets) {
-    options += "<option" + html_attribute("value", name) + (name == make.preset ? " selected" : "") + ">" +
-               html_escape(title) + "</option>";
+    const std::string field =
+        !make.refusal->field.empty() ? make.refusal->field : tiers.empty() ? "tiers" : tier_field(tiers.front().first);
+    html += "<p class=\"refusal\" role=\"alert\">Not made: <a" + html_attribute("href", "#" + field) + ">" +
+            html_escape(make.refusal->message) + "</a></p>\n";
   }
   html += "<form method=\"post\"" + html_attribute("action", class_path(list.name) + "/make") +
-          " enctype=\"multipart/form-data\" accept-charset=\"utf-8\">\n" + csrf_input(signed_in);
-  html += form_field_html("preset", "Every tier's sheet", "A preset for every pupil, at their own print size",
-                          make.refusal, "<select", options, "</select>");
-  html += form_field_html("tiers", "Or each tier's sheet (TOML)",
-                          "A [tier.NAME] table for each tier of the class, each a sheet's description or preset = "
-                          "\"NAME\", as sumforge make --class --sheet reads it",
+          " enctype=\"multipart/form-data\" accept-charset=\"utf-8\">\n" + csrf_input(signed_in) +
+          "<fieldset class=\"group\">\n<legend>Each tier's sheet</legend>\n<p class=\"hint\">A preset for the "
+          "pupils of each tier, each printed at their own print size.</p>\n<div class=\"fields\">\n";
+  for (const auto& [tier, pupils] : tiers) {
+    auto chosen = make.choice.tier_presets.find(tier);
+    html += form_field_html(tier_field(tier), "Tier " + tier, std::to_string(pupils) + (pupils == 1 ? " pupil" : " pupils"),
+                            make.refusal, "<select",
+                            preset_options(make.presets, chosen == make.choice.tier_presets.end() ? "" : chosen->second),
+                            "</select>", false);
+  }
+  const bool advanced = make.choice.tiers_text.find_first_not_of(" \t\r\n") != std::string::npos ||
+                        !make.choice.seed.empty() ||
+                        (make.refusal && (make.refusal->field == "tiers" || make.refusal->field == "seed"));
+  html += "</div>\n</fieldset>\n<details class=\"advanced\"" + std::string(advanced ? " open" : "") +
+          ">\n<summary>Advanced</summary>\n";
+  html += form_field_html("tiers", "Or each tier's sheet as TOML",
+                          "In place of the lists: a [tier.NAME] table for each tier of the class, each a sheet's "
+                          "description or preset = \"NAME\", as sumforge make --class --sheet reads it",
                           make.refusal,
-                          "<textarea rows=\"8\" cols=\"60\" spellcheck=\"false\"" +
+                          "<textarea rows=\"8\" spellcheck=\"false\"" +
                               html_attribute("maxlength", std::to_string(kLongestTiersText)),
-                          html_escape(make.tiers), "</textarea>");
-  html += form_field_html("seed", "Seed (optional)", "The same seed makes the same sheets again; empty: new sheets",
+                          html_escape(make.choice.tiers_text), "</textarea>");
+  html += form_field_html("seed", "The same sheets again: set number",
+                          "Empty: new sheets. The same number with the same choices makes the same sheets again.",
                           make.refusal, "<input type=\"text\" inputmode=\"numeric\" autocomplete=\"off\"" +
-                                            html_attribute("value", make.seed));
-  return html + "<p class=\"hint\">The sheets of a class made here have " + html_escape(page_bound_text()) +
+                                            html_attribute("value", make.choice.seed));
+  return html + "</details>\n<p class=\"hint\">The sheets of a class made here have " +
+         html_escape(page_bound_text()) +
          "; sumforge make --class makes more.</p>\n<button type=\"submit\">Make the sheets</button>\n</form>\n";
 }
 
@@ -104,8 +135,12 @@ std::string classes_page(const std::vector<ListedClass>& classes, const ClassImp
                          const SignedInOrNot& signed_in) {
   std::string body = "<h1>Classes</h1>\n";
   if (classes.empty()) {
-    body += "<p>No class list of yours is kept yet: import one below, or add one with sumforge class add NAME "
-            "FILE.csv</p>\n";
+    body += signed_in ? "<p>No class list of yours is kept yet: import one below, from a spreadsheet's CSV file or "
+                        "its text. On the server's command line, sumforge class add NAME FILE.csv --teacher " +
+                            html_escape(signed_in->teacher) + " keeps one as yours, and sumforge class owner NAME " +
+                            html_escape(signed_in->teacher) + " gives you a class kept already.</p>\n"
+                      : "<p>No class list is kept yet: import one below, from a spreadsheet's CSV file or its text, "
+                        "or add one with sumforge class add NAME FILE.csv</p>\n";
   } else {
     body += "<table>\n<thead><tr><th>Class</th><th>Pupils</th><th>Added</th></tr></thead>\n<tbody>\n";
     for (const ListedClass& listed : classes) {

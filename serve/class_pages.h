@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "serve/class_forms.h"
 #include "serve/pages.h"
 
 namespace sumforge {
@@ -29,10 +30,8 @@ std::string classes_page(const std::vector<ListedClass>& classes, const ClassImp
 
 // The form that makes the class's sheets, as it was sent, with its refusal.
 struct ClassSheetsView {
-  std::vector<std::pair<std::string, std::string>> presets;  // each preset's name and title
-  std::string preset;
-  std::string tiers;
-  std::string seed;
+  std::vector<ListedPreset> presets;  // to choose each tier's sheet from
+  ClassSheetsChoice choice = {};
   std::optional<Refusal> refusal = {};
 };
 std::string class_page(const ClassList& list, const ClassSheetsView& make, const SignedInOrNot& signed_in);

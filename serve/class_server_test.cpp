@@ -285,21 +285,34 @@ TEST_F(ClassServerTest, MakesASheetForEachPupilOfTheClass) {
   auto page = get(class_path(kRoom));
   ASSERT_TRUE(page);
   EXPECT_TRUE(holds(page->body, "action=\"" + class_path(kRoom) + "/make\"")) << page->body;
+  for (const std::string tier : {"1", "2", "core"}) {
+    EXPECT_TRUE(holds(page->body, "<label for=\"tier-" + tier + "\">Tier " + tier + "</label>\n<select")) << tier;
+  }
   EXPECT_TRUE(holds(page->body, "<option value=\"column-addition\">Column addition with carrying</option>"));
+  EXPECT_TRUE(holds(page->body, "<details class=\"advanced\">\n<summary>Advanced</summary>")) << "closed at first";
   EXPECT_TRUE(holds(page->body,
                     "The sheets of a class made here have at most 12,000 problems (sheets \u00d7 "
                     "problems a sheet) on 500 pages and their keys; sumforge make --class makes more."));
   const std::string make = class_path(kRoom) + "/make";
   const std::string tiers = "[tier.1]\npreset = \"drill-times-0-5\"\n";
+  const httplib::Params every_tier = {{"tier-1", "column-addition"}, {"tier-2", "column-addition"},
+                                      {"tier-core", "column-addition"}};
+  const auto with = [&](httplib::Params more) {
+    more.insert(every_tier.begin(), every_tier.end());
+    return more;
+  };
   const struct {
     httplib::Params sent;
     std::string field;
     std::string why;
   } refusals[] = {
-      {{{"preset", ""}, {"tiers", " \r\n"}}, "preset", "choose a preset"},
-      {{{"preset", "column-addition"}, {"tiers", tiers}}, "tiers", "not both"},
-      {{{"preset", "column-addition"}, {"seed", "12x"}}, "seed", "the seed"},
-      {{{"preset", "none-such"}}, "preset", "no preset none-such here"},
+      {{{"tier-1", ""}, {"tiers", " \r\n"}}, "tier-1", "choose a sheet for tier 1"},
+      {{{"tier-1", "column-addition"}, {"tier-core", "division-facts"}}, "tier-2", "choose a sheet for tier 2"},
+      {with({{"tiers", tiers}}), "tiers", "not both"},
+      {with({{"seed", "12x"}}), "seed", "the set number"},
+      {{{"tier-1", "column-addition"}, {"tier-2", "none-such\"\n[x]"}, {"tier-core", "division-facts"}},
+       "tier-2",
+       "no preset none-such&quot;"},
       {{{"tiers", tiers + "<b>"}}, "tiers", "the tiers&#39; sheets"},
       {{{"tiers", tiers}}, "tiers", "tier 2 of class"},
   };
@@ -320,7 +333,7 @@ TEST_F(ClassServerTest, MakesASheetForEachPupilOfTheClass) {
   EXPECT_EQ(kept(1001), std::pair(-1, -1));
   ASSERT_EQ(service_.class_sheets(kRoom, std::nullopt).value()[0].set_id, 1001);
 
-  auto made = post(make, {{"preset", "column-addition"}, {"seed", "41"}});
+  auto made = post(make, with({{"seed", "41"}}));
   ASSERT_TRUE(made);
   ASSERT_EQ(made->status, 303) << made->body;
   auto shown = get(made->get_header_value("Location"));
@@ -357,10 +370,10 @@ TEST_F(ClassServerTest, WithAccountsThePagesNeedASessionAndThePostItsToken) {
   const std::string set_cookie = signed_in->get_header_value("Set-Cookie");
   const std::string cookie = set_cookie.substr(0, set_cookie.find(';'));
   for (const std::string& path : {class_path(kRoom) + "/scores", class_path(kRoom) + "/make", std::string("/classes")}) {
-    auto no_session = post(path, {{"correct-1001", "9"}, {"preset", "column-addition"}});
+    auto no_session = post(path, {{"correct-1001", "9"}, {"tier-1", "column-addition"}});
     ASSERT_TRUE(no_session);
     EXPECT_EQ(no_session->status, 403) << path;
-    auto no_token = post(path, {{"correct-1001", "9"}, {"preset", "column-addition"}}, cookie);
+    auto no_token = post(path, {{"correct-1001", "9"}, {"tier-1", "column-addition"}}, cookie);
     ASSERT_TRUE(no_token);
     EXPECT_EQ(no_token->status, 403) << path;
   }

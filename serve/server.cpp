@@ -729,10 +729,7 @@ void WorksheetServer::State::no_such_class(httplib::Response& response, const st
 
 void WorksheetServer::State::send_class_page(httplib::Response& response, int status, const ClassList& list,
                                              ClassSheetsView view, const Visitor& visitor) {
-  for (const ListedPreset& listed : service.practice_presets(visitor.teacher)) {
-    const practice::Preset& preset = listed.preset;
-    view.presets.emplace_back(preset.name, preset.description.title.empty() ? preset.name : preset.description.title);
-  }
+  view.presets = service.practice_presets(visitor.teacher);
   send_html(response, status, class_page(list, view, visitor.signed_in));
 }
 
@@ -748,8 +745,9 @@ void WorksheetServer::State::make_class_sheets(const std::string& name, const ht
   if (!posted) return;
   std::optional<ClassList> list = service.class_list(name, visitor.teacher);
   if (!list) return no_such_class(response, name);
-  ClassSheetsView view{{}, sent_field(*posted, "preset"), sent_field(*posted, "tiers"), sent_field(*posted, "seed")};
-  std::variant<ClassSheetsRequest, Refusal> read = read_class_sheets(list->name, view.preset, view.tiers, view.seed);
+  ClassSheetsView view{{}, read_class_sheets_choice(*list, *posted)};
+  std::variant<ClassSheetsRequest, Refusal> read =
+      read_class_sheets(*list, view.choice, service.practice_presets(visitor.teacher));
   if (Refusal* refused = std::get_if<Refusal>(&read)) {
     view.refusal = *refused;
     return send_class_page(response, 400, *list, std::move(view), visitor);
