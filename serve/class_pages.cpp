@@ -12,8 +12,6 @@
 namespace sumforge {
 namespace {
 
-std::string cell(std::string_view text) { return "<td>" + html_escape(text) + "</td>"; }
-
 // A cell that a phone shows as a line of its own, headed by its column's name.
 std::string labelled_cell(std::string_view column, std::string_view text) {
   return "<td" + html_attribute("data-label", column) + ">" + html_escape(text) + "</td>";
@@ -53,7 +51,7 @@ std::string import_form(const ClassImportView& import, const SignedInOrNot& sign
   html += form_field_html("csv", "Pupils (CSV)",
                           "The CSV text as a spreadsheet saves it: its first line name,tier,print,notes; print is "
                           "normal or large",
-                          import.refusal, "<textarea rows=\"10\" cols=\"60\" spellcheck=\"false\"",
+                          import.refusal, "<textarea rows=\"10\" spellcheck=\"false\"",
                           html_escape(import.csv), "</textarea>");
   html += form_field_html("csv_file", "Or its CSV file", "A file chosen stands in for the text above",
                           import.refusal, "<input type=\"file\" accept=\".csv,text/csv\"");
@@ -144,8 +142,9 @@ std::string classes_page(const std::vector<ListedClass>& classes, const ClassImp
   } else {
     body += "<table>\n<thead><tr><th>Class</th><th>Pupils</th><th>Added</th></tr></thead>\n<tbody>\n";
     for (const ListedClass& listed : classes) {
-      body += "<tr><td><a" + html_attribute("href", class_path(listed.name)) + ">" + html_escape(listed.name) +
-              "</a></td>" + cell(std::to_string(listed.pupils)) + cell(listed.added) + "</tr>\n";
+      body += "<tr><td data-label=\"Class\"><a" + html_attribute("href", class_path(listed.name)) + ">" +
+              html_escape(listed.name) + "</a></td>" + labelled_cell("Pupils", std::to_string(listed.pupils)) +
+              labelled_cell("Added", listed.added) + "</tr>\n";
     }
     body += "</tbody>\n</table>\n";
   }
@@ -158,8 +157,9 @@ std::string class_page(const ClassList& list, const ClassSheetsView& make, const
   std::string body = "<h1>Class " + html_escape(list.name) + "</h1>\n";
   body += "<table>\n<thead><tr><th>Pupil</th><th>Tier</th><th>Print</th><th>Notes</th></tr></thead>\n<tbody>\n";
   for (const Pupil& pupil : list.pupils) {
-    body += "<tr>" + cell(pupil.name) + cell(pupil.tier) + cell(pupil.large_print ? "large" : "normal") +
-            cell(pupil.notes) + "</tr>\n";
+    body += "<tr>" + labelled_cell("Pupil", pupil.name) + labelled_cell("Tier", pupil.tier) +
+            labelled_cell("Print", pupil.large_print ? "large" : "normal") + labelled_cell("Notes", pupil.notes) +
+            "</tr>\n";
   }
   body += "</tbody>\n</table>\n<ul class=\"downloads\">\n<li><a" + html_attribute("href", path + "/scores") +
           ">Enter scores</a></li>\n<li><a" + html_attribute("href", path + "/progress.pdf") +

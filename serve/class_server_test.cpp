@@ -73,7 +73,7 @@ TEST_F(ClassServerTest, TheListsAndAClassShowTheirNamesEscaped) {
   EXPECT_EQ(classes->status, 200);
   const std::string& list = classes->body;
   EXPECT_TRUE(holds(list, "Room &lt;12&gt; &amp; &quot;B&quot;</a>")) << list;
-  EXPECT_TRUE(holds(list, "<td>3</td><td>2026-12-21 09:30:00</td>"));
+  EXPECT_TRUE(holds(list, "<td data-label=\"Pupils\">3</td><td data-label=\"Added\">2026-12-21 09:30:00</td>"));
   EXPECT_TRUE(holds(list, "href=\"" + class_path(kRoom) + "\""));
   EXPECT_FALSE(holds(list, kRoom));
   auto form = get("/");
@@ -84,11 +84,12 @@ TEST_F(ClassServerTest, TheListsAndAClassShowTheirNamesEscaped) {
   ASSERT_TRUE(page);
   ASSERT_EQ(page->status, 200) << page->body;
   const std::string& html = page->body;
-  EXPECT_TRUE(holds(html, "<td>Zoë &lt;b&gt;O&#39;Hara&lt;/b&gt;</td><td>core</td><td>large</td>"
-                          "<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>"))
+  EXPECT_TRUE(holds(html, "<td data-label=\"Pupil\">Zoë &lt;b&gt;O&#39;Hara&lt;/b&gt;</td><td data-label=\"Tier\">core</td>"
+                          "<td data-label=\"Print\">large</td><td data-label=\"Notes\">&lt;script&gt;alert(1)&lt;/script&gt;</td>"))
       << html;
   EXPECT_FALSE(holds(html, "<script"));
-  EXPECT_TRUE(holds(html, "<td>Ana</td><td>2</td><td>normal</td><td></td>"));
+  EXPECT_TRUE(holds(html, "<td data-label=\"Pupil\">Ana</td><td data-label=\"Tier\">2</td><td data-label=\"Print\">normal</td>"
+                          "<td data-label=\"Notes\"></td>"));
   EXPECT_TRUE(holds(html, class_path(kRoom) + "/progress.pdf"));
   EXPECT_TRUE(holds(html, class_path(kRoom) + "/scores"));
 
@@ -116,7 +117,7 @@ TEST_F(ClassServerTest, AClassWhoseNameHoldsASlashHasItsPages) {
   }
   auto page = get(path);
   ASSERT_TRUE(page);
-  EXPECT_TRUE(holds(page->body, "<td>Ida</td>")) << page->body;
+  EXPECT_TRUE(holds(page->body, "<td data-label=\"Pupil\">Ida</td>")) << page->body;
   auto posted = post(path, {});
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->status, 405);
