@@ -90,6 +90,7 @@ td a { margin-right: .75rem; }
 .scores label { display: inline; }
 .scores input { width: auto; }
 .scores .refusal { display: block; white-space: normal; }
+@media (min-width: 40.01rem) { .scores td:not(.score) { white-space: nowrap; } }
 @media (max-width: 40rem) {
   thead { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); }
   table, tbody, tr, td { display: block; }
