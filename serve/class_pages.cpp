@@ -55,7 +55,7 @@ std::string import_form(const ClassImportView& import, const SignedInOrNot& sign
                           html_escape(import.csv), "</textarea>");
   html += form_field_html("csv_file", "Or its CSV file", "A file chosen stands in for the text above",
                           import.refusal, "<input type=\"file\" accept=\".csv,text/csv\"");
-  html += "<div class=\"field wide\"><label><input type=\"checkbox\" name=\"replace\" value=\"yes\"" +
+  html += "<div class=\"field wide\"><label class=\"tick\"><input type=\"checkbox\" name=\"replace\" value=\"yes\"" +
           std::string(import.replace ? " checked" : "") +
           "> Replace my class of this name (its pupils keep their sheets and scores)</label></div>\n"
           "<button type=\"submit\">Import the class list</button>\n</form>\n";

@@ -71,6 +71,7 @@ button:hover { background: var(--accent-dark); }
 button.small, .search button, .signed-in button { padding: .4rem 1.1rem; background: #fff; color: var(--accent); }
 button.small:hover, .search button:hover, .signed-in button:hover { background: var(--accent-soft); }
 button.small { margin: 0 0 var(--space); }
+.hint + button, details + button { margin-top: .75rem; }
 fieldset.group, .practice .section { margin: 0 0 calc(var(--space) * 1.25); padding: .75rem 1rem 0;
   border: 1px solid var(--line); border-radius: 6px; min-width: 0; }
 fieldset.group > legend, .practice .section > legend { font-size: 1.1rem; padding: 0 .3rem; }

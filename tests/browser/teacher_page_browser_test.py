@@ -107,12 +107,14 @@ class Teacher:
             fail(f"after {label}, {browser.title!r} reads {browser.find_element(By.TAG_NAME, 'main').text!r}")
         self.check_page()
 
-    def picture(self, name):
-        """The whole page, as tall as it is, saved for the guides."""
+    def picture(self, name, until=None):
+        """The page, as tall as it is or down to the element `until` selects, saved for the guides."""
         if not self.pictures:
             return
         browser = self.browser
         height = browser.execute_script("return document.scrollingElement.scrollHeight")
+        if until:
+            height = browser.find_element(By.CSS_SELECTOR, until).location["y"]
         browser.set_window_size(self.width, min(height + 140, 8000))
         browser.save_screenshot(str(self.pictures / f"serve-{name}-{self.width}.png"))
         browser.set_window_size(self.width, 1000)
@@ -126,7 +128,7 @@ class Teacher:
 
 def every_preset_makes_its_sheets(teacher):
     teacher.open("practice")
-    teacher.picture("practice")
+    teacher.picture("practice", until="#presets")
     presets = [link.get_attribute("href") for link in teacher.browser.find_elements(By.CSS_SELECTOR, "ul.presets a")]
     if len(presets) < 10:
         fail(f"the practice page lists {len(presets)} presets")
