@@ -14,6 +14,26 @@
 #include "runtime/runtime.h"
 
 namespace sumforge {
+namespace {
+
+constexpr std::string_view kCorrectPrefix = "correct-";
+
+// The whole number in `text` when it is one from `low` to `high`.
+std::optional<long> number_in(std::string_view text, long low, long high) {
+  long number = 0;
+  const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || fault != std::errc() || end != text.data() + text.size() || number < low || number > high) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+std::string sent(const std::multimap<std::string, std::string>& fields, const std::string& name) {
+  auto found = fields.find(name);
+  return found == fields.end() ? std::string() : found->second;
+}
+
+}  // namespace
 
 std::variant<ClassList, Refusal> read_class_import(std::string_view name, std::string_view csv) {
   if (std::string problem = class_name_problem(name); !problem.empty()) return Refusal{"name", problem};
@@ -34,13 +54,9 @@ std::vector<std::pair<std::string, int>> class_tiers(const ClassList& list) {
 
 ClassSheetsChoice read_class_sheets_choice(const ClassList& list,
                                            const std::multimap<std::string, std::string>& fields) {
-  const auto sent = [&](const std::string& name) {
-    auto found = fields.find(name);
-    return found == fields.end() ? std::string() : found->second;
-  };
-  ClassSheetsChoice choice{{}, sent("tiers"), sent("seed")};
+  ClassSheetsChoice choice{{}, sent(fields, "tiers"), sent(fields, "seed")};
   for (const auto& [tier, pupils] : class_tiers(list)) {
-    if (std::string preset = sent(tier_field(tier)); !preset.empty()) choice.tier_presets.emplace(tier, preset);
+    if (std::string preset = sent(fields, tier_field(tier)); !preset.empty()) choice.tier_presets.emplace(tier, preset);
   }
   return choice;
 }
@@ -88,26 +104,6 @@ std::variant<ClassSheetsRequest, Refusal> read_class_sheets(const ClassList& lis
   return request;
 }
 
-namespace {
-
-constexpr std::string_view kCorrectPrefix = "correct-";
-
-// The whole number in `text` when it is one from `low` to `high`.
-std::optional<long> number_in(std::string_view text, long low, long high) {
-  long number = 0;
-  const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || fault != std::errc() || end != text.data() + text.size() || number < low || number > high) {
-    return std::nullopt;
-  }
-  return number;
-}
-
-std::string sent(const std::multimap<std::string, std::string>& fields, const std::string& name) {
-  auto found = fields.find(name);
-  return found == fields.end() ? std::string() : found->second;
-}
-
-}  // namespace
 
 std::string correct_field(long set_id) { return std::string(kCorrectPrefix) + std::to_string(set_id); }
 std::string time_field(long set_id) { return "time-" + std::to_string(set_id); }

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Every job of a teacher's page at a phone's width and a desktop's, in a real browser.
+"""Every job of a teacher's page at a phone's width, a tablet's and a desktop's, in a real browser.
 
 Usage: teacher_page_browser_test.py [--demo DIR] [--pictures DIR] -- SUMFORGE
 
 Starts SUMFORGE serve --listen 127.0.0.1:0 in a scratch folder holding DIR/CDE.DAT and a journal of
 its own, with one teacher's account. In Debian's chromium, headless and with JavaScript off, the
-teacher signs in and, with the window 390 px wide and then 1280 px:
+teacher signs in and, with the window 390 px wide (a phone), 768 px (a tablet) and 1280 px:
 - makes every preset the practice page lists, each from its link, and gets each one's PDF;
 - imports a class with a pupil of each print size (normal, large, none given);
 - makes its sheets with a different preset for each tier, chosen from the lists, and gets the PDF;
@@ -13,7 +13,7 @@ teacher signs in and, with the window 390 px wide and then 1280 px:
 On every page on the way: nothing to scroll sideways, no cell headed by a bare ":", and every input,
 select and text box has a label the teacher sees (a <label> of it, or an aria-label whose text is on
 the page).
-With --pictures, the practice, class and scores pages are saved there at each width, as PNG.
+With --pictures, the practice, class and scores pages are saved there at 390 and 1280 px, as PNG.
 At the end SIGTERM must stop the server cleanly.
 """
 
@@ -31,7 +31,8 @@ from serve_browser_test import add_teacher, ask, session_cookie, sign_in, start_
 
 TEACHER = "ms.okafor"
 PASSWORD = "a long enough passphrase"
-WIDTHS = (390, 1280)
+WIDTHS = (390, 768, 1280)  # a phone, a tablet, a desktop
+PICTURED_WIDTHS = (390, 1280)
 # One pupil of each print size, in three tiers; each tier gets a sheet of its own.
 PUPILS = [("Ada Oduya", "1", "normal"), ("Ben Marsh", "2", "large"), ("Cleo Park", "3", "")]
 TIER_PRESETS = {"1": "drill-times-0-5", "2": "g2-add-within-100-no-regrouping", "3": "y3-column-addition-carrying"}
@@ -109,7 +110,7 @@ class Teacher:
 
     def picture(self, name, until=None):
         """The page, as tall as it is or down to the element `until` selects, saved for the guides."""
-        if not self.pictures:
+        if not self.pictures or self.width not in PICTURED_WIDTHS:
             return
         browser = self.browser
         height = browser.execute_script("return document.scrollingElement.scrollHeight")
