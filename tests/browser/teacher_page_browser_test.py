@@ -6,7 +6,8 @@ Usage: teacher_page_browser_test.py [--demo DIR] [--pictures DIR] -- SUMFORGE
 Starts SUMFORGE serve --listen 127.0.0.1:0 in a scratch folder holding DIR/CDE.DAT and a journal of
 its own, with one teacher's account. In Debian's chromium, headless and with JavaScript off, the
 teacher signs in and, with the window 390 px wide (a phone), 768 px (a tablet) and 1280 px:
-- makes every preset the practice page lists, each from its link, and gets each one's PDF;
+- sees the practice form's sections one width, and makes every preset the practice page lists,
+  each from its link, and gets each one's PDF;
 - imports a class with a pupil of each print size (normal, large, none given);
 - makes its sheets with a different preset for each tier, chosen from the lists, and gets the PDF;
 - enters the scores with two bad values: both are marked at once, beside their fields; then saves.
@@ -130,6 +131,9 @@ class Teacher:
 def every_preset_makes_its_sheets(teacher):
     teacher.open("practice")
     teacher.picture("practice", until="#presets")
+    widths = {round(section.rect["width"]) for section in teacher.browser.find_elements(By.CSS_SELECTOR, ".section")}
+    if len(widths) != 1:
+        fail(f"at {teacher.width} px the practice form's sections are {sorted(widths)} px wide")
     presets = [link.get_attribute("href") for link in teacher.browser.find_elements(By.CSS_SELECTOR, "ul.presets a")]
     if len(presets) < 10:
         fail(f"the practice page lists {len(presets)} presets")
@@ -201,8 +205,12 @@ def main():
         browser = None
         try:
             browser = start_browser(scratch / "profile")
+            teacher = Teacher(browser, address, None, arguments.pictures)
+            for width in WIDTHS:
+                teacher.at_width(width)
+                teacher.open("sign-in")
             sign_in(browser, address, TEACHER, PASSWORD)
-            teacher = Teacher(browser, address, session_cookie(browser), arguments.pictures)
+            teacher.cookie = session_cookie(browser)
             for width in WIDTHS:
                 teacher.at_width(width)
                 for page in ("", "sets", "classes"):
