@@ -112,7 +112,7 @@ ScoresReading read_scores(const std::multimap<std::string, std::string>& fields,
                           const std::vector<PupilNewestSheet>& sheets, std::string_view today) {
   ScoresReading reading;
   if (std::string problem = done_on_problem(sent(fields, kDoneOnField), today); !problem.empty()) {
-    reading.refusals.push_back({kDoneOnField, "the day: " + problem});
+    reading.refusals.push_back({kDoneOnField, "Done on: " + problem});
   }
   // A sheet the form names that is none of the class's newest: refused by the name it was sent as.
   for (const auto& [field, value] : fields) {

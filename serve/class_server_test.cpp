@@ -380,6 +380,16 @@ TEST_F(ClassServerTest, WithAccountsThePagesNeedASessionAndThePostItsToken) {
   }
   EXPECT_EQ(kept(1001), std::pair(-1, -1));
 
+  // With accounts, the empty page's advice makes a class that shows to her: the import on the
+  // page first, then the command line's class add with her login, or class owner.
+  auto none_yet = get("/classes", cookie);
+  ASSERT_TRUE(none_yet);
+  const std::string advice = none_yet->body.substr(0, none_yet->body.find("<h2>Import a class list</h2>"));
+  EXPECT_TRUE(holds(advice, "No class list of yours is kept yet: import one below")) << advice;
+  EXPECT_TRUE(holds(advice, "sumforge class add NAME FILE.csv --teacher ms.khan")) << advice;
+  EXPECT_TRUE(holds(advice, "sumforge class owner NAME ms.khan")) << advice;
+  EXPECT_LT(advice.find("import one below"), advice.find("sumforge class add"));
+
   // A class of no teacher shows to none once there are accounts, and another teacher's is as one
   // never kept.
   service_.add_class({"4K", {{"Ida", "1", false, ""}}}, "2026-12-21 09:30:00", 20, "ms.khan");
@@ -406,7 +416,7 @@ TEST_F(ClassServerTest, WithAccountsThePagesNeedASessionAndThePostItsToken) {
   auto others = post_scores({{"correct-1004", "9"}, {"csrf", csrf}}, cookie, "4L");
   ASSERT_TRUE(others);
   EXPECT_EQ(others->status, 404);
-  EXPECT_EQ(post(class_path("4L") + "/make", {{"preset", "column-addition"}, {"csrf", csrf}}, cookie)->status, 404);
+  EXPECT_EQ(post(class_path("4L") + "/make", {{"tier-1", "column-addition"}, {"csrf", csrf}}, cookie)->status, 404);
   auto saved = post_scores({{"correct-1003", "9"}, {"csrf", csrf}}, cookie, "4K");
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->status, 303) << saved->body;
