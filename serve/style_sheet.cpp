@@ -98,6 +98,8 @@ td a { margin-right: .75rem; }
   tr { border-bottom: 1px solid var(--line); padding: .5rem 0; }
   td { border: 0; padding: .1rem 0; }
   td[data-label]::before { content: attr(data-label) ": "; font-weight: 600; }
+  td:empty { display: none; }
+  .site nav { font-size: .95rem; gap: 0 .9rem; }
 }
 
 .search { display: flex; flex-wrap: wrap; gap: .5rem; align-items: end; }

@@ -34,6 +34,7 @@ TEACHER = "ms.okafor"
 PASSWORD = "a long enough passphrase"
 WIDTHS = (390, 768, 1280)  # a phone, a tablet, a desktop
 PICTURED_WIDTHS = (390, 1280)
+CLASS_NAMES = {390: "Year 4 Oak", 768: "Year 4 Ash", 1280: "Year 4 Elm"}  # a class of its own at each width
 # One pupil of each print size, in three tiers; each tier gets a sheet of its own.
 PUPILS = [("Ada Oduya", "1", "normal"), ("Ben Marsh", "2", "large"), ("Cleo Park", "3", "")]
 TIER_PRESETS = {"1": "drill-times-0-5", "2": "g2-add-within-100-no-regrouping", "3": "y3-column-addition-carrying"}
@@ -216,7 +217,7 @@ def main():
                 for page in ("", "sets", "classes"):
                     teacher.open(page)
                 every_preset_makes_its_sheets(teacher)
-                name = f"4C {width}"
+                name = CLASS_NAMES[width]
                 import_a_class(teacher, name)
                 make_each_tiers_sheets(teacher, name)
                 enter_scores_with_two_bad_values(teacher)
