@@ -49,6 +49,14 @@ std::string account_of_teacher(const std::string& login, CommandContext& context
   return *account;
 }
 
+// Whether the page has accounts to sign in with: then a class with no teacher shows to no one there.
+bool page_has_accounts(CommandContext& context) {
+  const std::optional<std::filesystem::path> journal = journal_file(context);
+  if (!journal) return false;
+  const std::filesystem::path accounts = teachers_file_beside(*journal);
+  return TeacherAccounts::present(accounts) && TeacherAccounts(accounts, TeacherAccounts::Opening::existing).any();
+}
+
 std::size_t width_of(const std::string& text) {
   std::size_t count = 0;
   for (std::size_t at = 0; at < text.size(); ++count) {
@@ -91,6 +99,10 @@ int add_class(const ClassOptions& options, CommandContext& context) {
               << ", " << large << " in large print";
   if (teacher) context.out << ", teacher " << printable(*teacher);
   context.out << "\n";
+  if (!journal.class_teacher(options.name).value_or("").empty() || !page_has_accounts(context)) return kExitDone;
+  context.errors << "sumforge: class " << printable(options.name)
+                 << " has no teacher, so it shows to no one on the page: sumforge class owner "
+                 << printable(options.name) << " LOGIN gives it to a teacher's account (or add it with --teacher)\n";
   return kExitDone;
 }
 

@@ -155,7 +155,9 @@ TEST_F(ClassCommands, GivesAClassToATeachersAccount) {
   EXPECT_EQ(run({"class", "add", "4B", csv(), "--teacher", "ada"}).out,
             "class 4B kept: 3 pupils, tiers 1, 2, 3, 1 in large print, teacher ada\n");
   EXPECT_TRUE(run({"class", "list"}).out.ends_with("  ada\n"));
-  EXPECT_TRUE(run({"class", "add", "4B", csv(), "--force"}).out.starts_with("class 4B replaced"));
+  Result replaced = run({"class", "add", "4B", csv(), "--force"});
+  EXPECT_TRUE(replaced.out.starts_with("class 4B replaced"));
+  EXPECT_EQ(replaced.errors, "") << "still ada's: it shows on her page";
   EXPECT_TRUE(run({"class", "show", "4B"}).out.starts_with("class 4B, teacher ada\n")) << "replaced, still ada's";
 
   EXPECT_EQ(run({"class", "owner", "4b", "bob"}).out, "class 4B: teacher bob\n");
@@ -169,6 +171,25 @@ TEST_F(ClassCommands, GivesAClassToATeachersAccount) {
   Result missing = run({"class", "owner", "5C", "bob"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.errors, "sumforge: no class 5C in the journal (class list shows those kept)\n");
+}
+
+// With accounts, a class of no teacher shows to no one on the page: the command says so, and how
+// to give it one; kept all the same, as the command line and its reports still reach it.
+TEST_F(ClassCommands, AClassOfNoTeacherIsToldWhileAccountsExist) {
+  Result before_accounts = run({"class", "add", "4B", csv()});
+  EXPECT_EQ(before_accounts.status, 0);
+  EXPECT_EQ(before_accounts.errors, "") << "with no accounts the page shows every class";
+
+  TeacherAccounts(teachers_file_beside(journal_file()), TeacherAccounts::Opening::make_missing)
+      .add("ada", "correct horse");
+  Result unowned = run({"class", "add", "3A", csv()});
+  EXPECT_EQ(unowned.status, 0);
+  EXPECT_TRUE(unowned.out.starts_with("class 3A kept: 3 pupils"));
+  EXPECT_EQ(unowned.errors,
+            "sumforge: class 3A has no teacher, so it shows to no one on the page: sumforge class owner 3A LOGIN "
+            "gives it to a teacher's account (or add it with --teacher)\n");
+  EXPECT_TRUE(Journal(journal_file()).class_list("3A"));
+  EXPECT_EQ(run({"class", "add", "2C", csv(), "--teacher", "ada"}).errors, "");
 }
 
 TEST_F(ClassCommands, ScoresASheetForItsPupil) {

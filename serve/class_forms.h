@@ -4,10 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
+#include "service/practice_set.h"
 #include "service/worksheet_service.h"
 
 namespace sumforge {
@@ -19,10 +23,42 @@ inline constexpr std::size_t kLongestTiersText = 16 * 1024;
 // the CSV text ("csv") as `sumforge class add` reads its file, a fault with its line and column.
 std::variant<ClassList, Refusal> read_class_import(std::string_view name, std::string_view csv);
 
-// The sheets the make form asks for: a preset ("preset"), or else the tiers' text ("tiers", not
-// both), and a seed when given ("seed").
-std::variant<ClassSheetsRequest, Refusal> read_class_sheets(const std::string& class_name, std::string_view preset,
-                                                            std::string_view tiers_text, std::string_view seed);
+// The field of a tier's preset on the class's make form: "tier-NAME".
+std::string tier_field(std::string_view tier);
+
+// The tiers of the class's pupils, each once, in order, with the number of pupils of each.
+std::vector<std::pair<std::string, int>> class_tiers(const ClassList& list);
+
+// The make form as sent: a preset chosen from the lists for each tier, or (the advanced choice)
+// each tier's sheet as TOML; and the set number that makes the same sheets again, when given.
+struct ClassSheetsChoice {
+  std::map<std::string, std::string> tier_presets;  // by tier, the preset's name chosen
+  std::string tiers_text;
+  std::string seed;
+};
+ClassSheetsChoice read_class_sheets_choice(const ClassList& list,
+                                           const std::multimap<std::string, std::string>& fields);
+
+// The sheets the choice asks for, every tier's preset one of `presets`; a refusal names the field
+// ("tier-NAME", "tiers" or "seed").
+std::variant<ClassSheetsRequest, Refusal> read_class_sheets(const ClassList& list, const ClassSheetsChoice& choice,
+                                                            const std::vector<ListedPreset>& presets);
+
+// The fields of a sheet's correct count and time on the scores form, "correct-ID" and "time-ID",
+// and of the day its sheets were done.
+std::string correct_field(long set_id);
+std::string time_field(long set_id);
+inline constexpr char kDoneOnField[] = "done_on";
+
+// The scores form read against the class's newest sheets: the scores entered, or else every value
+// refused at once, each by its field (a sheet the form names that is no pupil's of the class: by
+// the field as sent), in the order of the class.
+struct ScoresReading {
+  std::vector<EnteredScore> scores;
+  std::vector<Refusal> refusals;
+};
+ScoresReading read_scores(const std::multimap<std::string, std::string>& fields,
+                          const std::vector<PupilNewestSheet>& sheets, std::string_view today);
 
 // Why `text` cannot be the day a sheet was done, `today` or before, as YYYY-MM-DD; empty when it can.
 std::string done_on_problem(std::string_view text, std::string_view today);

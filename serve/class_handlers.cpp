@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "runtime/calendar_day.h"
-#include "runtime/minutes_seconds.h"
 #include "serve/class_forms.h"
 #include "serve/pages.h"
 #include "serve/responses.h"
@@ -53,10 +52,7 @@ void ClassHandlers::import_class(const Routed& routed, httplib::Response& respon
 
 void ClassHandlers::send_class_page(httplib::Response& response, int status, const ClassList& list,
                                     ClassSheetsView view, const Visitor& visitor) {
-  for (const ListedPreset& listed : parts_.service.practice_presets(visitor.teacher)) {
-    const practice::Preset& preset = listed.preset;
-    view.presets.emplace_back(preset.name, preset.description.title.empty() ? preset.name : preset.description.title);
-  }
+  view.presets = parts_.service.practice_presets(visitor.teacher);
   send_html(response, status, class_page(list, view, visitor.signed_in));
 }
 
@@ -74,8 +70,9 @@ void ClassHandlers::make_class_sheets(const Routed& routed, httplib::Response& r
   const Visitor& visitor = routed.visitor;
   std::optional<ClassList> list = parts_.service.class_list(name, visitor.teacher);
   if (!list) return no_such_class(response, name);
-  ClassSheetsView view{{}, sent_field(*posted, "preset"), sent_field(*posted, "tiers"), sent_field(*posted, "seed")};
-  std::variant<ClassSheetsRequest, Refusal> read = read_class_sheets(list->name, view.preset, view.tiers, view.seed);
+  ClassSheetsView view{{}, read_class_sheets_choice(*list, *posted)};
+  std::variant<ClassSheetsRequest, Refusal> read =
+      read_class_sheets(*list, view.choice, parts_.service.practice_presets(visitor.teacher));
   if (Refusal* refused = std::get_if<Refusal>(&read)) {
     view.refusal = *refused;
     return send_class_page(response, 400, *list, std::move(view), visitor);
@@ -114,41 +111,17 @@ void ClassHandlers::post_scores(const Routed& routed, httplib::Response& respons
   view.entered.emplace("", "");  // the form was sent: its empty fields show empty
   view.today = local_today();
   view.done_on = sent_field(*posted, kDoneOnField);
-  view.done_on_refusal = done_on_problem(view.done_on, view.today);
-  if (!view.done_on_refusal.empty()) {
+  ScoresReading reading = read_scores(*posted, view.sheets, view.today);
+  if (reading.refusals.empty()) {
+    if (std::optional<std::pair<long, std::string>> refused =
+            parts_.service.save_scores(name, visitor.teacher, reading.scores, view.done_on)) {
+      reading.refusals.push_back({correct_field(refused->first), refused->second});
+    }
+  }
+  if (!reading.refusals.empty()) {
+    view.refusals = std::move(reading.refusals);
     send_html(response, 400, scores_page(view, visitor.signed_in));
     return;
-  }
-  const auto refuse = [&](long set_id, const std::string& message) {
-    view.refused_set = set_id;
-    view.refusal = message;
-    send_html(response, 400, scores_page(view, visitor.signed_in));
-  };
-  std::vector<EnteredScore> scores;
-  for (const auto& [field, value] : *posted) {
-    if (!field.starts_with("correct-")) continue;
-    const std::optional<int> set_id = number_in(std::string_view(field).substr(8), 1, 999'999'999);
-    if (!set_id) return refuse(0, "the form names no sheet " + field.substr(8));
-    if (value.empty()) continue;  // not entered: its sheet keeps what it has
-    auto sheet = std::ranges::find(view.sheets, std::optional<long>(*set_id), &PupilNewestSheet::set_id);
-    if (sheet == view.sheets.end())
-      return refuse(*set_id, "sheet " + std::to_string(*set_id) + " is no pupil's of this class");
-    const std::optional<int> correct = number_in(value, 0, sheet->problems);
-    if (!correct) {
-      return refuse(*set_id, sheet->pupil.name + ": the correct count is 0 to " + std::to_string(sheet->problems) +
-                                 ", the sheet's problems");
-    }
-    EnteredScore score{*set_id, *correct};
-    const std::string time = sent_field(*posted, time_field(*set_id));
-    if (!time.empty()) {
-      score.seconds = parse_minutes_seconds(time);
-      if (!score.seconds) return refuse(*set_id, sheet->pupil.name + ": " + kTimeAsMinutesSeconds);
-    }
-    scores.push_back(score);
-  }
-  if (std::optional<std::pair<long, std::string>> refused =
-          parts_.service.save_scores(name, visitor.teacher, scores, view.done_on)) {
-    return refuse(refused->first, refused->second);
   }
   response.set_redirect(class_path(name) + "/scores?saved", 303);
 }

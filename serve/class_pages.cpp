@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
+#include "practice/preset.h"
 #include "runtime/minutes_seconds.h"
 #include "serve/class_forms.h"
 #include "service/set_size.h"
@@ -9,16 +12,19 @@
 namespace sumforge {
 namespace {
 
-std::string cell(std::string_view text) { return "<td>" + html_escape(text) + "</td>"; }
+// A cell that a phone shows as a line of its own, headed by its column's name.
+std::string labelled_cell(std::string_view column, std::string_view text) {
+  return "<td" + html_attribute("data-label", column) + ">" + html_escape(text) + "</td>";
+}
 
 // A field's label, control and hint, and its refusal when it is the field refused; `control` is
 // the control's HTML up to its closing '>' or its content, which this adds.
 std::string form_field_html(std::string_view name, std::string_view label, std::string_view hint,
                             const std::optional<Refusal>& refusal, const std::string& control,
-                            std::string_view content = {}, std::string_view close = {}) {
+                            std::string_view content = {}, std::string_view close = {}, bool wide = true) {
   const std::string id(name);
   const bool refused = refusal && refusal->field == name;
-  std::string html = "<div class=\"field wide\">\n<label" + html_attribute("for", id) + ">" + html_escape(label) +
+  std::string html = "<div class=\"field" + std::string(wide ? " wide" : "") + "\">\n<label" + html_attribute("for", id) + ">" + html_escape(label) +
                      "</label>\n" + control + html_attribute("id", id) + html_attribute("name", id) +
                      html_attribute("aria-describedby", id + "-hint" + (refused ? " " + id + "-refusal" : ""));
   if (refused) html += " aria-invalid=\"true\" autofocus";
@@ -45,45 +51,75 @@ std::string import_form(const ClassImportView& import, const SignedInOrNot& sign
   html += form_field_html("csv", "Pupils (CSV)",
                           "The CSV text as a spreadsheet saves it: its first line name,tier,print,notes; print is "
                           "normal or large",
-                          import.refusal, "<textarea rows=\"10\" cols=\"60\" spellcheck=\"false\"",
+                          import.refusal, "<textarea rows=\"10\" spellcheck=\"false\"",
                           html_escape(import.csv), "</textarea>");
   html += form_field_html("csv_file", "Or its CSV file", "A file chosen stands in for the text above",
                           import.refusal, "<input type=\"file\" accept=\".csv,text/csv\"");
-  html += "<div class=\"field wide\"><label><input type=\"checkbox\" name=\"replace\" value=\"yes\"" +
+  html += "<div class=\"field wide\"><label class=\"tick\"><input type=\"checkbox\" name=\"replace\" value=\"yes\"" +
           std::string(import.replace ? " checked" : "") +
           "> Replace my class of this name (its pupils keep their sheets and scores)</label></div>\n"
           "<button type=\"submit\">Import the class list</button>\n</form>\n";
   return html;
 }
 
+// Every preset as an option, grouped as the practice page lists them: by curriculum and grade.
+std::string preset_options(const std::vector<ListedPreset>& presets, const std::string& chosen) {
+  std::string html = "<option value=\"\"" + std::string(chosen.empty() ? " selected" : "") + ">Choose a sheet</option>\n";
+  std::string group;
+  for (const ListedPreset& listed : presets) {
+    const practice::Preset& preset = listed.preset;
+    const std::string heading =
+        practice::curriculum_heading(preset.curriculum) + ": " + practice::grade_text(preset.curriculum, preset.grade);
+    if (heading != group) {
+      if (!group.empty()) html += "</optgroup>\n";
+      group = heading;
+      html += "<optgroup" + html_attribute("label", heading) + ">\n";
+    }
+    html += "<option" + html_attribute("value", preset.name) + (preset.name == chosen ? " selected" : "") + ">" +
+            html_escape(preset.description.title.empty() ? preset.name : preset.description.title) +
+            (listed.own ? " (yours)" : "") + "</option>\n";
+  }
+  return group.empty() ? html : html + "</optgroup>\n";
+}
+
 std::string sheets_form(const ClassList& list, const ClassSheetsView& make, const SignedInOrNot& signed_in) {
+  const std::vector<std::pair<std::string, int>> tiers = class_tiers(list);
   std::string html = "<h2>Make a sheet for each pupil</h2>\n";
   if (make.refusal) {
-    html += "<p class=\"refusal\" role=\"alert\">Not made: <a" +
-            html_attribute("href", "#" + (make.refusal->field.empty() ? std::string("preset") : make.refusal->field)) +
-            ">" + html_escape(make.refusal->message) + "</a></p>\n";
-  }
-  std::string options = "<option value=\"\"" + std::string(make.preset.empty() ? " selected" : "") +
-                        ">The sheets below</option>";
-  for (const auto& [name, title] : make.presets) {
-    options += "<option" + html_attribute("value", name) + (name == make.preset ? " selected" : "") + ">" +
-               html_escape(title) + "</option>";
+    const std::string field =
+        !make.refusal->field.empty() ? make.refusal->field : tiers.empty() ? "tiers" : tier_field(tiers.front().first);
+    html += "<p class=\"refusal\" role=\"alert\">Not made: <a" + html_attribute("href", "#" + field) + ">" +
+            html_escape(make.refusal->message) + "</a></p>\n";
   }
   html += "<form method=\"post\"" + html_attribute("action", class_path(list.name) + "/make") +
-          " enctype=\"multipart/form-data\" accept-charset=\"utf-8\">\n" + csrf_input(signed_in);
-  html += form_field_html("preset", "Every tier's sheet", "A preset for every pupil, at their own print size",
-                          make.refusal, "<select", options, "</select>");
-  html += form_field_html("tiers", "Or each tier's sheet (TOML)",
-                          "A [tier.NAME] table for each tier of the class, each a sheet's description or preset = "
-                          "\"NAME\", as sumforge make --class --sheet reads it",
+          " enctype=\"multipart/form-data\" accept-charset=\"utf-8\">\n" + csrf_input(signed_in) +
+          "<fieldset class=\"group\">\n<legend>Each tier's sheet</legend>\n<p class=\"hint\">A preset for the "
+          "pupils of each tier, each printed at their own print size.</p>\n<div class=\"fields\">\n";
+  for (const auto& [tier, pupils] : tiers) {
+    auto chosen = make.choice.tier_presets.find(tier);
+    html += form_field_html(tier_field(tier), "Tier " + tier, std::to_string(pupils) + (pupils == 1 ? " pupil" : " pupils"),
+                            make.refusal, "<select",
+                            preset_options(make.presets, chosen == make.choice.tier_presets.end() ? "" : chosen->second),
+                            "</select>", false);
+  }
+  const bool advanced = make.choice.tiers_text.find_first_not_of(" \t\r\n") != std::string::npos ||
+                        !make.choice.seed.empty() ||
+                        (make.refusal && (make.refusal->field == "tiers" || make.refusal->field == "seed"));
+  html += "</div>\n</fieldset>\n<details class=\"advanced\"" + std::string(advanced ? " open" : "") +
+          ">\n<summary>Advanced</summary>\n";
+  html += form_field_html("tiers", "Or each tier's sheet as TOML",
+                          "In place of the lists: a [tier.NAME] table for each tier of the class, each a sheet's "
+                          "description or preset = \"NAME\", as sumforge make --class --sheet reads it",
                           make.refusal,
-                          "<textarea rows=\"8\" cols=\"60\" spellcheck=\"false\"" +
+                          "<textarea rows=\"8\" spellcheck=\"false\"" +
                               html_attribute("maxlength", std::to_string(kLongestTiersText)),
-                          html_escape(make.tiers), "</textarea>");
-  html += form_field_html("seed", "Seed (optional)", "The same seed makes the same sheets again; empty: new sheets",
+                          html_escape(make.choice.tiers_text), "</textarea>");
+  html += form_field_html("seed", "The same sheets again: set number",
+                          "Empty: new sheets. The same number with the same choices makes the same sheets again.",
                           make.refusal, "<input type=\"text\" inputmode=\"numeric\" autocomplete=\"off\"" +
-                                            html_attribute("value", make.seed));
-  return html + "<p class=\"hint\">The sheets of a class made here have " + html_escape(page_bound_text()) +
+                                            html_attribute("value", make.choice.seed));
+  return html + "</details>\n<p class=\"hint\">The sheets of a class made here have " +
+         html_escape(page_bound_text()) +
          "; sumforge make --class makes more.</p>\n<button type=\"submit\">Make the sheets</button>\n</form>\n";
 }
 
@@ -97,13 +133,18 @@ std::string classes_page(const std::vector<ListedClass>& classes, const ClassImp
                          const SignedInOrNot& signed_in) {
   std::string body = "<h1>Classes</h1>\n";
   if (classes.empty()) {
-    body += "<p>No class list of yours is kept yet: import one below, or add one with sumforge class add NAME "
-            "FILE.csv</p>\n";
+    body += signed_in ? "<p>No class list of yours is kept yet: import one below, from a spreadsheet's CSV file or "
+                        "its text. On the server's command line, sumforge class add NAME FILE.csv --teacher " +
+                            html_escape(signed_in->teacher) + " keeps one as yours, and sumforge class owner NAME " +
+                            html_escape(signed_in->teacher) + " gives you a class kept already.</p>\n"
+                      : "<p>No class list is kept yet: import one below, from a spreadsheet's CSV file or its text, "
+                        "or add one with sumforge class add NAME FILE.csv</p>\n";
   } else {
     body += "<table>\n<thead><tr><th>Class</th><th>Pupils</th><th>Added</th></tr></thead>\n<tbody>\n";
     for (const ListedClass& listed : classes) {
-      body += "<tr><td><a" + html_attribute("href", class_path(listed.name)) + ">" + html_escape(listed.name) +
-              "</a></td>" + cell(std::to_string(listed.pupils)) + cell(listed.added) + "</tr>\n";
+      body += "<tr><td data-label=\"Class\"><a" + html_attribute("href", class_path(listed.name)) + ">" +
+              html_escape(listed.name) + "</a></td>" + labelled_cell("Pupils", std::to_string(listed.pupils)) +
+              labelled_cell("Added", listed.added) + "</tr>\n";
     }
     body += "</tbody>\n</table>\n";
   }
@@ -116,8 +157,9 @@ std::string class_page(const ClassList& list, const ClassSheetsView& make, const
   std::string body = "<h1>Class " + html_escape(list.name) + "</h1>\n";
   body += "<table>\n<thead><tr><th>Pupil</th><th>Tier</th><th>Print</th><th>Notes</th></tr></thead>\n<tbody>\n";
   for (const Pupil& pupil : list.pupils) {
-    body += "<tr>" + cell(pupil.name) + cell(pupil.tier) + cell(pupil.large_print ? "large" : "normal") +
-            cell(pupil.notes) + "</tr>\n";
+    body += "<tr>" + labelled_cell("Pupil", pupil.name) + labelled_cell("Tier", pupil.tier) +
+            labelled_cell("Print", pupil.large_print ? "large" : "normal") + labelled_cell("Notes", pupil.notes) +
+            "</tr>\n";
   }
   body += "</tbody>\n</table>\n<ul class=\"downloads\">\n<li><a" + html_attribute("href", path + "/scores") +
           ">Enter scores</a></li>\n<li><a" + html_attribute("href", path + "/progress.pdf") +
@@ -146,56 +188,76 @@ std::string class_made_page(std::string_view set_path, std::string_view class_na
   return html_page("Sheets of class " + std::string(class_name) + " - Sumforge worksheets", body);
 }
 
-std::string correct_field(long set_id) { return "correct-" + std::to_string(set_id); }
-std::string time_field(long set_id) { return "time-" + std::to_string(set_id); }
-
 std::string scores_page(const ScoresView& view, const SignedInOrNot& signed_in) {
   std::string body = "<h1>Scores of class " + html_escape(view.class_name) + "</h1>\n";
   if (view.saved) body += "<p class=\"done\" role=\"status\">The scores are saved.</p>\n";
-  if (view.refused_set) {
-    body += "<p class=\"refusal\" role=\"alert\">Nothing is saved: " + html_escape(view.refusal) + "</p>\n";
+  const auto refusal_of = [&](const std::string& field) -> std::optional<Refusal> {
+    auto found = std::ranges::find(view.refusals, field, &Refusal::field);
+    return found == view.refusals.end() ? std::nullopt : std::optional(*found);
+  };
+  if (!view.refusals.empty()) {
+    body += "<div class=\"refusal\" role=\"alert\"><p>Nothing is saved: " +
+            std::string(view.refusals.size() == 1 ? "a value is refused" : "these values are refused") +
+            ".</p>\n<ul>\n";
+    for (const Refusal& refusal : view.refusals) {
+      body += "<li><a" + html_attribute("href", "#" + refusal.field) + ">" + html_escape(refusal.message) + "</a></li>\n";
+    }
+    body += "</ul></div>\n";
   }
-  const std::optional<Refusal> day_refusal =
-      view.done_on_refusal.empty() ? std::nullopt : std::optional(Refusal{kDoneOnField, view.done_on_refusal});
-  if (day_refusal) body += "<p class=\"refusal\" role=\"alert\">Nothing is saved: the day is refused.</p>\n";
   // Sent as multipart: a class of 200 pupils' scores is larger than an urlencoded form may be.
   body += "<form method=\"post\"" + html_attribute("action", class_path(view.class_name) + "/scores") +
           " enctype=\"multipart/form-data\" accept-charset=\"utf-8\">\n" + csrf_input(signed_in) +
-          form_field_html(kDoneOnField, "Done on", "The day the pupils did these sheets, YYYY-MM-DD", day_refusal,
+          form_field_html(kDoneOnField, "Done on", "The day the pupils did these sheets", refusal_of(kDoneOnField),
                           "<input type=\"date\" required" + html_attribute("max", view.today) +
                               html_attribute("value", view.done_on)) +
-          "<table>\n<thead><tr><th>Pupil</th><th>Sheet</th><th>Correct</th><th>Time (M:SS)</th></tr></thead>\n"
-          "<tbody>\n";
+          "<table class=\"scores\">\n<thead><tr><th>Pupil</th><th>Sheet</th><th>Score</th></tr></thead>\n<tbody>\n";
+  const auto entered = [&](const std::string& field, const std::optional<std::string>& kept) {
+    if (view.entered.empty()) return kept.value_or("");
+    auto value = view.entered.find(field);
+    return value == view.entered.end() ? std::string() : value->second;
+  };
+  // A score's input with its label before it, and its refusal after it when it is refused; the
+  // first refused field takes the focus.
+  bool focused = false;
+  const auto score_input = [&](const std::string& field, std::string_view label, const std::string& spoken,
+                               std::string_view size, const std::string& value, std::string_view after) {
+    const std::optional<Refusal> refused = refusal_of(field);
+    std::string html = "<label" + html_attribute("for", field) + ">" + html_escape(label) + "</label> <input" +
+                       html_attribute("id", field) + " type=\"text\" autocomplete=\"off\"" +
+                       std::string(field.starts_with("correct-") ? " inputmode=\"numeric\"" : "") +
+                       html_attribute("size", size) + html_attribute("name", field) +
+                       html_attribute("aria-label", spoken) + html_attribute("value", value);
+    if (refused) {
+      html += html_attribute("aria-describedby", field + "-refusal") + " aria-invalid=\"true\"";
+      if (!focused) html += " autofocus";
+      focused = true;
+    }
+    html += ">" + std::string(after);
+    if (refused) {
+      html += "<span class=\"refusal\"" + html_attribute("id", field + "-refusal") + ">" +
+              html_escape(refused->message) + "</span>";
+    }
+    return html;
+  };
   for (const PupilNewestSheet& sheet : view.sheets) {
-    body += "<tr>" + cell(sheet.pupil.name);
+    body += "<tr>" + labelled_cell("Pupil", sheet.pupil.name);
     if (!sheet.set_id) {
-      body += "<td colspan=\"3\">No sheet made yet</td></tr>\n";
+      body += "<td colspan=\"2\">No sheet made yet</td></tr>\n";
       continue;
     }
     const std::string correct = correct_field(*sheet.set_id);
     const std::string time = time_field(*sheet.set_id);
-    const auto entered = [&](const std::string& field, const std::optional<std::string>& kept) {
-      if (view.entered.empty()) return kept.value_or("");
-      auto value = view.entered.find(field);
-      return value == view.entered.end() ? std::string() : value->second;
-    };
-    const bool refused = view.refused_set == sheet.set_id;
-    const std::string note_id = "refusal-" + std::to_string(*sheet.set_id);
-    const std::string invalid =
-        refused ? html_attribute("aria-describedby", note_id) + " aria-invalid=\"true\" autofocus" : "";
-    body += cell("#" + std::to_string(sheet.sheet) + ", " + std::to_string(sheet.problems) + " problems");
-    body += "<td><input type=\"text\" inputmode=\"numeric\" autocomplete=\"off\" size=\"4\"" +
-            html_attribute("name", correct) +
-            html_attribute("aria-label", sheet.pupil.name + ": correct of " + std::to_string(sheet.problems)) +
-            html_attribute("value", entered(correct, sheet.correct ? std::optional(std::to_string(*sheet.correct))
-                                                                   : std::nullopt)) +
-            invalid + ">";
-    if (refused) body += "<p class=\"refusal\"" + html_attribute("id", note_id) + ">" + html_escape(view.refusal) + "</p>";
-    body += "</td><td><input type=\"text\" autocomplete=\"off\" size=\"6\"" + html_attribute("name", time) +
-            html_attribute("aria-label", sheet.pupil.name + ": time") +
-            html_attribute("value", entered(time, sheet.seconds ? std::optional(minutes_seconds(*sheet.seconds))
-                                                                : std::nullopt)) +
-            "></td></tr>\n";
+    const std::string problems = std::to_string(sheet.problems);
+    body += labelled_cell("Sheet", "#" + std::to_string(sheet.sheet) + ", " + problems + " problems");
+    body += "<td class=\"score\"><span class=\"score-part\">" +
+            score_input(correct, "Correct", sheet.pupil.name + ": correct of " + problems, "4",
+                        entered(correct, sheet.correct ? std::optional(std::to_string(*sheet.correct)) : std::nullopt),
+                        " of " + problems) +
+            "</span> <span class=\"score-part\">" +
+            score_input(time, "Time", sheet.pupil.name + ": time", "6",
+                        entered(time, sheet.seconds ? std::optional(minutes_seconds(*sheet.seconds)) : std::nullopt),
+                        " <span class=\"hint\">M:SS</span>") +
+            "</span></td></tr>\n";
   }
   body += "</tbody>\n</table>\n<button type=\"submit\">Save the scores</button>\n</form>\n<p><a" +
           html_attribute("href", class_path(view.class_name)) + ">Back to the class</a></p>\n" +

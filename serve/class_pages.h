@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "serve/class_forms.h"
 #include "serve/pages.h"
 
 namespace sumforge {
@@ -29,10 +30,8 @@ std::string classes_page(const std::vector<ListedClass>& classes, const ClassImp
 
 // The form that makes the class's sheets, as it was sent, with its refusal.
 struct ClassSheetsView {
-  std::vector<std::pair<std::string, std::string>> presets;  // each preset's name and title
-  std::string preset;
-  std::string tiers;
-  std::string seed;
+  std::vector<ListedPreset> presets;  // to choose each tier's sheet from
+  ClassSheetsChoice choice = {};
   std::optional<Refusal> refusal = {};
 };
 std::string class_page(const ClassList& list, const ClassSheetsView& make, const SignedInOrNot& signed_in);
@@ -42,23 +41,16 @@ std::string class_page(const ClassList& list, const ClassSheetsView& make, const
 std::string class_made_page(std::string_view set_path, std::string_view class_name, std::size_t sheets,
                             const SignedInOrNot& signed_in, bool journaled);
 
-// The scores form as it was filled in, with the refusal of one sheet's fields or of the day when
-// there is one.
+// The scores form as it was filled in, with every value refused, each by its field.
 struct ScoresView {
   std::string class_name;
   std::vector<PupilNewestSheet> sheets;
   std::map<std::string, std::string> entered = {};  // by field name, as sent; the kept scores when empty
-  std::optional<long> refused_set = {};
-  std::string refusal = {};
+  std::vector<Refusal> refusals = {};
   bool saved = false;
-  std::string today = {};            // YYYY-MM-DD, the latest day a sheet may be done
-  std::string done_on = {};          // YYYY-MM-DD, as sent or today
-  std::string done_on_refusal = {};  // why the day was refused
+  std::string today = {};    // YYYY-MM-DD, the latest day a sheet may be done
+  std::string done_on = {};  // YYYY-MM-DD, as sent or today
 };
-// The fields of a sheet's correct count and time, "correct-ID" and "time-ID", and of the day.
-std::string correct_field(long set_id);
-std::string time_field(long set_id);
-inline constexpr char kDoneOnField[] = "done_on";
 std::string scores_page(const ScoresView& view, const SignedInOrNot& signed_in);
 
 }  // namespace sumforge

@@ -73,7 +73,7 @@ TEST_F(ClassServerTest, TheListsAndAClassShowTheirNamesEscaped) {
   EXPECT_EQ(classes->status, 200);
   const std::string& list = classes->body;
   EXPECT_TRUE(holds(list, "Room &lt;12&gt; &amp; &quot;B&quot;</a>")) << list;
-  EXPECT_TRUE(holds(list, "<td>3</td><td>2026-12-21 09:30:00</td>"));
+  EXPECT_TRUE(holds(list, "<td data-label=\"Pupils\">3</td><td data-label=\"Added\">2026-12-21 09:30:00</td>"));
   EXPECT_TRUE(holds(list, "href=\"" + class_path(kRoom) + "\""));
   EXPECT_FALSE(holds(list, kRoom));
   auto form = get("/");
@@ -84,11 +84,12 @@ TEST_F(ClassServerTest, TheListsAndAClassShowTheirNamesEscaped) {
   ASSERT_TRUE(page);
   ASSERT_EQ(page->status, 200) << page->body;
   const std::string& html = page->body;
-  EXPECT_TRUE(holds(html, "<td>Zoë &lt;b&gt;O&#39;Hara&lt;/b&gt;</td><td>core</td><td>large</td>"
-                          "<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>"))
+  EXPECT_TRUE(holds(html, "<td data-label=\"Pupil\">Zoë &lt;b&gt;O&#39;Hara&lt;/b&gt;</td><td data-label=\"Tier\">core</td>"
+                          "<td data-label=\"Print\">large</td><td data-label=\"Notes\">&lt;script&gt;alert(1)&lt;/script&gt;</td>"))
       << html;
   EXPECT_FALSE(holds(html, "<script"));
-  EXPECT_TRUE(holds(html, "<td>Ana</td><td>2</td><td>normal</td><td></td>"));
+  EXPECT_TRUE(holds(html, "<td data-label=\"Pupil\">Ana</td><td data-label=\"Tier\">2</td><td data-label=\"Print\">normal</td>"
+                          "<td data-label=\"Notes\"></td>"));
   EXPECT_TRUE(holds(html, class_path(kRoom) + "/progress.pdf"));
   EXPECT_TRUE(holds(html, class_path(kRoom) + "/scores"));
 
@@ -116,7 +117,7 @@ TEST_F(ClassServerTest, AClassWhoseNameHoldsASlashHasItsPages) {
   }
   auto page = get(path);
   ASSERT_TRUE(page);
-  EXPECT_TRUE(holds(page->body, "<td>Ida</td>")) << page->body;
+  EXPECT_TRUE(holds(page->body, "<td data-label=\"Pupil\">Ida</td>")) << page->body;
   auto posted = post(path, {});
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->status, 405);
@@ -129,7 +130,7 @@ TEST_F(ClassServerTest, TheScoresFormSavesEveryScoreOfAPost) {
   ASSERT_EQ(form->status, 200);
   EXPECT_TRUE(holds(form->body, "name=\"correct-1001\""));
   EXPECT_TRUE(holds(form->body, "name=\"time-1002\""));
-  EXPECT_TRUE(holds(form->body, "<td>Ben</td><td colspan=\"3\">No sheet made yet</td>"));
+  EXPECT_TRUE(holds(form->body, "<td data-label=\"Pupil\">Ben</td><td colspan=\"2\">No sheet made yet</td>"));
 
   auto saved = post_scores({{"correct-1001", "18"}, {"time-1001", "3:05"}, {"correct-1002", "20"}, {"time-1002", ""}});
   ASSERT_TRUE(saved);
@@ -139,26 +140,29 @@ TEST_F(ClassServerTest, TheScoresFormSavesEveryScoreOfAPost) {
   auto shown = get(saved->get_header_value("Location"));
   ASSERT_TRUE(shown);
   EXPECT_TRUE(holds(shown->body, "The scores are saved."));
+  EXPECT_TRUE(holds(shown->body, "<label for=\"correct-1001\">Correct</label>"));
   EXPECT_TRUE(holds(shown->body, "name=\"correct-1001\" aria-label=\"Zoë &lt;b&gt;O&#39;Hara&lt;/b&gt;: correct of 20\" "
                                  "value=\"18\""))
       << shown->body;
   EXPECT_TRUE(holds(shown->body, "value=\"3:05\""));
 }
 
-TEST_F(ClassServerTest, AScoreRefusedKeepsNoneOfThePostAndSaysWhyBesideItsField) {
+// Every value refused is told at once, each beside its field and in the list at the top, and
+// nothing of the post is kept.
+TEST_F(ClassServerTest, ScoresRefusedKeepNoneOfThePostAndAreToldAllAtOnce) {
   struct Case {
     httplib::Params sent;
-    long refused;
+    std::vector<std::string> refused;  // the fields, in the order of the class
     std::string_view why;
   };
   const std::vector<Case> cases = {
-      {{{"correct-1001", "12"}, {"correct-1002", "21"}}, 1002, "the correct count is 0 to 20"},
-      {{{"correct-1001", "12"}, {"correct-1002", "-1"}}, 1002, "the correct count is 0 to 20"},
-      {{{"correct-1001", "12"}, {"correct-1002", "ten"}}, 1002, "the correct count is 0 to 20"},
-      {{{"correct-1001", "12"}, {"correct-1002", "7"}, {"time-1002", "3:5"}}, 1002, "a time as M:SS"},
-      {{{"correct-1002", "7"}, {"correct-1001", "12"}, {"time-1001", "3:60"}}, 1001, "a time as M:SS"},
-      {{{"correct-1001", "12"}, {"time-1001", "600:00"}}, 1001, "a time as M:SS, as 3:05, up to 599:59"},
-      {{{"correct-1001", "12"}, {"correct-4242", "3"}}, 4242, "is no pupil&#39;s of this class"},
+      {{{"correct-1001", "12"}, {"correct-1002", "21"}}, {"correct-1002"}, "the correct count is 0 to 20"},
+      {{{"correct-1001", "12"}, {"correct-1002", "7"}, {"time-1002", "3:5"}}, {"time-1002"}, "a time as M:SS"},
+      {{{"correct-1001", "12"}, {"time-1001", "600:00"}}, {"time-1001"}, "a time as M:SS, as 3:05, up to 599:59"},
+      {{{"correct-1001", "ten"}, {"time-1001", "3:60"}, {"correct-1002", "-1"}},
+       {"correct-1001", "time-1001", "correct-1002"},
+       "the correct count is 0 to 20"},
+      {{{"correct-1001", "12"}, {"correct-4242", "3"}}, {"correct-4242"}, "is no pupil&#39;s of this class"},
   };
   for (const Case& refused : cases) {
     auto answer = post_scores(refused.sent);
@@ -166,13 +170,24 @@ TEST_F(ClassServerTest, AScoreRefusedKeepsNoneOfThePostAndSaysWhyBesideItsField)
     EXPECT_EQ(answer->status, 400) << refused.why;
     const std::string& html = answer->body;
     EXPECT_TRUE(holds(html, "Nothing is saved: ")) << html;
-    const std::string beside = "id=\"refusal-" + std::to_string(refused.refused) + "\">";
-    if (refused.refused != 4242) {
-      EXPECT_TRUE(holds(html, beside)) << refused.why;
-      EXPECT_TRUE(holds(html.substr(html.find(beside)), std::string(refused.why))) << html;
+    EXPECT_TRUE(holds(html, std::string(refused.why))) << html;
+    for (const std::string& field : refused.refused) {
+      EXPECT_TRUE(holds(html, "href=\"#" + field + "\"")) << field << " is listed at the top";
+      if (field != "correct-4242") {
+        EXPECT_TRUE(holds(html, "id=\"" + field + "-refusal\">")) << field << " is told beside it";
+        EXPECT_TRUE(holds(html, "aria-describedby=\"" + field + "-refusal\" aria-invalid=\"true\"")) << html;
+      }
+    }
+    const auto times = [&](std::string_view part) {
+      std::size_t count = 0;
+      for (std::size_t at = html.find(part); at != std::string::npos; at = html.find(part, at + 1)) ++count;
+      return count;
+    };
+    const std::size_t beside = refused.refused.front() == "correct-4242" ? 0 : refused.refused.size();
+    EXPECT_EQ(times("aria-invalid=\"true\""), beside) << html;
+    EXPECT_EQ(times(" autofocus"), beside == 0 ? 0 : 1) << "the first refused field alone takes the focus";
+    if (refused.sent.begin()->second == "12") {
       EXPECT_TRUE(holds(html, "value=\"12\"")) << "the values sent show again";
-    } else {
-      EXPECT_TRUE(holds(html, refused.why)) << html;
     }
     EXPECT_EQ(kept(1001), std::pair(-1, -1)) << refused.why;
     EXPECT_EQ(kept(1002), std::pair(-1, -1)) << refused.why;
@@ -271,21 +286,34 @@ TEST_F(ClassServerTest, MakesASheetForEachPupilOfTheClass) {
   auto page = get(class_path(kRoom));
   ASSERT_TRUE(page);
   EXPECT_TRUE(holds(page->body, "action=\"" + class_path(kRoom) + "/make\"")) << page->body;
+  for (const std::string tier : {"1", "2", "core"}) {
+    EXPECT_TRUE(holds(page->body, "<label for=\"tier-" + tier + "\">Tier " + tier + "</label>\n<select")) << tier;
+  }
   EXPECT_TRUE(holds(page->body, "<option value=\"column-addition\">Column addition with carrying</option>"));
+  EXPECT_TRUE(holds(page->body, "<details class=\"advanced\">\n<summary>Advanced</summary>")) << "closed at first";
   EXPECT_TRUE(holds(page->body,
                     "The sheets of a class made here have at most 12,000 problems (sheets \u00d7 "
                     "problems a sheet) on 500 pages and their keys; sumforge make --class makes more."));
   const std::string make = class_path(kRoom) + "/make";
   const std::string tiers = "[tier.1]\npreset = \"drill-times-0-5\"\n";
+  const httplib::Params every_tier = {{"tier-1", "column-addition"}, {"tier-2", "column-addition"},
+                                      {"tier-core", "column-addition"}};
+  const auto with = [&](httplib::Params more) {
+    more.insert(every_tier.begin(), every_tier.end());
+    return more;
+  };
   const struct {
     httplib::Params sent;
     std::string field;
     std::string why;
   } refusals[] = {
-      {{{"preset", ""}, {"tiers", " \r\n"}}, "preset", "choose a preset"},
-      {{{"preset", "column-addition"}, {"tiers", tiers}}, "tiers", "not both"},
-      {{{"preset", "column-addition"}, {"seed", "12x"}}, "seed", "the seed"},
-      {{{"preset", "none-such"}}, "preset", "no preset none-such here"},
+      {{{"tier-1", ""}, {"tiers", " \r\n"}}, "tier-1", "choose a sheet for tier 1"},
+      {{{"tier-1", "column-addition"}, {"tier-core", "division-facts"}}, "tier-2", "choose a sheet for tier 2"},
+      {with({{"tiers", tiers}}), "tiers", "not both"},
+      {with({{"seed", "12x"}}), "seed", "the set number"},
+      {{{"tier-1", "column-addition"}, {"tier-2", "none-such\"\n[x]"}, {"tier-core", "division-facts"}},
+       "tier-2",
+       "no preset none-such&quot;"},
       {{{"tiers", tiers + "<b>"}}, "tiers", "the tiers&#39; sheets"},
       {{{"tiers", tiers}}, "tiers", "tier 2 of class"},
   };
@@ -306,7 +334,7 @@ TEST_F(ClassServerTest, MakesASheetForEachPupilOfTheClass) {
   EXPECT_EQ(kept(1001), std::pair(-1, -1));
   ASSERT_EQ(service_.class_sheets(kRoom, std::nullopt).value()[0].set_id, 1001);
 
-  auto made = post(make, {{"preset", "column-addition"}, {"seed", "41"}});
+  auto made = post(make, with({{"seed", "41"}}));
   ASSERT_TRUE(made);
   ASSERT_EQ(made->status, 303) << made->body;
   auto shown = get(made->get_header_value("Location"));
@@ -343,14 +371,24 @@ TEST_F(ClassServerTest, WithAccountsThePagesNeedASessionAndThePostItsToken) {
   const std::string set_cookie = signed_in->get_header_value("Set-Cookie");
   const std::string cookie = set_cookie.substr(0, set_cookie.find(';'));
   for (const std::string& path : {class_path(kRoom) + "/scores", class_path(kRoom) + "/make", std::string("/classes")}) {
-    auto no_session = post(path, {{"correct-1001", "9"}, {"preset", "column-addition"}});
+    auto no_session = post(path, {{"correct-1001", "9"}, {"tier-1", "column-addition"}});
     ASSERT_TRUE(no_session);
     EXPECT_EQ(no_session->status, 403) << path;
-    auto no_token = post(path, {{"correct-1001", "9"}, {"preset", "column-addition"}}, cookie);
+    auto no_token = post(path, {{"correct-1001", "9"}, {"tier-1", "column-addition"}}, cookie);
     ASSERT_TRUE(no_token);
     EXPECT_EQ(no_token->status, 403) << path;
   }
   EXPECT_EQ(kept(1001), std::pair(-1, -1));
+
+  // With accounts, the empty page's advice makes a class that shows to her: the import on the
+  // page first, then the command line's class add with her login, or class owner.
+  auto none_yet = get("/classes", cookie);
+  ASSERT_TRUE(none_yet);
+  const std::string advice = none_yet->body.substr(0, none_yet->body.find("<h2>Import a class list</h2>"));
+  EXPECT_TRUE(holds(advice, "No class list of yours is kept yet: import one below")) << advice;
+  EXPECT_TRUE(holds(advice, "sumforge class add NAME FILE.csv --teacher ms.khan")) << advice;
+  EXPECT_TRUE(holds(advice, "sumforge class owner NAME ms.khan")) << advice;
+  EXPECT_LT(advice.find("import one below"), advice.find("sumforge class add"));
 
   // A class of no teacher shows to none once there are accounts, and another teacher's is as one
   // never kept.
@@ -378,7 +416,7 @@ TEST_F(ClassServerTest, WithAccountsThePagesNeedASessionAndThePostItsToken) {
   auto others = post_scores({{"correct-1004", "9"}, {"csrf", csrf}}, cookie, "4L");
   ASSERT_TRUE(others);
   EXPECT_EQ(others->status, 404);
-  EXPECT_EQ(post(class_path("4L") + "/make", {{"preset", "column-addition"}, {"csrf", csrf}}, cookie)->status, 404);
+  EXPECT_EQ(post(class_path("4L") + "/make", {{"tier-1", "column-addition"}, {"csrf", csrf}}, cookie)->status, 404);
   auto saved = post_scores({{"correct-1003", "9"}, {"csrf", csrf}}, cookie, "4K");
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->status, 303) << saved->body;

@@ -5,68 +5,11 @@
 namespace sumforge {
 namespace {
 
-constexpr std::string_view kStyleSheet =
-    R"(body { margin: 0; padding: 1rem; font-family: system-ui, sans-serif; line-height: 1.4;
-  color: #111; background: #fff; }
-main { max-width: 58rem; margin: 0 auto; }
-form { max-width: 46rem; }
-h1 { font-size: 1.6rem; margin: 0 0 .5rem; }
-h2 { font-size: 1.25rem; margin: 2rem 0 .5rem; }
-.fields { display: grid; gap: 0 2rem; }
-@media (min-width: 40rem) { .fields { grid-template-columns: 1fr 1fr; } .wide { grid-column: 1 / -1; } }
-.field { margin: 0 0 1rem; padding: 0; border: 0; min-width: 0; }
-label, legend { display: block; font-weight: 600; margin-bottom: .25rem; padding: 0; }
-.choices label { display: inline-block; font-weight: normal; margin: 0 1.25rem 0 0; padding: .3rem 0; }
-input[type=number], input[type=text], input[type=search] { font: inherit; padding: .4rem .5rem; width: 8rem; max-width: 100%;
-  box-sizing: border-box; }
-input[type=text] { width: 100%; }
-input[type=radio] { width: 1.1rem; height: 1.1rem; vertical-align: -.15rem; }
-.hint { margin: .25rem 0 0; font-size: .9rem; color: #4a4a4a; }
-.refusal { margin: .25rem 0 0; color: #a00000; font-weight: 600; }
-.refusal a { color: inherit; }
-[aria-invalid=true] { outline: 2px solid #a00000; }
-button { font: inherit; font-weight: 600; padding: .6rem 2.5rem; }
-:focus-visible { outline: 3px solid #1a5fb4; outline-offset: 2px; }
-.downloads { font-size: 1.15rem; padding-left: 1.25rem; }
-.downloads li { margin: .5rem 0; }
-table { border-collapse: collapse; width: 100%; font-size: .95rem; }
-th, td { text-align: left; padding: .35rem .5rem; border-bottom: 1px solid #ccc; white-space: nowrap; }
-td a { margin-right: .75rem; }
-/* On a phone each set is a block of labelled lines: nothing to scroll sideways. */
-@media (max-width: 40rem) {
-  thead { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); }
-  table, tbody, tr, td { display: block; }
-  tr { border-bottom: 1px solid #ccc; padding: .4rem 0; }
-  td { border: 0; padding: .1rem 0; white-space: normal; }
-  td::before { content: attr(data-label) ": "; font-weight: 600; }
-}
-.search { display: flex; flex-wrap: wrap; gap: .5rem; align-items: end; margin: 0 0 1rem; }
-.search .field { margin: 0; }
-.search button, .signed-in button { padding: .4rem 1.25rem; }
-.pages a { margin-right: 1.5rem; }
-.signed-in { margin-top: 2.5rem; padding-top: .75rem; border-top: 1px solid #ccc; }
-.signed-in form { display: inline; margin-left: 1rem; }
-.sign-in { max-width: 24rem; }
-.sign-in input { width: 100%; }
-input[type=password] { font: inherit; padding: .4rem .5rem; box-sizing: border-box; }
-form.practice { max-width: none; }
-.practice .section { margin: 0 0 1.25rem; padding: .75rem 1rem; border: 1px solid #bbb; min-width: 0; }
-.practice .section > legend { font-size: 1.1rem; padding: 0 .25rem; }
-select { font: inherit; padding: .35rem .4rem; max-width: 100%; }
-.choices label.tick, label.tick { display: inline-block; font-weight: normal; margin: 0 1.25rem 0 0; padding: .3rem 0; }
-input[type=checkbox] { width: 1.1rem; height: 1.1rem; vertical-align: -.15rem; }
-button.small { padding: .4rem 1.25rem; margin: 0 0 1rem; }
-.preview { margin: 0 0 1rem; }
-.preview img { display: block; width: 100%; max-width: 22rem; height: auto; border: 1px solid #999; margin: 0 0 .5rem;
-  background: #fff; }
-@media (min-width: 60rem) { .preview { float: right; width: 22rem; margin: 0 0 1rem 1.5rem; }
-  form.practice .section { overflow: hidden; } }
-h3 { font-size: 1.05rem; margin: 1.25rem 0 .25rem; }
-.presets { padding-left: 1.25rem; margin: 0; }
-.presets li { margin: .3rem 0; }
-h4 { font-size: 1rem; margin: .9rem 0 .2rem; }
-.curricula:has(> section:target) > section:not(:target) { display: none; }
-)";
+// The same header on every page: where each of the page's jobs is.
+constexpr std::string_view kSiteHeader =
+    "<header class=\"site\"><div class=\"site-inner\"><a class=\"brand\" href=\"/\">Sumforge worksheets</a>\n"
+    "<nav aria-label=\"The worksheets' pages\"><a href=\"/\">Class sets</a> <a href=\"/practice\">Practice "
+    "sheets</a> <a href=\"/classes\">Classes</a> <a href=\"/sets\">Your sets</a></nav></div></header>\n";
 
 // What a field's control says about it: its hint, and the refusal when it is the field refused.
 std::string described_by(const FormField& field, bool refused) {
@@ -167,7 +110,8 @@ std::string html_page(std::string_view title, std::string_view body) {
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   html += html_escape(title);
-  html += "</title>\n<link rel=\"stylesheet\" href=\"/style.css\">\n</head>\n<body>\n<main>\n";
+  html += "</title>\n<link rel=\"stylesheet\" href=\"/style.css\">\n</head>\n<body>\n" + std::string(kSiteHeader) +
+          "<main>\n";
   html += body;
   html += "</main>\n</body>\n</html>\n";
   return html;
@@ -315,6 +259,5 @@ std::string message_page(std::string_view heading, std::string_view message) {
                                 "</p>\n<p><a href=\"/\">Back to the worksheets</a></p>\n");
 }
 
-std::string_view style_sheet() { return kStyleSheet; }
 
 }  // namespace sumforge

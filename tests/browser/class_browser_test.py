@@ -7,7 +7,7 @@ Starts SUMFORGE serve --listen 127.0.0.1:0 in a scratch folder holding DIR/CDE.D
 its own, with one teacher's account and a class list of no teacher's (`sumforge class add`). In
 Debian's chromium, headless and with JavaScript off, the teacher signs in, does not see the class
 of no one, imports class 3B by pasting its CSV (a refused line first, told with its line and
-column), makes a drill sheet for each pupil from the tiers' sheets typed in the form, and reads the
+column), makes a drill sheet for each pupil from the tiers' sheets typed in the form's advanced part, and reads the
 pupils' PDF back (pdftotext): each pupil's name on a sheet, sorted by name. Then she enters every
 pupil's score in one form, typing the day: a week ago is refused, as the sheets were printed today;
 today's is kept. She sees them on the scores page, and gets the class's charts as a PDF. The journal must hold the class as hers, a sheet linked to each pupil, made by
@@ -27,7 +27,7 @@ from pathlib import Path
 
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import Select, WebDriverWait
+from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from page_waits import page_gone  # noqa: E402
@@ -113,7 +113,7 @@ def import_the_class(browser, address):
 
 
 def make_the_sheets(browser, cookie, scratch):
-    Select(browser.find_element(By.NAME, "preset")).select_by_value("")
+    browser.find_element(By.XPATH, "//summary[text()='Advanced']").click()
     type_into(browser, "tiers", TIERS)
     press(browser, "Make the sheets", lambda b: b.title.startswith("Sheets of class 3B"))
     sheets_link = browser.find_element(By.PARTIAL_LINK_TEXT, "class-3B-sheets.pdf")

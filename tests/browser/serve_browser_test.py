@@ -121,9 +121,11 @@ def sheet_numbers(text):
 
 
 def walk_the_form_by_keyboard(browser):
-    """Tab from the top of the page reaches every field in the page's order, then Make."""
+    """Tab from the top of the page reaches the header's links, then every field in the page's order, then Make."""
     body = browser.find_element(By.TAG_NAME, "body")
     body.send_keys(Keys.TAB)
+    for _ in browser.find_elements(By.CSS_SELECTOR, "header a"):
+        browser.switch_to.active_element.send_keys(Keys.TAB)
     reached = []
     for _ in range(len(FIELD_ORDER) + 1):
         focused = browser.switch_to.active_element
