@@ -22,6 +22,7 @@
 
 #include "runtime/calendar_day.h"
 #include "runtime/minutes_seconds.h"
+#include "practice/sheet_language.h"
 #include "serve/admission.h"
 #include "serve/class_forms.h"
 #include "serve/class_pages.h"
@@ -244,7 +245,7 @@ struct WorksheetServer::State {
   // The practice form: shown (from the defaults, a preset or the values in the query), posted back
   // (a section added or removed, the preview, Make), and the preview's picture.
   std::string practice_html(const PracticeFormValues& values, const std::optional<Refusal>& refusal, bool asked_to_make,
-                            const Visitor& visitor);
+                            const Visitor& visitor, practice::Language page_language);
   void show_practice(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void post_practice(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
   void send_preview(const httplib::Request& request, httplib::Response& response, const Visitor& visitor);
@@ -567,9 +568,10 @@ void WorksheetServer::State::sign_out(const httplib::Request& request, httplib::
 
 std::string WorksheetServer::State::practice_html(const PracticeFormValues& values,
                                                   const std::optional<Refusal>& refusal, bool asked_to_make,
-                                                  const Visitor& visitor) {
+                                                  const Visitor& visitor, practice::Language page_language) {
   PracticeView view;
   view.values = values;
+  view.language = page_language;
   view.refusal = refusal;
   view.asked_to_make = asked_to_make;
   std::variant<PracticeOrder, Refusal> order = read_practice_order(values);
@@ -595,6 +597,9 @@ std::string WorksheetServer::State::practice_html(const PracticeFormValues& valu
 void WorksheetServer::State::show_practice(const httplib::Request& request, httplib::Response& response,
                                            const Visitor& visitor) {
   PracticeFormValues values = practice_values_of(service.practice_defaults());
+  // A new form's sheets are in the browser's language.
+  const std::optional<practice::Language> browser = practice::accepted_language(request.get_header_value("Accept-Language"));
+  if (browser && request.params.empty()) write_sheet_in(*browser, values);
   if (request.has_param("preset")) {
     const std::string name = request.get_param_value("preset");
     const std::vector<ListedPreset> presets = service.practice_presets(visitor.teacher);
@@ -606,16 +611,19 @@ void WorksheetServer::State::show_practice(const httplib::Request& request, http
     PracticeOrder order = service.practice_defaults();
     order.description = preset->preset.description;
     values = practice_values_of(order);
+    if (browser && !order.description.language) write_sheet_in(*browser, values);
   } else if (!request.params.empty()) {
     // "Make another set" comes back with the last set's values in the query.
     std::variant<PracticeFormValues, MalformedForm> asked = read_practice_values(request.params);
     if (auto* sent = std::get_if<PracticeFormValues>(&asked)) values = std::move(*sent);
   }
-  send_html(response, 200, practice_html(values, std::nullopt, false, visitor));
+  send_html(response, 200, practice_html(values, std::nullopt, false, visitor, browser.value_or(practice::Language::en)));
 }
 
 void WorksheetServer::State::post_practice(const httplib::Request& request, httplib::Response& response,
                                            const Visitor& visitor) {
+  const practice::Language page_language =
+      practice::accepted_language(request.get_header_value("Accept-Language")).value_or(practice::Language::en);
   std::optional<std::multimap<std::string, std::string>> posted = posted_fields(request, response);
   if (!posted) return;
   std::multimap<std::string, std::string>& fields = *posted;
@@ -644,14 +652,14 @@ void WorksheetServer::State::post_practice(const httplib::Request& request, http
         refusal = Refusal{"", *count};
       }
       if (refusal) {
-        send_html(response, 400, practice_html(post.values, refusal, true, visitor));
+        send_html(response, 400, practice_html(post.values, refusal, true, visitor, page_language));
         return;
       }
       PracticeOrder& order = std::get<PracticeOrder>(parsed);
       order.teacher = visitor.teacher.value_or("");
       std::variant<MadeSet, Refusal> made_set = service.make_practice(order, order.teacher, stop_asked());
       if (const auto* refused = std::get_if<Refusal>(&made_set)) {
-        send_html(response, 400, practice_html(post.values, *refused, true, visitor));
+        send_html(response, 400, practice_html(post.values, *refused, true, visitor, page_language));
         return;
       }
       MadeSet& set = std::get<MadeSet>(made_set);
@@ -661,7 +669,7 @@ void WorksheetServer::State::post_practice(const httplib::Request& request, http
       return;
     }
   }
-  send_html(response, 200, practice_html(post.values, std::nullopt, false, visitor));
+  send_html(response, 200, practice_html(post.values, std::nullopt, false, visitor, page_language));
 }
 
 void WorksheetServer::State::send_preview(const httplib::Request& request, httplib::Response& response,
