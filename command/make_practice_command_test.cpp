@@ -336,13 +336,17 @@ layout = "horizontal"
       EXPECT_NE(keys.find(line), std::string::npos) << line;
     }
   }
-  // The journal draws each sheet again as it was drawn.
+  // The journal draws each sheet again as it was drawn, in the language and with the decimal mark it
+  // was made in: the test's locale names none.
+  practice::Description made_in = description;
+  made_in.language = practice::Language::en;
+  made_in.decimal = practice::DecimalMark::point;
   const std::vector<JournalEntry> entries = journaled();
   ASSERT_EQ(entries.size(), 6u);
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const std::optional<JournaledSheet> again = journaled_sheet(entries[index].set);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->description, description);
+    EXPECT_EQ(again->description, made_in);
     EXPECT_EQ(again->sheet.sheet_number, numbers[index]);
     std::vector<practice::Problem> problems;
     for (const practice::DrawnSection& section : again->sheet.sections) {
@@ -355,7 +359,7 @@ layout = "horizontal"
   ASSERT_EQ(like.status, kExitDone) << like.errors;
   const std::vector<JournalEntry> after = journaled();
   ASSERT_EQ(after.size(), 8u);
-  EXPECT_EQ(journaled_sheet(after.back().set)->description, description);
+  EXPECT_EQ(journaled_sheet(after.back().set)->description, made_in);
   EXPECT_NE(after.back().set.seed, entries.back().set.seed);
 }
 

@@ -242,6 +242,8 @@ std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<
   for (std::string_view field : kSheetFields) {
     if (field == "compact_keys") continue;
     auto sent = parameters.find(std::string(field));
+    // A form or an address from before the sheets had a language is English with the point.
+    if (sent == parameters.end() && (field == "language" || field == "decimal")) continue;
     if (sent == parameters.end()) return MalformedForm{"missing field: " + std::string(field)};
     *sheet_text(values, field) = sent->second;
   }

@@ -94,7 +94,7 @@ std::string section_field(int section, std::string_view name);
 // numbered from 1 without a gap, at most practice::kMostSections, the ticks (operations, grid,
 // trivial, compact keys) present or not, the drill's fields all or none. The fields of the kind
 // not chosen, or not sent, take their defaults: one section, the default drill. Any other field,
-// or one twice, is malformed.
+// or one twice, is malformed. The language and the decimal mark may be left out: English, the point.
 std::variant<PracticeFormValues, MalformedForm> read_practice_values(
     const std::multimap<std::string, std::string>& parameters);
 // The same for a post of the form, which also names its action ("preview", "add-section",

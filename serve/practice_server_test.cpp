@@ -227,6 +227,12 @@ TEST_F(PracticeServerTest, ThePageAndANewSheetAreInTheBrowsersLanguage) {
   EXPECT_TRUE(holds(back->body, "Crear</button>"));
   EXPECT_EQ(shown(back->body, "language"), "de");
   EXPECT_EQ(shown(back->body, "decimal"), "point");
+  // A form from before the sheets had a language is English with the point.
+  auto earlier = post(changed(german, "preview", {{"language!", ""}, {"decimal!", ""}}));
+  ASSERT_TRUE(earlier);
+  EXPECT_EQ(earlier->status, 200) << earlier->body;
+  EXPECT_EQ(shown(earlier->body, "language"), "en");
+  EXPECT_EQ(shown(earlier->body, "decimal"), "point");
 }
 
 TEST_F(PracticeServerTest, SectionsAreAddedAndRemovedWithEveryValueKept) {
@@ -456,7 +462,12 @@ TEST_F(ShippedPresetsOnThePage, EveryShippedPresetMakesItsSheetsFromTheForm) {
     EXPECT_EQ(fields_of(std::get<PracticeFormValues>(read)), shown) << "the values show again as the same fields";
     const auto order = read_practice_order(std::get<PracticeFormValues>(read));
     ASSERT_TRUE(std::holds_alternative<PracticeOrder>(order)) << std::get<Refusal>(order).message;
-    EXPECT_EQ(std::get<PracticeOrder>(order).description, preset.description) << "every setting is carried";
+    // A preset names no language: the form's sheets are English, with the point, for a browser that asks
+    // for none.
+    practice::Description carried = preset.description;
+    carried.language = practice::Language::en;
+    carried.decimal = practice::DecimalMark::point;
+    EXPECT_EQ(std::get<PracticeOrder>(order).description, carried) << "every setting is carried";
 
     httplib::Params params(shown.begin(), shown.end());
     params.emplace("action", "make");
