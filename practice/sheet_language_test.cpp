@@ -1,6 +1,8 @@
 #include "practice/sheet_language.h"
 #include "practice/sheet_words.h"
 
+#include "practice/preset.h"
+
 #include <gtest/gtest.h>
 
 namespace sumforge::practice {
@@ -74,6 +76,26 @@ TEST(SheetWords, AreTheCataloguesWordsInTheLanguageAndEnglishElsewhere) {
   // A teacher's own instruction, which no catalogue has, is printed as typed; nothing stays nothing.
   EXPECT_EQ(sheet_word(Language::de, "Work these out by Friday."), "Work these out by Friday.");
   EXPECT_EQ(sheet_word(Language::fr, ""), "");
+}
+
+// A shipped preset's title and instructions are in the catalogues: a text they lack is English in
+// every language.
+TEST(SheetWords, TheShippedPresetsAreWordedInEveryLanguage) {
+  const auto translated = [](const std::string& english) {
+    for (const Language language : {Language::de, Language::fr, Language::es, Language::nl}) {
+      if (sheet_word(language, english) != english) return true;
+    }
+    return false;
+  };
+  for (const Preset& preset : shipped_presets()) {
+    std::vector<std::string> texts{preset.description.title, preset.description.drill.instruction};
+    for (const Section& section : preset.description.sections) texts.push_back(section.instruction);
+    for (const std::string& text : texts) {
+      if (!text.empty()) {
+        EXPECT_TRUE(translated(text)) << preset.name << ": " << text;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ double first_header(Figure& ink, const DrawnSheet& sheet, const PracticePageOpti
                                 Face::text_bold, profile.text_size));
   y += text_line_height;
   baseline = y + title_line_height * kBaselineShare;
-  ink.lines.push_back(text_line(sheet.title, left, baseline, Align::left, Face::title, profile.title_size));
+  ink.lines.push_back(text_line(word(sheet, sheet.title), left, baseline, Align::left, Face::title, profile.title_size));
   if (options.answers) {
     ink.lines.push_back(text_line(word(sheet, "Answer key"), right, baseline, Align::right, Face::title,
                                   profile.title_size, Ink::answer));
@@ -683,7 +683,7 @@ std::vector<LaidOutPage> lay_out_drill(const DrawnSheet& sheet, const PracticePa
   int placed = 0;
   while (placed < count) {
     if (placed > 0) {
-      y = continued_header(pages.start_page().ink, continued_text(sheet, sheet.title),
+      y = continued_header(pages.start_page().ink, continued_text(sheet, word(sheet, sheet.title)),
                            sheet_page_text(sheet, pages.page_count()), profile, measure, left, right);
     }
     const double room = pages.bottom() - y;
@@ -729,7 +729,7 @@ std::vector<LaidOutPage> lay_out_sheet(const DrawnSheet& sheet, const PracticePa
   double y = first_header(pages.start_page().ink, sheet, options, profile, measure, left, right);
   const auto new_page = [&] {
     LaidOutPage& page = pages.start_page();
-    y = continued_header(page.ink, continued_text(sheet, sheet.title), sheet_page_text(sheet, pages.page_count()),
+    y = continued_header(page.ink, continued_text(sheet, word(sheet, sheet.title)), sheet_page_text(sheet, pages.page_count()),
                          profile, measure, left, right);
   };
 
@@ -888,7 +888,8 @@ std::vector<LaidOutPage> lay_out_compact_key(const std::vector<DrawnSheet>& shee
       const std::string number = word(sheet, "Sheet") + " " + std::to_string(sheet.sheet_number) + suffix;
       Figure& ink = pages.page().ink;
       ink.lines.push_back(text_line(number, left, baseline, Align::left, Face::text_bold, size));
-      ink.lines.push_back(text_line(sheet.title, left + measure.width(number, Face::text_bold, size) + size, baseline,
+      ink.lines.push_back(text_line(word(sheet, sheet.title), left + measure.width(number, Face::text_bold, size) + size,
+                                    baseline,
                                     Align::left, Face::text, size, Ink::faint));
       y += title_height;
     };
