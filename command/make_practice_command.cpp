@@ -15,6 +15,7 @@
 #include "command/reprint_command.h"
 #include "practice/description_toml.h"
 #include "practice/dump.h"
+#include "practice/sheet_language.h"
 #include "printout/practice_paper.h"
 #include "runtime/cp437.h"
 #include "runtime/file_writer.h"
@@ -55,6 +56,8 @@ struct PracticeOptions : MadeSetOutput {
   std::string on;
   // What is made of it, with make's own output options.
   std::string size;
+  std::string language;
+  std::string decimal;
   bool compact_keys = false;
   std::string dump;
   std::optional<std::string> save_preset;
@@ -206,6 +209,33 @@ Asked asked_description(const PracticeOptions& options, Journal* journal) {
   return asked;
 }
 
+// The locale's name for a category as the C library resolves it: LC_ALL, else the category's own
+// variable, else LANG; empty when none is set.
+std::string locale_name(const CommandContext& context, std::string_view category) {
+  for (std::string_view variable : {std::string_view("LC_ALL"), category, std::string_view("LANG")}) {
+    if (std::optional<std::string> value = context.setting(variable); value && !value->empty()) return *value;
+  }
+  return "";
+}
+
+// The sheet's language and decimal mark: as the options say, else as the description says, else the
+// locale's (LC_MESSAGES, LC_NUMERIC); a locale that names no country's numbers leaves the mark to
+// the language. Written into the description, so that the journal's copy reprints them.
+void settle_sheet_language(const PracticeOptions& options, const CommandContext& context, Description& description) {
+  if (!options.language.empty()) {
+    description.language = practice::named_language(options.language);
+  } else if (!description.language) {
+    description.language =
+        practice::locale_language(locale_name(context, "LC_MESSAGES")).value_or(practice::Language::en);
+  }
+  if (!options.decimal.empty()) {
+    description.decimal = practice::named_decimal_mark(options.decimal);
+  } else if (!description.decimal) {
+    description.decimal = practice::locale_decimal_mark(locale_name(context, "LC_NUMERIC"))
+                              .value_or(practice::language_decimal_mark(*description.language));
+  }
+}
+
 // The heading in UTF-8, as the pages set it: CDE.DAT's bytes are UTF-8 or, when they are not,
 // code page 437.
 std::string heading_text(std::string_view bytes) {
@@ -329,7 +359,8 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
     journal_fault = fault.what();
   }
   Journal* journal_used = journal ? &*journal : nullptr;
-  const Asked asked = asked_description(options, journal_used);
+  Asked asked = asked_description(options, journal_used);
+  settle_sheet_language(options, context, asked.description);
   const std::optional<practice::Preset> saved = preset_to_save(options, asked, journal_used, journal_fault);
 
   PracticeOrder order;
@@ -459,6 +490,13 @@ CLI::App* add_practice_subcommand(CLI::App& make, const std::shared_ptr<MadeSetO
   app->add_option("--size", options->size, "normal print, or large (18 points and more)")
       ->check(CLI::IsMember(names_of({"normal", "large"})))
       ->type_name("normal|large");
+  app->add_option("--language", options->language,
+                  "the words on the sheets and keys (default: the locale's, else en)")
+      ->check(CLI::IsMember(names_of({"en", "de", "fr", "es", "nl"})))
+      ->type_name("en|de|fr|es|nl");
+  app->add_option("--decimal", options->decimal, "the decimal mark, 3,75 or 3.75 (default: the locale's LC_NUMERIC)")
+      ->check(CLI::IsMember(names_of({"comma", "point"})))
+      ->type_name("comma|point");
   app->add_option("--copies", output->copies, "how many different sheets, " + copies + " (default 1)")->type_name("K");
   app->add_option("--seed", output->seed,
                   "the seed of sheet 1, as SUMFORGE_SEED takes it (default: seeds the journal has never printed)")

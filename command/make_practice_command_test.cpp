@@ -183,6 +183,63 @@ TEST_F(MakePractice, AReprintIsTheSheetMadeByteForByte) {
   EXPECT_FALSE(fs::exists("sheet.prn"));
 }
 
+// The sheet's language and decimal mark: the options', else the locale's, else English with the
+// point; journaled, so that a reprint and a sheet made --like it keep them whatever the locale then.
+TEST_F(MakePractice, TheLanguageAndDecimalMarkComeFromTheLocaleAndAreJournaled) {
+  const std::vector<std::string> decimals = {"make",     "practice",  "add",    "--first", "1.00-9.99", "--second",
+                                             "1.00-9.99", "--places", "2",      "--problems", "12"};
+  const auto text_of = [](const std::string& pdf) {
+    return run_program("pdftotext", {"-layout", pdf, "-"});
+  };
+  const std::regex comma(R"(\d,\d\d\b)");
+  const std::regex point(R"(\d\.\d\d\b)");
+  settings_["LANG"] = "de_DE.UTF-8";
+  ASSERT_EQ(run(with(decimals, {"--seed", "4", "-o", "german.pdf"})).status, kExitDone);
+  const std::string german = text_of("german.pdf");
+  for (const char* word : {"Name", "Klasse", "Datum", "Lösungen"}) EXPECT_NE(german.find(word), std::string::npos) << word;
+  EXPECT_TRUE(std::regex_search(german, comma)) << german;
+  EXPECT_FALSE(std::regex_search(german, point)) << german;
+  // LC_NUMERIC says the mark, LC_ALL both.
+  settings_["LC_NUMERIC"] = "en_US.UTF-8";
+  ASSERT_EQ(run(with(decimals, {"-o", "numeric.pdf"})).status, kExitDone);
+  EXPECT_TRUE(std::regex_search(text_of("numeric.pdf"), point));
+  settings_["LC_ALL"] = "es_ES.UTF-8";
+  ASSERT_EQ(run(with(decimals, {"-o", "spanish.pdf"})).status, kExitDone);
+  const std::string spanish = text_of("spanish.pdf");
+  EXPECT_NE(spanish.find("Fecha"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(spanish, comma));
+  settings_.erase("LANG");
+  settings_.erase("LC_NUMERIC");
+  settings_.erase("LC_ALL");
+  const Result reprinted = run({"reprint", "1", "-o", "again.pdf"});
+  ASSERT_EQ(reprinted.status, kExitDone) << reprinted.errors;
+  EXPECT_EQ(read_file("again.pdf"), read_file("german.pdf"));
+  const std::string sheet = std::to_string(journaled()[0].set.sheet);
+  const Result like = run({"make", "practice", "--like", sheet, "-o", "like.pdf"});
+  ASSERT_EQ(like.status, kExitDone) << like.errors;
+  EXPECT_NE(text_of("like.pdf").find("Klasse"), std::string::npos);
+  // The options win; a language alone brings its own mark where the locale names none.
+  ASSERT_EQ(run(with(decimals, {"--language", "fr", "--decimal", "point", "-o", "french.pdf"})).status, kExitDone);
+  const std::string french = text_of("french.pdf");
+  EXPECT_NE(french.find("Classe"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(french, point));
+  ASSERT_EQ(run(with(decimals, {"--language", "nl", "-o", "dutch.pdf"})).status, kExitDone);
+  EXPECT_TRUE(std::regex_search(text_of("dutch.pdf"), comma));
+  ASSERT_EQ(run(with(decimals, {"-o", "plain.pdf"})).status, kExitDone);
+  const std::string plain = text_of("plain.pdf");
+  EXPECT_NE(plain.find("Class"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(plain, point));
+  const std::vector<JournalEntry> entries = journaled();
+  ASSERT_EQ(entries.size(), 7u);
+  const std::optional<JournaledSheet> journaled_french = journaled_sheet(entries[4].set);
+  ASSERT_TRUE(journaled_french);
+  EXPECT_EQ(journaled_french->description.language, practice::Language::fr);
+  EXPECT_EQ(journaled_french->description.decimal, practice::DecimalMark::point);
+  for (const auto& [option, value] : {std::pair{"--language", "pt"}, {"--decimal", "dot"}}) {
+    EXPECT_EQ(run(with(decimals, {option, value, "-o", "refused.pdf"})).status, kExitUsage) << option;
+  }
+}
+
 // A drill has no sections: it is journaled with its facts' operation and count, and reprints as made.
 TEST_F(MakePractice, ADrillIsJournaledAndReprinted) {
   ASSERT_EQ(run({"make", "practice", "--preset", "drill-times-0-10", "--seed", "4", "-o", "drill.pdf"}).status,
@@ -286,13 +343,17 @@ layout = "horizontal"
       EXPECT_NE(keys.find(line), std::string::npos) << line;
     }
   }
-  // The journal draws each sheet again as it was drawn.
+  // The journal draws each sheet again as it was drawn, in the language and with the decimal mark it
+  // was made in: the test's locale names none.
+  practice::Description made_in = description;
+  made_in.language = practice::Language::en;
+  made_in.decimal = practice::DecimalMark::point;
   const std::vector<JournalEntry> entries = journaled();
   ASSERT_EQ(entries.size(), 6u);
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const std::optional<JournaledSheet> again = journaled_sheet(entries[index].set);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->description, description);
+    EXPECT_EQ(again->description, made_in);
     EXPECT_EQ(again->sheet.sheet_number, numbers[index]);
     std::vector<practice::Problem> problems;
     for (const practice::DrawnSection& section : again->sheet.sections) {
@@ -305,7 +366,7 @@ layout = "horizontal"
   ASSERT_EQ(like.status, kExitDone) << like.errors;
   const std::vector<JournalEntry> after = journaled();
   ASSERT_EQ(after.size(), 8u);
-  EXPECT_EQ(journaled_sheet(after.back().set)->description, description);
+  EXPECT_EQ(journaled_sheet(after.back().set)->description, made_in);
   EXPECT_NE(after.back().set.seed, entries.back().set.seed);
 }
 

@@ -137,6 +137,10 @@ struct Description {
   PrintSize size = PrintSize::normal;
   std::vector<Section> sections;  // arithmetic
   Drill drill{};                  // drill; left as it is made on an arithmetic sheet
+  // The sheet's words and its numbers' decimal mark; none: English with a decimal point, unless the
+  // maker fills them in from the locale first (make practice does, and so journals them).
+  std::optional<Language> language = {};
+  std::optional<DecimalMark> decimal = {};
 
   bool operator==(const Description&) const = default;
 };

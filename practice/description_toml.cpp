@@ -6,6 +6,7 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "practice/sheet_language.h"
 #include "practice/toml_text.h"
 
 namespace sumforge::practice {
@@ -159,6 +160,18 @@ class SectionReader {
     return std::nullopt;
   }
 
+  // A named value that may be left out, in which case it stays none.
+  template <typename Value>
+  std::optional<ReadFault> optional_choice(std::string_view key, std::optional<Value>& value,
+                                           std::optional<Value> (*named)(std::string_view),
+                                           std::string_view choices) const {
+    if (!table_.get(key)) return std::nullopt;
+    Value read{};
+    if (auto wrong = choice(key, read, named, choices)) return wrong;
+    value = read;
+    return std::nullopt;
+  }
+
   std::optional<ReadFault> operand(std::string_view key, Operand& value, int places) const {
     const toml::node* node = table_.get(key);
     if (!node) return fault(key, "missing");
@@ -254,11 +267,19 @@ std::optional<ReadFault> read_drill(const toml::table& table, Drill& drill) {
 std::optional<ReadFault> read_sheet(const toml::table& root, Description& description) {
   const SectionReader reader(root, 0);
   // A preset's file is a sheet's too: its [preset] table is read by practice/preset.h.
-  if (auto fault = reader.unknown_key({"kind", "title", "size", "section", "drill", "preset"})) return fault;
+  if (auto fault = reader.unknown_key({"kind", "title", "size", "language", "decimal", "section", "drill", "preset"})) {
+    return fault;
+  }
   std::optional<ReadFault> fault;
   if ((fault = reader.choice("kind", description.kind, named_sheet_kind, "arithmetic, drill"))) return fault;
   if ((fault = reader.text("title", description.title))) return fault;
   if ((fault = reader.choice("size", description.size, named_print_size, "normal, large"))) return fault;
+  if ((fault = reader.optional_choice("language", description.language, named_language, "en, de, fr, es, nl"))) {
+    return fault;
+  }
+  if ((fault = reader.optional_choice("decimal", description.decimal, named_decimal_mark, "comma, point"))) {
+    return fault;
+  }
   if (description.kind == SheetKind::drill) {
     if (root.get("section")) return reader.fault("section", "a drill has no sections");
     const toml::node* drill = root.get("drill");
@@ -382,6 +403,8 @@ std::string description_toml(const Description& description) {
   root.insert("kind", std::string(sheet_kind_name(description.kind)));
   root.insert("title", description.title);
   root.insert("size", std::string(print_size_name(description.size)));
+  if (description.language) root.insert("language", std::string(language_name(*description.language)));
+  if (description.decimal) root.insert("decimal", std::string(decimal_mark_name(*description.decimal)));
   if (description.kind == SheetKind::drill) {
     root.insert("drill", drill_table(description.drill));
   } else {

@@ -2,7 +2,9 @@
 // text written for a description reads back as that description, and writing it again gives the
 // same bytes, so that the journal's copy of a sheet's description reprints it exactly.
 //
+//   decimal = "comma"         # or "point": 3,75 or 3.75; left out, the maker's locale says
 //   kind = "arithmetic"
+//   language = "de"           # the sheet's words: en, de, fr, es, nl; left out, the locale's
 //   size = "large"
 //   title = "Column addition"
 //

@@ -18,6 +18,8 @@ TEST(DescriptionToml, TheCanonicalTextReadsBackAndWritesBackTheSame) {
     Description description = testing::random_description(random);
     description.title = round % 2 ? "Quotes \" and \\ and \xC3\xA9t\xC3\xA9" : "";
     description.sections[0].instruction = "Add 'these' \"now\"\t.";
+    if (round % 3 > 0) description.language = static_cast<Language>(round % 5);
+    if (round % 4 > 0) description.decimal = round % 2 ? DecimalMark::comma : DecimalMark::point;
     const std::string text = description_toml(description);
     const DescriptionReading reading = read_description(text, "sheet.toml");
     ASSERT_TRUE(reading.description) << reading.error << "\n" << text;
@@ -35,6 +37,33 @@ TEST(DescriptionToml, ADrillsCanonicalTextReadsBackAndWritesBackTheSame) {
     ASSERT_TRUE(reading.description) << reading.error << "\n" << text;
     EXPECT_EQ(*reading.description, description) << text;
     EXPECT_EQ(description_toml(*reading.description), text);
+  }
+}
+
+// A sheet's language and decimal mark are sheet-wide; left out, they are the maker's to choose.
+TEST(DescriptionToml, ReadsTheSheetsLanguageAndDecimalMark) {
+  const std::string sections = "[[section]]\noperation = \"add\"\nfirst = \"1.00-9.99\"\nsecond = \"1.00-9.99\"\n"
+                               "places = 2\nproblems = 10\n";
+  const DescriptionReading german =
+      read_description("language = \"de\"\ndecimal = \"comma\"\n" + sections, "german.toml");
+  ASSERT_TRUE(german.description) << german.error;
+  EXPECT_EQ(german.description->language, Language::de);
+  EXPECT_EQ(german.description->decimal, DecimalMark::comma);
+  const std::string canonical = description_toml(*german.description);
+  EXPECT_NE(canonical.find("decimal = \"comma\""), std::string::npos) << canonical;
+  EXPECT_NE(canonical.find("language = \"de\""), std::string::npos) << canonical;
+
+  const DescriptionReading unsaid = read_description(sections, "plain.toml");
+  ASSERT_TRUE(unsaid.description) << unsaid.error;
+  EXPECT_FALSE(unsaid.description->language);
+  EXPECT_FALSE(unsaid.description->decimal);
+  EXPECT_EQ(description_toml(*unsaid.description).find("language"), std::string::npos);
+
+  for (const auto& [line, error] : std::vector<std::pair<std::string, std::string>>{
+           {"language = \"pt\"", "wrong.toml line 1: language: must be one of en, de, fr, es, nl"},
+           {"language = 3", "wrong.toml line 1: language: must be one of en, de, fr, es, nl"},
+           {"decimal = \",\"", "wrong.toml line 1: decimal: must be one of comma, point"}}) {
+    EXPECT_EQ(read_description(line + "\n" + sections, "wrong.toml").error, error);
   }
 }
 

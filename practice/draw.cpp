@@ -250,6 +250,8 @@ DrawnSheet draw_from(const Description& description, const SheetSpaces& spaces, 
   sheet.sheet_number = draw_sheet_number(draws, history.sheet_numbers);
   sheet.title = description.title;
   sheet.size = description.size;
+  sheet.language = description.language.value_or(Language::en);
+  sheet.decimal = description.decimal.value_or(DecimalMark::point);
   ProblemSet on_sheet;
   // The problems of sections that may draw the same ones are drawn together, first.
   std::vector<std::vector<std::vector<Problem>>> overlapping;

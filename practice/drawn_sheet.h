@@ -24,6 +24,10 @@ struct Decimal {
 std::string decimal_text(const Decimal& number);
 
 enum class Layout { vertical, horizontal };
+
+// The language of a sheet's words, and the mark between a number's whole part and its places.
+enum class Language { en, de, fr, es, nl };
+enum class DecimalMark { point, comma };
 enum class PrintSize { normal, large };
 
 struct Problem {
@@ -54,6 +58,8 @@ struct DrawnSheet {
   std::string pupil = {};  // the pupil it is made for, printed in the Name field; empty: none
   std::string pupil_class = {};  // that pupil's class, printed in the Class field; empty: none
   PrintSize size = PrintSize::normal;
+  Language language = Language::en;
+  DecimalMark decimal = DecimalMark::point;
   std::vector<DrawnSection> sections;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "practice/sheet_words.h"
+
 namespace sumforge {
 
 using practice::Decimal;
@@ -31,6 +33,19 @@ Written written(const Decimal& number) {
   const std::size_t point = text.find('.');
   if (point == std::string::npos) return {text, ""};
   return {text.substr(0, point), text.substr(point + 1)};
+}
+
+// Whether the whole part is written in groups of three: where it has five digits or more.
+bool grouped_number(const Written& parts) { return parts.whole.size() >= 5 && parts.whole.front() != '-'; }
+
+// Whether a number's groups stand apart in its figure.
+bool gapped(const Written& parts, const CellSizes& sizes) { return sizes.grouped_columns || grouped_number(parts); }
+
+// The width of a whole part of `digits` digits, with the gaps between its groups when `gaps`.
+double whole_width(std::size_t digits, const CellSizes& sizes, bool gaps) {
+  const double width = static_cast<double>(digits) * sizes.digit;
+  if (!gaps || digits == 0) return width;
+  return width + static_cast<double>((digits - 1) / 3) * sizes.group;
 }
 
 // How many digits a number has, leading zeros left out ("0.25": 2).
@@ -65,18 +80,28 @@ CellText number_cells(const Decimal& number, double point, const CellSizes& size
                       Ink ink) {
   const Written parts = written(number);
   CellText cells{.baseline = baseline, .face = face, .size = sizes.size, .ink = ink};
-  if (sizes.squared) cells.spaced = sizes.digit;
-  const auto whole = static_cast<double>(parts.whole.size());
-  for (std::size_t index = 0; index < parts.whole.size(); ++index) {
-    append_cell(cells, parts.whole.substr(index, 1), point - (whole - static_cast<double>(index)) * sizes.digit,
-                sizes.digit);
+  const std::size_t whole = parts.whole.size();
+  const bool gaps = gapped(parts, sizes);
+  // Digits wider apart than a run of text, on squares or in groups, still read back as one number.
+  if (sizes.squared || (gaps && whole > 3)) cells.spaced = sizes.digit;
+  const bool separated = grouped_number(parts);
+  for (std::size_t index = 0; index < whole; ++index) {
+    const std::size_t from_units = whole - index;  // 1 for the units
+    const double left = point - whole_width(from_units, sizes, gaps);
+    if (separated && index > 0 && from_units % 3 == 0) {
+      // Centred between the digit before and this one.
+      const double middle = (point - whole_width(from_units + 1, sizes, gaps) + sizes.digit + left) / 2;
+      const double width = sizes.group > 0 ? sizes.group : sizes.group_glyph;
+      append_cell(cells, sizes.marks.group, middle - width / 2, width);
+    }
+    append_cell(cells, parts.whole.substr(index, 1), left, sizes.digit);
   }
   if (!parts.fraction.empty()) {
     // On squared paper the point sits on the line between the units' square and the tenths'.
     if (sizes.squared) {
-      append_cell(cells, ".", point - sizes.point_glyph / 2, sizes.point_glyph);
+      append_cell(cells, sizes.marks.decimal, point - sizes.point_glyph / 2, sizes.point_glyph);
     } else {
-      append_cell(cells, ".", point, sizes.point);
+      append_cell(cells, sizes.marks.decimal, point, sizes.point);
     }
   }
   for (std::size_t index = 0; index < parts.fraction.size(); ++index) {
@@ -88,7 +113,7 @@ CellText number_cells(const Decimal& number, double point, const CellSizes& size
 
 double number_width(const Decimal& number, const CellSizes& sizes) {
   const Written parts = written(number);
-  double width = static_cast<double>(parts.whole.size()) * sizes.digit;
+  double width = whole_width(parts.whole.size(), sizes, gapped(parts, sizes));
   if (!parts.fraction.empty()) width += sizes.point + static_cast<double>(parts.fraction.size()) * sizes.digit;
   return width;
 }
@@ -148,11 +173,28 @@ Grid squares_under(const Figure& figure, const CellSizes& sizes) {
               .side = sizes.digit};
 }
 
-std::string answer_text(const Problem& problem) {
-  if (problem.missing_part) return practice::decimal_text(problem.second);
-  std::string text = practice::decimal_text(problem.answer);
-  if (problem.remainder) text += " R " + practice::decimal_text(*problem.remainder);
+std::string answer_text(const Problem& problem, const practice::NumberMarks& marks) {
+  if (problem.missing_part) return practice::sheet_number_text(problem.second, marks);
+  std::string text = practice::sheet_number_text(problem.answer, marks);
+  if (problem.remainder) text += " R " + practice::sheet_number_text(*problem.remainder, marks);
   return text;
+}
+
+// The sheet's marks for its numbers.
+practice::NumberMarks sheet_marks(const DrawnSheet& sheet) { return practice::number_marks(sheet.language, sheet.decimal); }
+
+// A word of the sheet's, in its language.
+std::string word(const DrawnSheet& sheet, std::string_view english) { return practice::sheet_word(sheet.language, english); }
+
+// "Sheet 12 · page 2" in the sheet's language.
+std::string sheet_page_text(const DrawnSheet& sheet, std::size_t page) {
+  return word(sheet, "Sheet") + " " + std::to_string(sheet.sheet_number) + " \u00b7 " + word(sheet, "page") + " " +
+         std::to_string(page);
+}
+
+// "Column addition (continued)" in the sheet's language.
+std::string continued_text(const DrawnSheet& sheet, const std::string& text) {
+  return text + " (" + word(sheet, "continued") + ")";
 }
 
 // Pages being filled, one after another.
@@ -223,21 +265,22 @@ double first_header(Figure& ink, const DrawnSheet& sheet, const PracticePageOpti
   double y = kPageMargin;
   double baseline = y + text_line_height * kBaselineShare;
   ink.lines.push_back(text_line(sheet.heading, left, baseline, Align::left, Face::text, profile.text_size));
-  ink.lines.push_back(text_line("Sheet " + std::to_string(sheet.sheet_number), right, baseline, Align::right,
+  ink.lines.push_back(text_line(word(sheet, "Sheet") + " " + std::to_string(sheet.sheet_number), right, baseline,
+                                Align::right,
                                 Face::text_bold, profile.text_size));
   y += text_line_height;
   baseline = y + title_line_height * kBaselineShare;
-  ink.lines.push_back(text_line(sheet.title, left, baseline, Align::left, Face::title, profile.title_size));
+  ink.lines.push_back(text_line(word(sheet, sheet.title), left, baseline, Align::left, Face::title, profile.title_size));
   if (options.answers) {
-    ink.lines.push_back(text_line("Answer key", right, baseline, Align::right, Face::title, profile.title_size,
-                                  Ink::answer));
+    ink.lines.push_back(text_line(word(sheet, "Answer key"), right, baseline, Align::right, Face::title,
+                                  profile.title_size, Ink::answer));
   }
   y += title_line_height * 1.2;
 
   const double width = right - left;
   const double gap = profile.text_size;
   baseline = y + text_line_height * 1.1;
-  const double name_start = field(ink, "Name", left, left + width * 0.5 - gap, baseline, profile, measure);
+  const double name_start = field(ink, word(sheet, "Name"), left, left + width * 0.5 - gap, baseline, profile, measure);
   // A sheet made for a pupil prints their name; a set made for no one, the options' name.
   const std::string& name = sheet.pupil.empty() ? options.pupil_name : sheet.pupil;
   if (!name.empty()) {
@@ -245,7 +288,7 @@ double first_header(Figure& ink, const DrawnSheet& sheet, const PracticePageOpti
                                   Face::text, profile.text_size));
   }
   const double class_end = left + width * 0.72 - gap;
-  const double class_start = field(ink, "Class", left + width * 0.5, class_end, baseline, profile, measure);
+  const double class_start = field(ink, word(sheet, "Class"), left + width * 0.5, class_end, baseline, profile, measure);
   if (!sheet.pupil_class.empty()) {
     // A long class name is set smaller rather than run into the Date field.
     const double room = class_end - class_start - profile.text_size * 0.3;
@@ -254,14 +297,14 @@ double first_header(Figure& ink, const DrawnSheet& sheet, const PracticePageOpti
     ink.lines.push_back(text_line(sheet.pupil_class, class_start + profile.text_size * 0.3, baseline, Align::left,
                                   Face::text, size));
   }
-  field(ink, "Date", left + width * 0.72, right, baseline, profile, measure);
+  field(ink, word(sheet, "Date"), left + width * 0.72, right, baseline, profile, measure);
   y += text_line_height * 1.7;
   if (options.score_fields) {
     baseline = y + text_line_height * 1.1;
-    field(ink, "Time", left, left + width * 0.28 - gap, baseline, profile, measure);
+    field(ink, word(sheet, "Time"), left, left + width * 0.28 - gap, baseline, profile, measure);
     // Room for a score of three digits whatever the print size.
     const double correct_end = left + width * 0.64 - gap - measure.width(" / 000", Face::text, profile.text_size);
-    field(ink, "Correct", left + width * 0.28, correct_end, baseline, profile, measure);
+    field(ink, word(sheet, "Correct"), left + width * 0.28, correct_end, baseline, profile, measure);
     ink.lines.push_back(text_line(" / " + std::to_string(problem_count(sheet)), correct_end, baseline, Align::left,
                                   Face::text, profile.text_size));
     y += text_line_height * 1.7;
@@ -287,7 +330,7 @@ Figure problem_figure(const Problem& problem, const practice::DrawnSection& sect
                       bool answer) {
   if (section.layout == Layout::horizontal) return horizontal_figure(problem, plain, columns, answer);
   const bool squared = section.squared_paper && worked_long(problem, section.layout);
-  const CellSizes sizes = squared ? cell_sizes(measure, profile, true) : plain;
+  const CellSizes sizes = squared ? cell_sizes(measure, profile, true, plain.marks) : plain;
   return problem.operation == frame::Operation::divide ? division_figure(problem, sizes, answer)
                                                        : vertical_figure(problem, sizes, answer);
 }
@@ -351,7 +394,8 @@ PageProfile page_profile(practice::PrintSize size) {
                      .most_horizontal = 3};
 }
 
-CellSizes cell_sizes(const TypeMeasure& measure, const PageProfile& profile, bool squared) {
+CellSizes cell_sizes(const TypeMeasure& measure, const PageProfile& profile, bool squared,
+                     const practice::NumberMarks& marks) {
   const double size = profile.digit_size;
   double digit = 0;
   for (char c = '0'; c <= '9'; ++c) digit = std::max(digit, measure.width(std::string(1, c), Face::digits, size));
@@ -359,11 +403,15 @@ CellSizes cell_sizes(const TypeMeasure& measure, const PageProfile& profile, boo
   for (std::string_view text : {"+", "\u2212", "\u00d7", "\u00f7", "=", "R"}) {
     sign = std::max(sign, measure.width(text, Face::digits, size));
   }
-  CellSizes sizes{.point_glyph = measure.width(".", Face::digits, size),
+  CellSizes sizes{.point_glyph = measure.width(marks.decimal, Face::digits, size),
                   .digit_height = measure.digit_height(Face::digits, size),
                   .size = size,
                   .rule = profile.rule,
-                  .squared = squared};
+                  .squared = squared,
+                  .marks = marks,
+                  .group_glyph = measure.width(marks.group, Face::digits, size)};
+  // A gap between groups that shows even when the separator is a thin space.
+  if (!squared) sizes.group = std::max(sizes.group_glyph, digit * 0.4);
   if (squared) {
     // One digit a square, a little larger than the digit itself; the operators have squares too.
     const double side = std::round(size * 1.25 * 4) / 4;
@@ -399,14 +447,31 @@ bool worked_long(const Problem& problem, Layout layout) {
   return problem.operation == frame::Operation::multiply && significant_digits(problem.second) >= 2;
 }
 
-Figure vertical_figure(const Problem& problem, const CellSizes& sizes, bool answer) {
+// The sizes for one problem's figure: its numbers' groups apart in every row where one of them is
+// grouped.
+CellSizes figure_sizes(const Problem& problem, const CellSizes& given) {
+  CellSizes sizes = given;
+  for (const Decimal* number : {&problem.first, &problem.second, &problem.answer}) {
+    sizes.grouped_columns = sizes.grouped_columns || grouped_number(written(*number));
+  }
+  if (problem.remainder) sizes.grouped_columns = sizes.grouped_columns || grouped_number(written(*problem.remainder));
+  return sizes;
+}
+
+// The width of the whole digits of a column of the figure.
+double columns_width(int digits, const CellSizes& sizes) {
+  return whole_width(static_cast<std::size_t>(std::max(digits, 0)), sizes, sizes.grouped_columns);
+}
+
+Figure vertical_figure(const Problem& problem, const CellSizes& given, bool answer) {
+  const CellSizes sizes = figure_sizes(problem, given);
   // The operator stands left of the wider operand; a sum's carried digit goes under it, as a
   // teacher writes it, and a wider product widens the columns.
   const int whole = std::max({whole_columns(problem.first), whole_columns(problem.second),
                               whole_columns(problem.answer) - 1});
   const int places = std::max({fraction_columns(problem.first), fraction_columns(problem.second),
                                fraction_columns(problem.answer)});
-  const double point = std::max(sizes.sign + sizes.gap, sizes.digit) + whole * sizes.digit;
+  const double point = std::max(sizes.sign + sizes.gap, sizes.digit) + columns_width(whole, sizes);
   const double right = point + (places > 0 ? sizes.point + places * sizes.digit : 0);
   // Long multiplication leaves a row for each partial product, then a second line for their sum.
   const int partial_rows = worked_long(problem, Layout::vertical) ? significant_digits(problem.second) : 0;
@@ -433,10 +498,11 @@ Figure vertical_figure(const Problem& problem, const CellSizes& sizes, bool answ
   return figure;
 }
 
-Figure division_figure(const Problem& problem, const CellSizes& sizes, bool answer) {
+Figure division_figure(const Problem& problem, const CellSizes& given, bool answer) {
+  const CellSizes sizes = figure_sizes(problem, given);
   const Decimal& divisor = problem.second;
   const Decimal& dividend = problem.first;
-  const double divisor_point = whole_columns(divisor) * sizes.digit;
+  const double divisor_point = columns_width(whole_columns(divisor), sizes);
   const double divisor_right =
       divisor_point + (fraction_columns(divisor) > 0 ? sizes.point + fraction_columns(divisor) * sizes.digit : 0);
   // The bracket has a column of its own: a square on squared paper.
@@ -445,7 +511,7 @@ Figure division_figure(const Problem& problem, const CellSizes& sizes, bool answ
   const double start = divisor_right + bracket_width;
   const int whole = std::max(whole_columns(dividend), whole_columns(problem.answer));
   const int places = std::max(fraction_columns(dividend), fraction_columns(problem.answer));
-  const double point = start + whole * sizes.digit;
+  const double point = start + columns_width(whole, sizes);
   const double right = point + (places > 0 ? sizes.point + places * sizes.digit : 0);
   // Each digit of the quotient takes two rows of working: the product taken away, and what is left.
   const int working_rows = 2 * significant_digits(problem.answer);
@@ -468,8 +534,9 @@ Figure division_figure(const Problem& problem, const CellSizes& sizes, bool answ
   if (problem.remainder) {
     // Room beside the quotient for "R" and the remainder, which is never wider than the divisor.
     const double remainder_left = right + (sizes.squared ? 0 : sizes.gap * 2);
-    const double remainder_point = remainder_left + sizes.sign + sizes.gap +
-                                   std::max(whole_columns(divisor), whole_columns(*problem.remainder)) * sizes.digit;
+    const double remainder_point =
+        remainder_left + sizes.sign + sizes.gap +
+        columns_width(std::max(whole_columns(divisor), whole_columns(*problem.remainder)), sizes);
     figure.width = remainder_point;
     if (answer) {
       figure.cells.push_back(sign_cell("R", remainder_left, sizes, quotient_baseline));
@@ -576,7 +643,7 @@ std::vector<LaidOutPage> lay_out_drill(const DrawnSheet& sheet, const PracticePa
   // A hundred facts in four columns on one page: a drill's digits are a little smaller in normal
   // print, as on the drill sheets teachers know; large print keeps its own.
   if (sheet.size == practice::PrintSize::normal) profile.digit_size = kDrillDigitSize;
-  const CellSizes sizes = cell_sizes(measure, profile, false);
+  const CellSizes sizes = cell_sizes(measure, profile, false, sheet_marks(sheet));
   PageFiller pages(paper_size(options.paper), sheet.sheet_number);
   const double left = pages.left();
   const double right = pages.right();
@@ -586,7 +653,8 @@ std::vector<LaidOutPage> lay_out_drill(const DrawnSheet& sheet, const PracticePa
   if (!section.instruction.empty()) {
     const double instruction_height = measure.line_height(Face::text_bold, profile.text_size) * 1.3;
     pages.page().ink.lines.push_back(
-        text_line(section.instruction, left, y + instruction_height * 0.7, Align::left, Face::text_bold, profile.text_size));
+        text_line(word(sheet, section.instruction), left, y + instruction_height * 0.7, Align::left, Face::text_bold,
+                  profile.text_size));
     y += instruction_height;
   }
 
@@ -615,10 +683,8 @@ std::vector<LaidOutPage> lay_out_drill(const DrawnSheet& sheet, const PracticePa
   int placed = 0;
   while (placed < count) {
     if (placed > 0) {
-      y = continued_header(pages.start_page().ink, sheet.title + " (continued)",
-                           "Sheet " + std::to_string(sheet.sheet_number) + " \u00b7 page " +
-                               std::to_string(pages.page_count()),
-                           profile, measure, left, right);
+      y = continued_header(pages.start_page().ink, continued_text(sheet, word(sheet, sheet.title)),
+                           sheet_page_text(sheet, pages.page_count()), profile, measure, left, right);
     }
     const double room = pages.bottom() - y;
     const int most_rows = std::max(1, static_cast<int>((room - sizes.row) / closest) + 1);
@@ -654,7 +720,7 @@ std::vector<LaidOutPage> lay_out_sheet(const DrawnSheet& sheet, const PracticePa
                                        const TypeMeasure& measure) {
   if (sheet.sections.size() == 1 && sheet.sections.front().drill) return lay_out_drill(sheet, options, measure);
   const PageProfile profile = page_profile(sheet.size);
-  const CellSizes plain = cell_sizes(measure, profile, false);
+  const CellSizes plain = cell_sizes(measure, profile, false, sheet_marks(sheet));
   PageFiller pages(paper_size(options.paper), sheet.sheet_number);
   const double left = pages.left();
   const double right = pages.right();
@@ -663,9 +729,7 @@ std::vector<LaidOutPage> lay_out_sheet(const DrawnSheet& sheet, const PracticePa
   double y = first_header(pages.start_page().ink, sheet, options, profile, measure, left, right);
   const auto new_page = [&] {
     LaidOutPage& page = pages.start_page();
-    y = continued_header(page.ink, sheet.title + " (continued)",
-                         "Sheet " + std::to_string(sheet.sheet_number) + " \u00b7 page " +
-                             std::to_string(pages.page_count()),
+    y = continued_header(page.ink, continued_text(sheet, word(sheet, sheet.title)), sheet_page_text(sheet, pages.page_count()),
                          profile, measure, left, right);
   };
 
@@ -702,7 +766,7 @@ std::vector<LaidOutPage> lay_out_sheet(const DrawnSheet& sheet, const PracticePa
     if (!section.instruction.empty()) {
       const double baseline = y + instruction_height * 0.7;
       pages.page().ink.lines.push_back(
-          text_line(section.instruction, left, baseline, Align::left, Face::text_bold, profile.text_size));
+          text_line(word(sheet, section.instruction), left, baseline, Align::left, Face::text_bold, profile.text_size));
       y += heading;
     }
     for (std::size_t first = 0; first < figures.size(); first += static_cast<std::size_t>(across)) {
@@ -748,14 +812,17 @@ std::vector<LaidOutPage> lay_out_compact_key(const std::vector<DrawnSheet>& shee
 
   // The sheets' numbers are drawn, not consecutive: the key says how many it holds and lists them
   // all, as they follow in it, rather than a first and last that read as a range.
-  const std::string count = sheets.size() == 1 ? "Sheet " + std::to_string(sheets.front().sheet_number)
-                                               : std::to_string(sheets.size()) + " sheets";
+  // A class set's sheets share a description, and so a language.
+  const DrawnSheet& first = sheets.front();
+  const std::string count = sheets.size() == 1 ? word(first, "Sheet") + " " + std::to_string(first.sheet_number)
+                                               : std::to_string(sheets.size()) + " " + word(first, "sheets");
   double y = 0;
   const auto new_page = [&] {
     Figure& ink = pages.start_page().ink;
     if (pages.page_count() > 1) {
-      y = continued_header(ink, "Answer key (continued)", count + " \u00b7 page " + std::to_string(pages.page_count()),
-                           profile, measure, left, right);
+      y = continued_header(ink, continued_text(first, word(first, "Answer key")),
+                           count + " \u00b7 " + word(first, "page") + " " + std::to_string(pages.page_count()), profile,
+                           measure, left, right);
       return;
     }
     const double title_height = measure.line_height(Face::title, profile.title_size);
@@ -763,12 +830,12 @@ std::vector<LaidOutPage> lay_out_compact_key(const std::vector<DrawnSheet>& shee
     ink.lines.push_back(text_line(sheets.front().heading, left, baseline, Align::left, Face::text, size));
     ink.lines.push_back(text_line(count, right, baseline, Align::right, Face::text_bold, size));
     baseline += line_height * (1 - kBaselineShare) + title_height * kBaselineShare;
-    ink.lines.push_back(text_line("Answer key", left, baseline, Align::left, Face::title, profile.title_size,
-                                  Ink::answer));
+    ink.lines.push_back(text_line(word(first, "Answer key"), left, baseline, Align::left, Face::title,
+                                  profile.title_size, Ink::answer));
     if (sheets.size() > 1) {
       std::vector<std::string> numbers;
       for (const DrawnSheet& sheet : sheets) numbers.push_back(std::to_string(sheet.sheet_number));
-      for (const std::string& line : listed_lines("Sheets ", numbers, right - left, Face::text, size, measure)) {
+      for (const std::string& line : listed_lines(word(first, "Sheets") + " ", numbers, right - left, Face::text, size, measure)) {
         baseline += line_height;
         ink.lines.push_back(text_line(line, left, baseline, Align::left, Face::text, size, Ink::faint));
       }
@@ -785,7 +852,7 @@ std::vector<LaidOutPage> lay_out_compact_key(const std::vector<DrawnSheet>& shee
     widest_label = std::max(widest_label, measure.width(std::to_string(problem_count(sheet)) + ".", Face::label, size));
     for (const practice::DrawnSection& section : sheet.sections) {
       for (const Problem& problem : section.problems) {
-        widest_answer = std::max(widest_answer, measure.width(answer_text(problem), Face::text, size));
+        widest_answer = std::max(widest_answer, measure.width(answer_text(problem, sheet_marks(sheet)), Face::text, size));
       }
     }
   }
@@ -797,6 +864,7 @@ std::vector<LaidOutPage> lay_out_compact_key(const std::vector<DrawnSheet>& shee
 
   new_page();
   for (const DrawnSheet& sheet : sheets) {
+    const practice::NumberMarks marks = sheet_marks(sheet);
     std::vector<const Problem*> problems;
     for (const practice::DrawnSection& section : sheet.sections) {
       for (const Problem& problem : section.problems) problems.push_back(&problem);
@@ -817,10 +885,11 @@ std::vector<LaidOutPage> lay_out_compact_key(const std::vector<DrawnSheet>& shee
     }
     const auto sheet_title = [&](const std::string& suffix) {
       const double baseline = y + line_height * kBaselineShare;
-      const std::string number = "Sheet " + std::to_string(sheet.sheet_number) + suffix;
+      const std::string number = word(sheet, "Sheet") + " " + std::to_string(sheet.sheet_number) + suffix;
       Figure& ink = pages.page().ink;
       ink.lines.push_back(text_line(number, left, baseline, Align::left, Face::text_bold, size));
-      ink.lines.push_back(text_line(sheet.title, left + measure.width(number, Face::text_bold, size) + size, baseline,
+      ink.lines.push_back(text_line(word(sheet, sheet.title), left + measure.width(number, Face::text_bold, size) + size,
+                                    baseline,
                                     Align::left, Face::text, size, Ink::faint));
       y += title_height;
     };
@@ -830,7 +899,7 @@ std::vector<LaidOutPage> lay_out_compact_key(const std::vector<DrawnSheet>& shee
       if (y + entry_pitch > pages.bottom()) {
         new_page();
         pages.page().sections.push_back(PlacedSection{.section = sheet.sheet_number, .top = y, .continued = true});
-        sheet_title(" (continued)");
+        sheet_title(" (" + word(sheet, "continued") + ")");
       }
       const double baseline = y + line_height * kBaselineShare;
       for (int column = 0; column < across; ++column) {
@@ -840,7 +909,7 @@ std::vector<LaidOutPage> lay_out_compact_key(const std::vector<DrawnSheet>& shee
         Figure& ink = pages.page().ink;
         ink.cells.push_back(right_aligned_cells(std::to_string(index + 1) + ".", x + widest_label, baseline,
                                                 Face::label, size, Ink::faint, measure));
-        ink.cells.push_back(plain_cells(answer_text(*problems[index]), x + widest_label + label_gap, baseline,
+        ink.cells.push_back(plain_cells(answer_text(*problems[index], marks), x + widest_label + label_gap, baseline,
                                         Face::text, size, Ink::print, measure));
       }
       y += entry_pitch;

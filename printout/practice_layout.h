@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "practice/drawn_sheet.h"
+#include "practice/sheet_language.h"
 #include "printout/page_renderer.h"
 
 namespace sumforge {
@@ -57,9 +58,9 @@ struct CellText {
   Face face = Face::digits;
   double size = 0;
   Ink ink = Ink::print;
-  // When not 0, the cells are squares of this side, wider apart than the characters of a run of
-  // text: the characters are drawn as outlines, over the same characters set as one run in white,
-  // so that a number on squared paper still reads back from the PDF as one word.
+  // When not 0, the cells are wider apart than the characters of a run of text (squares of this
+  // side, or digits in groups): the characters are drawn as outlines, over the same characters set
+  // as one run in white, so that such a number still reads back from the PDF as one word.
   double spaced = 0;
 };
 
@@ -150,9 +151,19 @@ struct CellSizes {
   double size = 0;  // of the digits
   double rule = 0;
   bool squared = false;
+  // The sheet's decimal mark and digit groups' separator. Groups of three digits stand a `group`
+  // apart, the separator in the gap; on squared paper there is no gap, and the separator sits on the
+  // line between two squares, as the point does.
+  practice::NumberMarks marks{.decimal = ".", .group = ","};
+  double group_glyph = 0;
+  double group = 0;
+  // Every number of the figure keeps the gaps between groups, whatever its length, so that its
+  // columns stay under each other's; else only a number of five digits or more has them.
+  bool grouped_columns = false;
 };
 
-CellSizes cell_sizes(const TypeMeasure& measure, const PageProfile& profile, bool squared);
+CellSizes cell_sizes(const TypeMeasure& measure, const PageProfile& profile, bool squared,
+                     const practice::NumberMarks& marks = {.decimal = ".", .group = ","});
 
 // The widths that the horizontal problems of one section share, so that their signs and their
 // answer lines stand in columns.

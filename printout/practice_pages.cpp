@@ -12,6 +12,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "practice/sheet_words.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
@@ -328,9 +329,15 @@ void add_sheets(PagePieces& pieces, const std::vector<DrawnSheet>& sheets, const
   }
 }
 
+std::string word(const DrawnSheet& sheet, std::string_view english) { return practice::sheet_word(sheet.language, english); }
+
+// "Column addition - sheet 12", in the sheet's language.
 std::string document_title(const DrawnSheet& sheet) {
-  return sheet.title + " - sheet " + std::to_string(sheet.sheet_number);
+  return word(sheet, sheet.title) + " - " + word(sheet, "sheet") + " " + std::to_string(sheet.sheet_number);
 }
+
+// "answer key", after the title of a key's document, in the sheet's language.
+std::string key_title(const DrawnSheet& sheet) { return word(sheet, "answer key"); }
 
 }  // namespace
 
@@ -344,7 +351,7 @@ RenderStatus practice_pdf(const std::vector<DrawnSheet>& sheets, const PracticeP
   PagePieces pieces;
   add_sheets(pieces, sheets, options, type);
   std::string title;
-  if (!sheets.empty()) title = document_title(sheets.front()) + (options.answers ? ", answer key" : "");
+  if (!sheets.empty()) title = document_title(sheets.front()) + (options.answers ? ", " + key_title(sheets.front()) : "");
   return write_pdf(pieces, type, title, between_pages, pdf, error);
 }
 
@@ -370,7 +377,8 @@ RenderStatus practice_set_pdf(const std::vector<DrawnSheet>& sheets, const Pract
 RenderStatus compact_key_pdf(const std::vector<DrawnSheet>& sheets, Paper paper, std::string& pdf, std::string& error,
                              const BetweenPages& between_pages) {
   const Typesetter type;
-  const std::string title = sheets.empty() ? "" : sheets.front().title + " - answer key";
+  const std::string title =
+      sheets.empty() ? "" : word(sheets.front(), sheets.front().title) + " - " + key_title(sheets.front());
   const PagePieces pieces{[&sheets, paper, &type] { return lay_out_compact_key(sheets, paper, type); }};
   return write_pdf(pieces, type, title, between_pages, pdf, error);
 }

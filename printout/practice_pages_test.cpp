@@ -216,7 +216,11 @@ TEST_P(ColumnAlignment, UnitsAndPointsStandInOneColumnWithTheOperatorLeftOfTheOp
         point = row.left[at];
       }
       for (std::size_t cell = 1; cell < row.left.size(); ++cell) {
-        if (squared && (row.text[cell] == '.' || row.text[cell - 1] == '.')) continue;  // the point sits on a line
+        // The point and the groups' comma sit on a line.
+        if (squared && (std::string_view(".,").find(row.text[cell]) != std::string_view::npos ||
+                        std::string_view(".,").find(row.text[cell - 1]) != std::string_view::npos)) {
+          continue;
+        }
         EXPECT_GE(row.left[cell], row.left[cell - 1] + row.width[cell - 1] - 1e-9) << row.text;
       }
     }
@@ -229,7 +233,7 @@ TEST_P(ColumnAlignment, UnitsAndPointsStandInOneColumnWithTheOperatorLeftOfTheOp
       const Grid& grid = figure.grids[0];
       for (const CellText* row : numbers) {
         for (std::size_t cell = 0; cell < row->text.size(); ++cell) {
-          if (row->text[cell] == '.') continue;
+          if (row->text[cell] == '.' || row->text[cell] == ',') continue;
           const double squares = (row->left[cell] - grid.left) / grid.side;
           EXPECT_NEAR(squares, std::round(squares), 1e-9) << row->text << " is off the squares";
         }
@@ -498,7 +502,7 @@ TEST_F(PracticeLayout, ADrillsKeyHasItsPagesAndABondsMissingPartInTheBlank) {
 // Every number in the text, as written, with how often it appears.
 std::multiset<std::string> numbers_in(const std::string& text) {
   std::multiset<std::string> numbers;
-  const std::regex number(R"(\d+(\.\d+)?)");
+  const std::regex number(R"(\d+(,\d{3})*(\.\d+)?)");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it) {
     numbers.insert(it->str());
   }
@@ -526,12 +530,14 @@ TEST(PracticePdf, ItsTextGivesBackEveryOperandAndAnswer) {
     const std::multiset<std::string> found =
         numbers_in(pdf_text(rendered({drawn}, PracticePageOptions{.answers = answers})));
     std::multiset<std::string> wanted;
+    const practice::NumberMarks marks = practice::number_marks(practice::Language::en, practice::DecimalMark::point);
+    const auto as_printed = [&marks](const Decimal& number) { return practice::sheet_number_text(number, marks); };
     for (const DrawnSection& section : drawn.sections) {
       for (const Problem& each : section.problems) {
-        wanted.insert(practice::decimal_text(each.first));
-        wanted.insert(practice::decimal_text(each.second));
-        if (answers) wanted.insert(practice::decimal_text(each.answer));
-        if (answers && each.remainder) wanted.insert(practice::decimal_text(*each.remainder));
+        wanted.insert(as_printed(each.first));
+        wanted.insert(as_printed(each.second));
+        if (answers) wanted.insert(as_printed(each.answer));
+        if (answers && each.remainder) wanted.insert(as_printed(*each.remainder));
       }
     }
     for (const std::string& number : std::set<std::string>(wanted.begin(), wanted.end())) {

@@ -19,6 +19,8 @@ sumforge_packages=(
   xvfb stterm xterm xdotool python3-xlib
   libicu-dev
   nginx
+  gettext
+  libboost-locale-dev
 )
 
 sumforge_missing_packages() {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "practice/sheet_language.h"
 #include "runtime/cp437.h"
 
 namespace sumforge {
@@ -14,8 +15,8 @@ using practice::Section;
 
 // Hidden in the form: the seed its preview drew sheet 1 from.
 constexpr std::string_view kFirstSeedField = "first_seed";
-constexpr std::array<std::string_view, 7> kSheetFields = {"kind",  "title", "size",        "copies",
-                                                          "owner", "paper", "compact_keys"};
+constexpr std::array<std::string_view, 9> kSheetFields = {"kind",  "title", "size",     "copies",      "owner",
+                                                          "paper", "language", "decimal", "compact_keys"};
 constexpr std::array<std::string_view, 9> kSectionTexts = {"first",  "second",  "places", "problems",  "instruction",
                                                            "layout", "regroup", "carry",  "remainders"};
 constexpr std::array<std::string_view, 2> kSectionTicks = {"grid", "trivial"};
@@ -76,6 +77,8 @@ std::string* sheet_text(PracticeFormValues& values, std::string_view field) {
   if (field == "size") return &values.size;
   if (field == "copies") return &values.copies;
   if (field == "owner") return &values.owner;
+  if (field == "language") return &values.language;
+  if (field == "decimal") return &values.decimal;
   return &values.paper;
 }
 
@@ -241,6 +244,8 @@ std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<
   for (std::string_view field : kSheetFields) {
     if (field == "compact_keys") continue;
     auto sent = parameters.find(std::string(field));
+    // A form or an address from before the sheets had a language is English with the point.
+    if (sent == parameters.end() && (field == "language" || field == "decimal")) continue;
     if (sent == parameters.end()) return MalformedForm{"missing field: " + std::string(field)};
     *sheet_text(values, field) = sent->second;
   }
@@ -338,6 +343,7 @@ std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeF
   std::vector<std::pair<std::string, std::string>> fields = {
       {"kind", values.kind},   {"title", values.title}, {"size", values.size},
       {"copies", values.copies}, {"owner", values.owner}, {"paper", values.paper},
+      {"language", values.language}, {"decimal", values.decimal},
   };
   if (values.compact_keys) fields.emplace_back("compact_keys", kTicked);
   if (!values.first_seed.empty()) fields.emplace_back(kFirstSeedField, values.first_seed);
@@ -359,6 +365,11 @@ std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeF
   return fields;
 }
 
+void write_sheet_in(practice::Language language, PracticeFormValues& values) {
+  values.language = practice::language_name(language);
+  values.decimal = practice::decimal_mark_name(practice::language_decimal_mark(language));
+}
+
 PracticeFormValues practice_values_of(const PracticeOrder& order) {
   PracticeFormValues values;
   values.kind = practice::sheet_kind_name(order.description.kind);
@@ -367,6 +378,10 @@ PracticeFormValues practice_values_of(const PracticeOrder& order) {
   values.copies = std::to_string(order.copies);
   values.owner = order.owner_heading;
   values.paper = order.paper == Paper::a4 ? "a4" : "letter";
+  const practice::Language language = order.description.language.value_or(practice::Language::en);
+  values.language = practice::language_name(language);
+  values.decimal =
+      practice::decimal_mark_name(order.description.decimal.value_or(practice::language_decimal_mark(language)));
   values.compact_keys = order.compact_keys;
   values.sections.clear();
   for (const Section& section : order.description.sections) {
@@ -411,6 +426,10 @@ std::variant<PracticeOrder, Refusal> read_practice_order(const PracticeFormValue
     description.title = line_of_text(values.title, "title", "Title", kMostLineCharacters);
     description.size = named_value(practice::named_print_size, values.size, "size", "Print size", "normal or large");
     description.kind = named_value(practice::named_sheet_kind, values.kind, "kind", "Kind of sheet", "arithmetic or drill");
+    description.language =
+        named_value(practice::named_language, values.language, "language", "Language", "en, de, fr, es or nl");
+    description.decimal =
+        named_value(practice::named_decimal_mark, values.decimal, "decimal", "Decimal mark", "comma or point");
     if (description.kind == practice::SheetKind::drill) {
       description.drill = read_drill(values.drill);
     } else {

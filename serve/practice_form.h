@@ -1,4 +1,5 @@
-// The practice-sheet form: the sheet's kind, title, print size, sheets, heading, paper and keys,
+// The practice-sheet form: the sheet's kind, title, print size, sheets, heading, paper, language,
+// decimal mark and keys,
 // then a sheet of sections, whose fields are named by their number (s1_first, s2_problems, ...),
 // or a fact drill, whose fields are named drill_pool, drill_tables, .... Reading what a browser
 // sent into the form's values, and the values into a practice sheet's order. Sections are added and
@@ -60,6 +61,8 @@ struct PracticeFormValues {
   std::string copies = "1";
   std::string owner;  // UTF-8
   std::string paper = "letter";
+  std::string language = "en";   // the sheet's words: en, de, fr, es, nl
+  std::string decimal = "point";  // or "comma"
   bool compact_keys = false;
   // Sheet 1's seed as the preview drew it, kept in the form so that Make makes that sheet; "" until
   // the page chooses one.
@@ -94,7 +97,7 @@ std::string section_field(int section, std::string_view name);
 // numbered from 1 without a gap, at most practice::kMostSections, the ticks (operations, grid,
 // trivial, compact keys) and the first seed present or not, the drill's fields all or none. The fields of the kind
 // not chosen, or not sent, take their defaults: one section, the default drill. Any other field,
-// or one twice, is malformed.
+// or one twice, is malformed. The language and the decimal mark may be left out: English, the point.
 std::variant<PracticeFormValues, MalformedForm> read_practice_values(
     const std::multimap<std::string, std::string>& parameters);
 // The same for a post of the form, which also names its action ("preview", "add-section",
@@ -106,6 +109,9 @@ std::variant<PracticePost, MalformedForm> read_practice_post(const std::multimap
 // The values as the fields are sent, in the form's order, those of the kind's alone: what a
 // browser posts, and the query of the preview and of "Make another set".
 std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeFormValues& values);
+
+// The sheet in `language`, with the language's own decimal mark.
+void write_sheet_in(practice::Language language, PracticeFormValues& values);
 
 // The values that show the order in the form: its description (sections or drill), sheets,
 // heading, paper and keys; no first seed, so that the form's sheets are new ones.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "practice/sheet_language.h"
 #include "serve/pages.h"
 #include "serve/practice_page.h"
 #include "serve/responses.h"
@@ -30,8 +31,10 @@ PracticeFormValues PracticeHandlers::with_first_seed(PracticeFormValues values) 
 }
 
 std::string PracticeHandlers::practice_html(const PracticeFormValues& values, const std::optional<Refusal>& refusal,
-                                            bool asked_to_make, const Visitor& visitor) {
+                                            bool asked_to_make, const Visitor& visitor,
+                                            practice::Language page_language) {
   PracticeView view;
+  view.language = page_language;
   // The preview draws sheet 1 of the set that Make will make: the seed chosen now stays in the form.
   view.values = with_first_seed(values);
   view.refusal = refusal;
@@ -54,6 +57,10 @@ std::string PracticeHandlers::practice_html(const PracticeFormValues& values, co
 void PracticeHandlers::show_practice(const Routed& routed, httplib::Response& response) {
   const httplib::Request& request = routed.request;
   PracticeFormValues values = practice_values_of(parts_.service.practice_defaults());
+  // A new form's sheets are in the browser's language.
+  const std::optional<practice::Language> browser =
+      practice::accepted_language(request.get_header_value("Accept-Language"));
+  if (browser && request.params.empty()) write_sheet_in(*browser, values);
   if (request.has_param("preset")) {
     const std::string name = request.get_param_value("preset");
     const std::vector<ListedPreset> presets = parts_.service.practice_presets(routed.visitor.teacher);
@@ -65,15 +72,19 @@ void PracticeHandlers::show_practice(const Routed& routed, httplib::Response& re
     PracticeOrder order = parts_.service.practice_defaults();
     order.description = preset->preset.description;
     values = practice_values_of(order);
+    if (browser && !order.description.language) write_sheet_in(*browser, values);
   } else if (!request.params.empty()) {
     // "Make another set" comes back with the last set's values in the query.
     std::variant<PracticeFormValues, MalformedForm> asked = read_practice_values(request.params);
     if (auto* sent = std::get_if<PracticeFormValues>(&asked)) values = std::move(*sent);
   }
-  send_html(response, 200, practice_html(values, std::nullopt, false, routed.visitor));
+  send_html(response, 200,
+            practice_html(values, std::nullopt, false, routed.visitor, browser.value_or(practice::Language::en)));
 }
 
 void PracticeHandlers::post_practice(const Routed& routed, httplib::Response& response) {
+  const practice::Language page_language =
+      practice::accepted_language(routed.request.get_header_value("Accept-Language")).value_or(practice::Language::en);
   std::optional<std::multimap<std::string, std::string>> posted = posted_fields(routed.request, response);
   if (!posted) return;
   std::variant<PracticePost, MalformedForm> read = read_practice_post(*posted);
@@ -93,12 +104,13 @@ void PracticeHandlers::post_practice(const Routed& routed, httplib::Response& re
     case PracticeAction::preview:
       break;
     case PracticeAction::make:
-      return make(post.values, response, routed.visitor);
+      return make(post.values, response, routed.visitor, page_language);
   }
-  send_html(response, 200, practice_html(post.values, std::nullopt, false, routed.visitor));
+  send_html(response, 200, practice_html(post.values, std::nullopt, false, routed.visitor, page_language));
 }
 
-void PracticeHandlers::make(PracticeFormValues& values, httplib::Response& response, const Visitor& visitor) {
+void PracticeHandlers::make(PracticeFormValues& values, httplib::Response& response, const Visitor& visitor,
+                            practice::Language page_language) {
   std::variant<PracticeOrder, Refusal> parsed = read_practice_order(values);
   std::optional<Refusal> refusal;
   if (const auto* refused = std::get_if<Refusal>(&parsed)) {
@@ -107,14 +119,14 @@ void PracticeHandlers::make(PracticeFormValues& values, httplib::Response& respo
     refusal = Refusal{"", *count};
   }
   if (refusal) {
-    send_html(response, 400, practice_html(values, refusal, true, visitor));
+    send_html(response, 400, practice_html(values, refusal, true, visitor, page_language));
     return;
   }
   PracticeOrder& order = std::get<PracticeOrder>(parsed);
   order.teacher = visitor.teacher.value_or("");
   std::variant<MadeSet, Refusal> made_set = parts_.service.make_practice(order, order.teacher, parts_.stop_asked);
   if (const auto* refused = std::get_if<Refusal>(&made_set)) {
-    send_html(response, 400, practice_html(values, *refused, true, visitor));
+    send_html(response, 400, practice_html(values, *refused, true, visitor, page_language));
     return;
   }
   MadeSet& set = std::get<MadeSet>(made_set);

@@ -23,13 +23,15 @@ class PracticeHandlers {
   void send_preview(const Routed& routed, httplib::Response& response);
 
  private:
+  // The form in `page_language`, the browser's.
   std::string practice_html(const PracticeFormValues& values, const std::optional<Refusal>& refusal, bool asked_to_make,
-                            const Visitor& visitor);
+                            const Visitor& visitor, practice::Language page_language);
   // Why the form's values make no sheet, as the form or the engine refuses them; none when they do.
   std::optional<std::string> refused(const PracticeFormValues& values) const;
   // The values with a first seed for the form to keep, chosen now when they have none and make a sheet.
   PracticeFormValues with_first_seed(PracticeFormValues values);
-  void make(PracticeFormValues& values, httplib::Response& response, const Visitor& visitor);
+  void make(PracticeFormValues& values, httplib::Response& response, const Visitor& visitor,
+            practice::Language page_language);
 
   ServerParts& parts_;
   std::counting_semaphore<kPreviewsAtOnce> previewing_{kPreviewsAtOnce};

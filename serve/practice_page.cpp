@@ -4,6 +4,7 @@
 #include <array>
 
 #include "catalogue/catalogue.h"
+#include "practice/sheet_words.h"
 #include "service/set_size.h"
 
 namespace sumforge {
@@ -32,6 +33,10 @@ constexpr std::array<Choice, 2> kDrillOrders = {
     {{"once", "Each fact once at most"}, {"cycle", "Every fact, then round again"}}};
 constexpr std::array<Choice, 5> kDrillSizes = {{{"20", "20"}, {"25", "25"}, {"30", "30"}, {"60", "60"}, {"100", "100"}}};
 static_assert(std::size(practice::kDrillSizes) == kDrillSizes.size());
+// Each language by its own name, as a teacher who writes it looks for it.
+constexpr std::array<Choice, 5> kLanguages = {
+    {{"en", "English"}, {"de", "Deutsch"}, {"fr", "Fran\u00e7ais"}, {"es", "Espa\u00f1ol"}, {"nl", "Nederlands"}}};
+constexpr std::array<Choice, 2> kDecimalMarks = {{{"point", "3.75"}, {"comma", "3,75"}}};
 
 // A field's parts that depend on whether it is the one refused.
 struct FieldState {
@@ -176,8 +181,11 @@ std::string drill_fields(const PracticeDrillValues& drill, const std::optional<R
   return html + "</div>\n</fieldset>\n";
 }
 
-std::string sheet_fields(const PracticeFormValues& values, const std::optional<Refusal>& refusal) {
-  std::string html = "<fieldset class=\"section\">\n<legend>The sheet</legend>\n<div class=\"fields\">\n";
+std::string sheet_fields(const PracticeFormValues& values, const std::optional<Refusal>& refusal,
+                         practice::Language language) {
+  const auto word = [language](std::string_view english) { return practice::sheet_word(language, english); };
+  std::string html = "<fieldset class=\"section\">\n<legend>" + html_escape(word("The sheet")) +
+                     "</legend>\n<div class=\"fields\">\n";
   html += radio_field({"kind", refusal}, "Kind of sheet", values.kind, kKinds,
                       "after a change, Show the preview: the form then shows that kind's fields");
   html += text_field({"title", refusal}, "Title", values.title,
@@ -189,6 +197,9 @@ std::string sheet_fields(const PracticeFormValues& values, const std::optional<R
                        "1 to " + std::to_string(kMaxCopiesOnTheWeb) + "; a set made here has " + page_bound_text());
   html += text_field({"owner", refusal}, "Heading", values.owner, "printed on every sheet; may be empty", true);
   html += radio_field({"paper", refusal}, "Paper", values.paper, kPapers);
+  html += radio_field({"language", refusal}, word("Language of the sheet"), values.language, kLanguages,
+                      word("the words on the sheets and keys: Name, Class, Date, the instructions"));
+  html += radio_field({"decimal", refusal}, word("Decimal mark"), values.decimal, kDecimalMarks);
   html += "<div class=\"field choices\">\n" +
           tick("compact_keys", "One compact answer key for the class set", values.compact_keys) + "</div>\n";
   return html + "</div>\n</fieldset>\n";
@@ -248,9 +259,12 @@ PresetLink preset_link(const ListedPreset& listed) {
 
 std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_in) {
   const std::optional<Refusal>& refusal = view.refusal;
+  const auto word = [&view](std::string_view english) { return practice::sheet_word(view.language, english); };
   std::string body =
-      "<h1>Practice sheets</h1>\n<p>Sheets of one or more sections, each with its numbers, its rules and its "
-      "layout; every rule holds for every problem, and no problem comes twice on a sheet.</p>\n";
+      "<h1>" + html_escape(word("Practice sheets")) + "</h1>\n<p>" +
+      html_escape(word("Sheets of one or more sections, each with its numbers, its rules and its layout; every rule "
+                       "holds for every problem, and no problem comes twice on a sheet.")) +
+      "</p>\n";
   if (refusal) {
     const bool drill = view.values.kind == practice::sheet_kind_name(practice::SheetKind::drill);
     const std::string anchor = !refusal->field.empty() ? refusal->field : drill ? "drill" : "sections";
@@ -265,13 +279,12 @@ std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_
     body += "<p class=\"hint\">" + html_escape(view.no_preview) + "</p>\n";
   }
   // First in the form, so that Enter in a field shows the preview rather than removing a section.
-  body +=
-      "<button type=\"submit\" class=\"small\" name=\"action\" value=\"preview\">Show the preview</button>\n"
-      "</div>\n";
+  body += "<button type=\"submit\" class=\"small\" name=\"action\" value=\"preview\">" +
+          html_escape(word("Show the preview")) + "</button>\n</div>\n";
   if (!view.values.first_seed.empty()) {
     body += "<input type=\"hidden\" name=\"first_seed\"" + html_attribute("value", view.values.first_seed) + ">\n";
   }
-  body += sheet_fields(view.values, refusal);
+  body += sheet_fields(view.values, refusal, view.language);
   const int sections = static_cast<int>(view.values.sections.size());
   const bool drill = view.values.kind == practice::sheet_kind_name(practice::SheetKind::drill);
   if (drill) {
@@ -284,16 +297,16 @@ std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_
     body += "</div>\n";
   }
   if (!drill && sections < practice::kMostSections) {
-    body +=
-        "<p><button type=\"submit\" class=\"small\" name=\"action\" value=\"add-section\">Add a section</button></p>\n";
+    body += "<p><button type=\"submit\" class=\"small\" name=\"action\" value=\"add-section\">" +
+            html_escape(word("Add a section")) + "</button></p>\n";
   }
-  body += "<button type=\"submit\" name=\"action\" value=\"make\">Make</button>\n</form>\n" +
+  body += "<button type=\"submit\" name=\"action\" value=\"make\">" + html_escape(word("Make")) +
+          "</button>\n</form>\n" +
           presets_list(view.presets) +
           "<p><a href=\"/\">The worksheets of the suite</a> \u00b7 <a href=\"/sets\">All your sets</a></p>\n" +
           signed_in_line(signed_in);
-  return html_page(refusal && view.asked_to_make ? "Not made - Practice sheets - Sumforge worksheets"
-                                                 : "Practice sheets - Sumforge worksheets",
-                   body);
+  const std::string title = word("Practice sheets") + " - Sumforge worksheets";
+  return html_page(refusal && view.asked_to_make ? "Not made - " + title : title, body);
 }
 
 }  // namespace sumforge

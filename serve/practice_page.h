@@ -33,6 +33,7 @@ struct PracticeView {
   std::string preview;              // the address of the preview's picture; empty: none
   std::string no_preview;           // why there is none, when there is none
   std::vector<PresetLink> presets;  // by curriculum, then grade
+  practice::Language language = practice::Language::en;  // the page's words, as the browser asks
 };
 
 std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_in);

@@ -194,6 +194,48 @@ TEST_F(PracticeServerTest, TheFormHasOneSectionThePresetsByGradeAndAPreview) {
   EXPECT_EQ(service_.makes(), 0);
 }
 
+// The page's words, and a new form's sheets, are in the language the browser asks for first; a form
+// posted back keeps the sheet's own.
+TEST_F(PracticeServerTest, ThePageAndANewSheetAreInTheBrowsersLanguage) {
+  const auto asking = [](const std::string& languages) { return httplib::Headers{{"Accept-Language", languages}}; };
+  const auto shown = [](const std::string& html, const std::string& field) {
+    const Fields values = shown_values(html);
+    const auto found = values.find(field);
+    return found == values.end() ? std::string("(none)") : found->second;
+  };
+  auto french = client().Get("/practice", asking("fr-CH, fr;q=0.9, en;q=0.8"));
+  ASSERT_TRUE(french);
+  for (const char* part : {"<h1>Fiches d", "Créer</button>", "Langue de la fiche", "Séparateur décimal", "La fiche"}) {
+    EXPECT_TRUE(holds(french->body, part)) << part;
+  }
+  EXPECT_EQ(shown(french->body, "language"), "fr");
+  EXPECT_EQ(shown(french->body, "decimal"), "comma");
+  EXPECT_TRUE(holds(preview_of(french->body), "language=fr&decimal=comma")) << preview_of(french->body);
+
+  for (const char* languages : {"ja, zh;q=0.5", ""}) {
+    auto other = client().Get("/practice", asking(languages));
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(holds(other->body, "<h1>Practice sheets</h1>")) << languages;
+    EXPECT_EQ(shown(other->body, "language"), "en") << languages;
+    EXPECT_EQ(shown(other->body, "decimal"), "point") << languages;
+  }
+
+  PracticeFormValues german = mixed_review();
+  german.language = "de";
+  german.decimal = "point";
+  auto back = client().Post("/practice", asking("es"), posted(german, "preview"));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(holds(back->body, "Crear</button>"));
+  EXPECT_EQ(shown(back->body, "language"), "de");
+  EXPECT_EQ(shown(back->body, "decimal"), "point");
+  // A form from before the sheets had a language is English with the point.
+  auto earlier = post(changed(german, "preview", {{"language!", ""}, {"decimal!", ""}}));
+  ASSERT_TRUE(earlier);
+  EXPECT_EQ(earlier->status, 200) << earlier->body;
+  EXPECT_EQ(shown(earlier->body, "language"), "en");
+  EXPECT_EQ(shown(earlier->body, "decimal"), "point");
+}
+
 TEST_F(PracticeServerTest, SectionsAreAddedAndRemovedWithEveryValueKept) {
   const PracticeFormValues review = mixed_review();
   struct Case {
@@ -256,6 +298,8 @@ TEST_F(PracticeServerTest, RefusedValuesComeBackEscapedBesideTheForm) {
       {{{"s1_instruction", "Add.\tCarry."}}, "s1_instruction", "Section 1, instruction: one line of at most 60"},
       {{{"s1_instruction", "Add \xff"}}, "s1_instruction", "Section 1, instruction: one line of at most 60"},
       {{{"size", "huge"}}, "size", "Print size: normal or large"},
+      {{{"language", "pt"}}, "language", "Language: en, de, fr, es or nl"},
+      {{{"decimal", "dot"}}, "decimal", "Decimal mark: comma or point"},
   };
   for (const Case& c : cases) {
     const std::string label = c.changes.front().first + "=" + c.changes.front().second;
@@ -277,7 +321,9 @@ TEST_F(PracticeServerTest, RefusedValuesComeBackEscapedBesideTheForm) {
       if (name != "action") expected.emplace(name, value);
     }
     // A value that no radio or option offers is not shown as chosen.
-    if (label.starts_with("size=")) expected.erase("size");
+    for (const char* radio : {"size", "language", "decimal"}) {
+      if (label.starts_with(std::string(radio) + "=")) expected.erase(radio);
+    }
     EXPECT_EQ(shown_values(html), expected) << label;
   }
   EXPECT_EQ(service_.makes(), 0);
@@ -455,7 +501,12 @@ TEST_F(ShippedPresetsOnThePage, EveryShippedPresetMakesItsSheetsFromTheForm) {
     EXPECT_EQ(fields_of(std::get<PracticeFormValues>(read)), shown) << "the values show again as the same fields";
     const auto order = read_practice_order(std::get<PracticeFormValues>(read));
     ASSERT_TRUE(std::holds_alternative<PracticeOrder>(order)) << std::get<Refusal>(order).message;
-    EXPECT_EQ(std::get<PracticeOrder>(order).description, preset.description) << "every setting is carried";
+    // A preset names no language: the form's sheets are English, with the point, for a browser that asks
+    // for none.
+    practice::Description carried = preset.description;
+    carried.language = practice::Language::en;
+    carried.decimal = practice::DecimalMark::point;
+    EXPECT_EQ(std::get<PracticeOrder>(order).description, carried) << "every setting is carried";
 
     httplib::Params params(shown.begin(), shown.end());
     params.emplace("action", "make");
