@@ -113,6 +113,7 @@ TEST_F(EngineService, MakesPdfsJournalsEverySetAndReprintsItForItsTeacherOnly) {
   // A set whose printing ended in its key has its worksheet to reprint, and no key; one whose
   // printing ended in its worksheet has neither: the rule of reprint --worksheet.
   PrintedSet unfinished = journal.get(recent[0].id)->set;
+  unfinished.code.clear();  // another sheet, with a code of its own
   unfinished.printed.resize(unfinished.key_offset + 3);
   unfinished.finished = false;
   const std::int64_t id = journal.add(unfinished);
@@ -256,6 +257,7 @@ TEST_F(EngineService, ShowsTheClassesTheirNewestSheetsAndSavesTheirScoresAllOrNo
   ASSERT_TRUE(journal.add_class({"4B", {{"Noor", "2", true, ""}, {"Abe", "1", false, ""}}}, false, 100));
   std::vector<PrintedSet> printed;
   for (const JournalEntry& entry : journal.list({})) printed.push_back(journal.get(entry.id)->set);
+  for (PrintedSet& copy : printed) copy.code.clear();  // other sheets, with codes of their own
   const std::vector<std::string> both = {"Noor", "Abe"};
   journal.add_for_pupils(printed, "4B", both);
   const std::vector<std::string> noor_only = {"Noor"};
