@@ -15,6 +15,7 @@
 #include "service/class_set.h"
 #include "service/printed_part.h"
 #include "service/pupil_sheets.h"
+#include "service/sheet_codes.h"
 
 namespace sumforge {
 namespace {
@@ -127,17 +128,19 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_practice(const Pract
   // As for the other sets: the writes' connection, taken in turn, chooses the seeds and journals
   // the sheets; a journal that fails leaves the sheets made, and not to reprint.
   std::int64_t first = 0;
+  std::vector<std::string> codes;
   {
     std::lock_guard lock(journal_mutex_);
     try {
       first = practice_first_seed(asked, writes_journal());
+      codes = fresh_sheet_codes(static_cast<std::size_t>(asked.copies), writes_journal());
     } catch (const JournalError& fault) {
       report(std::string("the seeds are chosen without the journal: ") + fault.what());
       journal_.reset();
       first = practice_first_seed(asked, nullptr);
     }
   }
-  const PracticeSet set = draw_practice_set(asked, first, stop);
+  const PracticeSet set = draw_practice_set(asked, first, stop, codes);
   MadeSet made;
   made.pupils_pdf = set.pupils_pdf;
   made.keys_pdf = set.keys_pdf;
@@ -277,7 +280,17 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_class_sheets(const C
     }
     drawn = draw_pupil_sheets(order, *list, next_fresh_start(drawn), stop);
   }
-  PupilSheets sheets = typeset_pupil_sheets(order, std::move(drawn), stop);
+  std::vector<std::string> codes;
+  {
+    std::lock_guard lock(journal_mutex_);
+    try {
+      codes = fresh_sheet_codes(drawn.sheets.size(), writes_journal());
+    } catch (const JournalError& fault) {
+      report(std::string("the codes are drawn without the journal: ") + fault.what());
+      journal_.reset();
+    }
+  }
+  PupilSheets sheets = typeset_pupil_sheets(order, std::move(drawn), stop, codes);
   MadeSet made;
   made.pupils_pdf = std::move(sheets.pupils_pdf);
   made.keys_pdf = std::move(sheets.keys_pdf);
