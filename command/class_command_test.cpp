@@ -298,6 +298,37 @@ TEST_F(ClassCommands, ReprintsTheSetACodeNames) {
   EXPECT_EQ(run({"reprint", "--code", code, "--sheet", "42"}).status, 2);
 }
 
+// Each pupil's sheet has its code, printed on it, journaled and in the dump with the pupil's name.
+TEST_F(ClassCommands, MakesEachPupilsSheetWithItsCodeInThePdfTheJournalAndTheDump) {
+  ASSERT_EQ(run({"class", "add", "4B", csv()}).status, 0);
+  const fs::path sheets = scratch_.path() / "4b.pdf";
+  const fs::path dump = scratch_.path() / "4b.json";
+  const Result made = run({"make", "--class", "4B", "--preset", "drill-bonds-to-10", "-o", sheets.string(), "--dump",
+                           dump.string()});
+  ASSERT_EQ(made.status, 0) << made.errors;
+  EXPECT_NE(made.out.find("Dump: " + dump.string() + "\n"), std::string::npos) << made.out;
+  const std::string json = read_file(dump);
+  const std::string text = run_program("pdftotext", {sheets.string(), "-"});
+  Journal journal(journal_file());
+  const std::vector<JournalEntry> entries = journal.list();
+  ASSERT_EQ(entries.size(), 3U);
+  for (const JournalEntry& entry : entries) {
+    const std::string pupil = journal.pupil_of_set(entry.id)->pupil;
+    EXPECT_NE(json.find("{\"sheet\": " + std::to_string(entry.set.sheet) + ", \"code\": \"" + entry.set.code +
+                        "\", \"pupil\": \"" + pupil + "\", \"problems\""),
+              std::string::npos)
+        << pupil << " in " << json;
+    EXPECT_NE(text.find("Sheet " + std::to_string(entry.set.sheet) + " \u00b7 Code " + entry.set.code),
+              std::string::npos)
+        << pupil;
+  }
+  EXPECT_EQ(run({"make", "--class", "4B", "--preset", "drill-bonds-to-10", "-o", sheets.string(), "--dump",
+                 sheets.string()})
+                .status,
+            2)
+      << "the dump goes apart from the sheets";
+}
+
 TEST_F(ClassCommands, ProgressIsATablePerPupil) {
   printed_for_4b();
   for (const std::vector<std::string>& score :

@@ -134,8 +134,8 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
       {{"--colour"}, 2, "sumforge: no command takes --colour (see sumforge --help)"},
       {{"log", "12"}, 2, "sumforge: log: 12 is one word too many (see sumforge log --help)"},
       // An option make lacks is named as such, not taken for the PROGRAM its value would be.
-      {{"make", "--class", "4B", "--preset", "P", "--dump", "d.json"}, 2,
-       "sumforge: make has no option --dump (see sumforge make --help)"},
+      {{"make", "--class", "4B", "--preset", "P", "--save-preset", "mine"}, 2,
+       "sumforge: make has no option --save-preset (see sumforge make --help)"},
       {{"make", "whole", "add", "--digits", "2,1", "--problems", "3", "--grid"}, 2,
        "sumforge: make has no option --grid (see sumforge make --help)"},
       {{"make", "practice", "add", "--digits=2,1"}, 2,
