@@ -176,6 +176,15 @@ TEST_F(EngineService, MakesPracticeSetsThatListAndReprintForTheirTeacherOnly) {
   EXPECT_EQ(key.sheet_number, made.sheet_numbers[1]);
   EXPECT_EQ(pages_of(key.pdf), 1);
   EXPECT_EQ(service_.reprint(listed[1].id, false, "ms.khan").outcome, Reprinted::Outcome::done);
+  // The page's sheets print the codes the journal keeps for them.
+  const fs::path pdf = scratch_.path() / "made.pdf";
+  write_file(pdf, made.pupils_pdf);
+  const std::string text = run_program("pdftotext", {pdf.string(), "-"});
+  for (const JournalEntry& entry : Journal(settings_["SUMFORGE_JOURNAL"]).list({.teacher = "ms.khan"})) {
+    if (entry.set.practice) {
+      EXPECT_NE(text.find("Code " + entry.set.code), std::string::npos) << entry.set.code;
+    }
+  }
   EXPECT_EQ(service_.reprint(listed[1].id, true, "mr.lee").outcome, Reprinted::Outcome::no_such_set);
 
   const std::vector<ListedPreset> presets = service_.practice_presets("ms.khan");
@@ -398,6 +407,11 @@ TEST_F(EngineService, MakesAClassesSheetsAsTheTeachers) {
   EXPECT_LT(text.find("Ben"), text.find("Zed"));
   const std::vector<JournalEntry> entries = journal.list();
   ASSERT_EQ(entries.size(), 3U);
+  // Each sheet prints the code the journal keeps for it.
+  for (const JournalEntry& entry : entries) {
+    EXPECT_NE(text.find("Sheet " + std::to_string(entry.set.sheet) + " \u00b7 Code " + entry.set.code), std::string::npos)
+        << entry.set.code;
+  }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(entries[i].set.teacher, "ada");
     EXPECT_EQ(entries[i].set.sheet, set.sheet_numbers[i]);
