@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <sstream>
 
@@ -8,6 +10,7 @@
 #include "command/testing/command_run.h"
 #include "journal/journal.h"
 #include "journal/teacher_accounts.h"
+#include "runtime/calendar_day.h"
 #include "printout/test_support.h"
 #include "runtime/testing/scratch_files.h"
 
@@ -223,7 +226,7 @@ TEST_F(ClassCommands, RefusesAScoreThatCannotBe) {
       {{"score", "31", "5", "--on", "9999-01-01"}, 2, "sumforge: --on 9999-01-01: that day is still to come\n"},
       {{"score", "31", "5", "--on", "2024-09-01"},
        2,
-       "sumforge: --on 2024-09-01: sheet # 31 was printed on 2024-09-02\n"},
+       "sumforge: no set with sheet # 31 was printed on or before 2024-09-01\n"},
       {{"score", "31", "-1"}, 2, ""},
   };
   for (const auto& c : cases) {
@@ -236,12 +239,115 @@ TEST_F(ClassCommands, RefusesAScoreThatCannotBe) {
   // A sheet number that several sets have: they are listed, to be chosen among.
   Result shared = run({"score", "40", "5"});
   EXPECT_EQ(shared.status, 2);
-  EXPECT_TRUE(shared.errors.starts_with("sumforge: 2 sets have sheet # 40: choose one with --set ID\nID "))
+  EXPECT_TRUE(shared.errors.starts_with("sumforge: 2 sets printed on or before " + local_today() +
+                                        " have sheet # 40: give its code, or choose one with --set ID\nID "))
       << shared.errors;
   EXPECT_NE(shared.errors.find("\n" + std::to_string(ids[6]) + " "), std::string::npos);
   EXPECT_NE(shared.errors.find("\n" + std::to_string(ids[7]) + " "), std::string::npos);
   Journal journal(journal_file());
   for (std::int64_t id : ids) EXPECT_FALSE(journal.score_of(id)) << id;
+}
+
+// A sheet is named by its code, in either case, or by its number among the sets printed by the day
+// it was done, the newest first; only those still several are asked about.
+TEST_F(ClassCommands, ScoresASheetByItsCodeOrByTheNumberPrintedByThatDay) {
+  constexpr std::int64_t kWeek = 7 * 24 * 3600;
+  Journal journal(journal_file());
+  PrintedSet later = sheet_set(874);
+  later.time = kMonday + kWeek;
+  PrintedSet latest = sheet_set(874);
+  latest.time = kMonday + 2 * kWeek;
+  const std::vector<std::int64_t> ids = journal.add_all(std::vector<PrintedSet>{sheet_set(874), later, latest});
+
+  Result first = run({"score", "874", "5", "--on", "2024-09-05"});
+  EXPECT_EQ(first.status, 0) << first.errors;
+  EXPECT_EQ(journal.score_of(ids[0])->correct, 5) << "the one printed by then";
+  const Result shared = run({"score", "874", "6", "--on", "2024-09-12"});
+  EXPECT_EQ(shared.status, 2);
+  EXPECT_TRUE(shared.errors.starts_with(
+      "sumforge: 2 sets printed on or before 2024-09-12 have sheet # 874: give its code, or choose one with --set ID\n"))
+      << shared.errors;
+  EXPECT_LT(shared.errors.find("\n" + std::to_string(ids[1]) + " "), shared.errors.find("\n" + std::to_string(ids[0]) + " "))
+      << "newest first:\n" << shared.errors;
+  EXPECT_EQ(shared.errors.find("\n" + std::to_string(ids[2]) + " "), std::string::npos) << "printed after that day";
+  EXPECT_FALSE(journal.score_of(ids[1]));
+
+  const std::string code = journal.get(ids[1])->set.code;
+  std::string typed = code;
+  std::transform(typed.begin(), typed.end(), typed.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+  Result by_code = run({"score", typed, "9", "--time", "2:10", "--on", "2024-09-12"});
+  EXPECT_EQ(by_code.status, 0) << by_code.errors;
+  EXPECT_EQ(by_code.out, "sheet # 874, set " + std::to_string(ids[1]) + ": 9/20 in 2:10 on 2024-09-12\n");
+  EXPECT_EQ(journal.score_of(ids[1])->correct, 9);
+
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errors;
+  } refused[] = {
+      {{"score", "ZZZZZZ", "5"}, "sumforge: no set in the journal has code ZZZZZZ\n"},
+      {{"score", code, "5", "--on", "2024-09-05"}, "sumforge: --on 2024-09-05: sheet # 874 was printed on 2024-09-09\n"},
+      {{"score", code, "5", "--set", std::to_string(ids[1])}, "sumforge: --set goes with a sheet number, not a code\n"},
+      {{"score", "K7QF30", "5"},
+       "sumforge: SHEET K7QF30: a sheet's code (6 of 23456789ABCDEFGHJKMNPQRSTUVWXYZ) or its number, 0 to 999\n"},
+      {{"score", "1000", "5"},
+       "sumforge: SHEET 1000: a sheet's code (6 of 23456789ABCDEFGHJKMNPQRSTUVWXYZ) or its number, 0 to 999\n"},
+      {{"score", "874", "5", "--on", "2024-09-01"}, "sumforge: no set with sheet # 874 was printed on or before 2024-09-01\n"},
+  };
+  for (const auto& c : refused) {
+    const Result result = run(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.arguments[1];
+    EXPECT_EQ(result.errors, c.errors);
+  }
+  EXPECT_EQ(journal.score_of(ids[1])->correct, 9) << "a refused score changes nothing";
+  EXPECT_FALSE(journal.score_of(ids[2]));
+}
+
+// reprint --code gives the set the code names, as its ID would.
+TEST_F(ClassCommands, ReprintsTheSetACodeNames) {
+  Journal journal(journal_file());
+  const std::vector<std::int64_t> ids = journal.add_all(std::vector<PrintedSet>{sheet_set(41), sheet_set(42)});
+  const std::string code = journal.get(ids[1])->set.code;
+  const fs::path by_code = scratch_.path() / "by-code.prn";
+  const fs::path by_id = scratch_.path() / "by-id.prn";
+  ASSERT_EQ(run({"reprint", "--code", code, "--key", "-o", by_code.string()}).status, 0);
+  ASSERT_EQ(run({"reprint", std::to_string(ids[1]), "--key", "-o", by_id.string()}).status, 0);
+  EXPECT_EQ(read_file(by_code), read_file(by_id));
+  EXPECT_NE(read_file(by_code).find("KEY"), std::string::npos);
+  const Result unknown = run({"reprint", "--code", "ZZZZZZ"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.errors, "sumforge: no set in the journal has code ZZZZZZ\n");
+  EXPECT_EQ(run({"reprint", "--code", code, "--sheet", "42"}).status, 2);
+}
+
+// Each pupil's sheet has its code, printed on it, journaled and in the dump with the pupil's name.
+TEST_F(ClassCommands, MakesEachPupilsSheetWithItsCodeInThePdfTheJournalAndTheDump) {
+  ASSERT_EQ(run({"class", "add", "4B", csv()}).status, 0);
+  const fs::path sheets = scratch_.path() / "4b.pdf";
+  const fs::path dump = scratch_.path() / "4b.json";
+  const Result made = run({"make", "--class", "4B", "--preset", "drill-bonds-to-10", "-o", sheets.string(), "--dump",
+                           dump.string()});
+  ASSERT_EQ(made.status, 0) << made.errors;
+  EXPECT_NE(made.out.find("Dump: " + dump.string() + "\n"), std::string::npos) << made.out;
+  const std::string json = read_file(dump);
+  const std::string text = run_program("pdftotext", {sheets.string(), "-"});
+  Journal journal(journal_file());
+  const std::vector<JournalEntry> entries = journal.list();
+  ASSERT_EQ(entries.size(), 3U);
+  for (const JournalEntry& entry : entries) {
+    const std::string pupil = journal.pupil_of_set(entry.id)->pupil;
+    EXPECT_NE(json.find("{\"sheet\": " + std::to_string(entry.set.sheet) + ", \"code\": \"" + entry.set.code +
+                        "\", \"pupil\": \"" + pupil + "\", \"problems\""),
+              std::string::npos)
+        << pupil << " in " << json;
+    EXPECT_NE(text.find("Sheet " + std::to_string(entry.set.sheet) + " \u00b7 Code " + entry.set.code),
+              std::string::npos)
+        << pupil;
+  }
+  EXPECT_EQ(run({"make", "--class", "4B", "--preset", "drill-bonds-to-10", "-o", sheets.string(), "--dump",
+                 sheets.string()})
+                .status,
+            2)
+      << "the dump goes apart from the sheets";
 }
 
 TEST_F(ClassCommands, ProgressIsATablePerPupil) {

@@ -134,8 +134,8 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
       {{"--colour"}, 2, "sumforge: no command takes --colour (see sumforge --help)"},
       {{"log", "12"}, 2, "sumforge: log: 12 is one word too many (see sumforge log --help)"},
       // An option make lacks is named as such, not taken for the PROGRAM its value would be.
-      {{"make", "--class", "4B", "--preset", "P", "--dump", "d.json"}, 2,
-       "sumforge: make has no option --dump (see sumforge make --help)"},
+      {{"make", "--class", "4B", "--preset", "P", "--save-preset", "mine"}, 2,
+       "sumforge: make has no option --save-preset (see sumforge make --help)"},
       {{"make", "whole", "add", "--digits", "2,1", "--problems", "3", "--grid"}, 2,
        "sumforge: make has no option --grid (see sumforge make --help)"},
       {{"make", "practice", "add", "--digits=2,1"}, 2,
@@ -150,7 +150,7 @@ TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
       {{"log", "--last", "many"}, 2, "sumforge: --last"},
       {{"--", "log"}, 2, "sumforge: a command is needed: make, serve, log, reprint, print, setup or teacher"},
       {{"log", "--sheet", "-3"}, 2, "sumforge: --sheet: Value -3 not in range"},
-      {{"reprint"}, 2, "sumforge: reprint: an ID or --sheet N is needed"},
+      {{"reprint"}, 2, "sumforge: reprint: an ID, --code CODE or --sheet N is needed"},
       {{"reprint", "1", "--sheet", "5"}, 2, "sumforge: ID excludes --sheet"},
       {{"reprint", "1", "--key", "--worksheet"}, 2, "sumforge: --key excludes --worksheet"},
       {{"reprint", "99"}, 2, "sumforge: no set in the journal has ID 99"},
@@ -228,17 +228,26 @@ TEST_F(SumforgeCommand, LogIsATableOfTheJournal) {
   record(division_set(235, 1766396280));
   PrintedSet unfinished = division_set(417, 1766396340);
   unfinished.finished = false;
+  unfinished.code = "K7QF3M";
   record(unfinished);
+  const std::string first_code = Journal(settings_["SUMFORGE_JOURNAL"]).get(1)->set.code;
   std::string header =
-      "ID     DATE       TIME     PROGRAM  OPERATION DIGITS PLACES PROBLEMS SHEET  SEED        DESTINATION\n";
-  std::string first =
-      "1      2025-12-22 09:38:00 WHOLE    divide    4,2    0      3        235    42          /tmp/class sets/a.pdf\n";
+      "ID     DATE       TIME     PROGRAM  OPERATION DIGITS PLACES PROBLEMS SHEET  SEED        CODE   DESTINATION\n";
+  std::string first = "1      2025-12-22 09:38:00 WHOLE    divide    4,2    0      3        235    42          " +
+                      first_code + " /tmp/class sets/a.pdf\n";
   std::string second =
-      "2      2025-12-22 09:39:00 WHOLE    divide    4,2    0      3        417    42          "
+      "2      2025-12-22 09:39:00 WHOLE    divide    4,2    0      3        417    42          K7QF3M "
       "/tmp/class sets/a.pdf (unfinished)\n";
+  EXPECT_EQ(first_code.size(), 6U) << "the journal gives a set of a classic program its code";
   EXPECT_EQ(run({"log"}).out, header + first + second);
   EXPECT_EQ(run({"log", "--last", "1"}).out, header + second);
   EXPECT_EQ(run({"log", "--sheet", "235"}).out, header + first);
+  EXPECT_EQ(run({"log", "--code", "k7qf3m"}).out, header + second) << "in either case";
+  EXPECT_EQ(run({"log", "--code", "ZZZZZZ"}).out, header);
+  const Result not_a_code = run({"log", "--code", "K7QF30"});
+  EXPECT_EQ(not_a_code.status, 2);
+  EXPECT_EQ(not_a_code.errors,
+            "sumforge: log --code K7QF30: a sheet code is 6 of 23456789ABCDEFGHJKMNPQRSTUVWXYZ\n");
 }
 
 TEST_F(SumforgeCommand, ReprintGivesTheStoredBytesOrOnePartInItsPitch) {

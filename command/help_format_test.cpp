@@ -50,7 +50,7 @@ TEST(CommandHelp, HelpSaysTheOptionsInWords) {
   EXPECT_NE(make.find("--paper letter|a4           the paper"), std::string::npos) << make;
   EXPECT_NE(make.find("a TOML file of a [tier.NAME] sheet for each tier; not with --preset\n"), std::string::npos) << make;
   const std::string reprint = run({"reprint", "--help"}).out;
-  EXPECT_NE(reprint.find("the set's ID, as log shows it; not with --pupil or --sheet\n"), std::string::npos) << reprint;
+  EXPECT_NE(reprint.find("the set's ID, as log shows it; not with --code, --pupil or --sheet\n"), std::string::npos) << reprint;
   EXPECT_NE(reprint.find("--on DATE"), std::string::npos) << reprint;
   EXPECT_NE(run({"progress", "--help"}).out.find("as class list shows it; required\n"), std::string::npos);
 }

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "command/commands.h"
 #include "journal/journal.h"
@@ -17,5 +18,8 @@ void add_log_command(CLI::App& app, CommandContext& context, std::function<int()
 // so, with its fault. Control bytes from the journal are shown as escapes.
 std::string journal_heading();
 std::string journal_line(const JournalEntry& entry);
+
+// The sheet code `text` names, in capitals; a UsageRefusal naming `option` when it is none.
+std::string code_asked(std::string_view text, std::string_view option);
 
 }  // namespace sumforge

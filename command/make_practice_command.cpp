@@ -304,25 +304,6 @@ void send_document(PrinterDestination& destination, const std::string& pdf) {
   destination.end_job();
 }
 
-// The dump's file, made now, so that it is checked before anything is made; named at the end.
-struct DumpFile {
-  std::unique_ptr<WriteFolder> folder;
-  std::unique_ptr<FileWriter> writer;
-};
-
-DumpFile open_dump(const std::string& path) {
-  DumpFile dump;
-  if (path.empty()) return dump;
-  const fs::path file(path);
-  try {
-    dump.folder = std::make_unique<WriteFolder>(file.parent_path(), path);
-    dump.writer = std::make_unique<FileWriter>(*dump.folder, file.filename().string(), ExistingFile::replaced);
-  } catch (const FileFault& fault) {
-    throw UsageRefusal{"--dump " + fault.file() + ": " + fault.reason(), ""};
-  }
-  return dump;
-}
-
 std::vector<MadeSheet> made_sheets(const PracticeSet& set) {
   std::vector<MadeSheet> made;
   for (std::size_t index = 0; index < set.sheets.size(); ++index) made.push_back({set.sheets[index].sheet_number, set.seeds[index]});

@@ -433,7 +433,14 @@ TEST_F(MakePractice, MakesOptionsComeBeforeOrAfterPractice) {
   ASSERT_EQ(after.status, kExitDone) << after.errors;
   EXPECT_EQ(before.out.substr(0, before.out.find("Worksheets:")), after.out.substr(0, after.out.find("Worksheets:")));
   EXPECT_NE(before.out.find("2      "), std::string::npos) << before.out;
-  EXPECT_EQ(read_file("before.pdf"), read_file("after.pdf"));
+  // The same sheets, each with a code of its own.
+  const std::vector<JournalEntry> entries = journaled();
+  ASSERT_EQ(entries.size(), 4U);
+  for (std::size_t index = 0; index < 2; ++index) {
+    EXPECT_EQ(entries[index].set.seed, entries[index + 2].set.seed);
+    EXPECT_EQ(entries[index].set.practice, entries[index + 2].set.practice);
+    EXPECT_NE(entries[index].set.code, entries[index + 2].set.code);
+  }
 }
 
 TEST_F(MakePractice, ACommandGetsThePdfAndAJournalOffIsSaid) {

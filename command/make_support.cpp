@@ -12,6 +12,19 @@
 
 namespace sumforge {
 
+DumpFile open_dump(const std::string& path) {
+  DumpFile dump;
+  if (path.empty()) return dump;
+  const std::filesystem::path file(path);
+  try {
+    dump.folder = std::make_unique<WriteFolder>(file.parent_path(), path);
+    dump.writer = std::make_unique<FileWriter>(*dump.folder, file.filename().string(), ExistingFile::replaced);
+  } catch (const FileFault& fault) {
+    throw UsageRefusal{"--dump " + fault.file() + ": " + fault.reason(), ""};
+  }
+  return dump;
+}
+
 std::unique_ptr<PrinterDestination> open_destination(std::string_view option, const std::string& name,
                                                      const std::optional<std::string>& paper) {
   std::optional<std::string> printer;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/file_writer.h"
 #include "runtime/printer_destination.h"
 #include "service/set_size.h"
 
@@ -61,6 +62,14 @@ bool same_destination(const std::string& first, const std::string& second);
 // Warns on `errors` of a set past the size the page makes ("sumforge: warning: a large set: ..."),
 // which is made all the same.
 void warn_of_large_set(const SetSize& size, std::ostream& errors);
+
+// The dump's file (--dump FILE.json), made now, so that it is checked before anything is made;
+// named at the end, when its writer commits. None for an empty path.
+struct DumpFile {
+  std::unique_ptr<WriteFolder> folder;
+  std::unique_ptr<FileWriter> writer;
+};
+DumpFile open_dump(const std::string& path);
 
 // Each sheet made, by set: "SET    SHEET  SEED" and a line a sheet.
 struct MadeSheet {

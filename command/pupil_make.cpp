@@ -11,6 +11,7 @@
 #include "command/file_reading.h"
 #include "command/make_support.h"
 #include "command/owner_file.h"
+#include "practice/dump.h"
 #include "practice/preset.h"
 #include "printout/practice_paper.h"
 #include "runtime/cp437.h"
@@ -112,7 +113,10 @@ std::vector<const CLI::Option*> add_pupil_make_options(CLI::App& make, PupilMake
           ->type_name("FILE.toml")
           ->needs(class_option)
           ->excludes(preset);
-  return {class_option, preset, sheet};
+  CLI::Option* dump = make.add_option("--dump", options.dump, "with --class: also what was drawn, as JSON")
+                          ->type_name("FILE.json")
+                          ->needs(class_option);
+  return {class_option, preset, sheet, dump};
 }
 
 int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRun& run, CommandContext& context) {
@@ -126,6 +130,12 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
   if (std::filesystem::absolute(keys_path).lexically_normal() ==
       std::filesystem::absolute(sheets_path).lexically_normal()) {
     throw UsageRefusal{"--keys " + keys_path.string() + ": the keys go apart from the sheets", ""};
+  }
+  const std::string dump_path = options.dump.value_or("");
+  for (const std::filesystem::path& other : {sheets_path, keys_path}) {
+    if (same_destination(other.string(), dump_path)) {
+      throw UsageRefusal{"--dump " + dump_path + ": the dump goes apart, not to " + other.string(), ""};
+    }
   }
   PupilSheetOrder order;
   order.class_name = *options.class_name;
@@ -151,7 +161,13 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
     throw UsageRefusal{"--class " + list->name + ": " + *refused, ""};
   }
   warn_of_large_set(pupil_sheets_size(order, *list), context.errors);
+  DumpFile dump = open_dump(dump_path);
   const PupilSheets made = make_pupil_sheets(order, *list, &journal);
+  if (dump.writer) {
+    std::vector<practice::DrawnSheet> drawn;
+    for (const PupilSheet& sheet : made.sheets) drawn.push_back(sheet.sheet);
+    dump.writer->write(practice::dump_json(drawn));
+  }
   std::optional<std::string> journal_fault;
   write_both(sheets_path, made.pupils_pdf, keys_path, made.keys_pdf, [&] {
     try {
@@ -163,6 +179,10 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
   context.out << sheet_table(made);
   context.out << "Worksheets: " << printable(sheets_path.string()) << "\n";
   context.out << "Answer keys: " << printable(keys_path.string()) << "\n";
+  if (dump.writer) {
+    dump.writer->commit();
+    context.out << "Dump: " << printable(dump_path) << "\n";
+  }
   if (journal_fault) {
     context.errors << "sumforge: " << not_journaled_notice("sheets are made", printable(*journal_fault)) << "\n";
     return kExitFault;

@@ -21,6 +21,7 @@ namespace {
 struct ReprintOptions {
   std::string id;
   std::optional<int> sheet;
+  std::string code;
   std::string on;  // a date, YYYY-MM-DD
   bool key = false;
   bool worksheet = false;
@@ -95,15 +96,24 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
     if (!options.last) throw UsageRefusal{"reprint: --pupil NAME goes with --last", ""};
     return reprint_pupil_command(options.pupil, options.key, options.worksheet, options.destination, context);
   }
-  if (options.id.empty() && !options.sheet) throw UsageRefusal{"reprint: an ID or --sheet N is needed", ""};
+  if (options.id.empty() && !options.sheet && options.code.empty()) {
+    throw UsageRefusal{"reprint: an ID, --code CODE or --sheet N is needed", ""};
+  }
   if (!options.on.empty() && !options.sheet) throw UsageRefusal{"reprint: --on DATE goes with --sheet N", ""};
   std::optional<std::int64_t> id;
   if (!options.id.empty()) {
     id = parse_set_id(options.id);
     if (!id) throw UsageRefusal{"reprint: the ID " + options.id + " is not a set's ID as log shows it", ""};
   }
+  const std::optional<std::string> code =
+      options.code.empty() ? std::nullopt : std::optional(code_asked(options.code, "reprint --code"));
   Journal journal = open_journal(context);
   if (options.sheet) id = id_by_sheet(journal, *options.sheet, options.on);
+  if (code) {
+    const std::vector<JournalEntry> found = journal.list({.code = *code});
+    if (found.empty()) throw UsageRefusal{"no set in the journal has code " + *code, ""};
+    id = found.front().id;
+  }
   std::optional<JournalEntry> entry = journal.get(*id);
   if (!entry) throw UsageRefusal{"no set in the journal has ID " + std::to_string(*id), ""};
   const SetPart part = options.key ? SetPart::key : options.worksheet ? SetPart::worksheet : SetPart::whole_set;
@@ -162,6 +172,10 @@ void add_reprint_command(CLI::App& app, CommandContext& context, std::function<i
                                   ->check(CLI::Range(0, 999))
                                   ->type_name("SHEET")
                                   ->excludes(id_option);
+  CLI::Option* code_option = reprint->add_option("--code", options->code, "the set with this sheet code")
+      ->type_name("CODE")
+      ->excludes(id_option)
+      ->excludes(sheet_option);
   reprint->add_option("--on", options->on, "with --sheet: the set printed on this day (YYYY-MM-DD)")
       ->check(date_check())
       ->type_name("DATE")
@@ -172,7 +186,8 @@ void add_reprint_command(CLI::App& app, CommandContext& context, std::function<i
       reprint->add_option("--pupil", options->pupil, "with --last: the pupil's latest sheet, by their name in any case")
           ->type_name("NAME")
           ->excludes(id_option)
-          ->excludes(sheet_option);
+          ->excludes(sheet_option)
+          ->excludes(code_option);
   reprint->add_flag("--last", options->last, "with --pupil: the latest sheet made for the pupil")->needs(pupil_option);
   reprint
       ->add_option("-o", options->destination,

@@ -21,8 +21,10 @@ constexpr std::int64_t kApplicationId = 0x53464A31;
 // number, and the seeds indexed; 4: class lists, their pupils, the sets made for them and scores;
 // 5: what draws each practice sheet again, and the teachers' own practice presets; 6: the teacher
 // each class list belongs to; 7: the seeds reserved for class sets being made, and the day of the
-// last check.
-constexpr std::int64_t kFormatVersion = 7;
+// last check; 8: each set's sheet code.
+constexpr std::int64_t kFormatVersion = 8;
+// The format from which each set has its code.
+constexpr std::int64_t kSheetCodesFormat = 8;
 // How long a writer waits for another one before it gives up.
 constexpr std::chrono::milliseconds kBusyTimeout(5000);
 // The size of the write-ahead log from which a closing program copies it into the file: 64 pages,
@@ -140,6 +142,16 @@ CREATE TABLE upkeep (
   checked_on TEXT NOT NULL  -- YYYY-MM-DD, the local day
 );
 )sql";
+// Every code drawn stays, with its set or without (a sheet being made, or never journaled), so
+// that no two sheets ever share one.
+constexpr std::string_view kSheetCodes = R"sql(
+CREATE TABLE sheet_code (
+  code TEXT PRIMARY KEY,  -- six symbols, journal/sheet_code.h
+  set_id INTEGER UNIQUE REFERENCES printed_set (id),  -- NULL until its sheet is journaled
+  drawn_at INTEGER NOT NULL
+);
+)sql";
+
 // What turns a journal of format N into one of format N + 1, the entry before it into 2.
 constexpr std::string_view kMigrations[] = {
     R"sql(
@@ -164,18 +176,20 @@ END;
     kPracticeTables,
     kClassOwners,
     kReservations,
+    kSheetCodes,
 };
 static_assert(std::size(kMigrations) == kFormatVersion - 1);
 
 constexpr std::string_view kEntryColumns =
     "id, printed_at, program, operation, first_digits, second_digits, places, problems, seed, sheet, owner, "
     "destination, key_offset, finished, teacher, fault, practice.set_id, practice.description, practice.first_seed, "
-    "practice.position, practice.paper, practice.compact_key";
+    "practice.position, practice.paper, practice.compact_key, "
+    "(SELECT code FROM sheet_code WHERE sheet_code.set_id = printed_set.id)";
 constexpr std::string_view kEntryTables =
     " FROM printed_set LEFT JOIN practice_sheet AS practice ON practice.set_id = printed_set.id";
 // The columns after kEntryColumns in get().
-constexpr int kPrintedColumn = 22;
-constexpr int kPrintedSizeColumn = 23;
+constexpr int kPrintedColumn = 23;
+constexpr int kPrintedSizeColumn = 24;
 
 // At zlib's own default level: a set's bytes are 2 % larger than at its best, which took ten
 // times as long (0.7 ms for a 99-problem set, each set of a class again).
@@ -230,6 +244,7 @@ JournalEntry read_entry(const SqliteStatement& row, const SqliteDatabase& databa
                                        .paper = row.bytes(20),
                                        .compact_key = row.integer(21) != 0};
   }
+  set.code = row.bytes(22);
   return entry;
 }
 
@@ -317,6 +332,7 @@ void Journal::check_format() {
       database_.execute(kPracticeTables);
       database_.execute(kClassOwners);
       database_.execute(kReservations);
+      database_.execute(kSheetCodes);
       database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
       database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
     }
@@ -339,7 +355,9 @@ void Journal::migrate(std::int64_t version) {
   in_transaction(database_, [&] {
     SqliteStatement current(database_, "PRAGMA user_version");
     if (current.step()) version = current.integer(0);
+    const std::int64_t from = version;
     for (; version < kFormatVersion; ++version) database_.execute(kMigrations[version - 1]);
+    if (from < kSheetCodesFormat) code_every_set();
     database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
   });
 }
@@ -387,23 +405,20 @@ std::int64_t Journal::add(const PrintedSet& set) {
       .bind(15, set.finished ? 1 : 0)
       .bind_text(16, set.teacher)
       .bind_text(17, set.fault);
-  // A practice sheet is two rows, kept together.
-  if (set.practice) database_.execute("SAVEPOINT practice_sheet");
+  // A set is its row, its code and, for a practice sheet, what draws it again: kept together.
+  database_.execute("SAVEPOINT journaled_set");
   try {
     insert.step();
     const std::int64_t id = database_.last_row_id();
     release_seeds(std::span(&set.seed, 1));
-    if (set.practice) {
-      add_practice_source(id, *set.practice);
-      database_.execute("RELEASE practice_sheet");
-    }
+    keep_sheet_code(id, set.code);
+    if (set.practice) add_practice_source(id, *set.practice);
+    database_.execute("RELEASE journaled_set");
     return id;
   } catch (const JournalError&) {
-    if (set.practice) {
-      try {
-        database_.execute("ROLLBACK TO practice_sheet; RELEASE practice_sheet");
-      } catch (const JournalError&) {
-      }
+    try {
+      database_.execute("ROLLBACK TO journaled_set; RELEASE journaled_set");
+    } catch (const JournalError&) {
     }
     throw;
   }
@@ -439,7 +454,8 @@ std::vector<JournalEntry> Journal::list(const JournalFilter& filter) {
 void Journal::for_each(const JournalFilter& filter, const std::function<void(const JournalEntry&)>& visit) {
   const std::string order = filter.newest_first ? " ORDER BY id DESC" : " ORDER BY id";
   const std::string selected = "SELECT " + std::string(kEntryColumns) + std::string(kEntryTables) +
-                               " WHERE (?1 IS NULL OR sheet = ?1) AND (?3 IS NULL OR teacher = ?3)";
+                               " WHERE (?1 IS NULL OR sheet = ?1) AND (?3 IS NULL OR teacher = ?3) AND "
+                               "(?5 IS NULL OR id = (SELECT set_id FROM sheet_code WHERE code = ?5))";
   // The newest K after the offset, then in the order asked for; with neither, SQLite steps through
   // the rows in order without gathering them. -1 binds "no limit" in SQLite.
   const bool windowed = filter.last || filter.offset > 0;
@@ -448,6 +464,7 @@ void Journal::for_each(const JournalFilter& filter, const std::function<void(con
   SqliteStatement select(database_, sql);
   if (filter.sheet) select.bind(1, *filter.sheet);
   if (filter.teacher) select.bind_text(3, *filter.teacher);
+  if (filter.code) select.bind_text(5, *filter.code);
   if (windowed) {
     constexpr std::size_t kMost = std::numeric_limits<std::int64_t>::max();
     select.bind(2, filter.last ? static_cast<std::int64_t>(std::min(*filter.last, kMost)) : -1);

@@ -28,6 +28,7 @@ struct JournalFilter {
   std::optional<int> sheet = {};       // only the sets with this sheet number
   std::optional<std::size_t> last = {};  // only the last K of them
   std::optional<std::string> teacher = {};  // only that teacher's sets ("": those made at the terminal or by make)
+  std::optional<std::string> code = {};     // only the set with this sheet code
   std::size_t offset = 0;              // for paging: leaves out this many of the newest first
   bool newest_first = false;           // the order of the list; oldest first otherwise
 };
@@ -120,8 +121,12 @@ class Journal {
   Journal& operator=(const Journal&) = delete;
   ~Journal();
 
-  // Records the set; returns its ID.
+  // Records the set, with its sheet code, or one drawn for it when it has none; returns its ID. A
+  // code that is another set's is a JournalError.
   std::int64_t add(const PrintedSet& set);
+  // Sheet codes no set has had, for sheets being made: kept as drawn, so that none is ever drawn
+  // again, printed or not.
+  std::vector<std::string> draw_sheet_codes(std::size_t count);
   // Records the sets together, all or none; returns their IDs in order.
   std::vector<std::int64_t> add_all(std::span<const PrintedSet> sets);
   // The entries the filter lets through, without their printed bytes.
@@ -208,6 +213,12 @@ class Journal {
   // set_score's change, inside a transaction.
   std::optional<Score> replace_score(const Score& score);
   void add_practice_source(std::int64_t id, const PracticeSheetSource& source);
+  // Keeps the set's code, or one drawn for it, inside the caller's transaction.
+  void keep_sheet_code(std::int64_t id, const std::string& code);
+  // A code no set has had, kept for the set `id` (NULL: for a sheet being made).
+  std::string draw_sheet_code(std::optional<std::int64_t> id);
+  // Gives every set without a code one, as a journal comes to keep them.
+  void code_every_set();
   void migrate(std::int64_t version);
   void use_write_ahead_log();
   // The quick check, once a day.

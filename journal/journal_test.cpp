@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "journal/sheet_code.h"
 #include "runtime/testing/programs_at_once.h"
 #include "runtime/testing/scratch_files.h"
 
@@ -53,6 +54,12 @@ PrintedSet practice_sheet(int sheet, int position) {
 
 PrintedSet without_bytes(PrintedSet set) {
   set.printed.clear();
+  return set;
+}
+
+// A set as it was recorded, without the code the journal drew for it.
+PrintedSet uncoded(PrintedSet set) {
+  set.code.clear();
   return set;
 }
 
@@ -102,14 +109,14 @@ TEST_F(JournalTest, KeepsEverySetByteForByte) {
   std::optional<JournalEntry> entry = reopened.get(second);
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->id, second);
-  EXPECT_EQ(entry->set, unfinished);
-  EXPECT_EQ(reopened.get(first)->set, division_set(235));
+  EXPECT_EQ(uncoded(entry->set), unfinished);
+  EXPECT_EQ(uncoded(reopened.get(first)->set), division_set(235));
   EXPECT_FALSE(reopened.get(second + 1));
 
   std::vector<JournalEntry> listed = reopened.list();
   ASSERT_EQ(listed.size(), 2u);
-  EXPECT_EQ(listed[0].set, without_bytes(division_set(235)));
-  EXPECT_EQ(listed[1].set, without_bytes(unfinished));
+  EXPECT_EQ(uncoded(listed[0].set), without_bytes(division_set(235)));
+  EXPECT_EQ(uncoded(listed[1].set), without_bytes(unfinished));
 }
 
 TEST_F(JournalTest, ListsBySheetTeacherAndPage) {
@@ -172,10 +179,57 @@ TEST_F(JournalTest, KeepsWhatDrawsEachPracticeSheetAgain) {
   const std::vector<PrintedSet> sets = {division_set(3), practice_sheet(12, 0), practice_sheet(500, 1)};
   EXPECT_EQ(journal.add_all(sets), (std::vector<std::int64_t>{1, 2, 3}));
   std::vector<PrintedSet> listed;
-  for (const JournalEntry& entry : journal.list()) listed.push_back(entry.set);
+  for (const JournalEntry& entry : journal.list()) listed.push_back(uncoded(entry.set));
   EXPECT_EQ(listed, (std::vector<PrintedSet>{without_bytes(sets[0]), sets[1], sets[2]}));
-  EXPECT_EQ(journal.get(3)->set, sets[2]);
-  EXPECT_EQ(journal.list({.sheet = 12, .last = 1}).front().set, sets[1]);
+  EXPECT_EQ(uncoded(journal.get(3)->set), sets[2]);
+  EXPECT_EQ(uncoded(journal.list({.sheet = 12, .last = 1}).front().set), sets[1]);
+}
+
+// Every set has a code of its own, drawn for it or before it, found by it in the list; a code drawn
+// is never drawn again, nor kept for a second set.
+TEST_F(JournalTest, KeepsASheetCodeOfItsOwnWithEverySet) {
+  Journal journal(file());
+  const std::vector<std::string> drawn = journal.draw_sheet_codes(2);
+  PrintedSet coded = practice_sheet(12, 0);
+  coded.code = drawn[0];
+  const std::int64_t coded_id = journal.add(coded);
+  const std::int64_t classic_id = journal.add(division_set(874));
+  EXPECT_EQ(journal.get(coded_id)->set.code, drawn[0]);
+  const std::string classic_code = journal.get(classic_id)->set.code;
+  ASSERT_TRUE(sheet_code_of(classic_code));
+  EXPECT_NE(classic_code, drawn[0]);
+  EXPECT_NE(classic_code, drawn[1]) << "a code drawn for a sheet being made is not drawn again";
+
+  const std::vector<JournalEntry> found = journal.list({.code = classic_code});
+  ASSERT_EQ(found.size(), 1U);
+  EXPECT_EQ(found.front().id, classic_id);
+  EXPECT_TRUE(journal.list({.code = "ZZZZZZ"}).empty());
+
+  PrintedSet again = practice_sheet(13, 1);
+  again.code = drawn[0];
+  EXPECT_THROW(journal.add(again), JournalError) << "another set's code";
+  again.code = "K7QF3O";
+  EXPECT_THROW(journal.add(again), JournalError) << "no code: O is not a symbol";
+  EXPECT_EQ(journal.list().size(), 2U) << "a set refused leaves nothing behind";
+  again.code = drawn[1];
+  EXPECT_EQ(journal.get(journal.add(again))->set.code, drawn[1]);
+}
+
+TEST_F(JournalTest, NeverDrawsOneCodeTwice) {
+  Journal journal(file());
+  const std::vector<std::string> codes = journal.draw_sheet_codes(100'000);
+  const std::set<std::string> apart(codes.begin(), codes.end());
+  EXPECT_EQ(apart.size(), codes.size());
+  for (const std::string& code : codes) ASSERT_EQ(sheet_code_of(code), code);
+}
+
+TEST(SheetCode, TakesSixSymbolsWithoutLookAlikesInEitherCase) {
+  EXPECT_EQ(kSheetCodeSymbols.size(), 31U);
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"K7QF3M", "K7QF3M"}, {"k7qf3m", "K7QF3M"}, {"K7QF3", std::nullopt}, {"K7QF3MM", std::nullopt},
+      {"K7QF30", std::nullopt}, {"K7QFIM", std::nullopt}, {"K7QFLM", std::nullopt}, {"K7QF1M", std::nullopt},
+      {"K7 F3M", std::nullopt}, {"", std::nullopt}};
+  for (const auto& [text, code] : cases) EXPECT_EQ(sheet_code_of(text), code) << text;
 }
 
 // A journal of the first format, as the first releases made it: its sets stay readable, made by no
@@ -196,7 +250,8 @@ TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
   }
   Journal reopened(file());
   EXPECT_EQ(reopened.get(2)->set.teacher, "ada");
-  EXPECT_EQ(reopened.get(3)->set, practice_sheet(12, 3));
+  EXPECT_EQ(uncoded(reopened.get(3)->set), practice_sheet(12, 3));
+  EXPECT_TRUE(sheet_code_of(reopened.get(1)->set.code)) << "a set of before codes has one";
   EXPECT_EQ(reopened.list({.teacher = ""}).size(), 2u);
   EXPECT_EQ(reopened.sheets_last_used(), (std::vector<std::pair<int, std::int64_t>>{{7, 2}, {12, 3}, {41, 1}}));
   EXPECT_EQ(reopened.seeds_printed(-100, 100), (std::vector<std::int64_t>{-7, 41, 43}));
@@ -205,7 +260,7 @@ TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
   sqlite3_stmt* version = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), 7);
+  EXPECT_EQ(sqlite3_column_int(version, 0), 8);
   sqlite3_finalize(version);
   sqlite3_close(database);
 }
@@ -382,9 +437,9 @@ TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
       {"newer",
        [](const fs::path& path) {
          Journal{path};
-         run_sql(path, "PRAGMA user_version = 8");
+         run_sql(path, "PRAGMA user_version = 9");
        },
-       "made by a newer Sumforge (format 8, this one reads 7)"},
+       "made by a newer Sumforge (format 9, this one reads 8)"},
   };
   for (const Case& c : cases) {
     fs::path path = scratch_.path() / (std::string(c.name) + ".sqlite");

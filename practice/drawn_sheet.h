@@ -57,6 +57,7 @@ struct DrawnSheet {
   std::string title;    // the sheet's title, for example "Column addition"
   std::string pupil = {};  // the pupil it is made for, printed in the Name field; empty: none
   std::string pupil_class = {};  // that pupil's class, printed in the Class field; empty: none
+  std::string code = {};  // its sheet code, printed in its header and its pages' Data Matrix; empty: none
   PrintSize size = PrintSize::normal;
   Language language = Language::en;
   DecimalMark decimal = DecimalMark::point;

@@ -30,7 +30,10 @@ std::string dump_json(const std::vector<DrawnSheet>& sheets) {
   std::string json = "[";
   for (std::size_t s = 0; s < sheets.size(); ++s) {
     if (s > 0) json += ",\n ";
-    json += "{\"sheet\": " + std::to_string(sheets[s].sheet_number) + ", \"problems\": [";
+    json += "{\"sheet\": " + std::to_string(sheets[s].sheet_number);
+    if (!sheets[s].code.empty()) json += ", \"code\": " + json_string(sheets[s].code);
+    if (!sheets[s].pupil.empty()) json += ", \"pupil\": " + json_string(sheets[s].pupil);
+    json += ", \"problems\": [";
     bool first = true;
     for (std::size_t section = 0; section < sheets[s].sections.size(); ++section) {
       for (const Problem& problem : sheets[s].sections[section].problems) {

@@ -1,5 +1,6 @@
-// What was drawn, as JSON for `--dump FILE.json`: one object a sheet, numbers as decimal strings.
-//   [{"sheet": 235, "problems": [{"section": 1, "operation": "add", "operands": ["347", "285"],
+// What was drawn, as JSON for `--dump FILE.json`: one object a sheet, numbers as decimal strings,
+// with the sheet's code and the pupil it is made for where it has them.
+//   [{"sheet": 235, "code": "K7QF3M", "pupil": "Ada Byron", "problems": [{"section": 1, "operation": "add", "operands": ["347", "285"],
 //     "answer": "632", "remainder": null}]}]
 #pragma once
 

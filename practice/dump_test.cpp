@@ -27,6 +27,21 @@ TEST(Dump, WritesEachSheetsProblemsAsDecimalStrings) {
   EXPECT_EQ(dump_json({}), "[]\n");
 }
 
+TEST(Dump, NamesEachSheetsCodeAndPupilWhereItHasThem) {
+  DrawnSheet coded;
+  coded.sheet_number = 874;
+  coded.code = "K7QF3M";
+  coded.pupil = "Zoë \"Zed\" Ng";
+  coded.sections.push_back({"", Layout::vertical, false, {Problem{frame::Operation::add, {3, 0}, {4, 0}, {7, 0}, std::nullopt}}});
+  DrawnSheet plain = coded;
+  plain.pupil.clear();
+  EXPECT_EQ(dump_json({coded, plain}),
+            "[{\"sheet\": 874, \"code\": \"K7QF3M\", \"pupil\": \"Zoë \\\"Zed\\\" Ng\", \"problems\": ["
+            "{\"section\": 1, \"operation\": \"add\", \"operands\": [\"3\", \"4\"], \"answer\": \"7\", \"remainder\": null}]},\n"
+            " {\"sheet\": 874, \"code\": \"K7QF3M\", \"problems\": ["
+            "{\"section\": 1, \"operation\": \"add\", \"operands\": [\"3\", \"4\"], \"answer\": \"7\", \"remainder\": null}]}]\n");
+}
+
 TEST(Dump, DecimalTextWritesEveryPlace) {
   EXPECT_EQ(decimal_text({47424, 2}), "474.24");
   EXPECT_EQ(decimal_text({632, 0}), "632");

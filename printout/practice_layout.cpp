@@ -265,9 +265,7 @@ double first_header(Figure& ink, const DrawnSheet& sheet, const PracticePageOpti
   double y = kPageMargin;
   double baseline = y + text_line_height * kBaselineShare;
   ink.lines.push_back(text_line(sheet.heading, left, baseline, Align::left, Face::text, profile.text_size));
-  ink.lines.push_back(text_line(word(sheet, "Sheet") + " " + std::to_string(sheet.sheet_number), right, baseline,
-                                Align::right,
-                                Face::text_bold, profile.text_size));
+  ink.lines.push_back(text_line(sheet_label(sheet), right, baseline, Align::right, Face::text_bold, profile.text_size));
   y += text_line_height;
   baseline = y + title_line_height * kBaselineShare;
   ink.lines.push_back(text_line(word(sheet, sheet.title), left, baseline, Align::left, Face::title, profile.title_size));
@@ -716,6 +714,11 @@ std::vector<LaidOutPage> lay_out_drill(const DrawnSheet& sheet, const PracticePa
 
 }  // namespace
 
+std::string sheet_label(const DrawnSheet& sheet) {
+  const std::string number = word(sheet, "Sheet") + " " + std::to_string(sheet.sheet_number);
+  return sheet.code.empty() ? number : number + " \u00b7 " + word(sheet, "Code") + " " + sheet.code;
+}
+
 std::vector<LaidOutPage> lay_out_sheet(const DrawnSheet& sheet, const PracticePageOptions& options,
                                        const TypeMeasure& measure) {
   if (sheet.sections.size() == 1 && sheet.sections.front().drill) return lay_out_drill(sheet, options, measure);
@@ -885,7 +888,7 @@ std::vector<LaidOutPage> lay_out_compact_key(const std::vector<DrawnSheet>& shee
     }
     const auto sheet_title = [&](const std::string& suffix) {
       const double baseline = y + line_height * kBaselineShare;
-      const std::string number = word(sheet, "Sheet") + " " + std::to_string(sheet.sheet_number) + suffix;
+      const std::string number = sheet_label(sheet) + suffix;
       Figure& ink = pages.page().ink;
       ink.lines.push_back(text_line(number, left, baseline, Align::left, Face::text_bold, size));
       ink.lines.push_back(text_line(word(sheet, sheet.title), left + measure.width(number, Face::text_bold, size) + size,

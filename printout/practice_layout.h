@@ -126,6 +126,9 @@ struct PlacedSection {
 
 struct LaidOutPage {
   int sheet_number = 0;
+  // What the page's Data Matrix holds, its sheet's code and its page ("K7QF3M/2"), drawn with the
+  // corner marks that register a scanned page; empty: neither (a key's pages).
+  std::string mark{};
   double width = 0, height = 0;
   Figure ink{};  // everything drawn on the page
   std::vector<PlacedSection> sections{};
@@ -187,6 +190,9 @@ Figure horizontal_figure(const practice::Problem& problem, const CellSizes& size
 // "7 + ___ = 10", its blank as long as an answer line.
 Figure drill_figure(const practice::Problem& problem, const CellSizes& sizes, const HorizontalColumns& columns,
                     bool answer);
+
+// A sheet's number with its code where it has one: "Sheet 874 · Code K7QF3M", or "Sheet 874".
+std::string sheet_label(const practice::DrawnSheet& sheet);
 
 // The paper's size in points.
 struct PaperSize {

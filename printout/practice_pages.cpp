@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "practice/sheet_words.h"
+#include "printout/sheet_marks.h"
 #include "runtime/runtime.h"
 
 namespace sumforge {
@@ -272,7 +273,19 @@ cairo_status_t draw_page(cairo_t* context, const LaidOutPage& page, const Typese
   for (const CellText& cells : ink.cells) {
     if (cairo_status_t status = draw_cells(context, cells, type); status != CAIRO_STATUS_SUCCESS) return status;
   }
+  if (cairo_status_t status = draw_sheet_marks(context, page); status != CAIRO_STATUS_SUCCESS) return status;
   return cairo_status(context);
+}
+
+// A sheet's pages for pupils, each with its code and page to scan; a key's are not for scanning.
+std::vector<LaidOutPage> marked_pages(const DrawnSheet& sheet, const PracticePageOptions& options,
+                                      const Typesetter& type) {
+  std::vector<LaidOutPage> pages = lay_out_sheet(sheet, options, type);
+  if (sheet.code.empty() || options.answers) return pages;
+  for (std::size_t index = 0; index < pages.size(); ++index) {
+    pages[index].mark = sheet.code + "/" + std::to_string(index + 1);
+  }
+  return pages;
 }
 
 cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
@@ -325,7 +338,7 @@ RenderStatus write_pdf(const PagePieces& pieces, const Typesetter& type, const s
 void add_sheets(PagePieces& pieces, const std::vector<DrawnSheet>& sheets, const PracticePageOptions& options,
                 const Typesetter& type) {
   for (const DrawnSheet& sheet : sheets) {
-    pieces.emplace_back([&sheet, options, &type] { return lay_out_sheet(sheet, options, type); });
+    pieces.emplace_back([&sheet, options, &type] { return marked_pages(sheet, options, type); });
   }
 }
 
@@ -390,7 +403,7 @@ std::size_t practice_page_count(const DrawnSheet& sheet, const PracticePageOptio
 RenderStatus practice_png(const DrawnSheet& sheet, const PracticePageOptions& options, double dpi, std::string& png,
                           std::string& error) {
   const Typesetter type;
-  const std::vector<LaidOutPage> pages = lay_out_sheet(sheet, options, type);
+  const std::vector<LaidOutPage> pages = marked_pages(sheet, options, type);
   if (pages.empty()) return RenderStatus::nothing_to_print;
   const double scale = dpi / 72.0;
   const auto width = static_cast<int>(std::ceil(pages.front().width * scale));

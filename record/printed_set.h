@@ -40,6 +40,9 @@ struct PrintedSet {
   std::string fault = {};      // what ended an unfinished set, when known
   // For a practice sheet (program "PRACTICE"), which keeps no printer bytes: what draws it again.
   std::optional<PracticeSheetSource> practice = {};
+  // Its sheet code (journal/sheet_code.h), printed on a practice sheet and drawn before it; empty
+  // for the journal to draw one as it records the set.
+  std::string code = {};
 
   bool operator==(const PrintedSet&) const = default;
 };

@@ -21,6 +21,7 @@ sumforge_packages=(
   nginx
   gettext
   libboost-locale-dev
+  libdmtx-dev
 )
 
 sumforge_missing_packages() {

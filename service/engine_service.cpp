@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <tuple>
+#include <utility>
 
 #include "journal/teacher_accounts.h"
 #include "practice/description_toml.h"
@@ -16,6 +18,7 @@
 #include "service/journal_fallback.h"
 #include "service/printed_part.h"
 #include "service/pupil_sheets.h"
+#include "service/sheet_codes.h"
 #include "service/visibility.h"
 
 namespace sumforge {
@@ -127,13 +130,18 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_practice(const Pract
   // As for the other sets: the writes' connection, taken in turn, chooses the seeds and journals
   // the sheets; a journal that fails leaves the sheets made, and not to reprint.
   std::int64_t first = 0;
+  std::vector<std::string> codes;
   {
     std::lock_guard lock(journal_mutex_);
-    first = with_journal_or_without(
-        writes_journal(), [&](Journal* chosen_in) { return practice_first_seed(asked, chosen_in); },
+    std::tie(first, codes) = with_journal_or_without(
+        writes_journal(),
+        [&](Journal* chosen_in) {
+          return std::pair(practice_first_seed(asked, chosen_in),
+                           fresh_sheet_codes(static_cast<std::size_t>(asked.copies), chosen_in));
+        },
         [this](const JournalError& fault) { journal_failed_at_seeds(fault); });
   }
-  const PracticeSet set = draw_practice_set(asked, first, stop);
+  const PracticeSet set = draw_practice_set(asked, first, stop, codes);
   MadeSet made;
   made.pupils_pdf = set.pupils_pdf;
   made.keys_pdf = set.keys_pdf;
@@ -285,7 +293,17 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_class_sheets(const C
     }
     drawn = draw_pupil_sheets(order, *list, next_fresh_start(drawn), stop);
   }
-  PupilSheets sheets = typeset_pupil_sheets(order, std::move(drawn), stop);
+  std::vector<std::string> codes;
+  {
+    std::lock_guard lock(journal_mutex_);
+    try {
+      codes = fresh_sheet_codes(drawn.sheets.size(), writes_journal());
+    } catch (const JournalError& fault) {
+      report(std::string("the codes are drawn without the journal: ") + fault.what());
+      journal_.reset();
+    }
+  }
+  PupilSheets sheets = typeset_pupil_sheets(order, std::move(drawn), stop, codes);
   MadeSet made;
   made.pupils_pdf = std::move(sheets.pupils_pdf);
   made.keys_pdf = std::move(sheets.keys_pdf);

@@ -113,6 +113,7 @@ TEST_F(EngineService, MakesPdfsJournalsEverySetAndReprintsItForItsTeacherOnly) {
   // A set whose printing ended in its key has its worksheet to reprint, and no key; one whose
   // printing ended in its worksheet has neither: the rule of reprint --worksheet.
   PrintedSet unfinished = journal.get(recent[0].id)->set;
+  unfinished.code.clear();  // another sheet, with a code of its own
   unfinished.printed.resize(unfinished.key_offset + 3);
   unfinished.finished = false;
   const std::int64_t id = journal.add(unfinished);
@@ -175,6 +176,15 @@ TEST_F(EngineService, MakesPracticeSetsThatListAndReprintForTheirTeacherOnly) {
   EXPECT_EQ(key.sheet_number, made.sheet_numbers[1]);
   EXPECT_EQ(pages_of(key.pdf), 1);
   EXPECT_EQ(service_.reprint(listed[1].id, false, "ms.khan").outcome, Reprinted::Outcome::done);
+  // The page's sheets print the codes the journal keeps for them.
+  const fs::path pdf = scratch_.path() / "made.pdf";
+  write_file(pdf, made.pupils_pdf);
+  const std::string text = run_program("pdftotext", {pdf.string(), "-"});
+  for (const JournalEntry& entry : Journal(settings_["SUMFORGE_JOURNAL"]).list({.teacher = "ms.khan"})) {
+    if (entry.set.practice) {
+      EXPECT_NE(text.find("Code " + entry.set.code), std::string::npos) << entry.set.code;
+    }
+  }
   EXPECT_EQ(service_.reprint(listed[1].id, true, "mr.lee").outcome, Reprinted::Outcome::no_such_set);
 
   const std::vector<ListedPreset> presets = service_.practice_presets("ms.khan");
@@ -200,7 +210,10 @@ TEST_F(EngineService, APracticeSetMadeFromItsPreviewedSeedIsTheSetPreviewed) {
   const std::vector<JournalEntry> sheets = journal.list({});
   ASSERT_EQ(sheets.size(), 2U);
   EXPECT_EQ(sheets[0].set.seed, previewed);
-  EXPECT_EQ(made.pupils_pdf, std::get<MadeSet>(service_.make_practice(drawn_from_it, "ms.khan", {})).pupils_pdf);
+  // Drawn again from the previewed seed: the same sheets, under codes of their own.
+  const MadeSet again_from_seed = std::get<MadeSet>(service_.make_practice(drawn_from_it, "ms.khan", {}));
+  EXPECT_EQ(made.sheet_numbers, again_from_seed.sheet_numbers);
+  EXPECT_EQ(journal.list({.last = 2})[0].set.seed, previewed);
 
   // The form sent again after its sheets were printed: new sheets, never the same twice.
   std::get<MadeSet>(service_.make_practice(order, "ms.khan", {}));
@@ -283,6 +296,7 @@ TEST_F(EngineService, ShowsTheClassesTheirNewestSheetsAndSavesTheirScoresAllOrNo
   ASSERT_TRUE(journal.add_class({"4B", {{"Noor", "2", true, ""}, {"Abe", "1", false, ""}}}, false, 100));
   std::vector<PrintedSet> printed;
   for (const JournalEntry& entry : journal.list({})) printed.push_back(journal.get(entry.id)->set);
+  for (PrintedSet& copy : printed) copy.code.clear();  // other sheets, with codes of their own
   const std::vector<std::string> both = {"Noor", "Abe"};
   journal.add_for_pupils(printed, "4B", both);
   const std::vector<std::string> noor_only = {"Noor"};
@@ -429,6 +443,11 @@ TEST_F(EngineService, MakesAClassesSheetsAsTheTeachers) {
   EXPECT_LT(text.find("Ben"), text.find("Zed"));
   const std::vector<JournalEntry> entries = journal.list();
   ASSERT_EQ(entries.size(), 3U);
+  // Each sheet prints the code the journal keeps for it.
+  for (const JournalEntry& entry : entries) {
+    EXPECT_NE(text.find("Sheet " + std::to_string(entry.set.sheet) + " \u00b7 Code " + entry.set.code), std::string::npos)
+        << entry.set.code;
+  }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(entries[i].set.teacher, "ada");
     EXPECT_EQ(entries[i].set.sheet, set.sheet_numbers[i]);

@@ -10,6 +10,7 @@
 #include "runtime/runtime.h"
 #include "service/class_set.h"
 #include "service/class_set_order.h"
+#include "service/sheet_codes.h"
 
 namespace sumforge {
 namespace {
@@ -104,11 +105,15 @@ std::int64_t practice_first_seed(const PracticeOrder& order, Journal* journal) {
   return fresh_first_seed(order.copies, journal);
 }
 
-PracticeSet draw_practice_set(const PracticeOrder& order, std::int64_t first, const StopAsked& stop) {
+PracticeSet draw_practice_set(const PracticeOrder& order, std::int64_t first, const StopAsked& stop,
+                              const std::vector<std::string>& codes) {
   PracticeSet set;
   set.sheets = practice::draw_class_set(order.description, first, order.copies, [&stop] { stop_here_if_asked(stop); });
+  const std::vector<std::string> random_codes =
+      codes.size() < set.sheets.size() ? fresh_sheet_codes(set.sheets.size(), nullptr) : std::vector<std::string>{};
   for (std::size_t index = 0; index < set.sheets.size(); ++index) {
     set.sheets[index].heading = order.owner_heading;
+    set.sheets[index].code = index < codes.size() ? codes[index] : random_codes[index];
     set.seeds.push_back(nth_seed(first, index));
   }
   if (order.keys_apart) {
@@ -121,7 +126,8 @@ PracticeSet draw_practice_set(const PracticeOrder& order, std::int64_t first, co
 }
 
 PracticeSet make_practice_set(const PracticeOrder& order, Journal* journal) {
-  return draw_practice_set(order, practice_first_seed(order, journal));
+  const std::int64_t first = practice_first_seed(order, journal);
+  return draw_practice_set(order, first, {}, fresh_sheet_codes(static_cast<std::size_t>(order.copies), journal));
 }
 
 SetSize practice_set_size(const PracticeOrder& order) {
@@ -142,6 +148,7 @@ void journal_practice_set(Journal& journal, const PracticeOrder& order, const Pr
     row.parameters = parameters;
     row.seed = set.seeds[index];
     row.sheet = set.sheets[index].sheet_number;
+    row.code = set.sheets[index].code;
     row.owner = order.owner_heading;
     row.destination = destination;
     row.teacher = order.teacher;
@@ -179,6 +186,7 @@ std::optional<JournaledSheet> journaled_sheet(const PrintedSet& set) {
   journaled.description = std::move(*reading.description);
   journaled.sheet = practice::draw_class_set(journaled.description, source.first_seed, source.position + 1).back();
   journaled.sheet.heading = set.owner;
+  journaled.sheet.code = set.code;
   journaled.paper = paper_from_name(source.paper).value_or(Paper::letter);
   journaled.compact_key = source.compact_key;
   return journaled;

@@ -58,12 +58,14 @@ struct PracticeSet {
 std::int64_t practice_first_seed(const PracticeOrder& order, Journal* journal);
 
 // The order's sheets (it must have no refusal): sheet i drawn from `first` + i after those before
-// it, so that no problem and no sheet number repeats while the settings allow others; then
-// typeset. `stop` is asked before each sheet and each page (service/make_stop.h). Throws
-// RuntimeFault when the pages cannot be made, MakeStopped.
-PracticeSet draw_practice_set(const PracticeOrder& order, std::int64_t first, const StopAsked& stop = {});
+// it, so that no problem and no sheet number repeats while the settings allow others, with the
+// code codes[i] (service/sheet_codes.h; one at random where none is given); then typeset. `stop`
+// is asked before each sheet and each page (service/make_stop.h). Throws RuntimeFault when the
+// pages cannot be made, MakeStopped.
+PracticeSet draw_practice_set(const PracticeOrder& order, std::int64_t first, const StopAsked& stop = {},
+                              const std::vector<std::string>& codes = {});
 
-// The same from practice_first_seed. Throws JournalError too.
+// The same from practice_first_seed, with codes the journal draws. Throws JournalError too.
 PracticeSet make_practice_set(const PracticeOrder& order, Journal* journal);
 
 // The order's problems, and its sheets' pages as its sheet 1 has them.

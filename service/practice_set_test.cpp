@@ -68,8 +68,11 @@ TEST_F(PracticeSetTest, SheetsOfAClassSetDifferKeepTheirRulesAndComeFromConsecut
   EXPECT_EQ(set.sheets[5].heading, "Hillside – Year 3");
   EXPECT_TRUE(set.pupils_pdf.starts_with("%PDF-"));
   EXPECT_TRUE(set.keys_pdf.starts_with("%PDF-"));
-  // The same order makes the same bytes.
-  EXPECT_EQ(make_practice_set(order, nullptr).pupils_pdf, set.pupils_pdf);
+  // Each sheet has a code of its own; the same order with the same codes makes the same bytes.
+  std::vector<std::string> codes;
+  for (const practice::DrawnSheet& sheet : set.sheets) codes.push_back(sheet.code);
+  EXPECT_EQ(std::set<std::string>(codes.begin(), codes.end()).size(), codes.size());
+  EXPECT_EQ(draw_practice_set(order, set.seeds.front(), {}, codes).pupils_pdf, set.pupils_pdf);
 }
 
 TEST_F(PracticeSetTest, KeysFollowTheSheetsInOneFileUnlessApart) {
@@ -112,12 +115,14 @@ TEST_F(PracticeSetTest, AJournaledSheetIsDrawnAndPrintedAgainExactly) {
     PracticeOrder one = order;
     one.copies = 1;
     one.seed = set.seeds[0];
-    const PracticeSet alone = make_practice_set(one, nullptr);
     const JournaledSheet first = *journaled_sheet(entries[0].set);
+    EXPECT_EQ(first.sheet.code, set.sheets[0].code);
+    const std::vector<std::string> code{first.sheet.code};
+    const PracticeSet alone = draw_practice_set(one, set.seeds[0], {}, code);
     EXPECT_EQ(practice_part_pdf(first, SetPart::worksheet), alone.pupils_pdf);
     EXPECT_EQ(practice_part_pdf(first, SetPart::key), alone.keys_pdf);
     one.keys_apart = false;
-    EXPECT_EQ(practice_part_pdf(first, SetPart::whole_set), make_practice_set(one, nullptr).pupils_pdf);
+    EXPECT_EQ(practice_part_pdf(first, SetPart::whole_set), draw_practice_set(one, set.seeds[0], {}, code).pupils_pdf);
   }
 }
 

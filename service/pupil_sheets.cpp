@@ -16,6 +16,7 @@
 #include "service/class_set.h"
 #include "service/class_set_order.h"
 #include "service/practice_set.h"
+#include "service/sheet_codes.h"
 
 namespace sumforge {
 namespace {
@@ -157,22 +158,33 @@ std::int64_t next_fresh_start(const DrawnPupilSheets& drawn) {
   return drawn.end > kFreshSeedsHigh - kCopies.high * 4 ? kFreshSeedsLow : drawn.end;
 }
 
-PupilSheets typeset_pupil_sheets(const PupilSheetOrder& order, DrawnPupilSheets drawn, const StopAsked& stop) {
+PupilSheets typeset_pupil_sheets(const PupilSheetOrder& order, DrawnPupilSheets drawn, const StopAsked& stop,
+                                 const std::vector<std::string>& codes) {
   PupilSheets made;
   made.sheets = std::move(drawn.sheets);
+  const std::vector<std::string> random_codes =
+      codes.size() < made.sheets.size() ? fresh_sheet_codes(made.sheets.size(), nullptr) : std::vector<std::string>{};
   std::vector<practice::DrawnSheet> sheets;
-  for (const PupilSheet& sheet : made.sheets) sheets.push_back(sheet.sheet);
+  for (std::size_t index = 0; index < made.sheets.size(); ++index) {
+    made.sheets[index].sheet.code = index < codes.size() ? codes[index] : random_codes[index];
+    sheets.push_back(made.sheets[index].sheet);
+  }
   made.pupils_pdf = pdf_of(sheets, order.paper, false, stop);
   made.keys_pdf = pdf_of(sheets, order.paper, true, stop);
   return made;
 }
 
 PupilSheets make_pupil_sheets(const PupilSheetOrder& order, const ClassList& list, Journal* journal) {
-  if (order.seed) return typeset_pupil_sheets(order, draw_pupil_sheets(order, list, *order.seed));
-  // Fresh seeds: a run of them that the journal has never printed, so that no sheet is one made before.
-  DrawnPupilSheets drawn = draw_pupil_sheets(order, list, random_fresh_start());
-  while (!seeds_fresh(drawn, journal)) drawn = draw_pupil_sheets(order, list, next_fresh_start(drawn));
-  return typeset_pupil_sheets(order, std::move(drawn));
+  DrawnPupilSheets drawn;
+  if (order.seed) {
+    drawn = draw_pupil_sheets(order, list, *order.seed);
+  } else {
+    // Fresh seeds: a run of them that the journal has never printed, so that no sheet is one made before.
+    drawn = draw_pupil_sheets(order, list, random_fresh_start());
+    while (!seeds_fresh(drawn, journal)) drawn = draw_pupil_sheets(order, list, next_fresh_start(drawn));
+  }
+  const std::vector<std::string> codes = fresh_sheet_codes(drawn.sheets.size(), journal);
+  return typeset_pupil_sheets(order, std::move(drawn), {}, codes);
 }
 
 std::vector<std::int64_t> journal_pupil_sheets(Journal& journal, const PupilSheetOrder& order,
@@ -186,6 +198,7 @@ std::vector<std::int64_t> journal_pupil_sheets(Journal& journal, const PupilShee
     row.parameters = listed_parameters(sheet.description);
     row.seed = seed_after(sheet.first_seed, sheet.position);
     row.sheet = sheet.sheet.sheet_number;
+    row.code = sheet.sheet.code;
     row.owner = order.owner_heading;
     row.destination = destination;
     row.teacher = order.teacher;

@@ -82,11 +82,13 @@ DrawnPupilSheets draw_pupil_sheets(const PupilSheetOrder& order, const ClassList
 bool seeds_fresh(const DrawnPupilSheets& drawn, Journal* journal);
 // Where to draw again from when the seeds of `drawn` are not fresh.
 std::int64_t next_fresh_start(const DrawnPupilSheets& drawn);
-// The drawn sheets typeset; `stop` is asked before each page. Throws RuntimeFault, MakeStopped.
-PupilSheets typeset_pupil_sheets(const PupilSheetOrder& order, DrawnPupilSheets drawn, const StopAsked& stop = {});
+// The drawn sheets typeset, sheet i with the code codes[i] (service/sheet_codes.h; one at random
+// where none is given); `stop` is asked before each page. Throws RuntimeFault, MakeStopped.
+PupilSheets typeset_pupil_sheets(const PupilSheetOrder& order, DrawnPupilSheets drawn, const StopAsked& stop = {},
+                                 const std::vector<std::string>& codes = {});
 
-// The class's sheets, drawn and typeset: from the order's seed, else from seeds the journal has
-// never printed. Throws RuntimeFault when the pages cannot be made, or the seeds run out;
+// The class's sheets, drawn and typeset with codes the journal (when there is one) draws: from the
+// order's seed, else from seeds the journal has never printed. Throws RuntimeFault when the pages cannot be made, or the seeds run out;
 // JournalError when the journal cannot be read.
 PupilSheets make_pupil_sheets(const PupilSheetOrder& order, const ClassList& list, Journal* journal);
 

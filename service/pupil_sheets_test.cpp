@@ -66,8 +66,11 @@ TEST_F(PupilSheetsTest, EachPupilsSheetByNameAtTheirTierAndPrintWithNoSheetNumbe
   EXPECT_EQ(names, (std::vector<std::string>{"Ava Bell", "Ben Cho", "Cal Dunn", "Dee Park", "Eli Hart", "Hal Fox",
                                              "ivy Roe", "sam Lee", "Zoë Ng"}));
   EXPECT_EQ(numbers.size(), 9u);
-  // The same order draws the same sheets.
-  EXPECT_EQ(make_pupil_sheets(order_for_tiers(), list, nullptr).pupils_pdf, made.pupils_pdf);
+  // The same order with the same codes draws the same sheets.
+  std::vector<std::string> codes;
+  for (const PupilSheet& sheet : made.sheets) codes.push_back(sheet.sheet.code);
+  EXPECT_EQ(typeset_pupil_sheets(order_for_tiers(), draw_pupil_sheets(order_for_tiers(), list, 417), {}, codes).pupils_pdf,
+            made.pupils_pdf);
 }
 
 // A tier's description in large print is no pupil's print: each pupil's own column decides, on
