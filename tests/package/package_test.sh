@@ -80,8 +80,13 @@ mkdir "$work/class"
 (cd "$work/class" && XDG_STATE_HOME="$work/state" "$root/usr/bin/sumforge" make practice --preset drill-bonds-to-10 \
   --copies 2 -o drills.pdf > drills.txt) || fail "sumforge make practice: $(cat "$work/class/drills.txt")"
 for sheet in $(awk 'NR > 1 && NF == 3 { print $2 }' "$work/class/drills.txt"); do
-  pdftotext "$work/class/drills.pdf" - | grep -qx "Sheet $sheet" || fail "make practice: no sheet $sheet in the PDF"
+  pdftotext "$work/class/drills.pdf" - | grep -qxE "Sheet $sheet · Code [2-9A-HJKMNP-Z]{6}" ||
+    fail "make practice: no sheet $sheet with its code in the PDF"
 done
+# Its words from the package's catalogues.
+(cd "$work/class" && XDG_STATE_HOME="$work/state" "$root/usr/bin/sumforge" make practice --preset drill-bonds-to-10 \
+  --language de -o drills-de.pdf > /dev/null) || fail "sumforge make practice --language de"
+pdftotext "$work/class/drills-de.pdf" - | grep -qE "^Blatt [0-9]+ · Code" || fail "make practice --language de: no German words"
 
 # The unpacked `sumforge serve` finds its server in libexec, serves, and stops cleanly on SIGTERM.
 (cd "$work/class" && XDG_STATE_HOME="$work/state" exec "$root/usr/bin/sumforge" serve --listen 127.0.0.1:0 \
