@@ -41,7 +41,7 @@ std::map<std::string, std::string> roster_zip_files(std::string_view zip, const 
     const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
     char beyond = 0;
     const zip_int64_t more = read == static_cast<zip_int64_t>(stat.size) ? zip_fread(file, &beyond, 1) : -1;
-    const std::string reason = zip_error_strerror(zip_file_get_error(file));
+    const std::string reason = more > 0 ? "it runs on past its size" : zip_file_strerror(file);
     zip_fclose(file);
     if (read != static_cast<zip_int64_t>(stat.size) || more != 0) {
       throw RosterError(zip_name, 1, 1, name + " in it is damaged (" + reason + ")");
