@@ -112,11 +112,13 @@ int take(const BackupOptions& options, CommandContext& context) {
 int restore(const BackupOptions& options, CommandContext& context) {
   const std::filesystem::path journal = journal_of(options, context);
   const std::string zip = read_regular_file(options.file, kLargestBackup, "a backup");
-  std::error_code failure;
-  if (!options.force && std::filesystem::symlink_status(journal, failure).type() != std::filesystem::file_type::not_found) {
-    throw UsageRefusal{"journal " + journal.string() +
-                           " is there already: --force puts the backup in its place (and of the accounts beside it)",
-                       ""};
+  for (const std::filesystem::path& kept : {journal, teachers_file_beside(journal)}) {
+    std::error_code failure;
+    if (!options.force && std::filesystem::symlink_status(kept, failure).type() != std::filesystem::file_type::not_found) {
+      throw UsageRefusal{kept.string() + " is there already: --force puts the backup in place of the journal and the "
+                                         "accounts beside it",
+                         ""};
+    }
   }
   RestoredBackup restored;
   try {

@@ -94,6 +94,11 @@ SUMFORGE_JOURNAL="$fresh" "$bin/sumforge" reprint 1 -o "$work/restored-1.prn" > 
 "$bin/sumforge" reprint 1 -o "$work/live-1.prn" > /dev/null
 cmp -s "$work/live-1.prn" "$work/restored-1.prn" || fail "set 1 reprints otherwise from the restored journal"
 
+status=0
+SUMFORGE_JOURNAL="$fresh" "$bin/sumforge" restore "$work/backup.zip" > /dev/null 2> "$work/again.err" || status=$?
+[ "$status" -eq 2 ] && grep -q "is there already: --force" "$work/again.err" ||
+  fail "a restore over a journal without --force: exit $status, $(cat "$work/again.err")"
+
 # Refused, with nothing changed: a backup with a byte changed, and one made by a newer Sumforge.
 refused() {
   local backup=$1 says=$2 status=0
