@@ -1,6 +1,5 @@
 #include "command/backup_command.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,6 +1,5 @@
 #include "journal/roster_list.h"
 
-#include <algorithm>
 #include <set>
 
 #include "journal/csv_rows.h"
