@@ -59,8 +59,13 @@ make_writer &
 writers+=($!)
 
 sets_now() { sqlite3 -readonly "$journal" "SELECT count(*) FROM printed_set" 2>/dev/null || echo 0; }
-for _ in $(seq 1 600); do [ "$(sets_now)" -ge 40 ] && break; sleep 0.1; done
-[ "$(sets_now)" -ge 40 ] || fail "the writers wrote fewer than 40 sets"
+# Enough of both writers' sets (the page's begin after its sign-in, which takes a while).
+both_wrote() {
+  [ "$(sqlite3 -readonly "$journal" "SELECT count(*) >= 40 AND sum(teacher = 'ada') >= 10 AND sum(teacher = '') >= 10
+    FROM printed_set WHERE finished" 2>/dev/null)" = 1 ]
+}
+for _ in $(seq 1 1200); do both_wrote && break; sleep 0.1; done
+both_wrote || fail "the writers wrote fewer than 40 sets, 10 each"
 # Every set whole before the backup began, as SQLite holds it: every column, its printed bytes too.
 dump_sets() {
   sqlite3 -readonly "$1" "SELECT id, printed_at, program, operation, first_digits, second_digits, places, problems,
