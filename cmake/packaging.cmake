@@ -64,6 +64,9 @@ else()
   set(SUMFORGE_DEFAULTS_DIR ${CMAKE_INSTALL_SYSCONFDIR}/default)
 endif()
 install(FILES ${SUMFORGE_SERVICE_DIR}/sumforge-serve.service DESTINATION ${SUMFORGE_SYSTEMD_UNIT_DIR})
+# The daily backup of the server's journal and accounts, in its state folder.
+install(FILES ${SUMFORGE_SERVICE_DIR}/sumforge-backup.service ${SUMFORGE_SERVICE_DIR}/sumforge-backup.timer
+        DESTINATION ${SUMFORGE_SYSTEMD_UNIT_DIR})
 install(FILES ${SUMFORGE_SERVICE_DIR}/sysusers.conf DESTINATION ${SUMFORGE_SYSUSERS_DIR} RENAME sumforge.conf)
 install(FILES ${SUMFORGE_SERVICE_DIR}/tmpfiles.conf DESTINATION ${SUMFORGE_TMPFILES_DIR} RENAME sumforge.conf)
 install(FILES ${SUMFORGE_SERVICE_DIR}/default DESTINATION ${SUMFORGE_DEFAULTS_DIR} RENAME sumforge)

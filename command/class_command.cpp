@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "command/class_roster.h"
 #include "command/command_support.h"
 #include "command/file_reading.h"
 #include "journal/teacher_accounts.h"
@@ -25,6 +26,7 @@ struct ClassOptions {
   std::string file;
   bool force = false;
   std::optional<std::string> teacher;
+  RosterOptions roster;
 };
 
 // The journal's time column is this wide: "2026-12-22 09:38:00".
@@ -80,10 +82,17 @@ int add_class(const ClassOptions& options, CommandContext& context) {
   const std::optional<std::string> teacher =
       options.teacher ? std::optional(account_of_teacher(*options.teacher, context)) : std::nullopt;
   ClassList list{options.name, {}};
-  try {
-    list.pupils = read_class_list(read_regular_file(options.file, kLargestClassFile, "a class list"));
-  } catch (const ClassListError& error) {
-    throw UsageRefusal{options.file + ": " + error.what() + "; no class was kept", ""};
+  if (from_roster(options.roster) == !options.file.empty()) {
+    throw UsageRefusal{"class add " + options.name + " takes a class list's FILE, or --from a roster", ""};
+  }
+  if (from_roster(options.roster)) {
+    list.pupils = read_roster_pupils(options.roster);
+  } else {
+    try {
+      list.pupils = read_class_list(read_regular_file(options.file, kLargestClassFile, "a class list"));
+    } catch (const ClassListError& error) {
+      throw UsageRefusal{options.file + ": " + error.what() + "; no class was kept", ""};
+    }
   }
   Journal journal = open_journal(context);
   const bool kept_before = journal.class_list(options.name).has_value();
@@ -169,7 +178,8 @@ void add_class_command(CLI::App& app, CommandContext& context, std::function<int
 
   CLI::App* add = class_app->add_subcommand("add", "Keeps a class list read from a CSV file (name,tier,print,notes)");
   add->add_option("NAME", options->name, "the class's name, as 4B")->required();
-  add->add_option("FILE", options->file, "the CSV file: UTF-8, its first line name,tier,print,notes")->required();
+  add->add_option("FILE", options->file, "the CSV file: UTF-8, its first line name,tier,print,notes");
+  add_roster_options(*add, options->roster);
   add->add_flag("--force", options->force, "replaces the class's list when it is kept already");
   add->add_option("--teacher", options->teacher,
                   "the account (sumforge teacher list) whose class it is: only they see it on the page")

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command/backup_command.h"
 #include "command/check_command.h"
 #include "command/class_command.h"
 #include "command/command_support.h"
@@ -94,6 +95,7 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   add_teacher_command(app, context, chosen);
   add_setup_command(app, context, chosen);
   add_check_command(app, context, chosen);
+  add_backup_commands(app, context, chosen);
 
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "journal/csv_rows.h"
 #include "journal/names.h"
 #include "runtime/cp437.h"
 
@@ -319,6 +320,31 @@ std::string class_name_problem(std::string_view name) {
     if (is_control(*character)) return "a class's name has no control characters";
   }
   return count > kLongestClassName ? rule : "";
+}
+
+}  // namespace sumforge
+
+namespace sumforge {
+
+std::vector<CsvRow> read_csv_rows(std::string_view csv) {
+  CsvReader reader(csv);
+  std::vector<CsvRow> rows;
+  while (std::optional<Row> row = reader.next_row()) {
+    CsvRow kept{{}, row->end.line, row->end.column};
+    for (const Field& field : row->fields) {
+      const Field text = trimmed(field);
+      kept.fields.push_back({text.text, text.place.line, text.place.column});
+    }
+    rows.push_back(std::move(kept));
+  }
+  return rows;
+}
+
+std::string kept_pupil_name(const CsvField& name) {
+  const Field field{name.text, {name.line, name.column}};
+  std::string kept = pupil_name(field);
+  check_length({kept, field.place}, "a name", kLongestPupilName);
+  return kept;
 }
 
 }  // namespace sumforge

@@ -313,6 +313,8 @@ Journal::~Journal() {
   }
 }
 
+DatabaseFormat journal_format() { return {kApplicationId, kFormatVersion}; }
+
 void Journal::check_format() {
   auto pragma = [this](std::string_view sql) {
     SqliteStatement statement(database_, sql);

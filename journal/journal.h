@@ -103,6 +103,9 @@ std::optional<std::filesystem::path> journal_path(const std::optional<std::strin
                                                   const std::optional<std::string>& state_home,
                                                   const std::optional<std::string>& home);
 
+// The journal's mark and newest format.
+DatabaseFormat journal_format();
+
 class Journal {
  public:
   // Opens the journal at `file`, making it (mode 0600, its missing folders 0700) when missing, and

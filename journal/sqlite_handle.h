@@ -30,6 +30,13 @@ class JournalError : public std::runtime_error {
 
 class SqliteDatabase;
 
+// What SQLite's header marks a database of Sumforge's with (application_id), and the newest format
+// (user_version) of it that this version reads.
+struct DatabaseFormat {
+  std::int64_t application_id = 0;
+  std::int64_t newest = 0;
+};
+
 // Sleeps for about `step` while another connection holds the file; returns false when the wait
 // should end at once (the user broke off), and then the locked file is a JournalError. It must not
 // throw.

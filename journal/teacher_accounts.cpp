@@ -140,6 +140,8 @@ TeacherAccounts::TeacherAccounts(const std::filesystem::path& file, Opening open
   database_.narrow_to_owner();
 }
 
+DatabaseFormat teacher_accounts_format() { return {kApplicationId, kFormatVersion}; }
+
 void TeacherAccounts::check_format() {
   auto pragma = [this](std::string_view sql) {
     SqliteStatement statement(database_, sql);

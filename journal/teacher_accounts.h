@@ -20,6 +20,9 @@ inline constexpr std::size_t kLongestTeacherName = 64;
 inline constexpr std::size_t kShortestPassword = 8;
 inline constexpr std::size_t kLongestPassword = 1024;
 
+// The accounts' mark and newest format.
+DatabaseFormat teacher_accounts_format();
+
 // The accounts beside the journal `journal_file`.
 std::filesystem::path teachers_file_beside(const std::filesystem::path& journal_file);
 

@@ -22,6 +22,7 @@ sumforge_packages=(
   gettext
   libboost-locale-dev
   libdmtx-dev
+  libzip-dev
 )
 
 sumforge_missing_packages() {

@@ -98,5 +98,6 @@ kill -TERM "$serve_pid"
 wait "$serve_pid" || fail "sumforge serve did not stop cleanly"
 
 "$source_dir/tests/package/service_test.sh" "$deb"
+"$source_dir/tests/package/backup_timer_test.sh" "$deb"
 
 echo "ok"
