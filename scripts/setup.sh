@@ -19,6 +19,7 @@ sumforge_packages=(
   xvfb stterm xterm xdotool python3-xlib
   libicu-dev
   nginx
+  nlohmann-json3-dev
 )
 
 sumforge_missing_packages() {
