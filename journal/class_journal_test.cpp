@@ -93,7 +93,8 @@ TEST_F(ClassJournal, AnOlderJournalsClassesBelongToNoOne) {
   Journal(file()).add_class(class_4b(), false, 1, "ada");
   sqlite3* database = nullptr;
   ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(database, "ALTER TABLE class_list DROP COLUMN teacher; DROP TABLE seed_reservation; DROP TABLE upkeep; "
+  ASSERT_EQ(sqlite3_exec(database, "ALTER TABLE class_list DROP COLUMN teacher; ALTER TABLE class_list DROP COLUMN names; "
+                         "ALTER TABLE pupil DROP COLUMN erased; DROP TABLE seed_reservation; DROP TABLE upkeep; "
                          "PRAGMA user_version = 5", nullptr,
                          nullptr, nullptr),
             SQLITE_OK);

@@ -142,7 +142,8 @@ CREATE TABLE upkeep (
 );
 )sql";
 // A class's sheets print each pupil's name, initials or number. An erased pupil whose scores are
-// kept for the class's figures keeps a row of no name ('erased ' and its ID), matched by no list.
+// kept for the class's figures keeps a row of no name (U+202C, 'erased ' and its ID), matched by no
+// list.
 constexpr std::string_view kPupilErasure = R"sql(
 ALTER TABLE class_list ADD COLUMN names TEXT NOT NULL DEFAULT 'full';
 ALTER TABLE pupil ADD COLUMN erased INTEGER NOT NULL DEFAULT 0;

@@ -30,8 +30,10 @@ PupilErasure erase_row(SqliteDatabase& database, std::int64_t pupil_id, bool kee
   const std::size_t scores = scored.step() ? static_cast<std::size_t>(scored.integer(0)) : 0;
   erased.sets_unnamed = sets_of(database, pupil_id).size();
   if (keep_scores && scores > 0) {
-    SqliteStatement unname(database,
-                           "UPDATE pupil SET name = 'erased ' || id, notes = '', place = NULL, erased = 1 WHERE id = ?1");
+    // A name no list can hold (a list refuses a control of bidirectional text, here U+202C), so that
+    // no pupil listed later takes the row's scores or its place in the name's uniqueness.
+    SqliteStatement unname(database, "UPDATE pupil SET name = char(0x202C) || 'erased ' || id, notes = '', "
+                                     "place = NULL, erased = 1 WHERE id = ?1");
     unname.bind(1, pupil_id).step();
     erased.scores_kept = scores;
     return erased;
