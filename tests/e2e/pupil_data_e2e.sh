@@ -95,4 +95,21 @@ sumforge class retire 5C > retired || fail "class retire"
 grep -qF "class 5C retired: 2 pupils erased" retired || fail "retire said: $(cat retired)"
 ! grep -qaF -e "Anna-Lena" -e "Haddad" "$journal" || fail "the journal holds 5C's names"
 sumforge class show 5C > /dev/null 2>&1 && fail "5C is still kept"
+# serve --retention: a class whose newest sheet is older is retired at the start; 4B, its sheets
+# made today, stays.
+printf '%s\n' "name,tier,print,notes" "Ines Maier,1,," > 6d.csv
+sumforge class add 6D 6d.csv > /dev/null || fail "class add 6D"
+sumforge make --class 6D --preset drill-times-0-5 --seed 88 -o 6d.pdf > /dev/null || fail "make 6D"
+sqlite3 "$journal" "UPDATE printed_set SET printed_at = printed_at - 40 * 86400 WHERE id IN
+  (SELECT set_id FROM pupil_set JOIN pupil ON pupil.id = pupil_id JOIN class_list ON class_list.id = class_id
+   WHERE class_list.name = '6D'); UPDATE class_list SET added_at = added_at - 40 * 86400 WHERE name = '6D'"
+(exec "$bin/sumforge" serve --listen 127.0.0.1:0 --retention 30 > serve2.out 2> serve2.err) &
+server_pid=$!
+for _ in $(seq 1 200); do grep -q "Retired class 6D" serve2.out 2>/dev/null && break; sleep 0.05; done
+grep -qF "Retired class 6D: no sheet in 30 days; 1 pupil erased" serve2.out ||
+  fail "serve --retention retired no class: $(cat serve2.out serve2.err)"
+stop_server
+! grep -qaF "Ines Maier" "$journal" || fail "the journal holds 6D's pupil"
+sumforge class show 4B > /dev/null || fail "serve --retention retired 4B too"
+"$bin/sumforge" serve --retention 0 < /dev/null > /dev/null 2>&1 && fail "serve took --retention 0"
 echo "pupil_data_e2e: ok"
