@@ -116,7 +116,11 @@ std::string class_page(const ClassList& list, const ClassSheetsView& make, const
   std::string body = "<h1>Class " + html_escape(list.name) + "</h1>\n";
   body += "<table>\n<thead><tr><th>Pupil</th><th>Tier</th><th>Print</th><th>Notes</th></tr></thead>\n<tbody>\n";
   for (const Pupil& pupil : list.pupils) {
-    body += "<tr>" + cell(pupil.name) + cell(pupil.tier) + cell(pupil.large_print ? "large" : "normal") +
+    // The pupil's name links to their data, for their family.
+    body += "<tr><td><a" + html_attribute("href", path + "/pupils/" + httplib::detail::encode_query_param(pupil.name) +
+                                                      ".json") +
+            " download" + html_attribute("title", "Export " + pupil.name + "'s data (JSON)") + ">" +
+            html_escape(pupil.name) + "</a></td>" + cell(pupil.tier) + cell(pupil.large_print ? "large" : "normal") +
             cell(pupil.notes) + "</tr>\n";
   }
   body += "</tbody>\n</table>\n<ul class=\"downloads\">\n<li><a" + html_attribute("href", path + "/scores") +

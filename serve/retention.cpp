@@ -7,13 +7,12 @@ namespace sumforge {
 RetentionTimer::RetentionTimer(WorksheetService& service, int days, std::ostream& out, std::ostream& errors,
                                std::chrono::milliseconds every)
     : service_(service), days_(days), out_(out), errors_(errors) {
+  // At the start whatever comes next, then after each wait.
   thread_ = std::thread([this, every] {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-      lock.unlock();
+    for (;;) {
       retire_once();
-      lock.lock();
-      wake_.wait_for(lock, every, [this] { return stopping_; });
+      std::unique_lock lock(mutex_);
+      if (wake_.wait_for(lock, every, [this] { return stopping_; })) return;
     }
   });
 }

@@ -150,6 +150,7 @@ std::vector<Route> WorksheetServer::State::route_list() {
       {"GET", class_pattern + "/scores", owner, to(classes, &ClassHandlers::show_scores)},
       {"POST", class_pattern + "/scores", owner, to(classes, &ClassHandlers::post_scores)},
       {"GET", class_pattern + "/progress\\.pdf", owner, to(classes, &ClassHandlers::send_progress)},
+      {"GET", class_pattern + "/pupils/([^/]+)\\.json", owner, to(classes, &ClassHandlers::send_pupil_export)},
   };
 }
 

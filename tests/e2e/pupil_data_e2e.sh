@@ -53,6 +53,9 @@ server_pid=$!
 for _ in $(seq 1 200); do grep -q "http://" serve.out 2>/dev/null && break; sleep 0.05; done
 url=$(grep -o 'http://[^ ]*/' serve.out) || fail "the server printed no address: $(cat serve.err)"
 curl -fsS "${url}classes/4B" | grep -qF "Zoë Ng" || fail "the class page does not show her before"
+# The class page's export, as the command's.
+curl -fsS "${url}classes/4B/pupils/Zo%C3%AB%20Ng.json" -o page-zoe.json || fail "the page's export"
+cmp -s zoe.json page-zoe.json || fail "the page's export differs: $(diff zoe.json page-zoe.json)"
 
 sumforge pupil erase "zoë ng" --class 4B > erased || fail "erase"
 grep -qF "Zoë Ng erased from class 4B: name and notes, 2 sheets kept with no name, 2 scores deleted" erased ||
@@ -71,6 +74,8 @@ sumforge progress --class 4B --pdf progress.pdf > /dev/null && pdftotext progres
   ! found_in progress-pdf.txt || fail "the progress charts show her"
 curl -fsS "${url}classes/4B" > page.html && ! found_in page.html || fail "the class page shows her"
 curl -fsS "${url}classes/4B/scores" > scores.html && ! found_in scores.html || fail "the scores page shows her"
+[ "$(curl -sS -o /dev/null -w '%{http_code}' "${url}classes/4B/pupils/Zo%C3%AB%20Ng.json")" = 404 ] ||
+  fail "the page still exports her"
 grep -qF "Sam Lee" show.txt && grep -qF "Sam Lee" page.html || fail "her classmate went with her"
 [ "$(sqlite3 "$journal" "SELECT count(*) FROM score")" = 1 ] || fail "the scores left: not only Sam's"
 [ "$(sqlite3 "$journal" "SELECT count(*) FROM printed_set")" = 4 ] || fail "the sheets made for her were not kept"
