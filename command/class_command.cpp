@@ -13,6 +13,8 @@
 #include "command/class_roster.h"
 #include "command/command_support.h"
 #include "command/file_reading.h"
+#include "command/pupil_command.h"
+#include "journal/names_on_sheets.h"
 #include "journal/teacher_accounts.h"
 #include "runtime/cp437.h"
 #include "runtime/runtime.h"
@@ -27,6 +29,7 @@ struct ClassOptions {
   bool force = false;
   std::optional<std::string> teacher;
   RosterOptions roster;
+  std::optional<std::string> names;  // how its sheets name its pupils: full, initials or number
 };
 
 // The journal's time column is this wide: "2026-12-22 09:38:00".
@@ -75,7 +78,14 @@ std::string tiers_of(const std::vector<Pupil>& pupils) {
   return text;
 }
 
+NamesOnSheets names_option(const std::string& word) {
+  const std::optional<NamesOnSheets> names = names_of_word(word);
+  if (!names) throw UsageRefusal{"--names " + word + ": full, initials or number", ""};
+  return *names;
+}
+
 int add_class(const ClassOptions& options, CommandContext& context) {
+  const NamesOnSheets names = options.names ? names_option(*options.names) : NamesOnSheets::full;
   if (std::string problem = class_name_problem(options.name); !problem.empty()) {
     throw UsageRefusal{"class add " + options.name + ": " + problem, ""};
   }
@@ -101,6 +111,7 @@ int add_class(const ClassOptions& options, CommandContext& context) {
                            " is kept already: --force replaces its list (its pupils keep their sheets and scores by name)",
                        ""};
   }
+  if (options.names) journal.set_class_names(list.name, names);
   const auto large =
       std::count_if(list.pupils.begin(), list.pupils.end(), [](const Pupil& pupil) { return pupil.large_print; });
   context.out << "class " << printable(options.name) << (kept_before ? " replaced: " : " kept: ") << list.pupils.size()
@@ -164,6 +175,27 @@ int show_class(const ClassOptions& options, CommandContext& context) {
   return kExitDone;
 }
 
+int name_class_sheets(const ClassOptions& options, CommandContext& context) {
+  const NamesOnSheets names = names_option(options.names.value_or(""));
+  Journal journal = open_journal(context);
+  if (!journal.set_class_names(options.name, names)) {
+    throw UsageRefusal{"no class " + options.name + " in the journal (class list shows those kept)", ""};
+  }
+  context.out << "class " << printable(journal.class_list(options.name)->name) << ": sheets print each pupil's "
+              << names_word(names) << "\n";
+  return kExitDone;
+}
+
+int retire_class(const ClassOptions& options, CommandContext& context) {
+  Journal journal = open_journal(context);
+  const std::optional<ClassRetirement> retired = journal.retire_class(options.name);
+  if (!retired) throw UsageRefusal{"no class " + options.name + " in the journal (class list shows those kept)", ""};
+  for (const PupilErasure& pupil : retired->pupils) context.out << erasure_report(pupil, retired->name) << "\n";
+  context.out << "class " << printable(retired->name) << " retired: " << retired->pupils.size()
+              << (retired->pupils.size() == 1 ? " pupil" : " pupils") << " erased\n";
+  return kExitDone;
+}
+
 }  // namespace
 
 std::string padded(const std::string& text, std::size_t width) {
@@ -184,6 +216,8 @@ void add_class_command(CLI::App& app, CommandContext& context, std::function<int
   add->add_option("--teacher", options->teacher,
                   "the account (sumforge teacher list) whose class it is: only they see it on the page")
       ->type_name("LOGIN");
+  add->add_option("--names", options->names, "how its sheets name each pupil: full (the default), initials or number")
+      ->type_name("full|initials|number");
   add->callback(
       [&chosen, &context, options] { chosen = [&context, options] { return add_class(*options, context); }; });
 
@@ -192,6 +226,20 @@ void add_class_command(CLI::App& app, CommandContext& context, std::function<int
   owner->add_option("LOGIN", options->teacher, "the account (sumforge teacher list)")->required();
   owner->callback(
       [&chosen, &context, options] { chosen = [&context, options] { return give_class(*options, context); }; });
+
+  CLI::App* names = class_app->add_subcommand("names", "How a class's sheets name each pupil, for schools that keep "
+                                                      "names off paper");
+  names->add_option("NAME", options->name, "the class's name")->required();
+  names->add_option("HOW", options->names, "full, initials or number (on the class's list, from 1)")->required();
+  names->callback([&chosen, &context, options] {
+    chosen = [&context, options] { return name_class_sheets(*options, context); };
+  });
+
+  CLI::App* retire = class_app->add_subcommand(
+      "retire", "Erases a class and its pupils (names, notes, scores); their sheets stay with no name");
+  retire->add_option("NAME", options->name, "the class's name")->required();
+  retire->callback(
+      [&chosen, &context, options] { chosen = [&context, options] { return retire_class(*options, context); }; });
 
   CLI::App* list = class_app->add_subcommand("list", "The classes kept, by name");
   list->callback([&chosen, &context] { chosen = [&context] { return list_classes(context); }; });

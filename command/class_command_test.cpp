@@ -402,5 +402,44 @@ TEST_F(ClassCommands, ProgressIsATablePerPupil) {
   EXPECT_EQ(run({"progress", "--class", "4B", "--pdf", pdf.string()}).status, 2);
 }
 
+// A pupil's data, and a class's end: what each says, and the refusals that change nothing.
+TEST_F(ClassCommands, ExportsAndErasesAPupilAndRetiresAClass) {
+  const std::vector<std::int64_t> ids = printed_for_4b();
+  Journal(journal_file()).set_score({ids[0], 18, std::nullopt, "2024-09-02", kMonday});
+  const Result exported = run({"pupil", "export", "SAM LEE", "--class", "4b"});
+  ASSERT_EQ(exported.status, 0) << exported.errors;
+  EXPECT_NE(exported.out.find("\"notes\": \"front row\""), std::string::npos) << exported.out;
+  EXPECT_NE(exported.out.find("\"correct\": 18"), std::string::npos) << exported.out;
+
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"pupil", "export", "Nobody", "--class", "4B"}, "no pupil Nobody in class 4B (class show lists them)"},
+      {{"pupil", "erase", "Sam Lee", "--class", "5C"}, "no class 5C in the journal"},
+      {{"pupil", "erase", "Sam Lee"}, "--class is required"},
+      {{"class", "retire", "5C"}, "no class 5C in the journal"},
+      {{"class", "names", "4B", "Initials"}, "--names Initials: full, initials or number"},
+      {{"class", "names", "5C", "number"}, "no class 5C in the journal"},
+      {{"class", "add", "5C", "4b.csv", "--names", "first"}, "--names first: full, initials or number"},
+  };
+  for (const auto& [arguments, reason] : refused) {
+    const Result answer = run(arguments);
+    EXPECT_EQ(answer.status, 2) << arguments[1];
+    EXPECT_NE(answer.errors.find(reason), std::string::npos) << answer.errors;
+  }
+  EXPECT_EQ(Journal(journal_file()).classes().size(), 1u);
+
+  const Result erased = run({"pupil", "erase", "sam lee", "--class", "4B"});
+  ASSERT_EQ(erased.status, 0) << erased.errors;
+  EXPECT_EQ(erased.out, "Sam Lee erased from class 4B: name and notes, 4 sheets kept with no name, 1 score deleted\n");
+  EXPECT_EQ(run({"class", "names", "4b", "initials"}).out, "class 4B: sheets print each pupil's initials\n");
+  const Result retired = run({"class", "retire", "4B"});
+  ASSERT_EQ(retired.status, 0) << retired.errors;
+  EXPECT_EQ(retired.out,
+            "Ada Byron erased from class 4B: name and notes, 1 sheet kept with no name, 0 scores deleted\n"
+            "Zoë Ng erased from class 4B: name and notes, 0 sheets kept with no name, 0 scores deleted\n"
+            "class 4B retired: 2 pupils erased\n");
+  EXPECT_TRUE(Journal(journal_file()).classes().empty());
+  EXPECT_EQ(Journal(journal_file()).list().size(), ids.size());
+}
+
 }  // namespace
 }  // namespace sumforge

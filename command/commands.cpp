@@ -20,6 +20,7 @@
 #include "command/presets_command.h"
 #include "command/print_subcommand.h"
 #include "command/progress_command.h"
+#include "command/pupil_command.h"
 #include "command/reprint_command.h"
 #include "command/score_command.h"
 #include "command/serve_command.h"
@@ -88,6 +89,7 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   add_log_command(app, context, chosen);
   add_reprint_command(app, context, chosen);
   add_class_command(app, context, chosen);
+  add_pupil_command(app, context, chosen);
   add_score_command(app, context, chosen);
   add_progress_command(app, context, chosen);
   add_presets_command(app, context, chosen);

@@ -123,6 +123,15 @@ TEST_F(SumforgeCommand, ServeBehindAProxyTakesItsAddressAndThePagesOrigin) {
   EXPECT_EQ(server_arguments_.size(), 3u);
 }
 
+TEST_F(SumforgeCommand, ServeTakesARetentionInDays) {
+  EXPECT_EQ(run({"serve", "--retention", "400"}).status, 0);
+  EXPECT_EQ(server_arguments_, (std::vector<std::vector<std::string>>{{"--listen", "127.0.0.1:8421", "--retention", "400"}}));
+  for (const char* days : {"0", "-3", "36526", "a year"}) {
+    EXPECT_EQ(run({"serve", "--retention", days}).status, 2) << days;
+  }
+  EXPECT_EQ(server_arguments_.size(), 1u);
+}
+
 // Each refusal: its exit status and the one line that says why.
 TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
   struct Case {

@@ -156,6 +156,7 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
   std::optional<ClassList> list = journal.class_list(order.class_name);
   if (!list) throw UsageRefusal{"--class " + order.class_name + ": no such class; sumforge class list lists them", ""};
   order.class_name = list->name;
+  order.names = journal.class_names(list->name).value_or(NamesOnSheets::full);
   order.tiers = tier_descriptions(options, *list, &journal);
   if (std::optional<std::string> refused = pupil_sheets_refusal(order, *list)) {
     throw UsageRefusal{"--class " + list->name + ": " + *refused, ""};

@@ -122,7 +122,7 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   if (std::optional<JournaledSheet> sheet = journaled_sheet(entry->set)) {
     // A sheet made for a pupil prints their name and class again.
     if (std::optional<PupilLink> pupil = journal.pupil_of_set(entry->id)) {
-      sheet->sheet.pupil = pupil->pupil;
+      sheet->sheet.pupil = pupil->on_sheet;
       sheet->sheet.pupil_class = pupil->class_name;
     }
     return reprint_practice_sheet(*sheet, part, destination, context);

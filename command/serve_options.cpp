@@ -10,8 +10,24 @@ ServeOptions ServeCommandLine::options() const {
   if (!tls_certificate.empty() || !tls_key.empty()) options.tls = TlsFiles{tls_certificate, tls_key};
   if (!behind_proxy.empty()) options.access.proxy = behind_proxy;
   if (!origin.empty()) options.access.origin = parse_public_origin(origin);
+  options.retention_days = retention_days;
   return options;
 }
+
+namespace {
+
+// Up to a hundred years: a day count that a time in seconds holds.
+constexpr int kLongestRetention = 36525;
+
+void add_retention_option(CLI::App& app, ServeCommandLine& line) {
+  app.add_option("--retention", line.retention_days,
+                 "retires each class (its pupils' names, notes and scores) whose newest sheet is older than this many "
+                 "days, at the start and then daily")
+      ->type_name("DAYS")
+      ->check(CLI::Range(1, kLongestRetention));
+}
+
+}  // namespace
 
 void add_serve_options(CLI::App& app, ServeCommandLine& line) {
   app.add_option("--listen", line.listen,
@@ -55,6 +71,7 @@ void add_serve_options(CLI::App& app, ServeCommandLine& line) {
               },
               ""));
   proxy->needs(origin);
+  add_retention_option(app, line);
 }
 
 std::vector<std::string> serve_arguments(const ServeOptions& options) {
@@ -64,6 +81,7 @@ std::vector<std::string> serve_arguments(const ServeOptions& options) {
   }
   if (options.access.proxy) arguments.insert(arguments.end(), {"--behind-proxy", *options.access.proxy});
   if (options.access.origin) arguments.insert(arguments.end(), {"--origin", options.access.origin->text()});
+  if (options.retention_days) arguments.insert(arguments.end(), {"--retention", std::to_string(*options.retention_days)});
   return arguments;
 }
 

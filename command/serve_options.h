@@ -2,6 +2,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,13 @@ struct ServeCommandLine {
   std::string tls_key;
   std::string behind_proxy;
   std::string origin;
+  std::optional<int> retention_days;
 
   ServeOptions options() const;
 };
 
 // --listen ADDR:PORT, --tls-cert FILE with --tls-key FILE (each needs the other), and
-// --behind-proxy ADDR with --origin URL (the first needs the second).
+// --behind-proxy ADDR with --origin URL (the first needs the second), --retention DAYS.
 void add_serve_options(CLI::App& app, ServeCommandLine& line);
 
 // The command line of sumforge-serve for `options`, without the program's name.

@@ -5,11 +5,12 @@
 #include <map>
 
 #include "journal/journal.h"
+#include "journal/class_pupils.h"
 #include "journal/names.h"
+#include "journal/names_on_sheets.h"
 #include "runtime/ascii_case.h"
 
 namespace sumforge {
-namespace {
 
 std::optional<std::int64_t> class_id_of(SqliteDatabase& database, std::string_view name) {
   SqliteStatement select(database, "SELECT id FROM class_list WHERE name = ?1");
@@ -17,6 +18,8 @@ std::optional<std::int64_t> class_id_of(SqliteDatabase& database, std::string_vi
   if (!select.step()) return std::nullopt;
   return select.integer(0);
 }
+
+namespace {
 
 Pupil read_pupil(const SqliteStatement& row, int first) {
   return {row.bytes(first), row.bytes(first + 1), row.integer(first + 2) != 0, row.bytes(first + 3)};
@@ -33,45 +36,6 @@ Score read_score(const SqliteStatement& row) {
   score.entered_at = row.integer(4);
   return score;
 }
-
-// A class's pupils as the journal keeps them (on its list only, or all), found by name in any case
-// or composition. Each name is folded once: a class of a thousand is read in one go.
-class ClassPupils {
- public:
-  ClassPupils(SqliteDatabase& database, std::int64_t class_id, bool listed_only) {
-    SqliteStatement select(database, std::string("SELECT id, name FROM pupil WHERE class_id = ?1") +
-                                         (listed_only ? " AND place IS NOT NULL" : "") + " ORDER BY id");
-    select.bind(1, class_id);
-    while (select.step()) {
-      std::string name = select.bytes(1);
-      std::string key = name_match_key(name);
-      by_key_.emplace(std::move(key), Kept{select.integer(0), std::move(name)});
-    }
-  }
-
-  // The IDs of the pupils named `name`, the closest first: the same bytes, then the same but for
-  // the case of ASCII letters (as journals matched names before), then the rest, each the oldest
-  // first.
-  std::vector<std::int64_t> named(std::string_view name) const {
-    std::vector<std::pair<int, std::int64_t>> found;
-    const auto [first, last] = by_key_.equal_range(name_match_key(name));
-    for (auto kept = first; kept != last; ++kept) {
-      const std::string& kept_name = kept->second.name;
-      found.emplace_back(kept_name == name ? 0 : equal_ignoring_ascii_case(kept_name, name) ? 1 : 2, kept->second.id);
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<std::int64_t> ids;
-    for (const auto& [closeness, id] : found) ids.push_back(id);
-    return ids;
-  }
-
- private:
-  struct Kept {
-    std::int64_t id = 0;
-    std::string name;
-  };
-  std::multimap<std::string, Kept> by_key_;
-};
 
 // Ties each set to its pupil, inside the caller's transaction.
 void insert_links(SqliteDatabase& database, std::span<const PupilLink> links) {
@@ -240,11 +204,16 @@ void Journal::link_pupil(std::int64_t set_id, std::string_view class_name, std::
 std::optional<PupilLink> Journal::pupil_of_set(std::int64_t set_id) {
   SqliteStatement select(
       database_,
-      "SELECT class_list.name, pupil.name FROM pupil_set JOIN pupil ON pupil.id = pupil_set.pupil_id "
-      "JOIN class_list ON class_list.id = pupil.class_id WHERE set_id = ?1");
+      "SELECT class_list.name, pupil.name, pupil.place, class_list.names FROM pupil_set "
+      "JOIN pupil ON pupil.id = pupil_set.pupil_id JOIN class_list ON class_list.id = pupil.class_id "
+      "WHERE set_id = ?1 AND erased = 0");
   select.bind(1, set_id);
   if (!select.step()) return std::nullopt;
-  return PupilLink{set_id, select.bytes(0), select.bytes(1)};
+  const std::optional<int> number =
+      select.is_null(2) ? std::nullopt : std::optional(static_cast<int>(select.integer(2)) + 1);
+  const std::string name = select.bytes(1);
+  return PupilLink{set_id, select.bytes(0), name,
+                   name_on_sheet(name, number, names_of_word(select.bytes(3)).value_or(NamesOnSheets::full))};
 }
 
 std::vector<std::int64_t> Journal::sets_of_pupil(std::string_view class_name, std::string_view pupil) {

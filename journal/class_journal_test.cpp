@@ -93,7 +93,8 @@ TEST_F(ClassJournal, AnOlderJournalsClassesBelongToNoOne) {
   Journal(file()).add_class(class_4b(), false, 1, "ada");
   sqlite3* database = nullptr;
   ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(database, "ALTER TABLE class_list DROP COLUMN teacher; DROP TABLE seed_reservation; DROP TABLE upkeep; "
+  ASSERT_EQ(sqlite3_exec(database, "ALTER TABLE class_list DROP COLUMN teacher; ALTER TABLE class_list DROP COLUMN names; "
+                         "ALTER TABLE pupil DROP COLUMN erased; DROP TABLE seed_reservation; DROP TABLE upkeep; "
                          "DROP TABLE sheet_code; PRAGMA user_version = 5", nullptr,
                          nullptr, nullptr),
             SQLITE_OK);
@@ -119,7 +120,7 @@ TEST_F(ClassJournal, LinksSetsToPupilsAllOrNone) {
   journal.add_class(class_4b(), false, 1);
   const std::vector<std::int64_t> ids = journal.add_all(std::vector{sheet_set(11), sheet_set(12), sheet_set(13)});
   journal.link_pupil(ids[0], "4B", "Sam Lee");
-  EXPECT_EQ(journal.pupil_of_set(ids[0]), (PupilLink{ids[0], "4B", "Sam Lee"}));
+  EXPECT_EQ(journal.pupil_of_set(ids[0]), (PupilLink{ids[0], "4B", "Sam Lee", "Sam Lee"}));
   EXPECT_FALSE(journal.pupil_of_set(ids[1]));
 
   // Names are found in any case of their ASCII letters, as the class list's file takes them.

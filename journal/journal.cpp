@@ -21,8 +21,9 @@ constexpr std::int64_t kApplicationId = 0x53464A31;
 // number, and the seeds indexed; 4: class lists, their pupils, the sets made for them and scores;
 // 5: what draws each practice sheet again, and the teachers' own practice presets; 6: the teacher
 // each class list belongs to; 7: the seeds reserved for class sets being made, and the day of the
-// last check; 8: each set's sheet code.
-constexpr std::int64_t kFormatVersion = 8;
+// last check; 8: each set's sheet code; 9: how each class's sheets name its pupils, and the
+// nameless pupils whose scores outlive their erasure.
+constexpr std::int64_t kFormatVersion = 9;
 // The format from which each set has its code.
 constexpr std::int64_t kSheetCodesFormat = 8;
 // How long a writer waits for another one before it gives up.
@@ -151,6 +152,13 @@ CREATE TABLE sheet_code (
   drawn_at INTEGER NOT NULL
 );
 )sql";
+// A class's sheets print each pupil's name, initials or number. An erased pupil whose scores are
+// kept for the class's figures keeps a row of no name (U+202C, 'erased ' and its ID), matched by no
+// list.
+constexpr std::string_view kPupilErasure = R"sql(
+ALTER TABLE class_list ADD COLUMN names TEXT NOT NULL DEFAULT 'full';
+ALTER TABLE pupil ADD COLUMN erased INTEGER NOT NULL DEFAULT 0;
+)sql";
 
 // What turns a journal of format N into one of format N + 1, the entry before it into 2.
 constexpr std::string_view kMigrations[] = {
@@ -177,6 +185,7 @@ END;
     kClassOwners,
     kReservations,
     kSheetCodes,
+    kPupilErasure,
 };
 static_assert(std::size(kMigrations) == kFormatVersion - 1);
 
@@ -335,6 +344,7 @@ void Journal::check_format() {
       database_.execute(kClassOwners);
       database_.execute(kReservations);
       database_.execute(kSheetCodes);
+      database_.execute(kPupilErasure);
       database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
       database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
     }

@@ -53,6 +53,7 @@ struct PupilLink {
   std::int64_t set_id = 0;
   std::string class_name;
   std::string pupil;
+  std::string on_sheet = {};  // the pupil as the class's sheets name them (pupil_of_set)
 
   bool operator==(const PupilLink&) const = default;
 };
@@ -78,6 +79,36 @@ struct ScoredSheet {
 struct PupilProgress {
   Pupil pupil;
   std::vector<ScoredSheet> scores;  // by the day done, then as entered
+};
+
+// How a class's sheets name each pupil: their name as the list has it, their initials ("Z. N."),
+// or their number on the list (from 1), for schools that keep names off paper.
+enum class NamesOnSheets { full, initials, number };
+
+// Everything the journal keeps of one pupil of a class.
+struct PupilSetKept {
+  JournalEntry entry;  // without its printed bytes
+  std::optional<Score> score;
+};
+struct PupilRecord {
+  std::string class_name;
+  std::string teacher;  // the class's account, "" for none
+  Pupil pupil;
+  std::optional<int> number;  // on the class's list, from 1; none once a new list left them off
+  std::vector<PupilSetKept> sets;  // oldest first
+};
+
+// What erasing a pupil took away: the sets made for them stay, named for no one.
+struct PupilErasure {
+  std::string name;  // as the list had it
+  std::size_t sets_unnamed = 0;
+  std::size_t scores_deleted = 0;
+  std::size_t scores_kept = 0;  // without the name, for the class's figures
+};
+
+struct ClassRetirement {
+  std::string name;
+  std::vector<PupilErasure> pupils;
 };
 
 // A practice preset a teacher saved: its TOML, [preset] table and description.
@@ -208,8 +239,28 @@ class Journal {
   // A JournalError when the class is not kept.
   std::vector<PupilProgress> progress(std::string_view class_name);
 
+  // How the class's sheets name its pupils; none when no class has that name.
+  std::optional<NamesOnSheets> class_names(std::string_view name);
+  // Sets it; false when no class has that name.
+  bool set_class_names(std::string_view name, NamesOnSheets names);
+  // Everything kept of the pupil of the class (by name in any case or composition); none when the
+  // class has no such pupil.
+  std::optional<PupilRecord> pupil_record(std::string_view class_name, std::string_view pupil);
+  // The pupil's name and notes gone, their scores deleted (or, with `keep_scores`, kept under no
+  // name and off the list), the sets made for them kept as sheets of no one; then the journal's file
+  // rewritten and its log emptied, so that the name's bytes are gone from both. None when the class
+  // has no such pupil.
+  std::optional<PupilErasure> erase_pupil(std::string_view class_name, std::string_view pupil, bool keep_scores);
+  // The class and every pupil it kept erased, as erase_pupil does without keep_scores; none when no
+  // class has that name.
+  std::optional<ClassRetirement> retire_class(std::string_view name);
+  // The classes whose newest sheet (or their list, with none) is older than `time`, by name.
+  std::vector<std::string> classes_idle_before(std::int64_t time);
+
  private:
   void check_format();
+  // Rewrites the file without the pages of deleted rows, and empties the log.
+  void scrub();
   // add_class's change, inside a transaction: the class's ID.
   std::int64_t keep_class(const std::optional<std::int64_t>& id, const ClassList& list, std::int64_t time,
                           const std::optional<std::string>& teacher);

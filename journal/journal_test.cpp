@@ -260,7 +260,7 @@ TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
   sqlite3_stmt* version = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), 8);
+  EXPECT_EQ(sqlite3_column_int(version, 0), 9);
   sqlite3_finalize(version);
   sqlite3_close(database);
 }
@@ -437,9 +437,9 @@ TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
       {"newer",
        [](const fs::path& path) {
          Journal{path};
-         run_sql(path, "PRAGMA user_version = 9");
+         run_sql(path, "PRAGMA user_version = 10");
        },
-       "made by a newer Sumforge (format 9, this one reads 8)"},
+       "made by a newer Sumforge (format 10, this one reads 9)"},
   };
   for (const Case& c : cases) {
     fs::path path = scratch_.path() / (std::string(c.name) + ".sqlite");

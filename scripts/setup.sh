@@ -23,6 +23,7 @@ sumforge_packages=(
   libboost-locale-dev
   libdmtx-dev
   libzip-dev
+  nlohmann-json3-dev
 )
 
 sumforge_missing_packages() {

@@ -133,4 +133,13 @@ void ClassHandlers::send_progress(const Routed& routed, httplib::Response& respo
   send_pdf(response, *pdf, "sumforge-progress.pdf");
 }
 
+void ClassHandlers::send_pupil_export(const Routed& routed, httplib::Response& response) {
+  const std::optional<std::string> json =
+      parts_.service.pupil_export(routed.parts[0], routed.parts[1], routed.visitor.teacher);
+  if (!json) return send_not_found(response);
+  // The file's name holds no pupil's name: a header is no place for it.
+  response.set_header("Content-Disposition", "attachment; filename=\"sumforge-pupil.json\"");
+  response.set_content(*json, "application/json; charset=utf-8");
+}
+
 }  // namespace sumforge

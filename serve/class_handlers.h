@@ -21,6 +21,8 @@ class ClassHandlers {
   void show_scores(const Routed& routed, httplib::Response& response);
   void post_scores(const Routed& routed, httplib::Response& response);
   void send_progress(const Routed& routed, httplib::Response& response);
+  // /classes/NAME/pupils/PUPIL.json: everything kept of the pupil, for their family.
+  void send_pupil_export(const Routed& routed, httplib::Response& response);
 
  private:
   // The class's page, its make form filled in as `view` has it, with the presets to choose from.

@@ -157,7 +157,11 @@ std::string class_page(const ClassList& list, const ClassSheetsView& make, const
   std::string body = "<h1>Class " + html_escape(list.name) + "</h1>\n";
   body += "<table>\n<thead><tr><th>Pupil</th><th>Tier</th><th>Print</th><th>Notes</th></tr></thead>\n<tbody>\n";
   for (const Pupil& pupil : list.pupils) {
-    body += "<tr>" + labelled_cell("Pupil", pupil.name) + labelled_cell("Tier", pupil.tier) +
+    // The pupil's name links to their data, for their family.
+    body += "<tr><td" + html_attribute("data-label", "Pupil") + "><a" +
+            html_attribute("href", path + "/pupils/" + httplib::detail::encode_query_param(pupil.name) + ".json") +
+            " download" + html_attribute("title", "Export " + pupil.name + "'s data (JSON)") + ">" +
+            html_escape(pupil.name) + "</a></td>" + labelled_cell("Tier", pupil.tier) +
             labelled_cell("Print", pupil.large_print ? "large" : "normal") + labelled_cell("Notes", pupil.notes) +
             "</tr>\n";
   }

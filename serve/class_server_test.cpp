@@ -84,17 +84,41 @@ TEST_F(ClassServerTest, TheListsAndAClassShowTheirNamesEscaped) {
   ASSERT_TRUE(page);
   ASSERT_EQ(page->status, 200) << page->body;
   const std::string& html = page->body;
-  EXPECT_TRUE(holds(html, "<td data-label=\"Pupil\">Zoë &lt;b&gt;O&#39;Hara&lt;/b&gt;</td><td data-label=\"Tier\">core</td>"
+  EXPECT_TRUE(holds(html, ">Zoë &lt;b&gt;O&#39;Hara&lt;/b&gt;</a></td><td data-label=\"Tier\">core</td>"
                           "<td data-label=\"Print\">large</td><td data-label=\"Notes\">&lt;script&gt;alert(1)&lt;/script&gt;</td>"))
       << html;
   EXPECT_FALSE(holds(html, "<script"));
-  EXPECT_TRUE(holds(html, "<td data-label=\"Pupil\">Ana</td><td data-label=\"Tier\">2</td><td data-label=\"Print\">normal</td>"
+  EXPECT_TRUE(holds(html, ">Ana</a></td><td data-label=\"Tier\">2</td><td data-label=\"Print\">normal</td>"
                           "<td data-label=\"Notes\"></td>"));
   EXPECT_TRUE(holds(html, class_path(kRoom) + "/progress.pdf"));
   EXPECT_TRUE(holds(html, class_path(kRoom) + "/scores"));
 
   for (const std::string& path : {std::string("/classes/Nobody"), std::string("/classes/Nobody/scores"),
                                   std::string("/classes/Nobody/progress.pdf")}) {
+    auto missing = get(path);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404) << path;
+  }
+}
+
+// Each pupil's name on the class's page links to everything kept of them, as JSON for their family.
+TEST_F(ClassServerTest, APupilsDataIsExportedFromTheClassPage) {
+  auto page = get(class_path(kRoom));
+  ASSERT_TRUE(page);
+  std::smatch link;
+  ASSERT_TRUE(std::regex_search(page->body, link, std::regex("<a href=\"([^\"]*/pupils/Ana\\.json)\" download")))
+      << page->body;
+  auto exported = get(link[1]);
+  ASSERT_TRUE(exported);
+  EXPECT_EQ(exported->status, 200);
+  EXPECT_EQ(exported->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(exported->get_header_value("Content-Disposition"), "attachment; filename=\"sumforge-pupil.json\"");
+  EXPECT_TRUE(holds(exported->body, "\"name\": \"Ana\"")) << exported->body;
+  EXPECT_TRUE(holds(page->body, "/pupils/Zo%C3%AB%20%3Cb%3EO&#39;Hara%3C%2Fb%3E.json\"")) << page->body;
+  auto escaped = get(class_path(kRoom) + "/pupils/Zo%C3%AB%20%3Cb%3EO%27Hara%3C%2Fb%3E.json");
+  ASSERT_TRUE(escaped);
+  EXPECT_EQ(escaped->status, 200);
+  for (const std::string& path : {class_path(kRoom) + "/pupils/Nobody.json", std::string("/classes/Nobody/pupils/Ana.json")}) {
     auto missing = get(path);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404) << path;
@@ -117,7 +141,7 @@ TEST_F(ClassServerTest, AClassWhoseNameHoldsASlashHasItsPages) {
   }
   auto page = get(path);
   ASSERT_TRUE(page);
-  EXPECT_TRUE(holds(page->body, "<td data-label=\"Pupil\">Ida</td>")) << page->body;
+  EXPECT_TRUE(holds(page->body, ">Ida</a></td>")) << page->body;
   auto posted = post(path, {});
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->status, 405);
@@ -359,7 +383,7 @@ TEST_F(ClassServerTest, MakesASheetForEachPupilOfTheClass) {
 TEST_F(ClassServerTest, WithAccountsThePagesNeedASessionAndThePostItsToken) {
   service_.add_teacher("ms.khan", "correct horse");
   for (const std::string& path : {std::string("/classes"), class_path(kRoom), class_path(kRoom) + "/scores",
-                                  class_path(kRoom) + "/progress.pdf"}) {
+                                  class_path(kRoom) + "/progress.pdf", class_path(kRoom) + "/pupils/Ana.json"}) {
     auto answer = get(path);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 303) << path;
@@ -408,6 +432,8 @@ TEST_F(ClassServerTest, WithAccountsThePagesNeedASessionAndThePostItsToken) {
     }
   }
 
+  EXPECT_EQ(get(class_path("4L") + "/pupils/Lu.json", cookie)->status, 404) << "another teacher's pupil";
+  EXPECT_EQ(get(class_path("4K") + "/pupils/Ida.json", cookie)->status, 200);
   auto form = get(class_path("4K") + "/scores", cookie);
   ASSERT_TRUE(form);
   std::smatch token;

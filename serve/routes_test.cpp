@@ -81,6 +81,7 @@ class RouteTableTest : public testing::RunningServer {
         {"/classes/([^/]+)/make", "/classes/Year%203%2F4/make"},
         {"/classes/([^/]+)/scores", "/classes/Year%203%2F4/scores"},
         {"/classes/([^/]+)/progress\\.pdf", "/classes/Year%203%2F4/progress.pdf"},
+        {"/classes/([^/]+)/pupils/([^/]+)\\.json", "/classes/Year%203%2F4/pupils/Ida.json"},
     };
     auto found = examples.find(route.pattern);
     return found == examples.end() ? "" : found->second;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "serve/admission.h"
+#include "serve/retention.h"
 #include "serve/class_handlers.h"
 #include "serve/handler_kit.h"
 #include "serve/made_set_store.h"
@@ -149,6 +150,7 @@ std::vector<Route> WorksheetServer::State::route_list() {
       {"GET", class_pattern + "/scores", owner, to(classes, &ClassHandlers::show_scores)},
       {"POST", class_pattern + "/scores", owner, to(classes, &ClassHandlers::post_scores)},
       {"GET", class_pattern + "/progress\\.pdf", owner, to(classes, &ClassHandlers::send_progress)},
+      {"GET", class_pattern + "/pupils/([^/]+)\\.json", owner, to(classes, &ClassHandlers::send_pupil_export)},
   };
 }
 
@@ -305,6 +307,8 @@ int serve(WorksheetService& service, const ServeOptions& options, std::ostream& 
     out << (i == 0 ? "" : i + 1 == urls.size() ? " and " : ", ") << urls[i];
   }
   out << " (Ctrl-C stops)" << std::endl;
+  std::optional<RetentionTimer> retention;
+  if (options.retention_days) retention.emplace(service, *options.retention_days, out, errors);
 
   // The waiter looks up now and then, so that it also ends when run() ends without a signal.
   std::atomic<bool> run_ended{false};
@@ -320,6 +324,7 @@ int serve(WorksheetService& service, const ServeOptions& options, std::ostream& 
   const bool served = server->run();
   run_ended = true;
   signal_waiter.join();
+  retention.reset();
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (!served) {
     errors << "sumforge serve: the server stopped taking connections" << std::endl;

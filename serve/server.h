@@ -60,6 +60,7 @@ struct ServeOptions {
   std::string listen = std::string(kDefaultListen);
   std::optional<TlsFiles> tls;
   PublicAccess access;
+  std::optional<int> retention_days = {};  // classes with no sheet for longer are retired (retention.h)
 };
 
 struct ServerLimits {

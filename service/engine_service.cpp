@@ -261,6 +261,7 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_class_sheets(const C
   if (!list) return Refusal{"", "no class " + request.class_name + " is kept"};
   PupilSheetOrder order;
   order.class_name = list->name;
+  order.names = journal->class_names(list->name).value_or(NamesOnSheets::full);
   order.teacher = viewer.value_or("");
   order.seed = request.seed;
   order.paper = practice_paper_here();
@@ -436,7 +437,7 @@ Reprinted EngineWorksheetService::reprint(long id, bool key, const Viewer& viewe
   const PrintedSet& set = entry->set;
   if (std::optional<JournaledSheet> practice_sheet = journaled_sheet(set)) {
     if (pupil) {
-      practice_sheet->sheet.pupil = pupil->pupil;
+      practice_sheet->sheet.pupil = pupil->on_sheet;
       practice_sheet->sheet.pupil_class = pupil->class_name;
     }
     return {Reprinted::Outcome::done, practice_part_pdf(*practice_sheet, key ? SetPart::key : SetPart::worksheet),

@@ -56,6 +56,9 @@ class EngineWorksheetService : public WorksheetService {
                                                          const std::string& done_on) override;
   // On the paper of SUMFORGE_PAPER, else the locale's, else Letter.
   std::optional<std::string> class_progress_pdf(const std::string& name, const Viewer& viewer) override;
+  std::optional<std::string> pupil_export(const std::string& class_name, const std::string& pupil,
+                                          const Viewer& viewer) override;
+  std::vector<std::pair<std::string, std::size_t>> retire_idle_classes(int days) override;
   // The accounts in teachers.sqlite beside the journal; none while the journal is off.
   bool has_teachers() override;
   std::optional<TeacherSignIn> sign_in(const std::string& teacher, const std::string& password) override;

@@ -7,6 +7,7 @@
 
 #include "catalogue/limits.h"
 #include "journal/names.h"
+#include "journal/names_on_sheets.h"
 #include "practice/description_toml.h"
 #include "practice/draw.h"
 #include "practice/tier_sheets.h"
@@ -35,8 +36,8 @@ practice::Description in_print(practice::Description description, bool large) {
 // before took. A tier's set skips the sheets whose numbers an earlier tier has: the pupils take
 // the others, so that each sheet is still its tier's class set's sheet at its place. Returns the
 // seeds used, [first, end).
-std::int64_t draw_tiers(const PupilSheetOrder& order, const std::vector<const Pupil*>& pupils, std::int64_t first,
-                        const StopAsked& stop, std::vector<PupilSheet>& sheets) {
+std::int64_t draw_tiers(const PupilSheetOrder& order, const ClassList& list, const std::vector<const Pupil*>& pupils,
+                        std::int64_t first, const StopAsked& stop, std::vector<PupilSheet>& sheets) {
   std::set<int> numbers_taken;
   std::int64_t next = first;
   for (const auto& [tier, description] : order.tiers) {
@@ -57,7 +58,7 @@ std::int64_t draw_tiers(const PupilSheetOrder& order, const std::vector<const Pu
       practice::Description printed = in_print(description, pupil.large_print);
       drawn.size = printed.size;
       drawn.heading = order.owner_heading;
-      drawn.pupil = pupil.name;
+      drawn.pupil = name_on_sheet(pupil.name, static_cast<int>(&pupil - list.pupils.data()) + 1, order.names);
       drawn.pupil_class = order.class_name;
       sheets.push_back({pupil, std::move(printed), tier_first, position, std::move(drawn)});
       next = seed_after(tier_first, position + 1);
@@ -143,7 +144,7 @@ DrawnPupilSheets draw_pupil_sheets(const PupilSheetOrder& order, const ClassList
             [](const Pupil* one, const Pupil* other) { return ascii_lowered(one->name) < ascii_lowered(other->name); });
   DrawnPupilSheets drawn;
   drawn.first = first;
-  drawn.end = draw_tiers(order, pupils, first, stop, drawn.sheets);
+  drawn.end = draw_tiers(order, list, pupils, first, stop, drawn.sheets);
   // Printed by name, as a person of the locale lists them.
   NameOrder::of_process().sort(drawn.sheets,
                                [](const PupilSheet& sheet) -> const std::string& { return sheet.pupil.name; });
@@ -224,7 +225,7 @@ std::optional<ReprintedPupilSheet> reprint_latest_of_pupil(Journal& journal, std
   std::optional<JournaledSheet> journaled = journaled_sheet(entry->set);
   if (!journaled) throw RuntimeFault("set " + std::to_string(*latest) + " is no practice sheet");
   std::optional<PupilLink> link = journal.pupil_of_set(*latest);
-  journaled->sheet.pupil = link ? link->pupil : std::string(pupil);
+  journaled->sheet.pupil = link ? link->on_sheet : std::string(pupil);
   if (link) journaled->sheet.pupil_class = link->class_name;
   return ReprintedPupilSheet{*latest, journaled->sheet.sheet_number, practice_part_pdf(*journaled, part)};
 }

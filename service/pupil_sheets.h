@@ -42,6 +42,7 @@ struct PupilSheetOrder {
   std::string owner_heading = {};         // UTF-8, as the pages print it
   Paper paper = Paper::letter;
   std::string teacher = {};  // the account that asked for it on the page; empty at the command line
+  NamesOnSheets names = NamesOnSheets::full;  // the class's, how each sheet names its pupil
 };
 
 // Why the order cannot be made for the class, or none: a tier of the class with no description, a

@@ -196,6 +196,13 @@ class WorksheetService {
                                                                  const std::string& done_on) = 0;
   // The class's charts of correct over the weeks as a PDF; none when the class is not kept.
   virtual std::optional<std::string> class_progress_pdf(const std::string& name, const Viewer& viewer) = 0;
+  // Everything kept of the pupil of the class, as `sumforge pupil export` writes it; none when the
+  // class is not the viewer's or has no such pupil.
+  virtual std::optional<std::string> pupil_export(const std::string& class_name, const std::string& pupil,
+                                                  const Viewer& viewer) = 0;
+  // Retires each class whose newest sheet (or its list, with none) is older than `days` days, as
+  // `sumforge class retire` does: the names of the classes retired, with how many pupils each.
+  virtual std::vector<std::pair<std::string, std::size_t>> retire_idle_classes(int days) = 0;
 
   // The teachers' accounts. With none, the page is for this computer alone and needs no sign-in.
   virtual bool has_teachers() = 0;

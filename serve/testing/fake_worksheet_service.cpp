@@ -11,6 +11,7 @@
 #include "printout/progress_chart.h"
 #include "runtime/ascii_case.h"
 #include "service/class_set.h"
+#include "service/pupil_export.h"
 #include "service/pupil_sheets.h"
 #include "service/visibility.h"
 
@@ -343,6 +344,36 @@ std::optional<std::pair<long, std::string>> FakeWorksheetService::save_scores(
   kept->sheets = std::move(sheets);
   for (const EnteredScore& entered : scores) done_on_[entered.set_id] = done_on;
   return std::nullopt;
+}
+
+std::optional<std::string> FakeWorksheetService::pupil_export(const std::string& class_name,
+                                                              const std::string& pupil, const Viewer& viewer) {
+  std::lock_guard lock(journal_mutex_);
+  const KeptClass* kept = visible_class(class_name, viewer);
+  if (!kept) return std::nullopt;
+  for (const Pupil& listed : kept->list.pupils) {
+    if (listed.name == pupil) return pupil_export_json({kept->list.name, kept->teacher, listed, std::nullopt, {}});
+  }
+  return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::size_t>> FakeWorksheetService::retire_idle_classes(int days) {
+  std::lock_guard lock(journal_mutex_);
+  retirements_asked_.push_back(days);
+  std::vector<std::pair<std::string, std::size_t>> retired;
+  for (const std::string& name : idle_classes) {
+    const auto kept = std::find_if(classes_.begin(), classes_.end(),
+                                   [&](const KeptClass& one) { return one.list.name == name; });
+    if (kept == classes_.end()) continue;
+    retired.emplace_back(name, kept->list.pupils.size());
+    classes_.erase(kept);
+  }
+  return retired;
+}
+
+std::vector<int> FakeWorksheetService::retirements_asked() {
+  std::lock_guard lock(journal_mutex_);
+  return retirements_asked_;
 }
 
 std::optional<std::string> FakeWorksheetService::class_progress_pdf(const std::string& name, const Viewer& viewer) {

@@ -49,6 +49,9 @@ class FakeWorksheetService : public WorksheetService {
                                                          const std::vector<EnteredScore>& scores,
                                                          const std::string& done_on) override;
   std::optional<std::string> class_progress_pdf(const std::string& name, const Viewer& viewer) override;
+  std::optional<std::string> pupil_export(const std::string& class_name, const std::string& pupil,
+                                          const Viewer& viewer) override;
+  std::vector<std::pair<std::string, std::size_t>> retire_idle_classes(int days) override;
   bool has_teachers() override;
   std::optional<TeacherSignIn> sign_in(const std::string& teacher, const std::string& password) override;
   std::optional<std::string> teacher_stamp(const std::string& teacher) override;
@@ -81,6 +84,10 @@ class FakeWorksheetService : public WorksheetService {
   // Set before serving. Called in every sign_in(), before the password is compared: a test makes
   // the check take as long as a real hash here.
   std::function<void()> while_signing_in;
+
+  // The days of each retire_idle_classes() asked, in order; it retires the classes of `idle_classes`.
+  std::vector<int> retirements_asked();
+  std::vector<std::string> idle_classes;  // set before serving
 
   int makes() const { return makes_; }  // of both kinds
   int passwords_checked() const { return passwords_checked_; }
@@ -127,6 +134,7 @@ class FakeWorksheetService : public WorksheetService {
   KeptClass* visible_class(const std::string& name, const Viewer& viewer);
   std::map<long, std::string> done_on_;
   std::vector<KeptClass> classes_;
+  std::vector<int> retirements_asked_;
   long next_pupil_set_ = 1001;
   int stamps_ = 0;
 };

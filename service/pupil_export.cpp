@@ -1,0 +1,59 @@
+#include "service/pupil_export.h"
+
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+namespace sumforge {
+namespace {
+
+// In UTC, as ISO 8601 writes it: a family reads it wherever they live.
+std::string utc_time(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&time, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+nlohmann::ordered_json score_json(const std::optional<Score>& score) {
+  if (!score) return nullptr;
+  nlohmann::ordered_json json = {{"correct", score->correct}};
+  json["seconds"] = score->seconds ? nlohmann::ordered_json(*score->seconds) : nlohmann::ordered_json(nullptr);
+  json["done_on"] = score->done_on;
+  json["entered_at"] = utc_time(score->entered_at);
+  return json;
+}
+
+}  // namespace
+
+std::string pupil_export_json(const PupilRecord& record) {
+  nlohmann::ordered_json pupil = {{"name", record.pupil.name},
+                                  {"tier", record.pupil.tier},
+                                  {"print", record.pupil.large_print ? "large" : "normal"},
+                                  {"notes", record.pupil.notes}};
+  pupil["number"] = record.number ? nlohmann::ordered_json(*record.number) : nlohmann::ordered_json(nullptr);
+  nlohmann::ordered_json sheets = nlohmann::ordered_json::array();
+  for (const PupilSetKept& kept : record.sets) {
+    const PrintedSet& set = kept.entry.set;
+    nlohmann::ordered_json sheet = {{"set", kept.entry.id},
+                                    {"sheet", set.sheet},
+                                    {"made_at", utc_time(set.time)},
+                                    {"program", set.program},
+                                    {"operation", operation_name(set.parameters.operation)},
+                                    {"problems", set.parameters.problem_count}};
+    sheet["description"] =
+        set.practice ? nlohmann::ordered_json(set.practice->description) : nlohmann::ordered_json(nullptr);
+    sheet["score"] = score_json(kept.score);
+    sheets.push_back(std::move(sheet));
+  }
+  const nlohmann::ordered_json json = {{"format", 1},
+                                       {"class", record.class_name},
+                                       {"teacher", record.teacher},
+                                       {"pupil", std::move(pupil)},
+                                       {"sheets", std::move(sheets)}};
+  // Bytes that are not UTF-8 (no name the lists keep has them) are written as U+FFFD.
+  return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace sumforge
