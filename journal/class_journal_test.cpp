@@ -94,6 +94,7 @@ TEST_F(ClassJournal, AnOlderJournalsClassesBelongToNoOne) {
   sqlite3* database = nullptr;
   ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(database, "ALTER TABLE class_list DROP COLUMN teacher; DROP TABLE seed_reservation; DROP TABLE upkeep; "
+                         "DROP TABLE made_together; "
                          "PRAGMA user_version = 5", nullptr,
                          nullptr, nullptr),
             SQLITE_OK);
@@ -256,6 +257,7 @@ TEST_F(ClassJournal, BringsAThirdFormatJournalUpToDate) {
   ASSERT_EQ(sqlite3_exec(database,
                          "DROP TABLE practice_preset; DROP TABLE practice_sheet; DROP TABLE score; DROP TABLE pupil_set; "
                          "DROP TABLE pupil; DROP TABLE class_list; DROP TABLE seed_reservation; DROP TABLE upkeep; "
+                         "DROP TABLE made_together; "
                          "PRAGMA user_version = 3",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
