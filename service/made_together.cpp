@@ -9,35 +9,6 @@
 #include "service/visibility.h"
 
 namespace sumforge {
-namespace {
-
-// A class set's printer bytes, kept whole in the journal, typeset as the page first did.
-std::string class_set_pdf(const MadeTogether& set, SetPart part, Paper paper) {
-  std::vector<ClassSetSheet> sheets;
-  std::vector<int> numbers;
-  for (const JournalEntry& entry : set.entries) {
-    sheets.push_back({entry.set.seed, {entry.set.printed, entry.set.key_offset, entry.set.sheet}});
-    numbers.push_back(entry.set.sheet);
-  }
-  const ClassSetStreams streams = class_set_streams(sheets, true);
-  const PrintedSet& first = set.entries.front().set;
-  std::string title;
-  if (const frame::WorksheetProgram* program = catalogue::worksheet_program_named(first.program)) {
-    title = frame::document_title(*program, first.parameters.operation, numbers,
-                                  part == SetPart::key ? "ANSWER KEY" : "");
-  }
-  std::string pdf;
-  std::string error;
-  const Paper kept = set.paper.empty() ? paper : paper_from_name(set.paper).value_or(paper);
-  if (render_pdf_to_memory(parse_printer_stream(part == SetPart::key ? streams.keys : streams.worksheets), kept, pdf,
-                           error, {title}) == RenderStatus::failed) {
-    throw RuntimeFault("the PDF could not be made: " + error);
-  }
-  return pdf;
-}
-
-}  // namespace
-
 std::optional<std::string> class_of_set(Journal& journal, const MadeTogether& set) {
   if (set.entries.empty()) return std::nullopt;
   const std::optional<PupilLink> link = journal.pupil_of_set(set.entries.front().id);
@@ -55,22 +26,36 @@ bool visible_set(Journal& journal, const MadeTogether& set, const Viewer& viewer
   return true;
 }
 
-std::optional<std::string> made_together_pdf(Journal& journal, const MadeTogether& set, SetPart part, Paper paper) {
-  if (set.entries.empty()) throw JournalError("journal: a set made together has no sheets");
-  if (!set.entries.front().set.practice) {
-    // The printer bytes are not in the list's entries.
-    MadeTogether whole{{}, set.paper};
-    for (const JournalEntry& entry : set.entries) {
-      std::optional<JournalEntry> printed = journal.get(entry.id);
-      if (!printed) throw JournalError("journal: a set made together lost a sheet");
-      if (!part_printed_whole(printed->set, part)) return std::nullopt;
-      whole.entries.push_back(std::move(*printed));
-    }
-    return class_set_pdf(whole, part, paper);
+std::vector<JournalEntry> printed_entries(Journal& journal, const MadeTogether& set) {
+  std::vector<JournalEntry> printed;
+  for (const JournalEntry& entry : set.entries) {
+    std::optional<JournalEntry> whole = journal.get(entry.id);
+    if (!whole) throw JournalError("journal: a set made together lost a sheet");
+    printed.push_back(std::move(*whole));
   }
+  return printed;
+}
+
+std::string class_set_again_title(const MadeTogether& set, std::string_view label) {
+  if (set.entries.empty()) return {};
+  const PrintedSet& first = set.entries.front().set;
+  const frame::WorksheetProgram* program = catalogue::worksheet_program_named(first.program);
+  if (!program) return {};
+  std::vector<int> numbers;
+  for (const JournalEntry& entry : set.entries) numbers.push_back(entry.set.sheet);
+  return frame::document_title(*program, first.parameters.operation, numbers, label);
+}
+
+ClassSetStreams class_set_streams_again(const std::vector<JournalEntry>& printed, bool keys_apart) {
+  std::vector<ClassSetSheet> sheets;
+  for (const JournalEntry& entry : printed) {
+    sheets.push_back({entry.set.seed, {entry.set.printed, entry.set.key_offset, entry.set.sheet}});
+  }
+  return class_set_streams(sheets, keys_apart);
+}
+
+std::vector<practice::DrawnSheet> practice_sheets_again(Journal& journal, const MadeTogether& set) {
   std::vector<practice::DrawnSheet> sheets;
-  Paper sheets_paper = Paper::letter;
-  bool compact_key = false;
   for (const JournalEntry& entry : set.entries) {
     std::optional<JournaledSheet> journaled = journaled_sheet(entry.set);
     if (!journaled) throw JournalError("journal: a practice set holds a sheet of another kind");
@@ -78,11 +63,33 @@ std::optional<std::string> made_together_pdf(Journal& journal, const MadeTogethe
       journaled->sheet.pupil = pupil->pupil;
       journaled->sheet.pupil_class = pupil->class_name;
     }
-    sheets_paper = journaled->paper;
-    compact_key = journaled->compact_key;
     sheets.push_back(std::move(journaled->sheet));
   }
-  return practice_sheets_pdf(sheets, sheets_paper, compact_key, part);
+  return sheets;
+}
+
+std::optional<std::string> made_together_pdf(Journal& journal, const MadeTogether& set, SetPart part, Paper paper) {
+  if (set.entries.empty()) throw JournalError("journal: a set made together has no sheets");
+  if (!set.entries.front().set.practice) {
+    const std::vector<JournalEntry> printed = printed_entries(journal, set);
+    for (const JournalEntry& entry : printed) {
+      if (!part_printed_whole(entry.set, part)) return std::nullopt;
+    }
+    const ClassSetStreams streams = class_set_streams_again(printed, true);
+    std::string pdf;
+    std::string error;
+    const Paper kept = set.paper.empty() ? paper : paper_from_name(set.paper).value_or(paper);
+    if (render_pdf_to_memory(parse_printer_stream(part == SetPart::key ? streams.keys : streams.worksheets), kept, pdf,
+                             error, {class_set_again_title(set, part == SetPart::key ? "ANSWER KEY" : "")}) ==
+        RenderStatus::failed) {
+      throw RuntimeFault("the PDF could not be made: " + error);
+    }
+    return pdf;
+  }
+  // One paper and one kind of key for the whole set, as it was made.
+  const std::optional<JournaledSheet> first = journaled_sheet(set.entries.front().set);
+  if (!first) throw JournalError("journal: a practice set holds a sheet of another kind");
+  return practice_sheets_pdf(practice_sheets_again(journal, set), first->paper, first->compact_key, part);
 }
 
 }  // namespace sumforge
