@@ -126,16 +126,20 @@ std::string cell(std::size_t column, std::string_view html) {
   return "<td" + html_attribute("data-label", kSetColumns[column]) + ">" + std::string(html) + "</td>";
 }
 
-// A set made together's sheet numbers, each with its pupil when the list names them: "358 Ann
-// Lee, 932 Bo Ng".
+// A set made together's sheet numbers, each with its pupil when the list names them and a link to
+// that sheet's worksheet again: "358 Ann Lee, 932 Bo Ng".
 std::string together_sheets(const RecentSet& set) {
-  std::string text;
+  std::string html;
   for (std::size_t index = 0; index < set.sheet_numbers.size(); ++index) {
-    if (index > 0) text += ", ";
-    text += std::to_string(set.sheet_numbers[index]);
-    if (index < set.pupils.size() && !set.pupils[index].empty()) text += " " + set.pupils[index];
+    if (index > 0) html += ", ";
+    const std::string number = std::to_string(set.sheet_numbers[index]);
+    html += index < set.sheet_ids.size()
+                ? "<a" + html_attribute("href", "/reprint/" + std::to_string(set.sheet_ids[index]) + "/sheet") +
+                      html_attribute("aria-label", "reprint sheet " + number) + ">" + number + "</a>"
+                : number;
+    if (index < set.pupils.size() && !set.pupils[index].empty()) html += " " + html_escape(set.pupils[index]);
   }
-  return text;
+  return html;
 }
 
 std::string sets_table(const std::vector<RecentSet>& sets) {
@@ -160,7 +164,7 @@ std::string sets_table(const std::vector<RecentSet>& sets) {
                           html_attribute("href", "/reprint/" + id + "/sheet") +
                           html_attribute("aria-label", "reprint sheet " + sheet) + ">reprint sheet</a>");
     } else {
-      html += cell(6, html_escape(together_sheets(entry)));
+      html += cell(6, together_sheets(entry));
       html += cell(7, "<a" + html_attribute("href", "/sets/" + id + "/keys.pdf") +
                           html_attribute("aria-label", "reprint the keys of set " + id) + ">reprint keys</a> <a" +
                           html_attribute("href", "/sets/" + id + "/pupils.pdf") +

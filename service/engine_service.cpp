@@ -393,7 +393,10 @@ std::vector<RecentSet> EngineWorksheetService::sets(const SetQuery& query) {
       const JournalEntry& first = together.entries.front();
       RecentSet& row = listed.emplace_back(RecentSet{static_cast<long>(first.id), local_date_time(first.set.time),
                                                      set_label(first.set), first.set.parameters, first.set.sheet});
-      for (const JournalEntry& entry : together.entries) row.sheet_numbers.push_back(entry.set.sheet);
+      for (const JournalEntry& entry : together.entries) {
+        row.sheet_numbers.push_back(entry.set.sheet);
+        row.sheet_ids.push_back(static_cast<long>(entry.id));
+      }
       const std::optional<std::string> class_name = class_of_set(journal, together);
       if (!class_name) continue;
       row.class_name = *class_name;

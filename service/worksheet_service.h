@@ -87,6 +87,7 @@ struct RecentSet {
   WorksheetParameters parameters;  // its first sheet's
   int sheet_number = 0;            // its first sheet's
   std::vector<int> sheet_numbers = {};  // every sheet's, in the order made
+  std::vector<long> sheet_ids = {};     // their sets' own IDs, in the same order
   std::string class_name = {};          // the class whose pupils it was made for; "" for none
   std::vector<std::string> pupils = {};  // their names, sheet by sheet, when the viewer may see them
 };

@@ -241,8 +241,8 @@ def teachers_keep_their_sets(sumforge, scratch, address, first_browser, second_b
     sign_in(second_browser, address, "mr.lee", "battery staple")
     lee_urls = make_as_teacher(second_browser, address)
     lee = session_cookie(second_browser)
-    if len(khan_urls) != 5 or len(lee_urls) != 5:
-        fail(f"each teacher's list holds their own set of two sheets: {khan_urls}, {lee_urls}")
+    if len(khan_urls) != 7 or len(lee_urls) != 7:
+        fail(f"each teacher's list holds their own set of two sheets, and each sheet: {khan_urls}, {lee_urls}")
     for url in khan_urls[1:3] + khan_urls[3:]:
         status, content_type, _ = ask(url, khan)
         if status != 200 or content_type != "application/pdf":

@@ -47,6 +47,8 @@ rows=$(grep -c '<tr><td' sets.html || true)
 for name in "Ada Byron" "Sam Lee" "Zoë Ng" "class 3B"; do
   grep -q "$name" sets.html || fail "the list does not name $name"
 done
+sheet_links=$(grep -oE 'href="/reprint/[0-9]+/sheet"' sets.html | wc -l)
+[ "$sheet_links" = 3 ] || fail "the list links $sheet_links of the 3 sheets alone"
 set_path=$(grep -oE '/sets/[0-9]+/' sets.html | head -1) || fail "the list links no set"
 curl -fsS -o again-pupils.pdf "${url%/}${set_path}pupils.pdf" || fail "the set's pupils' PDF is not served"
 curl -fsS -o again-keys.pdf "${url%/}${set_path}keys.pdf" || fail "the set's keys PDF is not served"
