@@ -536,6 +536,46 @@ TEST_F(SumforgeCommand, MakeChecksSettingsAndDestinationsBeforeAnything) {
   EXPECT_FALSE(fs::exists(settings_["SUMFORGE_JOURNAL"]));
 }
 
+// The whole class set made with any of its sets comes back as make gave it, keys apart or behind
+// the sheets, or one of its parts; a set made alone is a set of one.
+TEST_F(SumforgeCommand, ReprintTogetherGivesTheWholeSetMadeWithIt) {
+  const fs::path sheets = scratch_.path() / "class.prn";
+  const fs::path keys = scratch_.path() / "keys.prn";
+  ASSERT_EQ(run({"make", "whole", "divide", "--digits", "4,2", "--problems", "3", "--copies", "3", "-o", sheets.string(),
+                 "--keys", keys.string()})
+                .status,
+            0);
+  const fs::path whole = scratch_.path() / "whole.prn";
+  ASSERT_EQ(run({"make", "whole", "divide", "--digits", "4,2", "--problems", "3", "--copies", "3", "--seed", "5", "-o",
+                 whole.string()})
+                .status,
+            0);
+  record(division_set(235, 1766396280));
+  const fs::path again = scratch_.path() / "again.prn";
+  const fs::path keys_again = scratch_.path() / "keys-again.prn";
+  const struct Case {
+    std::vector<std::string> arguments;
+    std::string sheets;
+    std::string keys;  // none asked for: empty
+  } cases[] = {
+      {{"reprint", "2", "--together", "-o", again.string(), "--keys", keys_again.string()}, read_file(sheets),
+       read_file(keys)},
+      {{"reprint", "6", "--together", "-o", again.string()}, read_file(whole), ""},
+      {{"reprint", "1", "--together", "--key", "-o", again.string()}, read_file(keys), ""},
+      {{"reprint", "7", "--together", "-o", again.string()}, division_set(235, 0).printed, ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove(again);
+    fs::remove(keys_again);
+    const Result result = run(c.arguments);
+    ASSERT_EQ(result.status, 0) << c.arguments[1] << ": " << result.errors;
+    EXPECT_EQ(read_file(again), c.sheets) << c.arguments[1];
+    EXPECT_EQ(fs::exists(keys_again) ? read_file(keys_again) : "", c.keys) << c.arguments[1];
+  }
+  EXPECT_EQ(run({"reprint", "1", "--keys", keys_again.string()}).status, 2) << "--keys goes with --together";
+  EXPECT_EQ(run({"reprint", "1", "--together", "--key", "--keys", keys_again.string()}).status, 2);
+}
+
 TEST_F(SumforgeCommand, MakeGivesBothPdfsTheirNamesAtTheEnd) {
   Result made = run({"make", "whole", "add", "--digits", "2,1", "--problems", "3", "--copies", "2", "-o", "sheets.pdf",
                      "--keys", "keys.pdf"});

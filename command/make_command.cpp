@@ -162,11 +162,12 @@ int make_command(const MakeOptions& options, CommandContext& context) {
                            options.destination,
                        ""};
   }
-  const ClassSetOrder order = order_of(options);
+  ClassSetOrder order = order_of(options);
   // Every setting and destination is checked before anything is made.
   const std::optional<std::string> paper = options.paper ? options.paper : context.setting("SUMFORGE_PAPER");
   try {
-    paper_from_setting(paper);
+    // The journal keeps it, for the page's PDF of the set.
+    order.paper = paper_from_setting(paper) == Paper::a4 ? "a4" : "letter";
   } catch (const RuntimeFault& fault) {
     throw UsageRefusal{std::string(fault.what()).substr(std::string_view("Printer fault: ").size()), ""};
   }

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "service/class_set.h"
+#include "service/made_together.h"
 #include "command/command_support.h"
 #include "command/log_command.h"
+#include "command/make_support.h"
 #include "command/pupil_make.h"
 #include "service/practice_set.h"
 #include "service/printed_part.h"
@@ -28,6 +30,8 @@ struct ReprintOptions {
   std::string destination;
   std::string pupil;  // with --last: the pupil's latest sheet
   bool last = false;
+  bool together = false;         // the whole set made together with the one asked for
+  std::string keys_destination;  // with --together: its keys apart, there
 };
 
 std::string table_of(const std::vector<JournalEntry>& entries) {
@@ -91,6 +95,70 @@ int reprint_practice_sheet(const JournaledSheet& sheet, SetPart part, const std:
   return kExitDone;
 }
 
+// Where each part goes: a printer as SUMFORGE_PRINTER names one, that takes PDF documents when the
+// set is typeset pages.
+std::unique_ptr<PrinterDestination> printer_for(std::string_view option, const std::string& name, bool documents,
+                                                CommandContext& context) {
+  std::optional<std::string> destination;
+  if (!name.empty()) destination = name;
+  std::unique_ptr<PrinterDestination> printer = choose_printer(destination, context.setting("SUMFORGE_PAPER"));
+  if (documents && !printer->takes_documents()) {
+    throw UsageRefusal{std::string(option) + " " + name +
+                           ": practice sheets are typeset pages, as PDF; a raw printer file or device takes the "
+                           "printer's bytes only: give FILE.pdf or |COMMAND",
+                       ""};
+  }
+  printer->program_started("reprint");
+  return printer;
+}
+
+void send_and_name(PrinterDestination& printer, const std::string& title, const std::string& bytes, bool document,
+                   CommandContext& context) {
+  if (document) {
+    printer.send_document(bytes);
+  } else {
+    if (!title.empty()) printer.set_title(title);
+    printer.send(bytes);
+  }
+  printer.end_job();
+  if (!printer.last_printout().empty()) context.out << printable(printer.last_printout()) << "\n";
+}
+
+// The whole set made together with set `id`, as make gave it: its sheets, then their keys behind
+// them or apart; or one of the two parts alone.
+int reprint_together(Journal& journal, std::int64_t id, const ReprintOptions& options, SetPart part,
+                     CommandContext& context) {
+  const bool keys_apart = !options.keys_destination.empty();
+  if (keys_apart && part != SetPart::whole_set) {
+    throw UsageRefusal{"reprint: --keys DEST takes the keys of the whole set; leave out --key and --worksheet", ""};
+  }
+  if (keys_apart && same_destination(options.destination, options.keys_destination)) {
+    throw UsageRefusal{"--keys " + options.keys_destination + ": the keys go apart from the sheets, not to -o's " +
+                           options.destination,
+                       ""};
+  }
+  const MadeTogether set = journal.made_together_with(id).value();
+  const bool practice = set.entries.front().set.practice.has_value();
+  std::unique_ptr<PrinterDestination> sheets_printer = printer_for("-o", options.destination, practice, context);
+  std::unique_ptr<PrinterDestination> keys_printer;
+  if (keys_apart) keys_printer = printer_for("--keys", options.keys_destination, practice, context);
+  if (practice) {
+    const Paper unused = Paper::letter;  // a practice sheet keeps its own paper
+    send_and_name(*sheets_printer, "", *made_together_pdf(journal, set, keys_apart ? SetPart::worksheet : part, unused),
+                  true, context);
+    if (keys_printer) send_and_name(*keys_printer, "", *made_together_pdf(journal, set, SetPart::key, unused), true, context);
+    return kExitDone;
+  }
+  const std::vector<JournalEntry> printed = printed_entries(journal, set);
+  for (const JournalEntry& entry : printed) check_finished(entry, part);
+  const ClassSetStreams streams = class_set_streams_again(printed, keys_apart || part != SetPart::whole_set);
+  const bool keys_alone = part == SetPart::key;
+  send_and_name(*sheets_printer, class_set_again_title(set, keys_alone ? "ANSWER KEY" : ""),
+                keys_alone ? streams.keys : streams.worksheets, false, context);
+  if (keys_printer) send_and_name(*keys_printer, class_set_again_title(set, "ANSWER KEY"), streams.keys, false, context);
+  return kExitDone;
+}
+
 int reprint_command(const ReprintOptions& options, CommandContext& context) {
   if (!options.pupil.empty()) {
     if (!options.last) throw UsageRefusal{"reprint: --pupil NAME goes with --last", ""};
@@ -117,6 +185,7 @@ int reprint_command(const ReprintOptions& options, CommandContext& context) {
   std::optional<JournalEntry> entry = journal.get(*id);
   if (!entry) throw UsageRefusal{"no set in the journal has ID " + std::to_string(*id), ""};
   const SetPart part = options.key ? SetPart::key : options.worksheet ? SetPart::worksheet : SetPart::whole_set;
+  if (options.together) return reprint_together(journal, *id, options, part, context);
   std::optional<std::string> destination;
   if (!options.destination.empty()) destination = options.destination;
   if (std::optional<JournaledSheet> sheet = journaled_sheet(entry->set)) {
@@ -189,6 +258,16 @@ void add_reprint_command(CLI::App& app, CommandContext& context, std::function<i
           ->excludes(sheet_option)
           ->excludes(code_option);
   reprint->add_flag("--last", options->last, "with --pupil: the latest sheet made for the pupil")->needs(pupil_option);
+  CLI::Option* together_option =
+      reprint
+          ->add_flag("--together", options->together,
+                     "the whole set made with it, as make gave it: a class set, a practice set or a class's sheets")
+          ->excludes(pupil_option);
+  reprint
+      ->add_option("--keys", options->keys_destination,
+                   "with --together: the keys apart from the sheets, to this destination (as -o takes it)")
+      ->type_name("DEST")
+      ->needs(together_option);
   reprint
       ->add_option("-o", options->destination,
                    "where it goes, as SUMFORGE_PRINTER takes it: FILE.pdf, |COMMAND, a raw file or "

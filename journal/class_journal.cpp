@@ -192,6 +192,7 @@ std::vector<std::int64_t> Journal::add_for_pupils(std::span<const PrintedSet> se
       links.push_back({ids.back(), std::string(class_name), pupils[index]});
     }
     insert_links(database_, links);
+    mark_made_together(ids, {});
     return ids;
   });
 }

@@ -22,8 +22,9 @@ constexpr std::int64_t kApplicationId = 0x53464A31;
 // 5: what draws each practice sheet again, and the teachers' own practice presets; 6: the teacher
 // each class list belongs to; 7: the seeds reserved for class sets being made, and the day of the
 // last check; 8: each set's sheet code; 9: how each class's sheets name its pupils, and the
-// nameless pupils whose scores outlive their erasure.
-constexpr std::int64_t kFormatVersion = 9;
+// nameless pupils whose scores outlive their erasure; 10: the sets made together, and the paper a
+// class set was made on.
+constexpr std::int64_t kFormatVersion = 10;
 // The format from which each set has its code.
 constexpr std::int64_t kSheetCodesFormat = 8;
 // How long a writer waits for another one before it gives up.
@@ -159,6 +160,17 @@ constexpr std::string_view kPupilErasure = R"sql(
 ALTER TABLE class_list ADD COLUMN names TEXT NOT NULL DEFAULT 'full';
 ALTER TABLE pupil ADD COLUMN erased INTEGER NOT NULL DEFAULT 0;
 )sql";
+// Each set made with others (a class set, a practice set, a class's sheets) names the first of them;
+// a set with no row was made alone, as every set of older journals counts. The paper is kept for
+// the sets whose own rows do not say it: a class set's printer bytes ('' when they do).
+constexpr std::string_view kMadeTogether = R"sql(
+CREATE TABLE made_together (
+  set_id INTEGER PRIMARY KEY REFERENCES printed_set (id),
+  first_id INTEGER NOT NULL REFERENCES printed_set (id),
+  paper TEXT NOT NULL
+);
+CREATE INDEX made_together_by_first ON made_together (first_id, set_id);
+)sql";
 
 // What turns a journal of format N into one of format N + 1, the entry before it into 2.
 constexpr std::string_view kMigrations[] = {
@@ -186,6 +198,7 @@ END;
     kReservations,
     kSheetCodes,
     kPupilErasure,
+    kMadeTogether,
 };
 static_assert(std::size(kMigrations) == kFormatVersion - 1);
 
@@ -345,6 +358,7 @@ void Journal::check_format() {
       database_.execute(kReservations);
       database_.execute(kSheetCodes);
       database_.execute(kPupilErasure);
+      database_.execute(kMadeTogether);
       database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
       database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
     }
@@ -449,10 +463,11 @@ void Journal::add_practice_source(std::int64_t id, const PracticeSheetSource& so
   practice.step();
 }
 
-std::vector<std::int64_t> Journal::add_all(std::span<const PrintedSet> sets) {
+std::vector<std::int64_t> Journal::add_all(std::span<const PrintedSet> sets, std::string_view paper) {
   return in_transaction(database_, [&] {
     std::vector<std::int64_t> ids;
     for (const PrintedSet& set : sets) ids.push_back(add(set));
+    mark_made_together(ids, paper);
     return ids;
   });
 }
@@ -485,6 +500,56 @@ void Journal::for_each(const JournalFilter& filter, const std::function<void(con
   while (select.step()) visit(read_entry(select, database_));
 }
 
+
+void Journal::mark_made_together(std::span<const std::int64_t> ids, std::string_view paper) {
+  SqliteStatement mark(database_, "INSERT INTO made_together (set_id, first_id, paper) VALUES (?1, ?2, ?3)");
+  const std::string kept_paper(paper);  // an empty view may have no bytes, which SQLite binds as NULL
+  for (const std::int64_t id : ids) {
+    mark.bind(1, id).bind(2, ids.front()).bind_text(3, kept_paper);
+    mark.step();
+    mark.reset();
+  }
+}
+
+std::vector<JournalEntry> Journal::entries_made_with(std::int64_t first_id) {
+  SqliteStatement select(database_, "SELECT " + std::string(kEntryColumns) + std::string(kEntryTables) +
+                                        " WHERE id = ?1 OR id IN (SELECT set_id FROM made_together WHERE first_id = ?1)"
+                                        " ORDER BY id");
+  select.bind(1, first_id);
+  std::vector<JournalEntry> entries;
+  while (select.step()) entries.push_back(read_entry(select, database_));
+  return entries;
+}
+
+std::vector<MadeTogether> Journal::made_together(const JournalFilter& filter) {
+  // A set made together shows when any of its sets passes the filter; -1 binds "no limit".
+  SqliteStatement select(
+      database_,
+      "SELECT coalesce(together.first_id, printed_set.id) AS first, max(coalesce(together.paper, ''))"
+      " FROM printed_set LEFT JOIN made_together AS together ON together.set_id = printed_set.id"
+      " WHERE (?1 IS NULL OR sheet = ?1) AND (?2 IS NULL OR teacher = ?2) GROUP BY first ORDER BY first " +
+          std::string(filter.newest_first ? "DESC" : "") + " LIMIT ?3 OFFSET ?4");
+  if (filter.sheet) select.bind(1, *filter.sheet);
+  if (filter.teacher) select.bind_text(2, *filter.teacher);
+  constexpr std::size_t kMost = std::numeric_limits<std::int64_t>::max();
+  select.bind(3, filter.last ? static_cast<std::int64_t>(std::min(*filter.last, kMost)) : -1);
+  select.bind(4, static_cast<std::int64_t>(std::min(filter.offset, kMost)));
+  std::vector<std::pair<std::int64_t, std::string>> firsts;
+  while (select.step()) firsts.emplace_back(select.integer(0), select.bytes(1));
+  std::vector<MadeTogether> sets;
+  for (auto& [first, paper] : firsts) sets.push_back({entries_made_with(first), std::move(paper)});
+  return sets;
+}
+
+std::optional<MadeTogether> Journal::made_together_with(std::int64_t id) {
+  SqliteStatement select(database_,
+                         "SELECT coalesce(together.first_id, printed_set.id), coalesce(together.paper, '') "
+                         "FROM printed_set LEFT JOIN made_together AS together ON together.set_id = printed_set.id "
+                         "WHERE printed_set.id = ?1");
+  select.bind(1, id);
+  if (!select.step()) return std::nullopt;
+  return MadeTogether{entries_made_with(select.integer(0)), select.bytes(1)};
+}
 
 std::optional<JournalEntry> Journal::get(std::int64_t id) {
   SqliteStatement select(

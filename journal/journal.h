@@ -33,6 +33,13 @@ struct JournalFilter {
   bool newest_first = false;           // the order of the list; oldest first otherwise
 };
 
+// Sets recorded at once by one make: a class set, a practice set, a class's sheets; or one set
+// made alone.
+struct MadeTogether {
+  std::vector<JournalEntry> entries;  // in the order made, the first's ID naming them all
+  std::string paper;                  // as add_all was given it; "" when the entries say it
+};
+
 struct ClassSummary {
   std::string name;
   std::int64_t added_at = 0;  // when its list was last added, in seconds since 1970
@@ -161,8 +168,10 @@ class Journal {
   // Sheet codes no set has had, for sheets being made: kept as drawn, so that none is ever drawn
   // again, printed or not.
   std::vector<std::string> draw_sheet_codes(std::size_t count);
-  // Records the sets together, all or none; returns their IDs in order.
-  std::vector<std::int64_t> add_all(std::span<const PrintedSet> sets);
+  // Records the sets together, all or none, as one set made together (made_together_with);
+  // `paper` is the paper their PDFs were made on when their rows do not say it (a class set's).
+  // Returns their IDs in order.
+  std::vector<std::int64_t> add_all(std::span<const PrintedSet> sets, std::string_view paper = {});
   // The entries the filter lets through, without their printed bytes.
   std::vector<JournalEntry> list(const JournalFilter& filter = {});
   // The same, one at a time, holding one in memory however many there are.
@@ -180,6 +189,11 @@ class Journal {
   std::vector<std::int64_t> reserve_seeds(const std::function<std::vector<ReservedSeed>()>& choose);
   // Gives up the reservations of these seeds: their set will not be recorded.
   void release_seeds(std::span<const std::int64_t> seeds);
+  // The sets made together that the filter lets through, one for each, by their first set's ID
+  // (the last K and the offset count sets made together); their entries without printed bytes.
+  std::vector<MadeTogether> made_together(const JournalFilter& filter = {});
+  // The sets made together with set `id`, it among them; none when no entry has that ID.
+  std::optional<MadeTogether> made_together_with(std::int64_t id);
   // The entry with its printed bytes; none when no entry has that ID.
   std::optional<JournalEntry> get(std::int64_t id);
 
@@ -274,6 +288,10 @@ class Journal {
   // Gives every set without a code one, as a journal comes to keep them.
   void code_every_set();
   void migrate(std::int64_t version);
+  // Marks the sets just recorded, inside a transaction, as made together.
+  void mark_made_together(std::span<const std::int64_t> ids, std::string_view paper);
+  // The entries made together with first set `first_id`, in order.
+  std::vector<JournalEntry> entries_made_with(std::int64_t first_id);
   void use_write_ahead_log();
   // The quick check, once a day.
   void check_daily();

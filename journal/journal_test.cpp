@@ -232,6 +232,39 @@ TEST(SheetCode, TakesSixSymbolsWithoutLookAlikesInEitherCase) {
   for (const auto& [text, code] : cases) EXPECT_EQ(sheet_code_of(text), code) << text;
 }
 
+std::vector<std::int64_t> ids_of(const MadeTogether& set) {
+  std::vector<std::int64_t> ids;
+  for (const JournalEntry& entry : set.entries) ids.push_back(entry.id);
+  return ids;
+}
+
+// The sets recorded together stay one set made together, listed and found as one by any of them.
+TEST_F(JournalTest, KeepsTheSetsMadeTogetherAsOne) {
+  Journal journal(file());
+  const std::int64_t alone = journal.add(division_set(5));
+  const PrintedSet together[] = {division_set(235), division_set(17), division_set(9)};
+  const std::vector<std::int64_t> ids = journal.add_all(together, "a4");
+  const std::int64_t again = journal.add(division_set(17));
+
+  const std::vector<MadeTogether> newest = journal.made_together({.newest_first = true});
+  ASSERT_EQ(newest.size(), 3u);
+  EXPECT_EQ(ids_of(newest[0]), std::vector<std::int64_t>{again});
+  EXPECT_EQ(ids_of(newest[1]), ids);
+  EXPECT_EQ(newest[1].entries[1].set.sheet, 17);
+  EXPECT_EQ(newest[1].paper, "a4");
+  EXPECT_EQ(newest[0].paper, "");
+  EXPECT_EQ(ids_of(journal.made_together()[0]), std::vector<std::int64_t>{alone}) << "oldest first";
+  const std::vector<MadeTogether> with_17 = journal.made_together({.sheet = 17, .newest_first = true});
+  ASSERT_EQ(with_17.size(), 2u);
+  EXPECT_EQ(ids_of(with_17[1]), ids) << "whole, though one of its sheets has the number";
+  const std::vector<MadeTogether> second = journal.made_together({.last = 1, .offset = 1, .newest_first = true});
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(ids_of(second[0]), ids);
+  EXPECT_EQ(ids_of(journal.made_together_with(ids[2]).value()), ids);
+  EXPECT_EQ(ids_of(journal.made_together_with(alone).value()), std::vector<std::int64_t>{alone});
+  EXPECT_FALSE(journal.made_together_with(again + 1));
+}
+
 // A journal of the first format, as the first releases made it: its sets stay readable, made by no
 // teacher, and new sets go in beside them.
 TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
@@ -255,12 +288,13 @@ TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
   EXPECT_EQ(reopened.list({.teacher = ""}).size(), 2u);
   EXPECT_EQ(reopened.sheets_last_used(), (std::vector<std::pair<int, std::int64_t>>{{7, 2}, {12, 3}, {41, 1}}));
   EXPECT_EQ(reopened.seeds_printed(-100, 100), (std::vector<std::int64_t>{-7, 41, 43}));
+  EXPECT_EQ(reopened.made_together().size(), 3u) << "each older set made alone";
   sqlite3* database = nullptr;
   ASSERT_EQ(sqlite3_open(file().c_str(), &database), SQLITE_OK);
   sqlite3_stmt* version = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), 9);
+  EXPECT_EQ(sqlite3_column_int(version, 0), 10);
   sqlite3_finalize(version);
   sqlite3_close(database);
 }
@@ -437,9 +471,9 @@ TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
       {"newer",
        [](const fs::path& path) {
          Journal{path};
-         run_sql(path, "PRAGMA user_version = 10");
+         run_sql(path, "PRAGMA user_version = 11");
        },
-       "made by a newer Sumforge (format 10, this one reads 9)"},
+       "made by a newer Sumforge (format 11, this one reads 10)"},
   };
   for (const Case& c : cases) {
     fs::path path = scratch_.path() / (std::string(c.name) + ".sqlite");

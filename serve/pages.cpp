@@ -69,6 +69,22 @@ std::string cell(std::size_t column, std::string_view html) {
   return "<td" + html_attribute("data-label", kSetColumns[column]) + ">" + std::string(html) + "</td>";
 }
 
+// A set made together's sheet numbers, each with its pupil when the list names them and a link to
+// that sheet's worksheet again: "358 Ann Lee, 932 Bo Ng".
+std::string together_sheets(const RecentSet& set) {
+  std::string html;
+  for (std::size_t index = 0; index < set.sheet_numbers.size(); ++index) {
+    if (index > 0) html += ", ";
+    const std::string number = std::to_string(set.sheet_numbers[index]);
+    html += index < set.sheet_ids.size()
+                ? "<a" + html_attribute("href", "/reprint/" + std::to_string(set.sheet_ids[index]) + "/sheet") +
+                      html_attribute("aria-label", "reprint sheet " + number) + ">" + number + "</a>"
+                : number;
+    if (index < set.pupils.size() && !set.pupils[index].empty()) html += " " + html_escape(set.pupils[index]);
+  }
+  return html;
+}
+
 std::string sets_table(const std::vector<RecentSet>& sets) {
   std::string html = "<table>\n<thead><tr>";
   for (std::string_view column : kSetColumns) html += "<th scope=\"col\">" + std::string(column) + "</th>";
@@ -76,17 +92,27 @@ std::string sets_table(const std::vector<RecentSet>& sets) {
   for (const RecentSet& entry : sets) {
     const std::string id = std::to_string(entry.id);
     const std::string sheet = std::to_string(entry.sheet_number);
-    html += "<tr>" + cell(0, id) + cell(1, html_escape(entry.when)) + cell(2, html_escape(entry.exercise));
+    const std::string made_for = entry.class_name.empty() ? "" : ", class " + entry.class_name;
+    html += "<tr>" + cell(0, id) + cell(1, html_escape(entry.when)) + cell(2, html_escape(entry.exercise + made_for));
     const WorksheetParameters& parameters = entry.parameters;
     // A range of numbers, as practice sheets take, has no count of digits.
     auto digits = [](int count) { return count > 0 ? std::to_string(count) : std::string("-"); };
     html += cell(3, digits(parameters.first_digits) + ", " + digits(parameters.second_digits));
     html += cell(4, parameters.decimal_places > 0 ? std::to_string(parameters.decimal_places) : "-");
-    html += cell(5, std::to_string(parameters.problem_count)) + cell(6, sheet);
-    html += cell(7, "<a" + html_attribute("href", "/reprint/" + id + "/key") +
-                        html_attribute("aria-label", "reprint key of sheet " + sheet) + ">reprint key</a> <a" +
-                        html_attribute("href", "/reprint/" + id + "/sheet") +
-                        html_attribute("aria-label", "reprint sheet " + sheet) + ">reprint sheet</a>");
+    html += cell(5, std::to_string(parameters.problem_count));
+    if (entry.sheet_numbers.size() <= 1) {
+      html += cell(6, sheet);
+      html += cell(7, "<a" + html_attribute("href", "/reprint/" + id + "/key") +
+                          html_attribute("aria-label", "reprint key of sheet " + sheet) + ">reprint key</a> <a" +
+                          html_attribute("href", "/reprint/" + id + "/sheet") +
+                          html_attribute("aria-label", "reprint sheet " + sheet) + ">reprint sheet</a>");
+    } else {
+      html += cell(6, together_sheets(entry));
+      html += cell(7, "<a" + html_attribute("href", "/sets/" + id + "/keys.pdf") +
+                          html_attribute("aria-label", "reprint the keys of set " + id) + ">reprint keys</a> <a" +
+                          html_attribute("href", "/sets/" + id + "/pupils.pdf") +
+                          html_attribute("aria-label", "reprint the sheets of set " + id) + ">reprint sheets</a>");
+    }
     html += "</tr>\n";
   }
   return html + "</tbody>\n</table>\n";

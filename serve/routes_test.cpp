@@ -74,6 +74,7 @@ class RouteTableTest : public testing::RunningServer {
         {"/made/([0-9a-f]{32})/(pupils|keys)\\.pdf", khan_set_ + "/keys.pdf"},
         {"/sets", "/sets"},
         {"/reprint/([0-9]{1,18})/(key|sheet)", "/reprint/1/key"},
+        {"/sets/([0-9]{1,18})/(pupils|keys)\\.pdf", "/sets/1/keys.pdf"},
         {"/practice", "/practice"},
         {"/practice/preview\\.png", "/practice/preview.png"},
         {"/classes", "/classes"},

@@ -138,6 +138,8 @@ std::vector<Route> WorksheetServer::State::route_list() {
       // All the teacher's sets, newest first, a page at a time (?sheet=N&page=P); a part of one, again.
       {"GET", "/sets", teacher, to(sets, &SetHandlers::show_sets)},
       {"GET", "/reprint/([0-9]{1,18})/(key|sheet)", owner, to(sets, &SetHandlers::reprint)},
+      // A set made together, again from the journal: its sheets' pages or its keys, as one PDF.
+      {"GET", "/sets/([0-9]{1,18})/(pupils|keys)\\.pdf", owner, to(sets, &SetHandlers::reprint_set)},
       // The practice form (from the defaults, ?preset=NAME or the query), posted back, and its preview.
       {"GET", "/practice", teacher, to(practice, &PracticeHandlers::show_practice)},
       {"POST", "/practice", teacher, to(practice, &PracticeHandlers::post_practice)},

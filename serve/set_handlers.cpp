@@ -165,4 +165,27 @@ void SetHandlers::reprint(const Routed& routed, httplib::Response& response) {
   send_html(response, 404, message_page("No such set", "There is no set " + id_text + " of yours to reprint."));
 }
 
+void SetHandlers::reprint_set(const Routed& routed, httplib::Response& response) {
+  const std::string& id_text = routed.parts[0];
+  long id = 0;
+  std::from_chars(id_text.data(), id_text.data() + id_text.size(), id);
+  const bool keys = routed.parts[1] == "keys";
+  const Reprinted reprinted = parts_.service.reprint_set(id, keys, routed.visitor.teacher);
+  switch (reprinted.outcome) {
+    case Reprinted::Outcome::done:
+      send_pdf(response, reprinted.pdf,
+               "sumforge-set-" + id_text + "-from-sheet-" + std::to_string(reprinted.sheet_number) +
+                   (keys ? "-keys.pdf" : "-pupils.pdf"));
+      return;
+    case Reprinted::Outcome::not_printed:
+      send_html(response, 404,
+                message_page("Not printed", std::string("The printing of set ") + id_text + " ended before its " +
+                                                (keys ? "answer keys" : "worksheets") + ": there is none to reprint."));
+      return;
+    case Reprinted::Outcome::no_such_set:
+      break;
+  }
+  send_html(response, 404, message_page("No such set", "There is no set " + id_text + " of yours to reprint."));
+}
+
 }  // namespace sumforge

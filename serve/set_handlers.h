@@ -20,6 +20,8 @@ class SetHandlers {
   void send_made_pdf(const Routed& routed, httplib::Response& response);
   void show_sets(const Routed& routed, httplib::Response& response);
   void reprint(const Routed& routed, httplib::Response& response);
+  // /sets/ID/pupils.pdf and /sets/ID/keys.pdf: the set made together with set ID.
+  void reprint_set(const Routed& routed, httplib::Response& response);
 
  private:
   // The form, and under it the visitor's newest sets or, when the journal cannot be read, why.

@@ -174,7 +174,7 @@ void journal_class_set(Journal& journal, const ClassSetOrder& order, const std::
     set.key_offset = sheet.set.key_offset;
     set.teacher = order.teacher;
   }
-  journal.add_all(sets);
+  journal.add_all(sets, order.paper);
 }
 
 }  // namespace sumforge

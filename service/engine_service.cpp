@@ -16,6 +16,7 @@
 #include "runtime/runtime.h"
 #include "service/class_set.h"
 #include "service/journal_fallback.h"
+#include "service/made_together.h"
 #include "service/printed_part.h"
 #include "service/pupil_sheets.h"
 #include "service/sheet_codes.h"
@@ -407,10 +408,23 @@ std::vector<RecentSet> EngineWorksheetService::sets(const SetQuery& query) {
     filter.teacher = query.teacher;
     filter.offset = query.offset;
     filter.newest_first = true;
-    for (const JournalEntry& entry : journal.list(filter)) {
-      const PrintedSet& set = entry.set;
-      listed.push_back(
-          {static_cast<long>(entry.id), local_date_time(set.time), set_label(set), set.parameters, set.sheet});
+    for (const MadeTogether& together : journal.made_together(filter)) {
+      const JournalEntry& first = together.entries.front();
+      RecentSet& row = listed.emplace_back(RecentSet{static_cast<long>(first.id), local_date_time(first.set.time),
+                                                     set_label(first.set), first.set.parameters, first.set.sheet});
+      for (const JournalEntry& entry : together.entries) {
+        row.sheet_numbers.push_back(entry.set.sheet);
+        row.sheet_ids.push_back(static_cast<long>(entry.id));
+      }
+      const std::optional<std::string> class_name = class_of_set(journal, together);
+      if (!class_name) continue;
+      row.class_name = *class_name;
+      // Pupils' names stay with their class's teacher.
+      if (!visible_to(query.teacher, journal.class_teacher(*class_name).value_or(""), Holds::pupils)) continue;
+      for (const JournalEntry& entry : together.entries) {
+        const std::optional<PupilLink> pupil = journal.pupil_of_set(entry.id);
+        row.pupils.push_back(pupil ? pupil->pupil : "");
+      }
     }
   } catch (const JournalError& fault) {
     // The form still serves, and the list says that the journal cannot be read.
@@ -452,6 +466,20 @@ Reprinted EngineWorksheetService::reprint(long id, bool key, const Viewer& viewe
   std::optional<std::string> paper = setting_("SUMFORGE_PAPER");
   return {Reprinted::Outcome::done, pdf_of(bytes, paper && paper_from_name(*paper) ? *paper : "letter", title),
           set.sheet};
+}
+
+Reprinted EngineWorksheetService::reprint_set(long id, bool keys, const Viewer& viewer) {
+  std::optional<Journal> journal = own_journal();
+  if (!journal) return {};
+  const std::optional<MadeTogether> together = journal->made_together_with(id);
+  // Another teacher's set is as unknown as one never made.
+  if (!together || !visible_set(*journal, *together, viewer)) return {};
+  const std::optional<std::string> paper = setting_("SUMFORGE_PAPER");
+  const int first_sheet = together->entries.front().set.sheet;
+  std::optional<std::string> pdf = made_together_pdf(*journal, *together, keys ? SetPart::key : SetPart::worksheet,
+                                                     paper ? paper_from_name(*paper).value_or(Paper::letter) : Paper::letter);
+  if (!pdf) return {Reprinted::Outcome::not_printed, "", first_sheet};
+  return {Reprinted::Outcome::done, std::move(*pdf), first_sheet};
 }
 
 std::optional<std::filesystem::path> EngineWorksheetService::teachers_file() {

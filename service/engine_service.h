@@ -41,6 +41,8 @@ class EngineWorksheetService : public WorksheetService {
   std::vector<ListedPreset> practice_presets(const Viewer& teacher) override;
   std::vector<RecentSet> sets(const SetQuery& query) override;
   Reprinted reprint(long id, bool key, const Viewer& viewer) override;
+  // A class set of an older journal, which kept no paper, on the paper of SUMFORGE_PAPER, else Letter.
+  Reprinted reprint_set(long id, bool keys, const Viewer& viewer) override;
   // The class lists in the journal; none while it is off.
   std::vector<ListedClass> classes(const Viewer& viewer) override;
   std::optional<ClassList> class_list(const std::string& name, const Viewer& viewer) override;

@@ -92,19 +92,21 @@ TEST_F(EngineService, MakesPdfsJournalsEverySetAndReprintsItForItsTeacherOnly) {
   service_.make(division(1), "mr.lee");
 
   const std::vector<RecentSet> recent = service_.sets({"ms.khan", std::nullopt, 0, 2});
-  ASSERT_EQ(recent.size(), 2U);
-  EXPECT_EQ(recent[0].sheet_number, made.sheet_numbers[2]) << "newest first";
-  EXPECT_EQ(recent[1].sheet_number, made.sheet_numbers[1]);
+  ASSERT_EQ(recent.size(), 1U) << "a set made together is one row";
+  EXPECT_EQ(recent[0].sheet_numbers, made.sheet_numbers);
+  EXPECT_EQ(recent[0].sheet_number, made.sheet_numbers[0]);
   EXPECT_EQ(recent[0].exercise, "whole divide");
-  EXPECT_EQ(service_.sets({"ms.khan", std::nullopt, 2, 5}).size(), 1U) << "the page after";
-  EXPECT_EQ(service_.sets({"ms.khan", made.sheet_numbers[0], 0, 5}).size(), 1U);
-  EXPECT_EQ(service_.sets({std::nullopt, std::nullopt, 0, 10}).size(), 4U) << "without accounts, every set";
+  EXPECT_EQ(service_.sets({"ms.khan", std::nullopt, 1, 5}).size(), 0U) << "the page after";
+  EXPECT_EQ(service_.sets({"ms.khan", made.sheet_numbers[2], 0, 5}).size(), 1U) << "found by any of its sheets";
+  const std::vector<RecentSet> everyone = service_.sets({std::nullopt, std::nullopt, 0, 10});
+  ASSERT_EQ(everyone.size(), 2U) << "without accounts, every set";
+  EXPECT_EQ(everyone[0].sheet_numbers.size(), 1U) << "newest first";
 
   Journal journal(settings_["SUMFORGE_JOURNAL"]);
   EXPECT_EQ(journal.list({.teacher = "ms.khan"}).size(), 3U);
   const Reprinted key = service_.reprint(recent[0].id, true, "ms.khan");
   ASSERT_EQ(key.outcome, Reprinted::Outcome::done);
-  EXPECT_EQ(key.sheet_number, made.sheet_numbers[2]);
+  EXPECT_EQ(key.sheet_number, made.sheet_numbers[0]);
   EXPECT_EQ(pages_of(key.pdf), 1);
   EXPECT_EQ(pages_of(service_.reprint(recent[0].id, false, std::nullopt).pdf), 2);
   EXPECT_EQ(service_.reprint(recent[0].id, true, "mr.lee").outcome, Reprinted::Outcome::no_such_set);
@@ -119,6 +121,7 @@ TEST_F(EngineService, MakesPdfsJournalsEverySetAndReprintsItForItsTeacherOnly) {
   const std::int64_t id = journal.add(unfinished);
   EXPECT_EQ(service_.reprint(id, true, "ms.khan").outcome, Reprinted::Outcome::not_printed);
   EXPECT_EQ(service_.reprint(id, false, "ms.khan").outcome, Reprinted::Outcome::done);
+  EXPECT_EQ(service_.reprint_set(id, true, "ms.khan").outcome, Reprinted::Outcome::not_printed);
   PrintedSet cut_short = unfinished;
   cut_short.printed.resize(cut_short.key_offset / 2);
   cut_short.key_offset = cut_short.printed.size();
@@ -160,20 +163,20 @@ TEST_F(EngineService, MakesPracticeSetsThatListAndReprintForTheirTeacherOnly) {
   const MadeSet made = std::get<MadeSet>(service_.make_practice(mixed_review(2), "ms.khan", {}));
   ASSERT_EQ(made.sheet_numbers.size(), 2U);
   EXPECT_NE(made.sheet_numbers[0], made.sheet_numbers[1]);
-  EXPECT_TRUE(made.journaled);
+  EXPECT_TRUE(made.journaled) << errors_.str();
   EXPECT_EQ(pages_of(made.pupils_pdf), 2);
   EXPECT_EQ(pages_of(made.keys_pdf), 2);
   service_.make(division(1), "ms.khan");
 
   const std::vector<RecentSet> listed = service_.sets({"ms.khan", std::nullopt, 0, 5});
-  ASSERT_EQ(listed.size(), 3U);
+  ASSERT_EQ(listed.size(), 2U);
   EXPECT_EQ(listed[0].exercise, "whole divide");
   EXPECT_EQ(listed[1].exercise, "practice: Mixed review");
-  EXPECT_EQ(listed[1].sheet_number, made.sheet_numbers[1]);
+  EXPECT_EQ(listed[1].sheet_numbers, made.sheet_numbers);
   EXPECT_EQ(listed[1].parameters.problem_count, 20);
   const Reprinted key = service_.reprint(listed[1].id, true, "ms.khan");
   ASSERT_EQ(key.outcome, Reprinted::Outcome::done);
-  EXPECT_EQ(key.sheet_number, made.sheet_numbers[1]);
+  EXPECT_EQ(key.sheet_number, made.sheet_numbers[0]);
   EXPECT_EQ(pages_of(key.pdf), 1);
   EXPECT_EQ(service_.reprint(listed[1].id, false, "ms.khan").outcome, Reprinted::Outcome::done);
   // The page's sheets print the codes the journal keeps for them.
@@ -460,6 +463,57 @@ TEST_F(EngineService, MakesAClassesSheetsAsTheTeachers) {
   write_file(pdf, amy.pdf);
   const std::string reprinted = run_program("pdftotext", {"-layout", pdf.string(), "-"});
   EXPECT_TRUE(std::regex_search(reprinted, std::regex("Name +Amy +Class +3B +Date"))) << reprinted;
+}
+
+// A set made together comes back whole from the journal, byte for byte as the page first gave it,
+// to a server started again; its pupils' names only to their class's teacher.
+TEST_F(EngineService, ASetMadeTogetherComesBackWholeAfterARestart) {
+  setenv("SOURCE_DATE_EPOCH", "1798000000", 1);
+  Journal(settings_["SUMFORGE_JOURNAL"])
+      .add_class({"3B", {{"Zed", "1", false, ""}, {"Amy", "2", true, ""}, {"Ben", "1", false, ""}}}, false, 100, "ada");
+  ClassSetOrder on_a4 = division(2);
+  on_a4.paper = "a4";
+  PracticeOrder practice = mixed_review(3);
+  practice.paper = Paper::a4;
+  practice.compact_keys = true;
+  const MadeSet made[] = {
+      service_.make(on_a4, "ada"),
+      std::get<MadeSet>(service_.make_practice(practice, "ada", {})),
+      std::get<MadeSet>(service_.make_class_sheets({"3B", "drill-times-0-5", ""}, "ada", {})),
+  };
+  EngineWorksheetService restarted(
+      [this](std::string_view name) -> std::optional<std::string> {
+        auto found = settings_.find(std::string(name));
+        return found == settings_.end() ? std::nullopt : std::optional<std::string>(found->second);
+      },
+      errors_);
+  const std::vector<RecentSet> listed = restarted.sets({"ada", std::nullopt, 0, 10});
+  unsetenv("SOURCE_DATE_EPOCH");
+  ASSERT_EQ(listed.size(), 3U);
+  EXPECT_EQ(listed[0].class_name, "3B");
+  EXPECT_EQ(listed[0].pupils, (std::vector<std::string>{"Amy", "Ben", "Zed"}));
+  EXPECT_TRUE(listed[1].pupils.empty());
+  setenv("SOURCE_DATE_EPOCH", "1798000000", 1);
+  for (std::size_t index = 0; index < 3; ++index) {
+    const RecentSet& row = listed[2 - index];
+    EXPECT_EQ(row.sheet_numbers, made[index].sheet_numbers);
+    const Reprinted pupils = restarted.reprint_set(row.id, false, "ada");
+    const Reprinted keys = restarted.reprint_set(row.id, true, "ada");
+    ASSERT_EQ(pupils.outcome, Reprinted::Outcome::done) << index;
+    EXPECT_TRUE(pupils.pdf == made[index].pupils_pdf) << "the pupils' PDF of set " << index;
+    EXPECT_TRUE(keys.pdf == made[index].keys_pdf) << "the keys' PDF of set " << index;
+    EXPECT_EQ(restarted.reprint_set(row.id, true, "bo").outcome, Reprinted::Outcome::no_such_set);
+  }
+  unsetenv("SOURCE_DATE_EPOCH");
+  const std::int64_t last_sheet = listed[0].id + 2;
+  EXPECT_EQ(restarted.reprint_set(static_cast<long>(last_sheet), false, "ada").sheet_number,
+            listed[0].sheet_numbers[0])
+      << "any sheet's ID names its set";
+  // Given to another teacher, the class's names leave the list of the sets' maker.
+  Journal(settings_["SUMFORGE_JOURNAL"]).set_class_teacher("3B", "bo");
+  EXPECT_TRUE(restarted.sets({"ada", std::nullopt, 0, 10})[0].pupils.empty());
+  EXPECT_EQ(restarted.reprint_set(listed[0].id, false, "ada").outcome, Reprinted::Outcome::no_such_set);
+  EXPECT_EQ(errors_.str(), "");
 }
 
 // The load of one make: what the page takes, how a make under way lets the others by, and how it

@@ -193,16 +193,20 @@ std::optional<JournaledSheet> journaled_sheet(const PrintedSet& set) {
 }
 
 std::string practice_part_pdf(const JournaledSheet& sheet, SetPart part) {
-  const std::vector<practice::DrawnSheet> sheets{sheet.sheet};
+  return practice_sheets_pdf({sheet.sheet}, sheet.paper, sheet.compact_key, part);
+}
+
+std::string practice_sheets_pdf(const std::vector<practice::DrawnSheet>& sheets, Paper paper, bool compact_key,
+                                SetPart part) {
   switch (part) {
     case SetPart::worksheet:
-      return pdf_of(sheets, sheet.paper, KeyPages::none);
+      return pdf_of(sheets, paper, KeyPages::none);
     case SetPart::key:
-      return keys_pdf_of(sheets, sheet.paper, sheet.compact_key);
+      return keys_pdf_of(sheets, paper, compact_key);
     case SetPart::whole_set:
       break;
   }
-  return pdf_of(sheets, sheet.paper, keys_following(sheet.compact_key));
+  return pdf_of(sheets, paper, keys_following(compact_key));
 }
 
 std::vector<ListedPreset> presets(Journal* journal, std::string_view teacher) {

@@ -95,6 +95,9 @@ std::optional<JournaledSheet> journaled_sheet(const PrintedSet& set);
 // the sheet made alone (SOURCE_DATE_EPOCH given the same), pupils' pages then key. Throws
 // RuntimeFault.
 std::string practice_part_pdf(const JournaledSheet& sheet, SetPart part);
+// The same for journaled practice sheets made together, on one paper: the bytes of the set as made.
+std::string practice_sheets_pdf(const std::vector<practice::DrawnSheet>& sheets, Paper paper, bool compact_key,
+                                SetPart part);
 
 // A preset, shipped or the teacher's own.
 struct ListedPreset {

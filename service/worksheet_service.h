@@ -78,13 +78,18 @@ struct Reprinted {
   int sheet_number = 0;
 };
 
-// One set in the journal.
+// One set in the journal, as made together: a class set, a practice set, a class's sheets, or a
+// sheet made alone.
 struct RecentSet {
-  long id = 0;
+  long id = 0;           // its first sheet's
   std::string when;      // date and time, as the journal shows them
   std::string exercise;  // the catalogue's label of the set, for example "whole divide"
-  WorksheetParameters parameters;
-  int sheet_number = 0;
+  WorksheetParameters parameters;  // its first sheet's
+  int sheet_number = 0;            // its first sheet's
+  std::vector<int> sheet_numbers = {};  // every sheet's, in the order made
+  std::vector<long> sheet_ids = {};     // their sets' own IDs, in the same order
+  std::string class_name = {};          // the class whose pupils it was made for; "" for none
+  std::vector<std::string> pupils = {};  // their names, sheet by sheet, when the viewer may see them
 };
 
 // A class list the journal keeps, as the page lists it.
@@ -162,8 +167,11 @@ class WorksheetService {
   // The presets the teacher may start from, shipped and their own, by grade.
   virtual std::vector<ListedPreset> practice_presets(const Viewer& teacher) = 0;
 
-  // The journaled sets the query asks for, newest first.
+  // The journaled sets the query asks for, newest first, one for each set made together.
   virtual std::vector<RecentSet> sets(const SetQuery& query) = 0;
+  // The worksheets or the keys of the set made together with journaled set `id`, as one PDF, when
+  // the viewer may see it; its sheet_number is the first sheet's.
+  virtual Reprinted reprint_set(long id, bool keys, const Viewer& viewer) = 0;
   // One part of journaled set `id` as a PDF, its answer key or its worksheet pages, when the
   // viewer may see the set.
   virtual Reprinted reprint(long id, bool key, const Viewer& viewer) = 0;

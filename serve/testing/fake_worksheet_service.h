@@ -37,6 +37,8 @@ class FakeWorksheetService : public WorksheetService {
   std::vector<ListedPreset> practice_presets(const Viewer& teacher) override;
   std::vector<RecentSet> sets(const SetQuery& query) override;
   Reprinted reprint(long id, bool key, const Viewer& viewer) override;
+  // Each of the fake's sets is made alone: its own reprint.
+  Reprinted reprint_set(long id, bool keys, const Viewer& viewer) override { return reprint(id, keys, viewer); }
   std::vector<ListedClass> classes(const Viewer& viewer) override;
   std::optional<ClassList> class_list(const std::string& name, const Viewer& viewer) override;
   ClassImport import_class(const ClassList& list, bool replace, const Viewer& viewer) override;

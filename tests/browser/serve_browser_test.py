@@ -244,7 +244,7 @@ def teachers_keep_their_sets(sumforge, scratch, address, first_browser, second_b
     lee_urls = make_as_teacher(second_browser, address)
     lee = session_cookie(second_browser)
     if len(khan_urls) != 7 or len(lee_urls) != 7:
-        fail(f"each teacher's list holds their own two sets: {khan_urls}, {lee_urls}")
+        fail(f"each teacher's list holds their own set of two sheets, and each sheet: {khan_urls}, {lee_urls}")
     for url in khan_urls[1:3] + khan_urls[3:]:
         status, content_type, _ = ask(url, khan)
         if status != 200 or content_type != "application/pdf":
@@ -254,6 +254,7 @@ def teachers_keep_their_sets(sumforge, scratch, address, first_browser, second_b
     # the other teacher's.
     everything = [address, address + "sets", address + "sets?sheet=1"]
     everything += [f"{address}reprint/{set_id}/{part}" for set_id in range(1, 40) for part in ("key", "sheet")]
+    everything += [f"{address}sets/{set_id}/{part}.pdf" for set_id in range(1, 40) for part in ("keys", "pupils")]
     for url in everything + khan_urls:
         nothing_for(url, None, "a client with no session")
         nothing_for(url, "sumforge-session=" + "0" * 64, "a made-up session")
@@ -529,19 +530,21 @@ def main():
             if "MATH WORKSHEET" in text:
                 fail("the keys' PDF holds worksheet pages")
 
-            # A key from the list of recent sets, a day later as it were.
+            # The set's keys and sheets from the list of recent sets, a day later as it were: one
+            # row for the set made together, newest first.
             browser.find_element(By.LINK_TEXT, "Make another set").click()
             wait.until(lambda b: b.title == "Sumforge worksheets")
-            wanted = sheets[COPIES // 2]
-            row = browser.find_element(By.XPATH, f"//tbody/tr[td[7][normalize-space()='{wanted}']]")
-            key_url = row.find_element(By.LINK_TEXT, "reprint key").get_attribute("href")
-            pages, text = fetch_pdf(key_url, scratch, "reprinted-key.pdf")
-            if pages != KEY_PAGES_PER_SET or sheet_numbers(text) != [wanted] or "ANSWER KEY" not in text:
-                fail(f"the reprinted key of sheet {wanted} has {pages} pages: {text!r}")
-            sheet_url = row.find_element(By.LINK_TEXT, "reprint sheet").get_attribute("href")
-            pages, text = fetch_pdf(sheet_url, scratch, "reprinted-sheet.pdf")
-            if pages != WORKSHEET_PAGES_PER_SET or sheet_numbers(text) != [wanted]:
-                fail(f"the reprinted sheet {wanted} has {pages} pages")
+            row = browser.find_element(By.XPATH, "//tbody/tr[1]")
+            if any(str(number) not in row.text for number in sheets):
+                fail(f"the list shows the set made as {row.text!r}, not its sheets {sheets}")
+            key_url = row.find_element(By.LINK_TEXT, "reprint keys").get_attribute("href")
+            pages, again = fetch_pdf(key_url, scratch, "reprinted-keys.pdf")
+            if pages != COPIES * KEY_PAGES_PER_SET or again != text:
+                fail(f"the reprinted keys have {pages} pages for the sheets {sheet_numbers(again)}, not {sheets}")
+            sheets_url = row.find_element(By.LINK_TEXT, "reprint sheets").get_attribute("href")
+            pages, again = fetch_pdf(sheets_url, scratch, "reprinted-sheets.pdf")
+            if pages != COPIES * WORKSHEET_PAGES_PER_SET or sheet_numbers(again) != sheets:
+                fail(f"the reprinted sheets have {pages} pages for the sheets {sheet_numbers(again)}")
 
             blocked = [entry["message"] for entry in browser.get_log("browser")
                        if "Content Security Policy" in entry["message"] or "Refused to" in entry["message"]]

@@ -32,9 +32,9 @@ page_writer() {
       --data "program=whole&operation=add&first_digits=2&second_digits=1&places=1&problems=3&copies=10&owner=Room+4&paper=letter" \
       "${url}make" || { echo "make failed" > "$work/page.fault"; return; }
     made=$((made + 10))
-    id=$(grep -o 'href="/reprint/[0-9]*/key"' <<<"$form" | head -1 | grep -o '[0-9]\+' || true)
+    id=$(grep -oE 'href="/(reprint/[0-9]+/key|sets/[0-9]+/keys\.pdf)"' <<<"$form" | head -1 | cut -d'"' -f2 || true)
     if [ -n "$id" ]; then
-      curl -fsS -o /dev/null -b "$jar" "${url}reprint/$id/key" || { echo "reprint $id failed" > "$work/page.fault"; return; }
+      curl -fsS -o /dev/null -b "$jar" "${url%/}$id" || { echo "reprint $id failed" > "$work/page.fault"; return; }
     fi
   done
   touch "$work/page.done"
