@@ -3,6 +3,35 @@
 #include <algorithm>
 
 namespace sumforge {
+namespace {
+
+// The school's sign-in in front of the page: the proxy names the teacher it let in.
+void add_sign_in_options(CLI::App& app, ServeCommandLine& line, CLI::Option* proxy) {
+  CLI::Option* header =
+      app.add_option("--user-header", line.user_header,
+                     "sign in as the teacher this header of the proxy's names (X-Remote-User), believed from the "
+                     "proxy alone; a request without it signs in with a password as before")
+          ->type_name("HEADER")
+          ->check(CLI::Validator(
+              [](const std::string& name) {
+                return is_header_name(name) ? std::string() : "\"" + name + "\" is no header name";
+              },
+              ""));
+  header->needs(proxy);
+  app.add_option("--allow-domain", line.allowed_domains,
+                 "make an account, without a password, for a teacher of this domain whom the proxy names "
+                 "first (school.example for ada@school.example); more than once for more domains")
+      ->type_name("DOMAIN")
+      ->allow_extra_args(false)
+      ->check(CLI::Validator(
+          [](const std::string& domain) {
+            return is_domain_name(domain) ? std::string() : "\"" + domain + "\" is no domain name";
+          },
+          ""))
+      ->needs(header);
+}
+
+}  // namespace
 
 ServeOptions ServeCommandLine::options() const {
   ServeOptions options;
@@ -10,6 +39,8 @@ ServeOptions ServeCommandLine::options() const {
   if (!tls_certificate.empty() || !tls_key.empty()) options.tls = TlsFiles{tls_certificate, tls_key};
   if (!behind_proxy.empty()) options.access.proxy = behind_proxy;
   if (!origin.empty()) options.access.origin = parse_public_origin(origin);
+  options.access.user_header = user_header;
+  options.access.allowed_domains = allowed_domains;
   return options;
 }
 
@@ -55,6 +86,7 @@ void add_serve_options(CLI::App& app, ServeCommandLine& line) {
               },
               ""));
   proxy->needs(origin);
+  add_sign_in_options(app, line, proxy);
 }
 
 std::vector<std::string> serve_arguments(const ServeOptions& options) {
@@ -64,6 +96,12 @@ std::vector<std::string> serve_arguments(const ServeOptions& options) {
   }
   if (options.access.proxy) arguments.insert(arguments.end(), {"--behind-proxy", *options.access.proxy});
   if (options.access.origin) arguments.insert(arguments.end(), {"--origin", options.access.origin->text()});
+  if (!options.access.user_header.empty()) {
+    arguments.insert(arguments.end(), {"--user-header", options.access.user_header});
+  }
+  for (const std::string& domain : options.access.allowed_domains) {
+    arguments.insert(arguments.end(), {"--allow-domain", domain});
+  }
   return arguments;
 }
 

@@ -23,7 +23,7 @@ constexpr int kBusyMilliseconds = 5000;
 constexpr std::string_view kSchema = R"sql(
 CREATE TABLE teacher (
   name TEXT PRIMARY KEY,
-  password_hash TEXT NOT NULL,  -- crypto_pwhash_str, Argon2id
+  password_hash TEXT NOT NULL,  -- crypto_pwhash_str, Argon2id; '' for no password
   stamp TEXT NOT NULL,          -- new at every password
   added_at INTEGER NOT NULL,
   password_set_at INTEGER NOT NULL
@@ -198,7 +198,15 @@ bool TeacherAccounts::add(std::string_view name, std::string_view password) {
   if (!teacher_name_problem(name).empty() || !password_problem(password).empty()) {
     database_.fail("a refused name or password");
   }
-  const std::string hash = password_hash(password);
+  return add_account(name, password_hash(password));
+}
+
+bool TeacherAccounts::add_without_password(std::string_view name) {
+  if (!teacher_name_problem(name).empty()) database_.fail("a refused name");
+  return add_account(name, "");
+}
+
+bool TeacherAccounts::add_account(std::string_view name, const std::string& hash) {
   // Looked for and added under one write lock, so that "Ada" and "ada" added at once make one account.
   return in_transaction(database_, [&] {
     SqliteStatement every(database_, "SELECT name FROM teacher");
@@ -237,9 +245,13 @@ bool TeacherAccounts::set_password(std::string_view name, std::string_view passw
 }
 
 std::vector<TeacherAccount> TeacherAccounts::list() {
-  SqliteStatement select(database_, "SELECT name, added_at, password_set_at FROM teacher ORDER BY added_at, name");
+  SqliteStatement select(database_,
+                         "SELECT name, added_at, password_set_at, password_hash <> '' FROM teacher "
+                         "ORDER BY added_at, name");
   std::vector<TeacherAccount> accounts;
-  while (select.step()) accounts.push_back({select.bytes(0), select.integer(1), select.integer(2)});
+  while (select.step()) {
+    accounts.push_back({select.bytes(0), select.integer(1), select.integer(2), select.integer(3) != 0});
+  }
   return accounts;
 }
 
@@ -253,7 +265,8 @@ std::optional<SignedInTeacher> TeacherAccounts::check_password(std::string_view 
   const std::optional<std::string> account = account_name(name);
   SqliteStatement select(database_, "SELECT password_hash, stamp FROM teacher WHERE name = ?1");
   if (account) select.bind_text(1, *account);
-  if (!account || !select.step()) {
+  // An account without a password takes as long to refuse as an unknown name.
+  if (!account || !select.step() || select.bytes(0).empty()) {
     hash_matches(stand_in_hash(), password);
     return std::nullopt;
   }

@@ -19,6 +19,7 @@ sumforge_packages=(
   xvfb stterm xterm xdotool python3-xlib
   libicu-dev
   nginx
+  apache2
 )
 
 sumforge_missing_packages() {
