@@ -20,10 +20,12 @@ constexpr std::int64_t kApplicationId = 0x53465431;
 constexpr std::int64_t kFormatVersion = 2;
 constexpr int kBusyMilliseconds = 5000;
 
+// An account without a password has '' for its hash, which no password matches. The text of the
+// schema is kept as files of every format have it, so that theirs and a fresh one's are the same.
 constexpr std::string_view kSchema = R"sql(
 CREATE TABLE teacher (
   name TEXT PRIMARY KEY,
-  password_hash TEXT NOT NULL,  -- crypto_pwhash_str, Argon2id; '' for no password
+  password_hash TEXT NOT NULL,  -- crypto_pwhash_str, Argon2id
   stamp TEXT NOT NULL,          -- new at every password
   added_at INTEGER NOT NULL,
   password_set_at INTEGER NOT NULL
