@@ -11,7 +11,8 @@ constexpr std::string_view kNoAccounts =
     "No teacher has an account yet, so this page serves only the computer it runs on. To open it to "
     "colleagues, make an account there first: sumforge teacher add NAME";
 constexpr std::size_t kLongestName = 64;
-constexpr std::string_view kOutOfDate = "This form is from an earlier page: open the page again and send it from there.";
+constexpr std::string_view kOutOfDate =
+    "This form is from an earlier page: open the page again and send it from there.";
 
 }  // namespace
 
@@ -86,9 +87,8 @@ std::vector<std::string> Admission::vouched_names(const httplib::Request& reques
   return names;
 }
 
-std::optional<Visitor> Admission::admit_vouched(const std::vector<std::string>& names,
-                                                const httplib::Request& request, httplib::Response& response,
-                                                std::string_view sent_form_token) {
+std::optional<Visitor> Admission::admit_vouched(const std::vector<std::string>& names, const httplib::Request& request,
+                                                httplib::Response& response, std::string_view sent_form_token) {
   const auto refuse = [&response](const std::string& why) {
     send_html(response, 403, message_page("No account here", why));
     return std::nullopt;

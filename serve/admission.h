@@ -1,8 +1,8 @@
 // Who the page lets in. Once any teacher has an account, a teacher signed in (the sign-in and
 // sign-out routes, the session of each request, its form token); with none, this computer alone,
 // not through a proxy. Behind a proxy that signs teachers in with the school's accounts, the
-// teacher its header names, in a session of their own. And where each request came from: directly, or through the proxy the
-// server was told of, whose forwarding headers say so.
+// teacher its header names, in a session of their own. And where each request came from:
+// directly, or through the proxy the server was told of, whose forwarding headers say so.
 #pragma once
 
 #include <httplib.h>

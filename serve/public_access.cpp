@@ -173,8 +173,7 @@ bool is_domain_name(std::string_view text) {
   for (std::string_view rest = text;;) {
     const std::size_t dot = std::min(rest.find('.'), rest.size());
     const std::string_view label = rest.substr(0, dot);
-    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
-        !is_header_name(label)) {
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' || !is_header_name(label)) {
       return false;
     }
     if (dot == rest.size()) return true;

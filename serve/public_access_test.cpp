@@ -67,7 +67,9 @@ TEST(AllowedDomain, IsTheWholePartAfterTheOneAt) {
 }
 
 TEST(AllowedDomain, DomainAndHeaderNamesAreTheirRulesWords) {
-  for (const char* domain : {"school.example", "a-b.example", "localhost"}) EXPECT_TRUE(is_domain_name(domain)) << domain;
+  for (const char* domain : {"school.example", "a-b.example", "localhost"}) {
+    EXPECT_TRUE(is_domain_name(domain)) << domain;
+  }
   for (const char* domain : {"", ".school.example", "school..example", "school.example.", "-a.example",
                              "@school.example", "school example", "sch\u00f6ol.example"}) {
     EXPECT_FALSE(is_domain_name(domain)) << domain;

@@ -117,7 +117,8 @@ TEST_F(VouchedSignInTest, AnAccountIsMadeOnlyForTheAllowedDomain) {
   ASSERT_TRUE(ada);
   EXPECT_TRUE(holds(ada->body, "Signed in as <strong>Ada@School.example</strong>")) << "one account, made once";
   // The account has no password: none signs in to it.
-  auto password = client().Post("/sign-in", vouched_for(""), httplib::Params{{"name", "Ada@School.example"}, {"password", ""}});
+  auto password =
+      client().Post("/sign-in", vouched_for(""), httplib::Params{{"name", "Ada@School.example"}, {"password", ""}});
   ASSERT_TRUE(password);
   EXPECT_EQ(password->status, 401);
 }
@@ -149,10 +150,16 @@ TEST_F(VouchedSignInTest, TheFirstSignInOfTheDomainMakesTheFirstAccount) {
 
 // The header from anyone but the proxy, or from a proxy that was not told to name teachers, is
 // anyone's to write: it signs in no one and makes no account.
-class UnbelievedHeaderTest : public VouchedSignInTest,
-                             public ::testing::WithParamInterface<std::pair<const char*, PublicAccess>> {
+struct Unbelieved {
+  const char* what;
+  PublicAccess access;
+
+  friend void PrintTo(const Unbelieved& unbelieved, std::ostream* out) { *out << unbelieved.what; }
+};
+
+class UnbelievedHeaderTest : public VouchedSignInTest, public ::testing::WithParamInterface<Unbelieved> {
  protected:
-  UnbelievedHeaderTest() : VouchedSignInTest(GetParam().second) {}
+  UnbelievedHeaderTest() : VouchedSignInTest(GetParam().access) {}
 };
 
 TEST_P(UnbelievedHeaderTest, SignsInNoOne) {
@@ -167,10 +174,10 @@ TEST_P(UnbelievedHeaderTest, SignsInNoOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Elsewhere, UnbelievedHeaderTest,
-    ::testing::Values(std::pair{"a proxy elsewhere", school_sign_in("192.0.2.1", {"school.example"})},
-                      std::pair{"no user header", PublicAccess{"127.0.0.1", parse_public_origin("https://sumforge.school.lan")}}),
-    [](const auto& info) { return info.index == 0 ? "ProxyElsewhere" : "NoUserHeader"; });
+    Headers, UnbelievedHeaderTest,
+    ::testing::Values(Unbelieved{"ProxyElsewhere", school_sign_in("192.0.2.1", {"school.example"})},
+                      Unbelieved{"NoUserHeader", {"127.0.0.1", parse_public_origin("https://sumforge.school.lan")}}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace sumforge
