@@ -132,6 +132,38 @@ TEST_F(SumforgeCommand, ServeTakesARetentionInDays) {
   EXPECT_EQ(server_arguments_.size(), 1u);
 }
 
+TEST_F(SumforgeCommand, ServeSignsInThroughTheProxysHeaderForTheAllowedDomains) {
+  const std::vector<std::string> behind = {"serve", "--behind-proxy", "127.0.0.1", "--origin", "https://school.lan"};
+  const auto with = [&behind](std::vector<std::string> more) {
+    more.insert(more.begin(), behind.begin(), behind.end());
+    return more;
+  };
+  EXPECT_EQ(run(with({"--user-header", "X-Remote-User"})).status, 0);
+  EXPECT_EQ(run(with({"--allow-domain", "school.example", "--user-header", "X-Remote-User", "--allow-domain",
+                      "staff.school.example"}))
+                .status,
+            0);
+  const std::vector<std::string> proxied = {"--listen", "127.0.0.1:8421", "--behind-proxy", "127.0.0.1",
+                                            "--origin", "https://school.lan", "--user-header", "X-Remote-User"};
+  std::vector<std::string> domains = proxied;
+  domains.insert(domains.end(), {"--allow-domain", "school.example", "--allow-domain", "staff.school.example"});
+  EXPECT_EQ(server_arguments_, (std::vector<std::vector<std::string>>{proxied, domains}));
+
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"serve", "--user-header", "X-Remote-User"}, "requires"},
+      {with({"--allow-domain", "school.example"}), "requires"},
+      {with({"--user-header", "X-Remote-User:"}), "is no header name"},
+      {with({"--user-header", "X-Remote-User", "--allow-domain", "@school.example"}), "is no domain name"},
+      {with({"--user-header", "X-Remote-User", "--allow-domain", "school.example", "staff.example"}), "too many"},
+  };
+  for (const auto& [arguments, reason] : refused) {
+    const Result answer = run(arguments);
+    EXPECT_EQ(answer.status, 2) << arguments.back();
+    EXPECT_NE(answer.errors.find(reason), std::string::npos) << answer.errors;
+  }
+  EXPECT_EQ(server_arguments_.size(), 2u);
+}
+
 // Each refusal: its exit status and the one line that says why.
 TEST_F(SumforgeCommand, RefusalsNameTheOptionAndWhatIsAllowed) {
   struct Case {

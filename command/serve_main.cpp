@@ -1,4 +1,5 @@
-// sumforge-serve [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE] [--behind-proxy ADDR --origin URL]:
+// sumforge-serve [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE] [--behind-proxy ADDR --origin URL
+// [--user-header HEADER [--allow-domain DOMAIN]...]]:
 // the web server on the worksheet engine, which `sumforge serve` runs in its own place with the
 // options it was given.
 #include <CLI/CLI.hpp>

@@ -3,6 +3,35 @@
 #include <algorithm>
 
 namespace sumforge {
+namespace {
+
+// The school's sign-in in front of the page: the proxy names the teacher it let in.
+void add_sign_in_options(CLI::App& app, ServeCommandLine& line, CLI::Option* proxy) {
+  CLI::Option* header =
+      app.add_option("--user-header", line.user_header,
+                     "sign in as the teacher this header of the proxy's names (X-Remote-User), believed from the "
+                     "proxy alone; a request without it signs in with a password as before")
+          ->type_name("HEADER")
+          ->check(CLI::Validator(
+              [](const std::string& name) {
+                return is_header_name(name) ? std::string() : "\"" + name + "\" is no header name";
+              },
+              ""));
+  header->needs(proxy);
+  app.add_option("--allow-domain", line.allowed_domains,
+                 "make an account, without a password, for a teacher of this domain whom the proxy names "
+                 "first (school.example for ada@school.example); more than once for more domains")
+      ->type_name("DOMAIN")
+      ->allow_extra_args(false)
+      ->check(CLI::Validator(
+          [](const std::string& domain) {
+            return is_domain_name(domain) ? std::string() : "\"" + domain + "\" is no domain name";
+          },
+          ""))
+      ->needs(header);
+}
+
+}  // namespace
 
 ServeOptions ServeCommandLine::options() const {
   ServeOptions options;
@@ -11,6 +40,8 @@ ServeOptions ServeCommandLine::options() const {
   if (!behind_proxy.empty()) options.access.proxy = behind_proxy;
   if (!origin.empty()) options.access.origin = parse_public_origin(origin);
   options.retention_days = retention_days;
+  options.access.user_header = user_header;
+  options.access.allowed_domains = allowed_domains;
   return options;
 }
 
@@ -72,6 +103,7 @@ void add_serve_options(CLI::App& app, ServeCommandLine& line) {
               ""));
   proxy->needs(origin);
   add_retention_option(app, line);
+  add_sign_in_options(app, line, proxy);
 }
 
 std::vector<std::string> serve_arguments(const ServeOptions& options) {
@@ -82,6 +114,12 @@ std::vector<std::string> serve_arguments(const ServeOptions& options) {
   if (options.access.proxy) arguments.insert(arguments.end(), {"--behind-proxy", *options.access.proxy});
   if (options.access.origin) arguments.insert(arguments.end(), {"--origin", options.access.origin->text()});
   if (options.retention_days) arguments.insert(arguments.end(), {"--retention", std::to_string(*options.retention_days)});
+  if (!options.access.user_header.empty()) {
+    arguments.insert(arguments.end(), {"--user-header", options.access.user_header});
+  }
+  for (const std::string& domain : options.access.allowed_domains) {
+    arguments.insert(arguments.end(), {"--allow-domain", domain});
+  }
   return arguments;
 }
 

@@ -198,7 +198,9 @@ int list_teachers(const TeacherOptions& options, CommandContext& context) {
   };
   std::string table = row("NAME", "ADDED", "PASSWORD SET");
   for (const TeacherAccount& account : accounts) {
-    table += row(account.name, local_date_time(account.added), local_date_time(account.password_set));
+    table += row(account.name, local_date_time(account.added),
+                 account.has_password ? local_date_time(account.password_set)
+                                      : "none: signs in through the school's sign-in only");
   }
   context.out << table;
   return kExitDone;

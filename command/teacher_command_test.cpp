@@ -83,6 +83,20 @@ TEST_F(TeacherCommand, AddsListsChangesAndRemovesWithPasswordsFromStandardInput)
   EXPECT_EQ(run({"teacher", "list"}).out.find("mr_lee"), std::string::npos);
 }
 
+// An account the school's sign-in made says it has no password, until passwd gives it one.
+TEST_F(TeacherCommand, AnAccountWithoutAPasswordIsListedSo) {
+  ASSERT_EQ(run({"teacher", "add", "ms.khan"}, "correct horse\ncorrect horse\n").status, 0);
+  ASSERT_TRUE(TeacherAccounts(accounts(), TeacherAccounts::Opening::existing).add_without_password("ada@school.example"));
+  const std::string none = "none: signs in through the school's sign-in only\n";
+  Result listed = run({"teacher", "list"});
+  const std::size_t ada = listed.out.find("\nada@school.example 20");
+  ASSERT_NE(ada, std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find(none), listed.out.find('\n', ada + 1) - none.size() + 1) << listed.out;
+  EXPECT_EQ(listed.out.find(none), listed.out.rfind(none)) << "ms.khan has a password";
+  ASSERT_EQ(run({"teacher", "passwd", "ada@school.example"}, "a new password\na new password\n").status, 0);
+  EXPECT_EQ(run({"teacher", "list"}).out.find(none), std::string::npos);
+}
+
 TEST_F(TeacherCommand, RefusalsChangeNothingAndShowNoPassword) {
   ASSERT_EQ(run({"teacher", "add", "ms.khan"}, "correct horse\ncorrect horse\n").status, 0);
   struct Case {

@@ -20,6 +20,8 @@ constexpr std::int64_t kApplicationId = 0x53465431;
 constexpr std::int64_t kFormatVersion = 2;
 constexpr int kBusyMilliseconds = 5000;
 
+// An account without a password has '' for its hash, which no password matches. The text of the
+// schema is kept as files of every format have it, so that theirs and a fresh one's are the same.
 constexpr std::string_view kSchema = R"sql(
 CREATE TABLE teacher (
   name TEXT PRIMARY KEY,
@@ -200,7 +202,15 @@ bool TeacherAccounts::add(std::string_view name, std::string_view password) {
   if (!teacher_name_problem(name).empty() || !password_problem(password).empty()) {
     database_.fail("a refused name or password");
   }
-  const std::string hash = password_hash(password);
+  return add_account(name, password_hash(password));
+}
+
+bool TeacherAccounts::add_without_password(std::string_view name) {
+  if (!teacher_name_problem(name).empty()) database_.fail("a refused name");
+  return add_account(name, "");
+}
+
+bool TeacherAccounts::add_account(std::string_view name, const std::string& hash) {
   // Looked for and added under one write lock, so that "Ada" and "ada" added at once make one account.
   return in_transaction(database_, [&] {
     SqliteStatement every(database_, "SELECT name FROM teacher");
@@ -239,9 +249,13 @@ bool TeacherAccounts::set_password(std::string_view name, std::string_view passw
 }
 
 std::vector<TeacherAccount> TeacherAccounts::list() {
-  SqliteStatement select(database_, "SELECT name, added_at, password_set_at FROM teacher ORDER BY added_at, name");
+  SqliteStatement select(database_,
+                         "SELECT name, added_at, password_set_at, password_hash <> '' FROM teacher "
+                         "ORDER BY added_at, name");
   std::vector<TeacherAccount> accounts;
-  while (select.step()) accounts.push_back({select.bytes(0), select.integer(1), select.integer(2)});
+  while (select.step()) {
+    accounts.push_back({select.bytes(0), select.integer(1), select.integer(2), select.integer(3) != 0});
+  }
   return accounts;
 }
 
@@ -255,7 +269,8 @@ std::optional<SignedInTeacher> TeacherAccounts::check_password(std::string_view 
   const std::optional<std::string> account = account_name(name);
   SqliteStatement select(database_, "SELECT password_hash, stamp FROM teacher WHERE name = ?1");
   if (account) select.bind_text(1, *account);
-  if (!account || !select.step()) {
+  // An account without a password takes as long to refuse as an unknown name.
+  if (!account || !select.step() || select.bytes(0).empty()) {
     hash_matches(stand_in_hash(), password);
     return std::nullopt;
   }

@@ -1,6 +1,8 @@
 // The teachers who may sign in to the page: their names and Argon2id hashes of their passwords
 // (libsodium's crypto_pwhash_str), in teachers.sqlite beside the journal, readable by its owner
-// only. No password is ever kept, shown or logged; a hash is never shown either.
+// only. No password is ever kept, shown or logged; a hash is never shown either. An account made
+// when the school's sign-in in front of the page first named its teacher has no password at all,
+// and no password signs in to it until one is set.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +63,7 @@ struct TeacherAccount {
   std::string name;
   std::int64_t added = 0;         // seconds since 1970
   std::int64_t password_set = 0;  // when the password was last given
+  bool has_password = true;       // false: it signs in only through the school's sign-in
 };
 
 class TeacherAccounts {
@@ -84,6 +87,8 @@ class TeacherAccounts {
   std::optional<std::string> account_name(std::string_view name);
   // False when the name is taken, in any case. The name and password must pass the checks above.
   bool add(std::string_view name, std::string_view password);
+  // The same for an account without a password, for a teacher the school's sign-in names.
+  bool add_without_password(std::string_view name);
   // False when there is no such teacher.
   bool remove(std::string_view name);
   bool set_password(std::string_view name, std::string_view password);
@@ -119,6 +124,8 @@ class TeacherAccounts {
 
  private:
   void check_format();
+  // `hash` empty: no password.
+  bool add_account(std::string_view name, const std::string& hash);
   // Format 1 had the accounts alone; format 2 adds the sessions and the sign-in counts.
   void add_sign_in_tables();
 

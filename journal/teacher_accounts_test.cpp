@@ -138,6 +138,40 @@ TEST_F(TeacherAccountsTest, NamesAreOneWhateverTheirCase) {
   EXPECT_TRUE(accounts.list().empty());
 }
 
+// An account the school's sign-in made has no password: none signs in to it, not even an empty
+// one, until one is set; its name is taken like any other.
+TEST_F(TeacherAccountsTest, AnAccountWithoutAPasswordSignsInWithNoneUntilOneIsSet) {
+  TeacherAccounts accounts(file(), TeacherAccounts::Opening::make_missing);
+  ASSERT_TRUE(accounts.add("ms.khan", "correct horse"));
+  ASSERT_TRUE(accounts.add_without_password("Ada@School.example"));
+  EXPECT_FALSE(accounts.add_without_password("ada@school.EXAMPLE"));
+  EXPECT_FALSE(accounts.add("ADA@school.example", "correct horse"));
+  EXPECT_FALSE(accounts.add_without_password("MS.KHAN"));
+  EXPECT_THROW(accounts.add_without_password("ada+maths@school.example"), JournalError);
+
+  const auto has_password = [&accounts](const std::string& name) {
+    for (const TeacherAccount& account : accounts.list()) {
+      if (account.name == name) return account.has_password;
+    }
+    ADD_FAILURE() << name << " is not listed";
+    return false;
+  };
+  ASSERT_EQ(accounts.list().size(), 2u);
+  EXPECT_TRUE(has_password("ms.khan"));
+  EXPECT_FALSE(has_password("Ada@School.example"));
+  EXPECT_EQ(accounts.account_name("ADA@SCHOOL.EXAMPLE"), "Ada@School.example");
+  ASSERT_TRUE(accounts.stamp("ada@school.example"));
+  for (const char* password : {"", "correct horse"}) {
+    EXPECT_FALSE(accounts.check_password("ada@school.example", password)) << '"' << password << '"';
+  }
+
+  const std::string before = *accounts.stamp("ada@school.example");
+  ASSERT_TRUE(accounts.set_password("ada@school.example", "a new password"));
+  EXPECT_TRUE(accounts.check_password("ada@school.example", "a new password"));
+  EXPECT_TRUE(has_password("Ada@School.example"));
+  EXPECT_NE(accounts.stamp("ada@school.example"), before);
+}
+
 // A file made before names were one in any case may hold two: each signs in by its own spelling,
 // and a third spelling, which could be either, finds neither.
 TEST_F(TeacherAccountsTest, AnOlderFilesTwoSpellingsKeepTheirAccounts) {

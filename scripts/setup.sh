@@ -24,6 +24,7 @@ sumforge_packages=(
   libdmtx-dev
   libzip-dev
   nlohmann-json3-dev
+  apache2
 )
 
 sumforge_missing_packages() {

@@ -1,5 +1,6 @@
 #include "serve/admission.h"
 
+#include "journal/teacher_accounts.h"
 #include "serve/responses.h"
 #include "serve/sign_in.h"
 
@@ -10,6 +11,8 @@ constexpr std::string_view kNoAccounts =
     "No teacher has an account yet, so this page serves only the computer it runs on. To open it to "
     "colleagues, make an account there first: sumforge teacher add NAME";
 constexpr std::size_t kLongestName = 64;
+constexpr std::string_view kOutOfDate =
+    "This form is from an earlier page: open the page again and send it from there.";
 
 }  // namespace
 
@@ -73,8 +76,65 @@ std::optional<Session> Admission::session_of(const httplib::Request& request, st
   return session;
 }
 
+std::vector<std::string> Admission::vouched_names(const httplib::Request& request) const {
+  std::vector<std::string> names;
+  if (access_.user_header.empty() || !source_of(request).through_proxy) return names;
+  for (std::size_t line = 0; line < request.get_header_value_count(access_.user_header.c_str()); ++line) {
+    names.push_back(request.get_header_value(access_.user_header.c_str(), line));
+  }
+  // An empty header names no one: the proxy let the request through unsigned.
+  if (names.size() == 1 && names.front().empty()) names.clear();
+  return names;
+}
+
+std::optional<Visitor> Admission::admit_vouched(const std::vector<std::string>& names, const httplib::Request& request,
+                                                httplib::Response& response, std::string_view sent_form_token) {
+  const auto refuse = [&response](const std::string& why) {
+    send_html(response, 403, message_page("No account here", why));
+    return std::nullopt;
+  };
+  if (names.size() != 1) return refuse("The school's sign-in named more than one teacher.");
+  const std::string& named = names.front();
+  if (const std::string problem = teacher_name_problem(named); !problem.empty()) {
+    return refuse("The school's sign-in let in \"" + named + "\", which names no teacher here (" + problem + ").");
+  }
+  const std::optional<TeacherSignIn> vouched =
+      service_.vouched_sign_in(named, in_allowed_domain(named, access_.allowed_domains));
+  if (!vouched) {
+    return refuse("The school's sign-in let in " + named +
+                  ", who has no account here. An account is made with: sumforge teacher add NAME");
+  }
+  std::string token;
+  std::optional<Session> session = session_of(request, token);
+  if (session && session->teacher == vouched->teacher) {
+    if (request.method == "POST" && !same_secret(sent_form_token, session->csrf_token)) {
+      send_html(response, 403, message_page("Out of date", kOutOfDate));
+      return std::nullopt;
+    }
+    return Visitor{session->teacher, SignedIn{session->teacher, session->csrf_token}, token};
+  }
+  // Another teacher's session in this browser ends: the proxy says who is here now.
+  if (session) sessions_.end(token);
+  token = sessions_.start(vouched->teacher, vouched->stamp);
+  response.set_header("Set-Cookie", session_cookie(source_of(request).https, token, session_lifetime_.count()));
+  // No form of the new session's was sent yet.
+  if (request.method == "POST") {
+    send_html(response, 403, message_page("Out of date", kOutOfDate));
+    return std::nullopt;
+  }
+  session = sessions_.find(token);
+  if (!session) {
+    send_html(response, 503, message_page(status_heading(503), "The session could not be kept: try again."));
+    return std::nullopt;
+  }
+  return Visitor{session->teacher, SignedIn{session->teacher, session->csrf_token}, token};
+}
+
 std::optional<Visitor> Admission::admit(const httplib::Request& request, httplib::Response& response,
                                         std::string_view sent_form_token) {
+  if (const std::vector<std::string> names = vouched_names(request); !names.empty()) {
+    return admit_vouched(names, request, response, sent_form_token);
+  }
   if (!service_.has_teachers()) {
     if (from_this_computer(request)) return Visitor{};
     send_html(response, 403, message_page(status_heading(403), kNoAccounts));
@@ -91,10 +151,7 @@ std::optional<Visitor> Admission::admit(const httplib::Request& request, httplib
     return std::nullopt;
   }
   if (request.method == "POST" && !same_secret(sent_form_token, session->csrf_token)) {
-    send_html(response, 403,
-              message_page("Out of date",
-                           "This form is from an earlier page: open the page again and send it "
-                           "from there."));
+    send_html(response, 403, message_page("Out of date", kOutOfDate));
     return std::nullopt;
   }
   return Visitor{session->teacher, SignedIn{session->teacher, session->csrf_token}, token};

@@ -1,7 +1,8 @@
 // Who the page lets in. Once any teacher has an account, a teacher signed in (the sign-in and
 // sign-out routes, the session of each request, its form token); with none, this computer alone,
-// not through a proxy. And where each request came from: directly, or through the proxy the
-// server was told of, whose forwarding headers say so.
+// not through a proxy. Behind a proxy that signs teachers in with the school's accounts, the
+// teacher its header names, in a session of their own. And where each request came from:
+// directly, or through the proxy the server was told of, whose forwarding headers say so.
 #pragma once
 
 #include <httplib.h>
@@ -11,6 +12,7 @@
 #include <semaphore>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "serve/pages.h"
 #include "serve/public_access.h"
@@ -54,6 +56,12 @@ class Admission {
 
  private:
   bool from_this_computer(const httplib::Request& request) const;
+  // The values of the user header on a request from the proxy; none from anywhere else, or when
+  // the server reads no such header.
+  std::vector<std::string> vouched_names(const httplib::Request& request) const;
+  // The teacher the proxy named: their session, or a new one.
+  std::optional<Visitor> admit_vouched(const std::vector<std::string>& names, const httplib::Request& request,
+                                       httplib::Response& response, std::string_view sent_form_token);
   std::optional<Session> session_of(const httplib::Request& request, std::string& token);
 
   WorksheetService& service_;

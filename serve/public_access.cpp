@@ -162,6 +162,33 @@ bool names_origin(std::string_view host, const PublicOrigin& origin) {
   return parts && parts->first == origin.host && parts->second.value_or(default_port(origin.scheme)) == origin.port;
 }
 
+bool is_header_name(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+bool is_domain_name(std::string_view text) {
+  if (text.empty() || text.size() > 253) return false;
+  for (std::string_view rest = text;;) {
+    const std::size_t dot = std::min(rest.find('.'), rest.size());
+    const std::string_view label = rest.substr(0, dot);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' || !is_header_name(label)) {
+      return false;
+    }
+    if (dot == rest.size()) return true;
+    rest.remove_prefix(dot + 1);
+  }
+}
+
+bool in_allowed_domain(std::string_view name, const std::vector<std::string>& domains) {
+  const std::size_t at = name.find('@');
+  if (at == 0 || at == std::string_view::npos || name.find('@', at + 1) != std::string_view::npos) return false;
+  const std::string_view domain = name.substr(at + 1);
+  return std::any_of(domains.begin(), domains.end(),
+                     [&](const std::string& allowed) { return equal_ignoring_ascii_case(domain, allowed); });
+}
+
 bool is_ip_address(std::string_view text) { return address_bytes(text).has_value(); }
 
 bool same_address(std::string_view one, std::string_view other) {

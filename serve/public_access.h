@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sumforge {
 
@@ -37,7 +38,20 @@ struct PublicAccess {
   std::optional<std::string> proxy;
   // The page's address in the browser, which a POST's Origin must name and a Host may.
   std::optional<PublicOrigin> origin;
+  // The header in which the proxy names the teacher the school's sign-in let in (empty: none). It
+  // is anyone's to send too, so it is believed only from the proxy.
+  std::string user_header = {};
+  // The domains whose teachers get an account when the proxy first names them ("school.example"
+  // for ada@school.example); for others, only the accounts made beforehand sign in.
+  std::vector<std::string> allowed_domains = {};
 };
+
+// Whether `text` can name a header: a token of letters, digits and - (X-Remote-User).
+bool is_header_name(std::string_view text);
+// Whether `text` is a domain's name: dot-separated labels of letters, digits and -.
+bool is_domain_name(std::string_view text);
+// Whether `name` is an address user@DOMAIN with DOMAIN one of `domains`, in any case.
+bool in_allowed_domain(std::string_view name, const std::vector<std::string>& domains);
 
 // Whether `text` is an IPv4 or IPv6 address (the proxy's, as given to --behind-proxy).
 bool is_ip_address(std::string_view text);

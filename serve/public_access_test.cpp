@@ -42,6 +42,44 @@ TEST(PublicOrigin, IsASchemeANameAndAPortAndNothingMore) {
   EXPECT_FALSE(names_origin("sumforge.school.lan.evil.example", kSchool));
 }
 
+// Only an address at one of the domains, exactly, gets an account on its first sign-in.
+TEST(AllowedDomain, IsTheWholePartAfterTheOneAt) {
+  const std::vector<std::string> domains = {"school.example", "staff.academy.example"};
+  struct Case {
+    const char* name;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"ada@school.example", true},
+      {"Ada.Lovelace@SCHOOL.Example", true},
+      {"b_r-3@staff.academy.example", true},
+      {"ada@academy.example", false},
+      {"ada@pupils.school.example", false},
+      {"ada@school.example.evil", false},
+      {"ada@evilschool.example", false},
+      {"ada@evil@school.example", false},
+      {"@school.example", false},
+      {"school.example", false},
+      {"ada", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(in_allowed_domain(c.name, domains), c.allowed) << c.name;
+  EXPECT_FALSE(in_allowed_domain("ada@school.example", {}));
+}
+
+TEST(AllowedDomain, DomainAndHeaderNamesAreTheirRulesWords) {
+  for (const char* domain : {"school.example", "a-b.example", "localhost"}) {
+    EXPECT_TRUE(is_domain_name(domain)) << domain;
+  }
+  for (const char* domain : {"", ".school.example", "school..example", "school.example.", "-a.example",
+                             "@school.example", "school example", "sch\u00f6ol.example"}) {
+    EXPECT_FALSE(is_domain_name(domain)) << domain;
+  }
+  for (const char* header : {"X-Remote-User", "REMOTE-USER", "OIDC-CLAIM-email"}) EXPECT_TRUE(is_header_name(header));
+  for (const char* header : {"", "X Remote", "X-Remote-User:", "X_Remote_User", "X-User\r\nHost"}) {
+    EXPECT_FALSE(is_header_name(header)) << header;
+  }
+}
+
 TEST(SameAddress, ComparesTheAddressesNotTheirSpelling) {
   EXPECT_TRUE(same_address("127.0.0.1", "::ffff:127.0.0.1"));
   EXPECT_TRUE(same_address("2001:DB8::1", "2001:db8:0::1"));

@@ -266,7 +266,10 @@ int serve(WorksheetService& service, const ServeOptions& options, std::ostream& 
            << options.listen << std::endl;
     return kServeBadArguments;
   }
-  if (const std::string refusal = refusal_to_serve(service, address->host, options.access.proxy.has_value());
+  // Behind a proxy that signs in the teachers of an allowed domain, the first of them makes the first account.
+  const bool accounts_made_at_sign_in = !options.access.allowed_domains.empty();
+  if (const std::string refusal =
+          accounts_made_at_sign_in ? "" : refusal_to_serve(service, address->host, options.access.proxy.has_value());
       !refusal.empty()) {
     errors << "sumforge serve: " << refusal << std::endl;
     return kServeFailed;

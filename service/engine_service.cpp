@@ -503,6 +503,23 @@ std::optional<TeacherSignIn> EngineWorksheetService::sign_in(const std::string& 
   return TeacherSignIn{std::move(signed_in->name), std::move(signed_in->stamp)};
 }
 
+std::optional<TeacherSignIn> EngineWorksheetService::vouched_sign_in(const std::string& teacher, bool may_add) {
+  std::optional<std::filesystem::path> file = teachers_file();
+  if (!file || !teacher_name_problem(teacher).empty()) return std::nullopt;
+  if (!may_add && !TeacherAccounts::present(*file)) return std::nullopt;
+  TeacherAccounts accounts(*file, may_add ? TeacherAccounts::Opening::make_missing : TeacherAccounts::Opening::existing);
+  std::optional<std::string> account = accounts.account_name(teacher);
+  if (!account && may_add) {
+    // Added under the accounts' write lock: a second first sign-in at once finds the first's account.
+    accounts.add_without_password(teacher);
+    account = accounts.account_name(teacher);
+  }
+  if (!account) return std::nullopt;
+  std::optional<std::string> stamp = accounts.stamp(*account);
+  if (!stamp) return std::nullopt;
+  return TeacherSignIn{std::move(*account), std::move(*stamp)};
+}
+
 std::optional<std::string> EngineWorksheetService::teacher_stamp(const std::string& teacher) {
   std::optional<std::filesystem::path> file = teachers_file();
   if (!file || !TeacherAccounts::present(*file)) return std::nullopt;

@@ -64,6 +64,8 @@ class EngineWorksheetService : public WorksheetService {
   // The accounts in teachers.sqlite beside the journal; none while the journal is off.
   bool has_teachers() override;
   std::optional<TeacherSignIn> sign_in(const std::string& teacher, const std::string& password) override;
+  // An account it makes makes the accounts' file if there is none.
+  std::optional<TeacherSignIn> vouched_sign_in(const std::string& teacher, bool may_add) override;
   std::optional<std::string> teacher_stamp(const std::string& teacher) override;
   // In the accounts, beside the teachers.
   SignInRecords& sign_in_records() override { return sign_in_records_; }

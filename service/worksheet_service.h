@@ -217,6 +217,10 @@ class WorksheetService {
   // The teacher, by their account's own name whatever the case of `teacher`, with their stamp when
   // `password` is theirs; nullopt for a wrong name or password.
   virtual std::optional<TeacherSignIn> sign_in(const std::string& teacher, const std::string& password) = 0;
+  // The teacher whom the school's sign-in in front of the page vouches for, by their account's own
+  // name, with their stamp. A name with no account gets one without a password when `may_add`;
+  // otherwise, and for a name no account can have, nullopt.
+  virtual std::optional<TeacherSignIn> vouched_sign_in(const std::string& teacher, bool may_add) = 0;
   // The teacher's stamp now, which changes with every new password; nullopt when the account is gone.
   virtual std::optional<std::string> teacher_stamp(const std::string& teacher) = 0;
   // Where the page keeps its sessions and its counts of failed sign-ins.

@@ -420,7 +420,21 @@ std::optional<TeacherSignIn> FakeWorksheetService::sign_in(const std::string& te
   std::lock_guard lock(journal_mutex_);
   auto account = std::find_if(accounts_.begin(), accounts_.end(),
                               [&](const auto& kept) { return equal_ignoring_ascii_case(kept.first, teacher); });
-  if (account == accounts_.end() || account->second.password != password) return std::nullopt;
+  if (account == accounts_.end() || account->second.password.empty() || account->second.password != password) {
+    return std::nullopt;
+  }
+  return TeacherSignIn{account->first, account->second.stamp};
+}
+
+// An account it adds has no password: none matches it.
+std::optional<TeacherSignIn> FakeWorksheetService::vouched_sign_in(const std::string& teacher, bool may_add) {
+  std::lock_guard lock(journal_mutex_);
+  auto account = std::find_if(accounts_.begin(), accounts_.end(),
+                              [&](const auto& kept) { return equal_ignoring_ascii_case(kept.first, teacher); });
+  if (account == accounts_.end()) {
+    if (!may_add) return std::nullopt;
+    account = accounts_.emplace(teacher, Account{"", "stamp " + std::to_string(++stamps_)}).first;
+  }
   return TeacherSignIn{account->first, account->second.stamp};
 }
 

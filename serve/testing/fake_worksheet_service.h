@@ -56,6 +56,7 @@ class FakeWorksheetService : public WorksheetService {
   std::vector<std::pair<std::string, std::size_t>> retire_idle_classes(int days) override;
   bool has_teachers() override;
   std::optional<TeacherSignIn> sign_in(const std::string& teacher, const std::string& password) override;
+  std::optional<TeacherSignIn> vouched_sign_in(const std::string& teacher, bool may_add) override;
   std::optional<std::string> teacher_stamp(const std::string& teacher) override;
   // In memory, for as long as the fake lives: two servers on one fake share them, as two runs of
   // the real server share the accounts' file.
