@@ -1,0 +1,49 @@
+#include "printout/practice_fonts.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <memory>
+
+namespace sumforge {
+namespace {
+
+// The regular and bold faces of kPracticeFamilies, as Debian's fonts-sil-andika and
+// fonts-dejavu-core install them.
+constexpr const char* kFontFiles[] = {
+    "/usr/share/fonts/truetype/andika/Andika-Regular.ttf",
+    "/usr/share/fonts/truetype/andika/Andika-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+};
+
+// Null when none of the files is there: the system's fonts are then looked through as before.
+FcConfig* own_configuration() {
+  static FcConfig* const configuration = [] {
+    FcConfig* made = FcConfigCreate();
+    bool any = false;
+    for (const char* file : kFontFiles) any = FcConfigAppFontAddFile(made, reinterpret_cast<const FcChar8*>(file)) || any;
+    if (any) return made;
+    FcConfigDestroy(made);
+    return static_cast<FcConfig*>(nullptr);
+  }();
+  return configuration;
+}
+
+struct FontMapRelease {
+  void operator()(PangoFontMap* map) const { g_object_unref(map); }
+};
+
+}  // namespace
+
+PangoFontMap* practice_font_map() {
+  thread_local const std::unique_ptr<PangoFontMap, FontMapRelease> map = [] {
+    PangoFontMap* made = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (FcConfig* configuration = own_configuration()) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(made), configuration);
+    return std::unique_ptr<PangoFontMap, FontMapRelease>(made);
+  }();
+  return map.get();
+}
+
+}  // namespace sumforge
