@@ -137,7 +137,9 @@ TEST_F(TransportTest, ManyKeptAliveClientsOfOneAddressAreEachAnsweredOnTheirOwnC
     for (const int round : {1, 2}) {
       for (std::size_t i = 0; i < clients; ++i) {
         EXPECT_EQ(status_of_answer(sockets[i]), "HTTP/1.1 200 OK") << clients << " clients, client " << i << ", round " << round;
-        if (round == 1) EXPECT_TRUE(send_all(sockets[i], request)) << i;
+        if (round == 1) {
+          EXPECT_TRUE(send_all(sockets[i], request)) << i;
+        }
       }
     }
     for (const int socket_fd : sockets) close(socket_fd);
