@@ -24,7 +24,9 @@ FcConfig* own_configuration() {
     FcConfig* made = FcConfigCreate();
     bool any = false;
     for (const char* file : kFontFiles) any = FcConfigAppFontAddFile(made, reinterpret_cast<const FcChar8*>(file)) || any;
-    if (any) return made;
+    // Pango's font maps load fontconfig's own configuration, with every font on the computer,
+    // unless one is current already; the page of progress charts finds its one family here too.
+    if (any && FcConfigSetCurrent(made)) return made;
     FcConfigDestroy(made);
     return static_cast<FcConfig*>(nullptr);
   }();
@@ -39,8 +41,9 @@ struct FontMapRelease {
 
 PangoFontMap* practice_font_map() {
   thread_local const std::unique_ptr<PangoFontMap, FontMapRelease> map = [] {
+    FcConfig* configuration = own_configuration();
     PangoFontMap* made = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    if (FcConfig* configuration = own_configuration()) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(made), configuration);
+    if (configuration != nullptr) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(made), configuration);
     return std::unique_ptr<PangoFontMap, FontMapRelease>(made);
   }();
   return map.get();
