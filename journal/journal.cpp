@@ -387,23 +387,20 @@ std::int64_t Journal::add(const PrintedSet& set) {
       .bind(15, set.finished ? 1 : 0)
       .bind_text(16, set.teacher)
       .bind_text(17, set.fault);
-  // A practice sheet is two rows, kept together.
-  if (set.practice) database_.execute("SAVEPOINT practice_sheet");
+  // The set, the end of its seed's reservation and a practice sheet's second row are one commit,
+  // with one flush of the log.
+  database_.execute("SAVEPOINT added_set");
   try {
     insert.step();
     const std::int64_t id = database_.last_row_id();
     release_seeds(std::span(&set.seed, 1));
-    if (set.practice) {
-      add_practice_source(id, *set.practice);
-      database_.execute("RELEASE practice_sheet");
-    }
+    if (set.practice) add_practice_source(id, *set.practice);
+    database_.execute("RELEASE added_set");
     return id;
   } catch (const JournalError&) {
-    if (set.practice) {
-      try {
-        database_.execute("ROLLBACK TO practice_sheet; RELEASE practice_sheet");
-      } catch (const JournalError&) {
-      }
+    try {
+      database_.execute("ROLLBACK TO added_set; RELEASE added_set");
+    } catch (const JournalError&) {
     }
     throw;
   }

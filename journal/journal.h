@@ -201,6 +201,7 @@ class Journal {
   std::vector<PupilProgress> progress(std::string_view class_name);
 
  private:
+  std::vector<std::int64_t> reserve_seeds_now(const std::function<std::vector<ReservedSeed>()>& choose);
   void check_format();
   // add_class's change, inside a transaction: the class's ID.
   std::int64_t keep_class(const std::optional<std::int64_t>& id, const ClassList& list, std::int64_t time,
