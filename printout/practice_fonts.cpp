@@ -4,8 +4,6 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
-#include <memory>
-
 namespace sumforge {
 namespace {
 
@@ -33,20 +31,20 @@ FcConfig* own_configuration() {
   return configuration;
 }
 
-struct FontMapRelease {
-  void operator()(PangoFontMap* map) const { g_object_unref(map); }
-};
-
 }  // namespace
 
 PangoFontMap* practice_font_map() {
-  thread_local const std::unique_ptr<PangoFontMap, FontMapRelease> map = [] {
+  // Kept by GLib for each thread, as pango keeps its own: the C++ library's thread_local would put
+  // this library, loaded at run time, on thread storage that the leak checker cannot read.
+  static GPrivate thread_map = G_PRIVATE_INIT(g_object_unref);
+  auto* map = static_cast<PangoFontMap*>(g_private_get(&thread_map));
+  if (map == nullptr) {
     FcConfig* configuration = own_configuration();
-    PangoFontMap* made = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    if (configuration != nullptr) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(made), configuration);
-    return std::unique_ptr<PangoFontMap, FontMapRelease>(made);
-  }();
-  return map.get();
+    map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (configuration != nullptr) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), configuration);
+    g_private_set(&thread_map, map);
+  }
+  return map;
 }
 
 }  // namespace sumforge
