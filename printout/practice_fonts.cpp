@@ -7,24 +7,31 @@
 namespace sumforge {
 namespace {
 
-// The regular and bold faces of kPracticeFamilies, as Debian's fonts-sil-andika and
-// fonts-dejavu-core install them.
-constexpr const char* kFontFiles[] = {
-    "/usr/share/fonts/truetype/andika/Andika-Regular.ttf",
-    "/usr/share/fonts/truetype/andika/Andika-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-};
+// The folders of kPracticeFamilies' fonts as Debian's fonts-sil-andika and fonts-dejavu-core
+// install them, read from fontconfig's caches of them (kept up to date by the packages), not
+// scanned; the fonts and the rules of every other package stay out.
+constexpr char kConfiguration[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/andika</dir>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+</fontconfig>
+)";
 
-// Null when none of the files is there: the system's fonts are then looked through as before.
+// Null when it finds none of the fonts: the system's fonts are then looked through as before.
 FcConfig* own_configuration() {
   static FcConfig* const configuration = [] {
     FcConfig* made = FcConfigCreate();
-    bool any = false;
-    for (const char* file : kFontFiles) any = FcConfigAppFontAddFile(made, reinterpret_cast<const FcChar8*>(file)) || any;
+    FcFontSet* fonts = nullptr;
     // Pango's font maps load fontconfig's own configuration, with every font on the computer,
     // unless one is current already; the page of progress charts finds its one family here too.
-    if (any && FcConfigSetCurrent(made)) return made;
+    if (FcConfigParseAndLoadFromMemory(made, reinterpret_cast<const FcChar8*>(kConfiguration), FcFalse) &&
+        FcConfigBuildFonts(made) && (fonts = FcConfigGetFonts(made, FcSetSystem)) != nullptr && fonts->nfont > 0 &&
+        FcConfigSetCurrent(made)) {
+      return made;
+    }
     FcConfigDestroy(made);
     return static_cast<FcConfig*>(nullptr);
   }();
