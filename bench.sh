@@ -62,6 +62,7 @@ while IFS=, read -r name _ real_time _ unit _ _ _ error _; do
     practice_compact_key_of_30_sheets) add_row "practice: one compact key of 30 sheets to PDF" "(none)" "$figure" "-" ;;
     practice_largest_page_make) add_row "practice: the largest make the page takes (500 pages and their keys) drawn and typeset" "< 2000 ms" "$figure" "$(within "$ms" 2000)" ;;
     practice_stop_of_a_make) add_row "practice: a make asked to stop, to its end" "< 100 ms" "$figure" "$(within "$ms" 100)" ;;
+    sheet_numbers_of_336_seeds/*) add_row "sheet numbers of the 336 seeds a 10-copy class set looks through, ${name#sheet_numbers_of_336_seeds/}" "(none)" "$figure" "-" ;;
     class_list_200) add_row "200-pupil class list read" "< 5 ms" "$figure" "$(within "$ms" 5)" ;;
     progress_charts_30) add_row "30 pupils' progress charts to PDF" "< 100 ms" "$figure" "$(within "$ms" 100)" ;;
   esac

@@ -1,9 +1,12 @@
 // Class lists and progress charts: a 200-pupil class list's file read, and a class of 30 pupils'
-// charts over four weeks drawn to a PDF.
+// charts over four weeks drawn to a PDF; and the sheet numbers of the seeds a class set of ten
+// copies looks through for fresh ones.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "catalogue/catalogue.h"
+#include "frame/engine.h"
 #include "journal/class_list.h"
 #include "printout/progress_chart.h"
 
@@ -37,6 +40,19 @@ void progress_charts_30(benchmark::State& state) {
   }
 }
 BENCHMARK(progress_charts_30)->Unit(benchmark::kMillisecond);
+
+// 256 + 8 x 10 seeds, as fresh_seeds looks through for 10 copies; PTADDSUB's sheet number is its
+// 201st draw, WHOLE's its first.
+void sheet_numbers_of_336_seeds(benchmark::State& state, const char* program_name) {
+  const frame::WorksheetProgram& program = *catalogue::worksheet_program_named(program_name);
+  for (auto _ : state) {
+    int sum = 0;
+    for (std::int64_t seed = 1'000'000; seed < 1'000'336; ++seed) sum += frame::sheet_number_of(program, seed);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK_CAPTURE(sheet_numbers_of_336_seeds, WHOLE, "WHOLE")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sheet_numbers_of_336_seeds, PTADDSUB, "PTADDSUB")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sumforge

@@ -23,6 +23,11 @@ alone=$("$root/build-bench/bench/serve_load" 127.0.0.1 "$serve_port" 1 5) || ser
 echo "1 client: $alone"
 crowd=$("$root/build-bench/bench/serve_load" 127.0.0.1 "$serve_port" 16 5) || serve_fail "serve_load, 16 clients: $crowd"
 echo "16 clients: $crowd"
+# A school behind one address: more clients than the connections an address may have waiting.
+many=$("$root/build-bench/bench/serve_load" 127.0.0.1 "$serve_port" 64 5) || serve_fail "serve_load, 64 clients: $many"
+echo "64 clients: $many"
+most=$("$root/build-bench/bench/serve_load" 127.0.0.1 "$serve_port" 256 5) || serve_fail "serve_load, 256 clients: $most"
+echo "256 clients: $most"
 slowloris=$("$root/build-bench/bench/serve_load" 127.0.0.1 "$serve_port" 1 5 100) ||
   serve_fail "serve_load, 1 client among 100 slow connections: $slowloris"
 echo "1 client among 100 slow connections: $slowloris"
@@ -42,7 +47,17 @@ add_row "serve: 24-problem sets made, 1 client" "> 200 /s" "$alone_rate /s" \
   "$(awk -v figure="$alone_rate" 'BEGIN { exit !(figure > 200) }' && echo yes || echo NO)"
 add_row "serve: latency at 16 clients, median / 99th percentile" "p99 < 50 ms" \
   "$(serve_figure "$crowd" median_ms) / $crowd_p99 ms" "$(within "$crowd_p99" 50)"
-add_row "serve: 24-problem sets made, 16 clients" "(none)" "$(serve_figure "$crowd" per_second) /s" "-"
+crowd_rate=$(serve_figure "$crowd" per_second)
+add_row "serve: 24-problem sets made, 16 clients" ">= 1500 /s" "$crowd_rate /s" \
+  "$(awk -v figure="$crowd_rate" 'BEGIN { exit !(figure >= 1500) }' && echo yes || echo NO)"
+add_row "serve: 99th percentile at 16 clients" "<= 20 ms" "$crowd_p99 ms" "$(at_most "$crowd_p99" 20)"
+for clients in 64 256; do
+  [ "$clients" = 64 ] && figures=$many || figures=$most
+  reconnections=$(serve_figure "$figures" reconnections)
+  add_row "serve: $clients kept-alive clients of one address, connections lost and opened again in 5 s" "0" \
+    "$reconnections" "$(at_most "$reconnections" 0)"
+  add_row "serve: 24-problem sets made, $clients clients of one address" "(none)" "$(serve_figure "$figures" per_second) /s" "-"
+done
 add_row "serve: worst wait, 1 client among 100 slow connections" "< 1000 ms" "$(serve_figure "$slowloris" worst_ms) ms" \
   "$(within "$(serve_figure "$slowloris" worst_ms)" 1000)"
 add_row "serve: SIGTERM to exit, 50 slow connections open" "< 2000 ms" "$stop_ms ms" "$(within "$stop_ms" 2000)"

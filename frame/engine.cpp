@@ -209,10 +209,8 @@ std::string document_title(const WorksheetProgram& program, Operation operation,
 }
 
 int sheet_number_of(const WorksheetProgram& program, std::int64_t seed) {
-  RandomDraws draws;
-  draws.seed(seed);
-  draws.skip(static_cast<unsigned long long>(program.draws_before_sheet_number));
-  return draw_sheet_number([&draws] { return draws.next(); });
+  const double draw = RandomDraws::draw_at(seed, static_cast<unsigned long long>(program.draws_before_sheet_number));
+  return draw_sheet_number([draw] { return draw; });
 }
 
 HeadlessSet print_headless(const WorksheetProgram& program, const WorksheetParameters& parameters,

@@ -431,7 +431,8 @@ std::int64_t Journal::add(const PrintedSet& set) {
       .bind(15, set.finished ? 1 : 0)
       .bind_text(16, set.teacher)
       .bind_text(17, set.fault);
-  // A set is its row, its code and, for a practice sheet, what draws it again: kept together.
+  // A set is its row, its code, the end of its seed's reservation and, for a practice sheet, what
+  // draws it again: one commit, with one flush of the log.
   database_.execute("SAVEPOINT journaled_set");
   try {
     insert.step();

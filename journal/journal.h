@@ -272,6 +272,7 @@ class Journal {
   std::vector<std::string> classes_idle_before(std::int64_t time);
 
  private:
+  std::vector<std::int64_t> reserve_seeds_now(const std::function<std::vector<ReservedSeed>()>& choose);
   void check_format();
   // Rewrites the file without the pages of deleted rows, and empties the log.
   void scrub();

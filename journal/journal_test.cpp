@@ -673,6 +673,71 @@ TEST_F(JournalTest, ReservedSeedsCountAsPrintedUntilTheirSetOrAnHour) {
   EXPECT_EQ(reserved().first, (std::vector<std::int64_t>{-7, 5})) << "an hour old";
 }
 
+// SQLite's flushes of write-ahead logs to the disk while it lives, counted by a VFS in front of the
+// default one (which it stands in for): each log it opens gets the default's methods but for a
+// counting xSync.
+class CountedFlushes {
+ public:
+  CountedFlushes() : base_(sqlite3_vfs_find(nullptr)), vfs_(*base_) {
+    vfs_.zName = "counted-flushes";
+    vfs_.pAppData = this;
+    vfs_.xOpen = &CountedFlushes::open;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~CountedFlushes() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(base_, 1);
+  }
+  CountedFlushes(const CountedFlushes&) = delete;
+  CountedFlushes& operator=(const CountedFlushes&) = delete;
+
+  int count() const { return count_; }
+
+ private:
+  static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* out_flags) {
+    auto& self = *static_cast<CountedFlushes*>(vfs->pAppData);
+    const int status = self.base_->xOpen(self.base_, name, file, flags, out_flags);
+    if (status == SQLITE_OK && (flags & SQLITE_OPEN_WAL) != 0 && file->pMethods != nullptr) {
+      if (self.base_methods_ == nullptr) {
+        self.base_methods_ = file->pMethods;
+        self.methods_ = *file->pMethods;
+        self.methods_.xSync = &CountedFlushes::sync;
+        counting_ = &self;
+      }
+      if (file->pMethods == self.base_methods_) file->pMethods = &self.methods_;
+    }
+    return status;
+  }
+  static int sync(sqlite3_file* file, int flags) {
+    ++counting_->count_;
+    return counting_->base_methods_->xSync(file, flags);
+  }
+
+  static inline CountedFlushes* counting_ = nullptr;
+  sqlite3_vfs* base_;
+  sqlite3_vfs vfs_;
+  const sqlite3_io_methods* base_methods_ = nullptr;
+  sqlite3_io_methods methods_{};
+  int count_ = 0;
+};
+
+// A reservation needs to outlive no program: it is flushed with the set that ends it.
+TEST_F(JournalTest, ASetMadeIsOneFlushOfTheLogWithItsReservation) {
+  Journal{file()};
+  CountedFlushes flushes;
+  Journal making(file());
+  making.add(division_set(16));  // the log begun, as in a journal in use
+  const int before = flushes.count();
+  making.reserve_seeds([] { return std::vector<ReservedSeed>{{5, 17}}; });
+  EXPECT_EQ(flushes.count(), before) << "reserved";
+  PrintedSet set = division_set(17);
+  set.seed = 5;
+  making.add(set);
+  EXPECT_EQ(flushes.count(), before + 1) << "recorded";
+  making.add(division_set(18));
+  EXPECT_EQ(flushes.count(), before + 2) << "the next set, flushed as ever";
+}
+
 TEST_F(JournalTest, TheWaitForABusyFileEndsWhenItsWaitSaysSo) {
   Journal{file()};
   sqlite3* holder = nullptr;

@@ -38,6 +38,23 @@ std::vector<std::pair<int, std::int64_t>> Journal::sheets_last_used() {
 }
 
 std::vector<std::int64_t> Journal::reserve_seeds(const std::function<std::vector<ReservedSeed>()>& choose) {
+  // A reservation keeps programs that make sets at once apart, and needs to outlive none of them:
+  // it is committed without a flush of its own. Under synchronous NORMAL the write-ahead log is
+  // still whole after a power cut (SQLite checks each frame of it), only commits since its last
+  // flush may be lost; and the commit of the set flushes the reservation with it.
+  database_.execute("PRAGMA synchronous = NORMAL");
+  std::vector<std::int64_t> reserved;
+  try {
+    reserved = reserve_seeds_now(choose);
+  } catch (...) {
+    database_.execute("PRAGMA synchronous = FULL");
+    throw;
+  }
+  database_.execute("PRAGMA synchronous = FULL");
+  return reserved;
+}
+
+std::vector<std::int64_t> Journal::reserve_seeds_now(const std::function<std::vector<ReservedSeed>()>& choose) {
   return in_transaction(database_, [&] {
     SqliteStatement expired(database_, "DELETE FROM seed_reservation WHERE reserved_at < ?1");
     expired.bind(1, live_reservations_since());

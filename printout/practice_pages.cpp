@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "practice/sheet_words.h"
+#include "printout/practice_fonts.h"
 #include "printout/sheet_marks.h"
 #include "runtime/runtime.h"
 
@@ -44,7 +45,7 @@ bool bold(Face face) { return face == Face::digits_bold || face == Face::text_bo
 // few characters thousands of times.
 class Typesetter : public TypeMeasure {
  public:
-  Typesetter() : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
+  Typesetter() : context_(pango_font_map_create_context(practice_font_map())) {
     // Points are the pages' units, at every resolution of the picture drawn.
     pango_cairo_context_set_resolution(context_.get(), 72);
     Owned<cairo_font_options_t> options(cairo_font_options_create());

@@ -1,6 +1,7 @@
 #include "runtime/runtime.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <ostream>
 #include <utility>
@@ -258,6 +259,47 @@ std::string read_owner_line(Runtime& runtime) {
   while (!runtime.file_at_end()) owner_line = runtime.file_read_item();
   runtime.file_close();
   return owner_line;
+}
+
+namespace {
+
+using Engine = std::mt19937_64;
+constexpr std::size_t kStateWords = Engine::state_size;
+
+// Word `at` of the engine's endless sequence of state words: the seeded ones first, each later one
+// from three before it, as the engine's twist makes them.
+std::uint64_t state_word(const std::array<std::uint64_t, kStateWords>& seeded, std::size_t at) {
+  if (at < kStateWords) return seeded[at];
+  constexpr std::uint64_t kLowerMask = (std::uint64_t{1} << Engine::mask_bits) - 1;
+  const std::uint64_t joined =
+      (state_word(seeded, at - kStateWords) & ~kLowerMask) | (state_word(seeded, at - kStateWords + 1) & kLowerMask);
+  return state_word(seeded, at - kStateWords + Engine::shift_size) ^ (joined >> 1) ^
+         ((joined & 1) != 0 ? Engine::xor_mask : 0);
+}
+
+}  // namespace
+
+double RandomDraws::draw_at(std::int64_t seed, unsigned long long index) {
+  // Beyond the first run of words a draw depends on ever more of them.
+  if (index >= kStateWords) {
+    RandomDraws draws;
+    draws.seed(seed);
+    draws.skip(index);
+    return draws.next();
+  }
+  // The draw's word depends on seeded words up to index + shift_size at most.
+  std::array<std::uint64_t, kStateWords> seeded;
+  const std::size_t needed = std::min<std::size_t>(kStateWords, index + Engine::shift_size + 1);
+  seeded[0] = static_cast<std::uint64_t>(seed);
+  for (std::size_t i = 1; i < needed; ++i) {
+    seeded[i] = Engine::initialization_multiplier * (seeded[i - 1] ^ (seeded[i - 1] >> (Engine::word_size - 2))) + i;
+  }
+  std::uint64_t word = state_word(seeded, kStateWords + index);
+  word ^= (word >> Engine::tempering_u) & Engine::tempering_d;
+  word ^= (word << Engine::tempering_s) & Engine::tempering_b;
+  word ^= (word << Engine::tempering_t) & Engine::tempering_c;
+  word ^= word >> Engine::tempering_l;
+  return static_cast<double>(word >> 11) * 0x1.0p-53;
 }
 
 namespace {

@@ -69,6 +69,9 @@ class RandomDraws {
   double next() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
   // Passes over `count` draws as if they were made.
   void skip(unsigned long long count) { engine_.discard(count); }
+  // The draw that follows skip(index) after seed(seed), worked out from the few words of the
+  // engine's state it depends on rather than the whole state, for one of the first draws.
+  static double draw_at(std::int64_t seed, unsigned long long index);
 
  private:
   std::mt19937_64 engine_;

@@ -256,6 +256,20 @@ TEST(RandomUnit, IsAtLeast0AndBelow1AndSpreadOverThatRange) {
   EXPECT_GT(*high, 0.99);
 }
 
+TEST(RandomDraws, ADrawWorkedOutAloneIsTheOneTheEngineMakes) {
+  const std::int64_t seeds[] = {0, 1, -1, 417, 1'000'003, kLowestSeed, kHighestSeed, 0x5DEECE66D};
+  const unsigned long long indices[] = {0, 1, 155, 156, 157, 200, 310, 311, 312, 700};
+  for (const std::int64_t seed : seeds) {
+    RandomDraws draws;
+    draws.seed(seed);
+    std::vector<double> made(701);
+    for (double& draw : made) draw = draws.next();
+    for (const unsigned long long index : indices) {
+      EXPECT_EQ(RandomDraws::draw_at(seed, index), made[index]) << "seed " << seed << ", draw " << index;
+    }
+  }
+}
+
 TEST(RandomUnit, SameSeedGivesTheSameRun) {
   FakePlatform first;
   FakePlatform second;

@@ -19,32 +19,24 @@ constexpr std::chrono::seconds kWriteTime{5};
 
 }  // namespace
 
-std::size_t Census::of(const std::string& address) {
-  std::lock_guard lock(mutex_);
-  auto found = per_address_.find(address);
-  return found == per_address_.end() ? 0 : found->second;
-}
-
 std::size_t Census::total() {
   std::lock_guard lock(mutex_);
   return total_;
 }
 
-void Census::add(const std::string& address) {
+void Census::add() {
   std::lock_guard lock(mutex_);
-  ++per_address_[address];
   ++total_;
 }
 
-void Census::remove(const std::string& address) {
+void Census::remove() {
   std::lock_guard lock(mutex_);
-  if (--per_address_[address] == 0) per_address_.erase(address);
   --total_;
 }
 
 Connection::Connection(int socket, const sockaddr_storage& peer, Census& census)
     : socket(socket), peer(address_text(peer)), peer_port(port_of(peer)), census(census) {
-  census.add(this->peer);
+  census.add();
   sockaddr_storage local{};
   socklen_t length = sizeof local;
   if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
@@ -63,7 +55,7 @@ Connection::~Connection() {
   }
   shutdown(socket, SHUT_RDWR);
   close(socket);
-  census.remove(peer);
+  census.remove();
 }
 
 void Connection::shut_writing() {

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,17 +18,15 @@ namespace sumforge {
 
 using TransportClock = std::chrono::steady_clock;
 
-// How many connections each address has open, waiting or being answered.
+// How many connections are open, waiting or being answered.
 class Census {
  public:
-  std::size_t of(const std::string& address);
   std::size_t total();
-  void add(const std::string& address);
-  void remove(const std::string& address);
+  void add();
+  void remove();
 
  private:
   std::mutex mutex_;
-  std::map<std::string, std::size_t> per_address_;
   std::size_t total_ = 0;
 };
 

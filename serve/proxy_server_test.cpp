@@ -33,10 +33,17 @@ httplib::Headers with(httplib::Headers headers, const std::string& name, const s
   return headers;
 }
 
-// An answer on `socket` to a request for the sign-in page, within a few seconds.
-bool answered(int socket) {
-  const std::string request = "GET /sign-in HTTP/1.1\r\nHost: sumforge.school.lan\r\n\r\n";
-  if (send(socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return false;
+constexpr std::string_view kRequestStart = "GET /sign-in HTTP/1.1\r\n";
+constexpr std::string_view kRequestEnd = "Host: sumforge.school.lan\r\n\r\n";
+
+bool sent(int socket, std::string_view bytes) {
+  return send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// An answer on `socket` to a request for the sign-in page, within a few seconds; `started` when
+// kRequestStart was sent before.
+bool answered(int socket, bool started = false) {
+  if ((!started && !sent(socket, kRequestStart)) || !sent(socket, kRequestEnd)) return false;
   std::string answer;
   char buffer[4096];
   while (answer.find("</html>") == std::string::npos) {
@@ -49,22 +56,40 @@ bool answered(int socket) {
   return answer.starts_with("HTTP/1.1 200");
 }
 
-// Opens 40 connections from 127.0.0.1, more than one address may hold, each answered once and
-// kept open; then whether the first is answered again on its own connection.
+int connected(int port, const char* source) {
+  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket < 0) return -1;
+  const timeval answer_time{10, 0};
+  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &answer_time, sizeof answer_time);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &address.sin_addr);
+  if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return socket;
+  }
+  close(socket);
+  return -1;
+}
+
+// Opens 40 connections from 127.0.0.1, more than one address may hold with a request on its way,
+// each with the start of a request; then, once another address's request is answered (the server
+// takes connections in as they came, so it has taken the 40 in), whether the first's request is
+// answered as it ends.
 bool first_of_forty_kept(int port) {
   std::vector<int> sockets;
   bool kept = true;
   for (int i = 0; i < 40 && kept; ++i) {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    kept = socket >= 0 && connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-           answered(socket);
+    const int socket = connected(port, "127.0.0.1");
+    kept = socket >= 0 && sent(socket, kRequestStart);
     if (socket >= 0) sockets.push_back(socket);
   }
-  kept = kept && answered(sockets.front());
+  const int other = connected(port, "127.0.0.2");
+  char byte;
+  kept = kept && other >= 0 && sent(other, std::string(kRequestStart) + std::string(kRequestEnd)) &&
+         recv(other, &byte, 1, 0) == 1 && answered(sockets.front(), true);
+  if (other >= 0) close(other);
   for (int socket : sockets) close(socket);
   return kept;
 }

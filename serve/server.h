@@ -77,8 +77,10 @@ struct ServerLimits {
   // A connection's request arrives whole within this time of its waiting for it, or the
   // connection is closed; an idle connection waits this long for its next request.
   std::chrono::milliseconds request_time{5000};
-  std::size_t connections_per_address = 32;  // above it, the address's oldest waiting one is closed
-  std::size_t connections = 1024;            // of all addresses, likewise
+  // Of one address's connections awaiting a request not yet whole (not those idle between
+  // requests): above it, the oldest of them is closed.
+  std::size_t connections_per_address = 32;
+  std::size_t connections = 1024;  // of all addresses, idle or not: above it, the oldest waiting one is closed
 };
 
 class RouteTable;

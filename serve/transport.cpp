@@ -118,6 +118,10 @@ struct Transport::Impl {
   // Reads what the connection has for us; false when it is to be closed.
   bool advance(Connection& connection);
   void take_in(int socket, std::vector<ConnectionPointer>& waiting);
+  // Whether the connection waits for a request that has not arrived whole: not one kept alive with
+  // nothing yet of its next request, nor one being closed.
+  bool awaits_request(const Connection& connection) const;
+  std::size_t awaited_of(const std::string& address, const std::vector<ConnectionPointer>& waiting) const;
   void answer(ConnectionPointer connection);
   void wake_reception();
 
@@ -238,6 +242,19 @@ void Transport::Impl::end() {
   returned.clear();
 }
 
+bool Transport::Impl::awaits_request(const Connection& connection) const {
+  if (connection.closing || (connection.requests > 0 && connection.unread().empty())) return false;
+  return request_arrival(connection.unread(), kMostHeadBytes, std::max(limits.max_body_bytes, kMostWaitedBodyBytes))
+             .state == Arrival::kIncomplete;
+}
+
+std::size_t Transport::Impl::awaited_of(const std::string& address,
+                                        const std::vector<ConnectionPointer>& waiting) const {
+  return static_cast<std::size_t>(std::count_if(waiting.begin(), waiting.end(), [&](const ConnectionPointer& connection) {
+    return connection->peer == address && awaits_request(*connection);
+  }));
+}
+
 void Transport::Impl::take_in(int socket, std::vector<ConnectionPointer>& waiting) {
   sockaddr_storage peer{};
   socklen_t length = sizeof peer;
@@ -246,22 +263,34 @@ void Transport::Impl::take_in(int socket, std::vector<ConnectionPointer>& waitin
     return;
   }
   const std::string address = address_text(peer);
-  // Room for the newcomer: the longest waiting connection of its address, or of all, makes it.
-  auto make_room = [&](bool same_address) {
+  // Room for the newcomer: the longest waiting connection of all, or of its address's awaiting a
+  // request, makes it.
+  auto make_room = [&](auto&& may_go) {
     auto oldest = waiting.end();
     for (auto it = waiting.begin(); it != waiting.end(); ++it) {
-      if ((!same_address || (*it)->peer == address) &&
-          (oldest == waiting.end() || (*it)->waiting_since < (*oldest)->waiting_since)) {
-        oldest = it;
-      }
+      if (may_go(**it) && (oldest == waiting.end() || (*it)->waiting_since < (*oldest)->waiting_since)) oldest = it;
     }
     if (oldest == waiting.end()) return false;
     waiting.erase(oldest);
     return true;
   };
+  // The bound of an address counts only the requests it has on their way, so that a school behind
+  // one address keeps a connection for each of its browsers between their requests; those kept
+  // alive are bound by the bound of all.
   const bool from_proxy = proxy && same_address(address, *proxy);
-  if ((!from_proxy && census.of(address) >= limits.connections_per_address && !make_room(true)) ||
-      (census.total() >= limits.connections && !make_room(false))) {
+  if (!from_proxy && awaited_of(address, waiting) >= limits.connections_per_address) {
+    // Requests may have come whole since these sockets were last read, such as those of a burst of
+    // connections taken in together: read them first.
+    std::erase_if(waiting, [&](ConnectionPointer& connection) {
+      return connection->peer == address && awaits_request(*connection) && !advance(*connection);
+    });
+    if (awaited_of(address, waiting) >= limits.connections_per_address &&
+        !make_room([&](const Connection& connection) { return connection.peer == address && awaits_request(connection); })) {
+      close(socket);
+      return;
+    }
+  }
+  if (census.total() >= limits.connections && !make_room([](const Connection&) { return true; })) {
     close(socket);
     return;
   }

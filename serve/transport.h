@@ -6,8 +6,9 @@
 // reception thread waits for every connection's request with poll(), and only a request that has
 // arrived whole goes to a worker thread, which never waits for the client's reading: slow clients
 // cost a socket each, never a thread. A request must arrive within a few seconds of its
-// connection's waiting for it, each address has a bound number of connections (its oldest waiting
-// one makes room for a new one), and a stop closes every waiting connection at once. A head that
+// connection's waiting for it, each address has a bound number of connections awaiting a request
+// (its oldest one makes room for a new one; those kept alive between requests are bound only with
+// those of all addresses), and a stop closes every waiting connection at once. A head that
 // is too large or not read alike by every reader (see request_framing.h) is answered by the
 // transport itself, and its connection closed.
 #pragma once

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "service/printed_part.h"
 #include "frame/testing/printed_sheet.h"
@@ -190,7 +191,9 @@ TEST(ClassSet, SheetNumberOfASeedIsTheOnePrinted) {
                                   order(true, Operation::subtract, 3, 2, 2, 9, 1),
                                   order(true, Operation::multiply, 3, 2, 1, 6, 1)};
   for (const ClassSetOrder& asked : orders) {
-    for (std::int64_t seed : {std::int64_t{0}, std::int64_t{417}, std::int64_t{-3}, kFreshSeedsLow + 77}) {
+    std::vector<std::int64_t> seeds = {0, 417, -3, kLowestSeed, kHighestSeed};
+    for (std::int64_t seed = kFreshSeedsLow; seed < kFreshSeedsLow + 300; ++seed) seeds.push_back(seed);
+    for (const std::int64_t seed : seeds) {
       EXPECT_EQ(frame::sheet_number_of(program_for(asked), seed),
                 frame::print_headless(program_for(asked), asked.parameters, "", seed).sheet_number)
           << program_for(asked).name << " seed " << seed;
