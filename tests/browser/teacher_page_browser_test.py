@@ -11,6 +11,8 @@ teacher signs in and, with the window 390 px wide (a phone), 768 px (a tablet) a
 - imports a class with a pupil of each print size (normal, large, none given);
 - makes its sheets with a different preset for each tier, chosen from the lists, and gets the PDF;
 - enters the scores with two bad values: both are marked at once, beside their fields; then saves.
+Then the server is stopped and started again: signed in still, the teacher finds the last class's
+set as one row of her sets, at 390 and 1280 px, and gets its pupils' sheets again as one PDF.
 On every page on the way: nothing to scroll sideways, no cell headed by a bare ":", and every input,
 select and text box has a label the teacher sees (a <label> of it, or an aria-label whose text is on
 the page).
@@ -28,7 +30,8 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from page_waits import page_gone  # noqa: E402
-from serve_browser_test import add_teacher, ask, session_cookie, sign_in, start_browser, start_server, stop_server  # noqa: E402
+from serve_browser_test import (add_teacher, ask, pdf_text, session_cookie, sign_in, start_browser,  # noqa: E402
+                                start_server, stop_server)
 
 TEACHER = "ms.okafor"
 PASSWORD = "a long enough passphrase"
@@ -191,6 +194,23 @@ def enter_scores_with_two_bad_values(teacher):
     teacher.press("Save the scores", lambda b: "The scores are saved." in b.page_source)
 
 
+def the_class_set_again_after_a_restart(teacher, scratch):
+    """The newest set, on the list's first page (the last class's sheets), as one row, and its
+    pupils' sheets as one PDF, naming each pupil and the class."""
+    name = CLASS_NAMES[WIDTHS[-1]]
+    for width in PICTURED_WIDTHS:
+        teacher.at_width(width)
+        teacher.open("sets")
+        rows = teacher.browser.find_elements(By.XPATH, f"//tbody/tr[contains(., '{name}')]")
+        if len(rows) != 1:
+            fail(f"at {width} px the sets list {len(rows)} rows of class {name}, not one")
+        url = rows[0].find_element(By.LINK_TEXT, "reprint sheets").get_attribute("href")
+        text = pdf_text(url, teacher.cookie, scratch, f"again-{width}.pdf")
+        missing = [pupil for pupil, _, _ in PUPILS if pupil not in text]
+        if missing or f"Class {name}" not in text:
+            fail(f"class {name}'s sheets again after a restart lack {missing or 'the class'}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--demo", type=Path, default=Path(__file__).resolve().parents[2] / "demo")
@@ -221,6 +241,11 @@ def main():
                 import_a_class(teacher, name)
                 make_each_tiers_sheets(teacher, name)
                 enter_scores_with_two_bad_values(teacher)
+            stopped = stop_server(server, 30)
+            if stopped:
+                fail(stopped)
+            server, teacher.address = start_server([arguments.sumforge, "serve"], scratch)
+            the_class_set_again_after_a_restart(teacher, scratch)
         finally:
             if browser:
                 browser.quit()
