@@ -8,7 +8,8 @@
 #   folder (ProtectSystem=strict) and /tmp (PrivateTmp);
 # - the maintainer scripts, run by dpkg's rules against a scratch root (DPKG_ROOT): install makes
 #   the user sumforge and /var/lib/sumforge and enables nothing, an upgrade keeps the
-#   administrator's enabling, remove keeps the state, purge deletes it and the unit's links.
+#   administrator's enabling, remove keeps the state, purge deletes it and the units' links (the
+#   server's and the backups' timer's).
 # Usage: service_test.sh DEB
 set -euo pipefail
 deb=$(readlink -f "$1")
@@ -134,20 +135,25 @@ maintainer_script() {
     fail "$1 $*: $(cat "$work/$1.out")"
 }
 wants="$root/etc/systemd/system/multi-user.target.wants/$unit"
+timer_wants="$root/etc/systemd/system/timers.target.wants/sumforge-backup.timer"
 maintainer_script postinst configure
 user=$(grep '^sumforge:' "$root/etc/passwd") || fail "postinst made no user sumforge"
 [ "$(cut -d: -f6,7 <<<"$user")" = "$state_dir:/usr/sbin/nologin" ] || fail "the user sumforge: $user"
 [ "$(stat -c '%u %a' "$root$state_dir")" = "$(cut -d: -f3 <<<"$user") 700" ] ||
   fail "$state_dir is not the user's own: $(stat -c '%U %a' "$root$state_dir")"
 [ ! -e "$wants" ] || fail "postinst enabled the service"
-systemctl --root="$root" enable "$unit" > /dev/null 2>&1 || fail "systemctl --root enable"
+[ ! -e "$timer_wants" ] || fail "postinst enabled the backups' timer"
+systemctl --root="$root" enable "$unit" sumforge-backup.timer > /dev/null 2>&1 || fail "systemctl --root enable"
 maintainer_script postinst configure 2.0
 [ -L "$wants" ] || fail "an upgrade disabled the service"
+[ -L "$timer_wants" ] || fail "an upgrade disabled the backups' timer"
 echo "a journal" > "$root$state_dir/journal.sqlite"
 maintainer_script prerm remove
 maintainer_script postrm remove
 [ -f "$root$state_dir/journal.sqlite" ] || fail "remove deleted the service's state"
 maintainer_script postrm purge
 [ ! -e "$root$state_dir" ] || fail "purge left $state_dir"
-if [ -e "$wants" ] || [ -L "$wants" ]; then fail "purge left the unit's link $wants"; fi
+for link in "$wants" "$timer_wants"; do
+  if [ -e "$link" ] || [ -L "$link" ]; then fail "purge left the unit's link $link"; fi
+done
 echo "ok"
