@@ -17,11 +17,9 @@ form. A teacher of another domain is refused until `sumforge teacher add` makes 
 
 import http.client
 import os
-import socket
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.parse
 from pathlib import Path
 
@@ -83,19 +81,7 @@ SSLSessionCache shmcb:{run}/ssl-cache(65536)
         self.process = subprocess.Popen([Apache.program, "-f", str(configuration), "-DFOREGROUND"],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                         env=dict(os.environ, APACHE_RUN_DIR=str(run)))
-        deadline = time.monotonic() + proxy.GENEROUS_SECONDS
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                log = (scratch / "apache-error.log")
-                fail(f"apache2 ended at its start: {self.process.stderr.read()!r} "
-                     f"{log.read_text() if log.exists() else ''}")
-            try:
-                socket.create_connection(("127.0.0.1", port), timeout=1).close()
-                return
-            except OSError:
-                time.sleep(0.1)
-        self.stop()
-        fail(f"apache2 took no connection on port {port} within {proxy.GENEROUS_SECONDS} s")
+        proxy.wait_until_listening(self.process, "apache2", port, scratch / "apache-error.log")
 
     def stop(self):
         proxy.stop(self.process, "apache2")

@@ -56,6 +56,23 @@ def start_server(sumforge, scratch, port, *arguments):
     return server, int(address.group(1))
 
 
+def wait_until_listening(process, what, port, error_log):
+    """Returns once `process` (a proxy, `what`) takes connections on `port`; fails, with its error
+    log, when it ends or takes none in time."""
+    deadline = time.monotonic() + GENEROUS_SECONDS
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            fail(f"{what} ended at its start: {process.stderr.read()!r} "
+                 f"{error_log.read_text() if error_log.exists() else ''}")
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return
+        except OSError:
+            time.sleep(0.1)
+    stop(process, what)
+    fail(f"{what} took no connection on port {port} within {GENEROUS_SECONDS} s")
+
+
 def stop(process, what):
     process.send_signal(signal.SIGTERM)
     try:
@@ -115,17 +132,7 @@ http {{
         self.process = subprocess.Popen([Nginx.program, "-p", str(scratch), "-e", str(scratch / "nginx-error.log"),
                                          "-c", str(configuration)],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        deadline = time.monotonic() + GENEROUS_SECONDS
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                fail(f"nginx ended at its start: {self.process.stderr.read()!r}")
-            try:
-                socket.create_connection(("127.0.0.1", port), timeout=1).close()
-                return
-            except OSError:
-                time.sleep(0.1)
-        self.stop()
-        fail(f"nginx took no connection on port {port} within {GENEROUS_SECONDS} s")
+        wait_until_listening(self.process, "nginx", port, scratch / "nginx-error.log")
 
     def stop(self):
         stop(self.process, "nginx")
