@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include "journal/journal.h"
+#include "journal/testing/locale_orders.h"
 #include "runtime/testing/scoped_environment.h"
 #include "runtime/testing/scratch_files.h"
 
@@ -221,23 +222,10 @@ TEST_F(ClassJournal, ANewListInAnotherSpellingKeepsThePupilsSets) {
 
 // Progress lists a class as a person of the process's locale would.
 TEST_F(ClassJournal, ListsProgressInTheOrderOfTheLocale) {
-  const ClassList list = {"4B",
-                          {{"Zoë Ng", "1", false, ""},
-                           {"Ñandú", "1", false, ""},
-                           {"Łukasz", "1", false, ""},
-                           {"Nora", "1", false, ""},
-                           {"Lwia", "1", false, ""}}};
+  ClassList list{"4B", {}};
+  for (const char* name : kNamesOfFourLanguages) list.pupils.push_back({name, "1", false, ""});
   Journal(file()).add_class(list, false, 1);
-  struct Case {
-    const char* locale;
-    std::vector<std::string> order;
-  } cases[] = {
-      {"en_US.UTF-8", {"Łukasz", "Lwia", "Ñandú", "Nora", "Zoë Ng"}},
-      {"de_DE.UTF-8", {"Łukasz", "Lwia", "Ñandú", "Nora", "Zoë Ng"}},
-      {"es_ES.UTF-8", {"Łukasz", "Lwia", "Nora", "Ñandú", "Zoë Ng"}},
-      {"pl_PL.UTF-8", {"Lwia", "Łukasz", "Ñandú", "Nora", "Zoë Ng"}},
-  };
-  for (const Case& c : cases) {
+  for (const LocaleOrder& c : kLocaleOrders) {
     ScopedEnvironment environment;
     environment.set_collation_locale(c.locale);
     std::vector<std::string> names;

@@ -8,6 +8,7 @@
 
 #include "practice/tier_sheets.h"
 #include "printout/practice_pages.h"
+#include "journal/testing/locale_orders.h"
 #include "runtime/testing/scoped_environment.h"
 #include "runtime/testing/scratch_files.h"
 
@@ -92,18 +93,9 @@ TEST_F(PupilSheetsTest, APupilsPrintDecidesOverTheTiersDescription) {
 // in every locale.
 TEST_F(PupilSheetsTest, PrintedInTheOrderOfTheLocaleEachPupilWithTheSameSheet) {
   ClassList list{"4B", {}};
-  for (const char* name : {"Zoë Ng", "Ñandú", "Łukasz", "Nora", "Lwia"}) list.pupils.push_back({name, "1", false});
-  struct Case {
-    const char* locale;
-    std::vector<std::string> order;
-  } cases[] = {
-      {"en_US.UTF-8", {"Łukasz", "Lwia", "Ñandú", "Nora", "Zoë Ng"}},
-      {"de_DE.UTF-8", {"Łukasz", "Lwia", "Ñandú", "Nora", "Zoë Ng"}},
-      {"es_ES.UTF-8", {"Łukasz", "Lwia", "Nora", "Ñandú", "Zoë Ng"}},
-      {"pl_PL.UTF-8", {"Lwia", "Łukasz", "Ñandú", "Nora", "Zoë Ng"}},
-  };
+  for (const char* name : kNamesOfFourLanguages) list.pupils.push_back({name, "1", false});
   std::map<std::string, int> sheet_of_pupil;
-  for (const Case& c : cases) {
+  for (const LocaleOrder& c : kLocaleOrders) {
     ScopedEnvironment environment;
     environment.set_collation_locale(c.locale);
     std::vector<std::string> names;
