@@ -204,10 +204,15 @@ int make_command(const MakeOptions& options, CommandContext& context) {
     if (journal_fault) journal.reset();
     sheets = make_class_set(order, seeds);
   }
-  const ClassSetStreams streams = class_set_streams(sheets, keys_apart);
   context.out << sheet_table(made_sheets(sheets));
-  print_stream(*sheets_printer, class_set_title(order, sheets), streams.worksheets);
-  if (keys_apart) print_stream(*keys_printer, class_set_title(order, sheets, "ANSWER KEY"), streams.keys);
+  // Set by set, so that a large class set is not held again as one stream.
+  sheets_printer->set_title(class_set_title(order, sheets));
+  if (keys_apart) keys_printer->set_title(class_set_title(order, sheets, "ANSWER KEY"));
+  send_class_set_streams(sheets, keys_apart, [&](bool key_stream, std::string_view bytes) {
+    if (!bytes.empty()) (key_stream ? *keys_printer : *sheets_printer).send(bytes);
+  });
+  sheets_printer->end_job();
+  if (keys_apart) keys_printer->end_job();
   const Published published =
       publish_and_journal(*sheets_printer, keys_printer.get(), [&](const std::string& destination) {
         if (journal) journal_class_set(*journal, order, sheets, destination);

@@ -39,13 +39,6 @@ std::unique_ptr<PrinterDestination> open_destination(std::string_view option, co
   }
 }
 
-std::string print_stream(PrinterDestination& destination, const std::string& title, const std::string& bytes) {
-  destination.set_title(title);
-  destination.send(bytes);
-  destination.end_job();
-  return destination.last_printout();
-}
-
 void with_breaks_held(const std::function<void()>& step) {
   sigset_t breaks;
   sigemptyset(&breaks);

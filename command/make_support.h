@@ -35,8 +35,6 @@ struct MadeSetOutput {
 std::unique_ptr<PrinterDestination> open_destination(std::string_view option, const std::string& name,
                                                      const std::optional<std::string>& paper);
 
-// Sends one job of printer bytes under the title; gives where it went.
-std::string print_stream(PrinterDestination& destination, const std::string& title, const std::string& bytes);
 
 // Runs `step` with the break signals (INT, TERM, HUP, QUIT) held off, so that a signal takes effect
 // only once it is done.

@@ -473,6 +473,16 @@ std::vector<std::int64_t> Journal::add_all(std::span<const PrintedSet> sets, std
   });
 }
 
+std::vector<std::int64_t> Journal::add_all(std::size_t count, const std::function<PrintedSet(std::size_t index)>& set_at,
+                                           std::string_view paper) {
+  return in_transaction(database_, [&] {
+    std::vector<std::int64_t> ids;
+    for (std::size_t index = 0; index < count; ++index) ids.push_back(add(set_at(index)));
+    mark_made_together(ids, paper);
+    return ids;
+  });
+}
+
 std::vector<JournalEntry> Journal::list(const JournalFilter& filter) {
   std::vector<JournalEntry> entries;
   for_each(filter, [&entries](const JournalEntry& entry) { entries.push_back(entry); });

@@ -172,6 +172,10 @@ class Journal {
   // `paper` is the paper their PDFs were made on when their rows do not say it (a class set's).
   // Returns their IDs in order.
   std::vector<std::int64_t> add_all(std::span<const PrintedSet> sets, std::string_view paper = {});
+  // The same for `count` sets, each made by `set_at` only when its turn to be written comes, so
+  // that a large class set is not copied whole into rows first.
+  std::vector<std::int64_t> add_all(std::size_t count, const std::function<PrintedSet(std::size_t index)>& set_at,
+                                    std::string_view paper = {});
   // The entries the filter lets through, without their printed bytes.
   std::vector<JournalEntry> list(const JournalFilter& filter = {});
   // The same, one at a time, holding one in memory however many there are.

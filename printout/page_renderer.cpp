@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "runtime/ascii_case.h"
@@ -144,34 +146,6 @@ cairo_status_t append_to_string(void* closure, const unsigned char* data, unsign
   return CAIRO_STATUS_SUCCESS;
 }
 
-// The pages a PDF holds: a sheet the printer would feed blank is not printed for nothing.
-std::vector<const Page*> inked_pages(const PageModel& model) {
-  std::vector<const Page*> inked;
-  for (const Page& page : model.pages) {
-    if (!page.runs.empty()) inked.push_back(&page);
-  }
-  return inked;
-}
-
-// The pages with ink as a PDF, written through `write`.
-cairo_status_t draw_pdf(const std::vector<const Page*>& pages, Paper paper, cairo_font_face_t* font,
-                        const PdfDocumentInfo& info, cairo_write_func_t write, void* closure) {
-  SheetLayout layout = sheet_layout(paper);
-  CairoPtr<cairo_surface_t> surface(cairo_pdf_surface_create_for_stream(write, closure, layout.width, layout.height));
-  cairo_status_t status = cairo_surface_status(surface.get());
-  if (status == CAIRO_STATUS_SUCCESS) {
-    set_pdf_document_info(surface.get(), info);
-    CairoPtr<cairo_t> context(cairo_create(surface.get()));
-    for (const Page* page : pages) {
-      status = draw_page(context.get(), *page, font, layout);
-      if (status != CAIRO_STATUS_SUCCESS) break;
-      cairo_show_page(context.get());
-    }
-  }
-  cairo_surface_finish(surface.get());
-  return status == CAIRO_STATUS_SUCCESS ? cairo_surface_status(surface.get()) : status;
-}
-
 std::string png_page_name(std::size_t number) {
   char name[32];
   std::snprintf(name, sizeof name, "page-%03zu.png", number);
@@ -239,17 +213,110 @@ RenderStatus render_pdf(const PageModel& model, Paper paper, const std::filesyst
   return RenderStatus::written;
 }
 
+namespace {
+
+// Cairo's surface, and what draws on it, from the first page with ink on.
+struct PdfDrawing {
+  SheetLayout layout;
+  CairoPtr<cairo_font_face_t> font;
+  CairoPtr<cairo_surface_t> surface;
+  CairoPtr<cairo_t> context;
+};
+
+}  // namespace
+
+struct PdfPageWriter::State {
+  Paper paper;
+  Write write;
+  std::unique_ptr<PdfDrawing> drawing = {};
+  std::string error = {};
+  std::exception_ptr write_fault = {};
+  bool abandoned = false;  // ended or destroyed: cairo's last bytes go nowhere
+
+  static cairo_status_t write_through(void* closure, const unsigned char* data, unsigned int length) {
+    auto* state = static_cast<State*>(closure);
+    if (state->abandoned || state->write_fault) return CAIRO_STATUS_WRITE_ERROR;
+    try {
+      state->write(std::string_view(reinterpret_cast<const char*>(data), length));
+    } catch (...) {
+      state->write_fault = std::current_exception();
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+  }
+
+  bool start_drawing() {
+    auto started = std::make_unique<PdfDrawing>();
+    started->layout = sheet_layout(paper);
+    started->font = load_font(error);
+    if (!started->font) return false;
+    started->surface.reset(
+        cairo_pdf_surface_create_for_stream(write_through, this, started->layout.width, started->layout.height));
+    if (cairo_status_t status = cairo_surface_status(started->surface.get()); status != CAIRO_STATUS_SUCCESS) {
+      error = status_text(status);
+      return false;
+    }
+    started->context.reset(cairo_create(started->surface.get()));
+    drawing = std::move(started);
+    return true;
+  }
+};
+
+PdfPageWriter::PdfPageWriter(Paper paper, Write write)
+    : state_(std::make_unique<State>(State{.paper = paper, .write = std::move(write)})) {}
+
+PdfPageWriter::~PdfPageWriter() {
+  state_->abandoned = true;
+  state_->drawing.reset();
+}
+
+bool PdfPageWriter::add(const Page& page) {
+  State& state = *state_;
+  if (!state.error.empty() || state.abandoned) return false;
+  if (page.runs.empty()) return true;
+  if (!state.drawing && !state.start_drawing()) return false;
+  PdfDrawing& drawing = *state.drawing;
+  cairo_status_t status = draw_page(drawing.context.get(), page, drawing.font.get(), drawing.layout);
+  if (status == CAIRO_STATUS_SUCCESS) {
+    cairo_show_page(drawing.context.get());
+    status = cairo_status(drawing.context.get());
+  }
+  if (status == CAIRO_STATUS_SUCCESS) return true;
+  state.error = status_text(status);
+  return false;
+}
+
+RenderStatus PdfPageWriter::finish(const PdfDocumentInfo& info, std::string& error) {
+  State& state = *state_;
+  if (state.drawing && state.error.empty()) {
+    set_pdf_document_info(state.drawing->surface.get(), info);
+    state.drawing->context.reset();
+    cairo_surface_finish(state.drawing->surface.get());
+    if (cairo_status_t status = cairo_surface_status(state.drawing->surface.get()); status != CAIRO_STATUS_SUCCESS) {
+      state.error = status_text(status);
+    }
+  }
+  const bool drawn = state.drawing != nullptr;
+  state.abandoned = true;
+  state.drawing.reset();
+  if (state.write_fault) std::rethrow_exception(std::exchange(state.write_fault, nullptr));
+  if (!state.error.empty()) {
+    error = state.error;
+    return RenderStatus::failed;
+  }
+  return drawn ? RenderStatus::written : RenderStatus::nothing_to_print;
+}
+
 RenderStatus render_pdf_to_memory(const PageModel& model, Paper paper, std::string& pdf, std::string& error,
                                   const PdfDocumentInfo& info) {
-  const std::vector<const Page*> inked = inked_pages(model);
-  if (inked.empty()) return RenderStatus::nothing_to_print;
-  auto font = load_font(error);
-  if (!font) return RenderStatus::failed;
-  pdf.clear();
-  cairo_status_t status = draw_pdf(inked, paper, font.get(), info, append_to_string, &pdf);
-  if (status == CAIRO_STATUS_SUCCESS) return RenderStatus::written;
-  error = status_text(status);
-  return RenderStatus::failed;
+  std::string drawn;
+  PdfPageWriter writer(paper, [&drawn](std::string_view bytes) { drawn.append(bytes); });
+  for (const Page& page : model.pages) {
+    if (!writer.add(page)) break;
+  }
+  const RenderStatus status = writer.finish(info, error);
+  if (status == RenderStatus::written) pdf = std::move(drawn);
+  return status;
 }
 
 RenderStatus render_png_pages(const PageModel& model, Paper paper, const std::filesystem::path& directory,

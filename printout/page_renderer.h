@@ -15,6 +15,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +64,31 @@ std::optional<std::string> pdf_date(std::optional<std::string_view> source_date_
 
 // Sets a PDF surface's title and its dates, by SOURCE_DATE_EPOCH (pdf_date).
 void set_pdf_document_info(cairo_surface_t* pdf, const PdfDocumentInfo& info);
+
+// A PDF drawn a page at a time as the pages come, its bytes handed to `write` as cairo makes them,
+// so that a long printout holds one page's model at once. The same pages give the same bytes as
+// render_pdf_to_memory. A sheet the printer would feed blank is not printed for nothing; nothing is
+// written until the first page with ink.
+class PdfPageWriter {
+ public:
+  // May throw; the drawing then fails, and finish gives the exception again.
+  using Write = std::function<void(std::string_view bytes)>;
+
+  PdfPageWriter(Paper paper, Write write);
+  PdfPageWriter(const PdfPageWriter&) = delete;
+  PdfPageWriter& operator=(const PdfPageWriter&) = delete;
+  ~PdfPageWriter();
+
+  // False when the drawing has failed, now or before: finish says why.
+  bool add(const Page& page);
+  // Ends the PDF, with `info`: written, nothing_to_print (no page had ink: nothing was written) or
+  // failed (`error` says why). An exception thrown by `write` is thrown again here.
+  RenderStatus finish(const PdfDocumentInfo& info, std::string& error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // One PDF page for each page of the model that has ink on it: a sheet the printer would feed
 // blank is not printed for nothing. Its dates follow SOURCE_DATE_EPOCH (pdf_date). The file is

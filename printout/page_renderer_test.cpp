@@ -9,6 +9,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,23 @@ TEST_F(PdfOutput, SameSetAndEpochGiveTheSameFileWithItsTitle) {
   std::string info = run_program("pdfinfo", {"-isodates", (scratch_.path() / "first.pdf").string()});
   EXPECT_NE(info.find("Title:           WHOLE NUMBER DIVISION - SHEET # 235\n"), std::string::npos) << info;
   EXPECT_NE(info.find("CreationDate:    2025-12-22T09:38:00Z"), std::string::npos) << info;
+}
+
+// A PDF written as it is drawn, to a place that fails part way (a full disk): the failure comes
+// back from finish as it was thrown, and nothing more is written after it.
+TEST(PdfPageWriterFault, AFailedWriteIsThrownAgainAtTheEnd) {
+  struct DiskFull : std::runtime_error {
+    DiskFull() : std::runtime_error("disk full") {}
+  };
+  int writes = 0;
+  PdfPageWriter writer(Paper::letter, [&writes](std::string_view) {
+    if (++writes == 2) throw DiskFull();
+  });
+  const PageModel model = parse_printer_stream(numbered_lines(66) + "\f" + numbered_lines(66) + "\f");
+  for (const Page& page : model.pages) writer.add(page);
+  std::string error;
+  EXPECT_THROW(writer.finish({}, error), DiskFull);
+  EXPECT_EQ(writes, 2);
 }
 
 TEST(PdfDate, FollowsSourceDateEpochWhenItIsSecondsSince1970) {

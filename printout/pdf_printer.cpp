@@ -10,6 +10,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Bytes of a job read at a time: a piece ends few pages, which are drawn before the next is read.
+constexpr std::size_t kBytesAtATime = 16 * 1024;
+// The PDF's bytes held before they are written: cairo hands them over a few at a time.
+constexpr std::size_t kBytesWrittenAtOnce = 64 * 1024;
+
 std::string local_timestamp(std::time_t time) {
   std::tm local{};
   localtime_r(&time, &local);
@@ -62,17 +67,40 @@ PdfPrinter::~PdfPrinter() { discard_file(); }
 void PdfPrinter::send(std::string_view bytes) {
   if (bytes.empty()) return;
   if (!in_job_) start_job();
-  parser_.feed(bytes);
-  if (const std::string too_large = parser_.too_large(); !too_large.empty()) {
-    const std::string destination = file_->path().string();
-    in_job_ = false;
-    parser_.finish();
-    discard_file();
-    printer_fault(destination, "the printout is too large: " + too_large);
+  for (std::size_t at = 0; at < bytes.size(); at += kBytesAtATime) {
+    parser_.feed(bytes.substr(at, kBytesAtATime));
+    if (const std::string too_large = parser_.too_large(); !too_large.empty()) {
+      const std::string destination = file_->path().string();
+      in_job_ = false;
+      parser_.finish();
+      discard_file();
+      printer_fault(destination, "the printout is too large: " + too_large);
+    }
+    draw_ejected_pages();
   }
 }
 
+void PdfPrinter::draw_ejected_pages() {
+  for (const Page& page : parser_.take_ejected_pages()) {
+    if (!pages_->add(page)) return;  // end_job reports why
+  }
+}
+
+void PdfPrinter::write_pdf(std::string_view bytes) {
+  unwritten_.append(bytes);
+  if (unwritten_.size() < kBytesWrittenAtOnce) return;
+  file_->write(unwritten_);
+  unwritten_.clear();
+}
+
 void PdfPrinter::send_document(std::string_view pdf) {
+  // The document is the job: pages drawn from bytes before it in the same job, perhaps partly in
+  // the file already, go with a file of their own.
+  if (in_job_ && document_ == std::nullopt) {
+    in_job_ = false;
+    parser_.finish();
+    discard_file();
+  }
   if (!in_job_) start_job();
   document_ = std::string(pdf);
 }
@@ -96,6 +124,7 @@ void PdfPrinter::start_job() {
     folder_.reset();
     printer_fault(fault.file(), fault.reason());
   }
+  pages_ = std::make_unique<PdfPageWriter>(paper_, [this](std::string_view bytes) { write_pdf(bytes); });
   in_job_ = true;
 }
 
@@ -116,6 +145,8 @@ void PdfPrinter::name_file() {
 }
 
 void PdfPrinter::discard_file() {
+  pages_.reset();
+  unwritten_.clear();
   file_.reset();
   folder_.reset();
   held_ = false;
@@ -124,22 +155,23 @@ void PdfPrinter::discard_file() {
 void PdfPrinter::end_job() {
   if (!in_job_) return;
   in_job_ = false;
-  std::string error;
-  std::string pdf;
-  RenderStatus status = RenderStatus::written;
-  if (document_) {
-    parser_.finish();
-    title_.clear();
-    pdf = *std::exchange(document_, std::nullopt);
-  } else {
-    status = render_pdf_to_memory(parser_.finish(), paper_, pdf, error, {std::exchange(title_, {})});
-  }
   const std::string destination = file_->path().string();
-  if (status != RenderStatus::written) discard_file();
-  if (status == RenderStatus::failed) printer_fault(destination, error);
-  if (status != RenderStatus::written) return;
   try {
-    file_->write(pdf);
+    if (document_) {
+      parser_.finish();
+      title_.clear();
+      file_->write(*std::exchange(document_, std::nullopt));
+    } else {
+      for (const Page& page : parser_.finish().pages) {
+        if (!pages_->add(page)) break;
+      }
+      std::string error;
+      const RenderStatus status = pages_->finish({std::exchange(title_, {})}, error);
+      if (status != RenderStatus::written) discard_file();
+      if (status == RenderStatus::failed) printer_fault(destination, error);
+      if (status != RenderStatus::written) return;
+      file_->write(std::exchange(unwritten_, {}));
+    }
     if (holding_) {
       // Only flushed: a hidden name now would outlive a kill before publish.
       file_->flush();

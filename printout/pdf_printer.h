@@ -19,6 +19,8 @@ namespace sumforge {
 
 // A job is drawn into a new file in the PDF's folder (see FileWriter), made at the job's first byte,
 // so that a destination that cannot be written is a printer fault before the printing goes on.
+// Each page is drawn as its bytes end, and the PDF written into the file as it is made, so that a
+// job of many pages holds about one page at a time, whatever its length.
 // When the job ends the PDF is written through that file's descriptor and only then gets its name,
 // complete: an unfinished job, even one ended by SIGKILL, shows no PDF. A job that prints no page
 // makes no file.
@@ -60,6 +62,10 @@ class PdfPrinter : public PrinterDestination {
   PdfPrinter(std::filesystem::path place, bool numbered, Paper paper, Clock clock);
 
   void start_job();
+  // Draws the pages the bytes so far have ended.
+  void draw_ejected_pages();
+  // The PDF's bytes, written to the file a large piece at a time.
+  void write_pdf(std::string_view bytes);
   // Names the job's file: the PDF it replaces, or the first free numbered name.
   void name_file();
   // Takes back what a job made.
@@ -74,6 +80,8 @@ class PdfPrinter : public PrinterDestination {
 
   bool in_job_ = false;
   PrinterStreamParser parser_;
+  std::unique_ptr<PdfPageWriter> pages_;
+  std::string unwritten_;  // the PDF's bytes not yet in the file
   std::optional<std::string> document_;  // the job's PDF, when it was sent one
   std::string name_;  // the PDF's name in its folder, or the first name a numbered one is offered
   std::unique_ptr<WriteFolder> folder_;

@@ -68,6 +68,34 @@ TEST_F(PdfPrinterTest, JobBecomesItsPagesByRenameWhenItEnds) {
   EXPECT_EQ(page_texts(pdf), std::vector<std::string>{"NEXT SET"});
 }
 
+// The printer draws each page as its bytes end and writes the PDF as it goes: the file is byte for
+// byte the PDF of the whole job's pages drawn at once, however the bytes arrive.
+TEST_F(PdfPrinterTest, LongJobDrawnAsItArrivesIsThePdfOfAllItsPages) {
+  setenv("SOURCE_DATE_EPOCH", "1766396280", 1);
+  std::string stream;
+  for (int page = 1; page <= 90; ++page) {
+    stream += "\x1bMSHEET " + std::to_string(page) + "\x1bP\r\n";
+    for (int line = 0; line < 40; ++line) stream += "  " + std::to_string(page * 100 + line) + " )4,716   ___\r\n";
+    stream += page % 20 == 0 ? "\f\f" : "\f";  // a blank sheet now and then, left out of the PDF
+  }
+  const std::string title = "WHOLE NUMBER DIVISION - SHEET # 235";
+  std::string whole;
+  std::string error;
+  ASSERT_EQ(render_pdf_to_memory(parse_printer_stream(stream), Paper::a4, whole, error, {title}),
+            RenderStatus::written)
+      << error;
+  ASSERT_GT(whole.size(), 64u * 1024) << "the PDF should pass the size written at once";
+
+  const fs::path pdf = folder() / "long.pdf";
+  auto printer = PdfPrinter::replacing(pdf, "a4");
+  printer->set_title(title);
+  for (std::size_t at = 0; at < stream.size(); at += 7001) printer->send(std::string_view(stream).substr(at, 7001));
+  printer->end_job();
+  unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_TRUE(read_file(pdf) == whole) << "the printer's PDF differs from the pages drawn at once";
+  EXPECT_EQ(pdf_page_count(pdf), 90);
+}
+
 TEST_F(PdfPrinterTest, JobCutShortKeepsWhatWasPrinted) {
   auto printer = PdfPrinter::replacing(folder() / "cut.pdf", std::nullopt);
   printer->send("PAGE ONE\r\n\fPAGE TWO, HALF");

@@ -34,6 +34,8 @@ void PrinterStreamParser::feed(std::string_view bytes) {
   }
 }
 
+std::vector<Page> PrinterStreamParser::take_ejected_pages() { return std::exchange(model_.pages, {}); }
+
 PageModel PrinterStreamParser::finish() {
   if (!page_.runs.empty()) model_.pages.push_back(std::move(page_));
   PageModel model = std::move(model_);

@@ -79,6 +79,9 @@ class PrinterStreamParser {
   static constexpr std::size_t kRunLimit = 1'000'000;
 
   void feed(std::string_view bytes);
+  // The pages ejected since the last call, so that a long stream can be drawn as it arrives with
+  // only a page or so held at once; finish then gives only the pages after them.
+  std::vector<Page> take_ejected_pages();
   // Ends the stream and gives its pages; the parser then starts afresh, as a printer at power-on.
   PageModel finish();
   // The pitch in force after the bytes fed so far (pica at power-on).

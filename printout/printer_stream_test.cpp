@@ -185,6 +185,22 @@ TEST(IncrementalFeed, PiecesOfAnySizeGiveTheSamePages) {
   EXPECT_EQ(parser.finish(), whole);
 }
 
+TEST(IncrementalFeed, PagesTakenAsTheyAreEjectedAreThePagesOfTheWholeStream) {
+  const std::string stream = "A\f\f" + numbered_lines(70) + "\fB\r\nC";
+  const PageModel whole = parse_printer_stream(stream);
+  ASSERT_EQ(whole.pages.size(), 5u);
+  PrinterStreamParser parser;
+  PageModel taken;
+  for (char byte : stream) {
+    parser.feed(std::string_view(&byte, 1));
+    for (Page& page : parser.take_ejected_pages()) taken.pages.push_back(std::move(page));
+  }
+  // The page still in the printer is finish's alone.
+  EXPECT_EQ(taken.pages.size(), 4u);
+  for (Page& page : parser.finish().pages) taken.pages.push_back(std::move(page));
+  EXPECT_EQ(taken, whole);
+}
+
 TEST(IncrementalFeed, FinishStartsTheNextStreamAsAtPowerOn) {
   PrinterStreamParser parser;
   parser.feed("\x1bMA\r\n\r\n");

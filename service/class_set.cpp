@@ -18,10 +18,10 @@ namespace sumforge {
 namespace {
 
 // Appends a part for a printer in `pitch`, and follows the pitch the part leaves it in.
-void append_part(std::string& stream, Pitch& pitch, const frame::HeadlessSet& set, SetPart part) {
+void send_part(const StreamPieces& send, bool key_stream, Pitch& pitch, const frame::HeadlessSet& set, SetPart part) {
   const std::string bytes = printed_part(set.bytes, set.key_offset, part, pitch);
   pitch = pitch_after(bytes, pitch);
-  stream += bytes;
+  send(key_stream, bytes);
 }
 
 }  // namespace
@@ -118,15 +118,20 @@ std::vector<std::int64_t> fresh_seeds(const ClassSetOrder& order, Journal* journ
   return seeds;
 }
 
+void send_class_set_streams(const std::vector<ClassSetSheet>& sheets, bool keys_apart, const StreamPieces& send) {
+  Pitch worksheet_pitch = Pitch::pica;
+  for (const ClassSetSheet& sheet : sheets) send_part(send, false, worksheet_pitch, sheet.set, SetPart::worksheet);
+  Pitch key_pitch = keys_apart ? Pitch::pica : worksheet_pitch;
+  if (keys_apart) send(false, back_to_pica(worksheet_pitch));
+  for (const ClassSetSheet& sheet : sheets) send_part(send, keys_apart, key_pitch, sheet.set, SetPart::key);
+  send(keys_apart, back_to_pica(key_pitch));
+}
+
 ClassSetStreams class_set_streams(const std::vector<ClassSetSheet>& sheets, bool keys_apart) {
   ClassSetStreams streams;
-  Pitch worksheet_pitch = Pitch::pica;
-  for (const ClassSetSheet& sheet : sheets) append_part(streams.worksheets, worksheet_pitch, sheet.set, SetPart::worksheet);
-  std::string& keys = keys_apart ? streams.keys : streams.worksheets;
-  Pitch key_pitch = keys_apart ? Pitch::pica : worksheet_pitch;
-  if (keys_apart) streams.worksheets += back_to_pica(worksheet_pitch);
-  for (const ClassSetSheet& sheet : sheets) append_part(keys, key_pitch, sheet.set, SetPart::key);
-  keys += back_to_pica(key_pitch);
+  send_class_set_streams(sheets, keys_apart, [&streams](bool key_stream, std::string_view bytes) {
+    (key_stream ? streams.keys : streams.worksheets) += bytes;
+  });
   return streams;
 }
 
@@ -160,21 +165,24 @@ std::string owner_heading_here() {
 void journal_class_set(Journal& journal, const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets,
                        const std::string& destination) {
   const frame::WorksheetProgram& program = program_for(order);
-  std::vector<PrintedSet> sets;
-  for (const ClassSetSheet& sheet : sheets) {
-    PrintedSet& set = sets.emplace_back();
-    set.time = std::time(nullptr);
-    set.program = std::string(program.name);
-    set.parameters = order.parameters;
-    set.seed = sheet.seed;
-    set.sheet = sheet.set.sheet_number;
-    set.owner = order.owner_heading;
-    set.destination = destination;
-    set.printed = sheet.set.bytes;
-    set.key_offset = sheet.set.key_offset;
-    set.teacher = order.teacher;
-  }
-  journal.add_all(sets, order.paper);
+  journal.add_all(
+      sheets.size(),
+      [&](std::size_t index) {
+        const ClassSetSheet& sheet = sheets[index];
+        PrintedSet set;
+        set.time = std::time(nullptr);
+        set.program = std::string(program.name);
+        set.parameters = order.parameters;
+        set.seed = sheet.seed;
+        set.sheet = sheet.set.sheet_number;
+        set.owner = order.owner_heading;
+        set.destination = destination;
+        set.printed = sheet.set.bytes;
+        set.key_offset = sheet.set.key_offset;
+        set.teacher = order.teacher;
+        return set;
+      },
+      order.paper);
 }
 
 }  // namespace sumforge

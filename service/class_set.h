@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +53,12 @@ struct ClassSetStreams {
   std::string keys;        // empty unless apart
 };
 ClassSetStreams class_set_streams(const std::vector<ClassSetSheet>& sheets, bool keys_apart);
+
+// The same streams a set's part at a time, handed to `send` in order (`key_stream` true for the
+// keys' stream, only when they are apart), so that a large class set is never held as a whole
+// stream as well as its sets.
+using StreamPieces = std::function<void(bool key_stream, std::string_view bytes)>;
+void send_class_set_streams(const std::vector<ClassSetSheet>& sheets, bool keys_apart, const StreamPieces& send);
 
 // The document title of a PDF holding these sets (see frame::document_title).
 std::string class_set_title(const ClassSetOrder& order, const std::vector<ClassSetSheet>& sheets,
