@@ -373,16 +373,16 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
   std::unique_ptr<PrinterDestination> keys_printer;
   if (order.keys_apart) keys_printer = document_destination("--keys", keys_destination, paper);
   DumpFile dump = open_dump(options.dump);
-  warn_of_large_set(practice_set_size(order), context.errors);
+  const auto warn = [&context](const SetSize& size) { warn_of_large_set(size, context.errors); };
 
   PracticeSet set;
   try {
-    set = make_practice_set(order, journal_used);
+    set = make_practice_set(order, journal_used, warn);
   } catch (const JournalError& fault) {
     journal_fault = fault.what();
     journal.reset();
     journal_used = nullptr;
-    set = make_practice_set(order, nullptr);
+    set = make_practice_set(order, nullptr, warn);
   }
   context.out << sheet_table(made_sheets(set));
   send_document(*sheets_printer, set.pupils_pdf);

@@ -279,14 +279,18 @@ cairo_status_t draw_page(cairo_t* context, const LaidOutPage& page, const Typese
 }
 
 // A sheet's pages for pupils, each with its code and page to scan; a key's are not for scanning.
-std::vector<LaidOutPage> marked_pages(const DrawnSheet& sheet, const PracticePageOptions& options,
-                                      const Typesetter& type) {
-  std::vector<LaidOutPage> pages = lay_out_sheet(sheet, options, type);
+std::vector<LaidOutPage> marked(std::vector<LaidOutPage> pages, const DrawnSheet& sheet,
+                                const PracticePageOptions& options) {
   if (sheet.code.empty() || options.answers) return pages;
   for (std::size_t index = 0; index < pages.size(); ++index) {
     pages[index].mark = sheet.code + "/" + std::to_string(index + 1);
   }
   return pages;
+}
+
+std::vector<LaidOutPage> marked_pages(const DrawnSheet& sheet, const PracticePageOptions& options,
+                                      const Typesetter& type) {
+  return marked(lay_out_sheet(sheet, options, type), sheet, options);
 }
 
 cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
@@ -370,12 +374,18 @@ RenderStatus practice_pdf(const std::vector<DrawnSheet>& sheets, const PracticeP
 }
 
 RenderStatus practice_set_pdf(const std::vector<DrawnSheet>& sheets, const PracticePageOptions& options, KeyPages keys,
-                              std::string& pdf, std::string& error, const BetweenPages& between_pages) {
+                              std::string& pdf, std::string& error, const BetweenPages& between_pages,
+                              std::vector<LaidOutPage> first_sheet_pages) {
   const Typesetter type;
   PagePieces pieces;
   PracticePageOptions sheet_options = options;
   sheet_options.answers = false;
   add_sheets(pieces, sheets, sheet_options, type);
+  if (!sheets.empty() && !first_sheet_pages.empty()) {
+    pieces.front() = [pages = std::move(first_sheet_pages), &sheets, sheet_options]() mutable {
+      return marked(std::move(pages), sheets.front(), sheet_options);
+    };
+  }
   if (keys == KeyPages::each) {
     PracticePageOptions key_options = options;
     key_options.answers = true;
@@ -399,6 +409,10 @@ RenderStatus compact_key_pdf(const std::vector<DrawnSheet>& sheets, Paper paper,
 
 std::size_t practice_page_count(const DrawnSheet& sheet, const PracticePageOptions& options) {
   return lay_out_sheet(sheet, options, Typesetter()).size();
+}
+
+std::vector<LaidOutPage> practice_sheet_layout(const DrawnSheet& sheet, const PracticePageOptions& options) {
+  return lay_out_sheet(sheet, options, Typesetter());
 }
 
 RenderStatus practice_png(const DrawnSheet& sheet, const PracticePageOptions& options, double dpi, std::string& png,

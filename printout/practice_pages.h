@@ -43,13 +43,20 @@ enum class KeyPages { none, each, compact };
 
 // The sheets one after another, each from a page of its own, then their keys as `keys` says, in one
 // PDF. nothing_to_print for no sheets.
+// `first_sheet_pages` are the first sheet's pages as practice_sheet_layout laid them out with the
+// same options, drawn as they are; empty: laid out here.
 RenderStatus practice_set_pdf(const std::vector<practice::DrawnSheet>& sheets, const PracticePageOptions& options,
                               KeyPages keys, std::string& pdf, std::string& error,
-                              const BetweenPages& between_pages = {});
+                              const BetweenPages& between_pages = {},
+                              std::vector<LaidOutPage> first_sheet_pages = {});
 
 // The answers of a class set on as few pages as they fit, each sheet's under its number.
 RenderStatus compact_key_pdf(const std::vector<practice::DrawnSheet>& sheets, Paper paper, std::string& pdf,
                              std::string& error, const BetweenPages& between_pages = {});
+
+// The sheet's pupils' pages laid out as practice_set_pdf sets them, without drawing them: counted
+// for a set's size, and then handed to practice_set_pdf, so that the sheet is laid out once.
+std::vector<LaidOutPage> practice_sheet_layout(const practice::DrawnSheet& sheet, const PracticePageOptions& options);
 
 // How many pages the sheet takes, laid out as practice_pdf sets it, without drawing them.
 std::size_t practice_page_count(const practice::DrawnSheet& sheet, const PracticePageOptions& options);

@@ -80,8 +80,10 @@ RenderStatus practice_pdf(const std::vector<practice::DrawnSheet>& sheets, const
 }
 
 RenderStatus practice_set_pdf(const std::vector<practice::DrawnSheet>& sheets, const PracticePageOptions& options,
-                              KeyPages keys, std::string& pdf, std::string& error, const BetweenPages& between_pages) {
-  return drawn<&PracticePagesEntry::set_pdf>(error, sheets, options, keys, pdf, error, between_pages);
+                              KeyPages keys, std::string& pdf, std::string& error, const BetweenPages& between_pages,
+                              std::vector<LaidOutPage> first_sheet_pages) {
+  return drawn<&PracticePagesEntry::set_pdf>(error, sheets, options, keys, pdf, error, between_pages,
+                                             std::move(first_sheet_pages));
 }
 
 RenderStatus compact_key_pdf(const std::vector<practice::DrawnSheet>& sheets, Paper paper, std::string& pdf,
@@ -91,6 +93,10 @@ RenderStatus compact_key_pdf(const std::vector<practice::DrawnSheet>& sheets, Pa
 
 std::size_t practice_page_count(const practice::DrawnSheet& sheet, const PracticePageOptions& options) {
   return entry_or_fault().page_count(sheet, options);
+}
+
+std::vector<LaidOutPage> practice_sheet_layout(const practice::DrawnSheet& sheet, const PracticePageOptions& options) {
+  return entry_or_fault().sheet_layout(sheet, options);
 }
 
 RenderStatus practice_png(const practice::DrawnSheet& sheet, const PracticePageOptions& options, double dpi,

@@ -17,6 +17,7 @@ struct PracticePagesEntry {
   decltype(&compact_key_pdf) compact_key;
   decltype(&practice_png) png;
   decltype(&practice_page_count) page_count;
+  decltype(&practice_sheet_layout) sheet_layout;
 };
 
 // The project's version: a library of another version is refused, not called.

@@ -615,6 +615,27 @@ TEST(PracticePdf, IsSetInAndikaAndTheSameSheetsGiveTheSameBytes) {
   EXPECT_NE(fonts.find("Andika"), std::string::npos) << fonts;
 }
 
+// The pages a size check laid out are drawn as they are: the set's bytes are those of a set that
+// lays its first sheet out itself, page marks and keys included.
+TEST(PracticePdf, ASheetLaidOutBeforehandGivesTheSameBytes) {
+  setenv("SOURCE_DATE_EPOCH", "1798000000", 1);
+  DrawnSheet first = sheet({additions(50), divisions(6, true)});
+  first.code = "K7QF3M";
+  const std::vector<DrawnSheet> sheets = {first, mixed_sheet()};
+  for (const KeyPages keys : {KeyPages::none, KeyPages::each}) {
+    std::string laid_out_here;
+    std::string handed_over;
+    std::string error;
+    ASSERT_EQ(practice_set_pdf(sheets, {}, keys, laid_out_here, error), RenderStatus::written) << error;
+    std::vector<LaidOutPage> pages = practice_sheet_layout(first, {});
+    ASSERT_GT(pages.size(), 1u);
+    ASSERT_EQ(practice_set_pdf(sheets, {}, keys, handed_over, error, {}, std::move(pages)), RenderStatus::written)
+        << error;
+    EXPECT_TRUE(handed_over == laid_out_here) << "keys " << static_cast<int>(keys);
+  }
+  unsetenv("SOURCE_DATE_EPOCH");
+}
+
 TEST(PracticePdf, NoSheetsPrintNothing) {
   std::string pdf = "old";
   std::string error;

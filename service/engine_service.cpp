@@ -123,9 +123,6 @@ std::string EngineWorksheetService::practice_preview(const PracticeOrder& order,
 std::variant<MadeSet, Refusal> EngineWorksheetService::make_practice(const PracticeOrder& order,
                                                                      const std::string& teacher,
                                                                      const StopAsked& stop) {
-  if (std::optional<std::string> refused = page_size_refusal(practice_set_size(order), "sumforge make practice")) {
-    return Refusal{"copies", *refused};
-  }
   PracticeOrder asked = order;
   asked.teacher = teacher;
   // As for the other sets: the writes' connection, taken in turn, chooses the seeds and journals
@@ -142,7 +139,12 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_practice(const Pract
         },
         [this](const JournalError& fault) { journal_failed_at_seeds(fault); });
   }
-  const PracticeSet set = draw_practice_set(asked, first, stop, codes);
+  // Sized by its own sheet 1, whose layout the typesetting then takes.
+  DrawnPracticeSet drawn = draw_practice_sheets(asked, first, stop, codes);
+  if (std::optional<std::string> refused = page_size_refusal(drawn.size, "sumforge make practice")) {
+    return Refusal{"copies", *refused};
+  }
+  const PracticeSet set = typeset_practice_set(asked, std::move(drawn), stop);
   MadeSet made;
   made.pupils_pdf = set.pupils_pdf;
   made.keys_pdf = set.keys_pdf;

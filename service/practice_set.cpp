@@ -39,10 +39,11 @@ BetweenPages between_pages(const StopAsked& stop) {
 }
 
 std::string pdf_of(const std::vector<practice::DrawnSheet>& sheets, Paper paper, KeyPages keys,
-                   const StopAsked& stop = {}) {
+                   const StopAsked& stop = {}, std::vector<LaidOutPage> first_sheet_pages = {}) {
   std::string pdf;
   std::string error;
-  if (practice_set_pdf(sheets, {.paper = paper}, keys, pdf, error, between_pages(stop)) == RenderStatus::failed) {
+  if (practice_set_pdf(sheets, {.paper = paper}, keys, pdf, error, between_pages(stop),
+                       std::move(first_sheet_pages)) == RenderStatus::failed) {
     throw RuntimeFault("Practice sheets: " + error);
   }
   return pdf;
@@ -105,29 +106,49 @@ std::int64_t practice_first_seed(const PracticeOrder& order, Journal* journal) {
   return fresh_first_seed(order.copies, journal);
 }
 
-PracticeSet draw_practice_set(const PracticeOrder& order, std::int64_t first, const StopAsked& stop,
-                              const std::vector<std::string>& codes) {
-  PracticeSet set;
-  set.sheets = practice::draw_class_set(order.description, first, order.copies, [&stop] { stop_here_if_asked(stop); });
+DrawnPracticeSet draw_practice_sheets(const PracticeOrder& order, std::int64_t first, const StopAsked& stop,
+                                      const std::vector<std::string>& codes) {
+  DrawnPracticeSet drawn;
+  drawn.sheets =
+      practice::draw_class_set(order.description, first, order.copies, [&stop] { stop_here_if_asked(stop); });
   const std::vector<std::string> random_codes =
-      codes.size() < set.sheets.size() ? fresh_sheet_codes(set.sheets.size(), nullptr) : std::vector<std::string>{};
-  for (std::size_t index = 0; index < set.sheets.size(); ++index) {
-    set.sheets[index].heading = order.owner_heading;
-    set.sheets[index].code = index < codes.size() ? codes[index] : random_codes[index];
-    set.seeds.push_back(nth_seed(first, index));
+      codes.size() < drawn.sheets.size() ? fresh_sheet_codes(drawn.sheets.size(), nullptr) : std::vector<std::string>{};
+  for (std::size_t index = 0; index < drawn.sheets.size(); ++index) {
+    drawn.sheets[index].heading = order.owner_heading;
+    drawn.sheets[index].code = index < codes.size() ? codes[index] : random_codes[index];
+    drawn.seeds.push_back(nth_seed(first, index));
   }
-  if (order.keys_apart) {
-    set.pupils_pdf = pdf_of(set.sheets, order.paper, KeyPages::none, stop);
-    set.keys_pdf = keys_pdf_of(set.sheets, order.paper, order.compact_keys, stop);
-  } else {
-    set.pupils_pdf = pdf_of(set.sheets, order.paper, keys_following(order.compact_keys), stop);
+  const std::int64_t copies = order.copies;
+  drawn.size.problems = copies * listed_parameters(order.description).problem_count;
+  if (!drawn.sheets.empty()) {
+    drawn.first_sheet_pages = practice_sheet_layout(drawn.sheets.front(), {.paper = order.paper});
+    drawn.size.pages = copies * static_cast<std::int64_t>(drawn.first_sheet_pages.size());
   }
+  return drawn;
+}
+
+PracticeSet typeset_practice_set(const PracticeOrder& order, DrawnPracticeSet drawn, const StopAsked& stop) {
+  PracticeSet set;
+  set.sheets = std::move(drawn.sheets);
+  set.seeds = std::move(drawn.seeds);
+  const KeyPages following = order.keys_apart ? KeyPages::none : keys_following(order.compact_keys);
+  set.pupils_pdf = pdf_of(set.sheets, order.paper, following, stop, std::move(drawn.first_sheet_pages));
+  if (order.keys_apart) set.keys_pdf = keys_pdf_of(set.sheets, order.paper, order.compact_keys, stop);
   return set;
 }
 
-PracticeSet make_practice_set(const PracticeOrder& order, Journal* journal) {
+PracticeSet draw_practice_set(const PracticeOrder& order, std::int64_t first, const StopAsked& stop,
+                              const std::vector<std::string>& codes) {
+  return typeset_practice_set(order, draw_practice_sheets(order, first, stop, codes), stop);
+}
+
+PracticeSet make_practice_set(const PracticeOrder& order, Journal* journal,
+                              const std::function<void(const SetSize&)>& sized) {
   const std::int64_t first = practice_first_seed(order, journal);
-  return draw_practice_set(order, first, {}, fresh_sheet_codes(static_cast<std::size_t>(order.copies), journal));
+  DrawnPracticeSet drawn =
+      draw_practice_sheets(order, first, {}, fresh_sheet_codes(static_cast<std::size_t>(order.copies), journal));
+  if (sized) sized(drawn.size);
+  return typeset_practice_set(order, std::move(drawn));
 }
 
 SetSize practice_set_size(const PracticeOrder& order) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "practice/drawn_sheet.h"
 #include "practice/preset.h"
 #include "printout/page_renderer.h"
+#include "printout/practice_layout.h"
 #include "service/make_stop.h"
 #include "service/printed_part.h"
 #include "service/set_size.h"
@@ -57,18 +59,37 @@ struct PracticeSet {
 // journal cannot be read.
 std::int64_t practice_first_seed(const PracticeOrder& order, Journal* journal);
 
+// A set's sheets drawn, and its sheet 1 laid out for its pupils: what the set's size is known by
+// before it is typeset, the layout kept for the typesetting.
+struct DrawnPracticeSet {
+  std::vector<practice::DrawnSheet> sheets;
+  std::vector<std::int64_t> seeds;  // sheet i's own: the first seed + i
+  std::vector<LaidOutPage> first_sheet_pages;
+  SetSize size;  // its problems, and its sheets' pages as its sheet 1 has them
+};
+
 // The order's sheets (it must have no refusal): sheet i drawn from `first` + i after those before
 // it, so that no problem and no sheet number repeats while the settings allow others, with the
-// code codes[i] (service/sheet_codes.h; one at random where none is given); then typeset. `stop`
-// is asked before each sheet and each page (service/make_stop.h). Throws RuntimeFault when the
-// pages cannot be made, MakeStopped.
+// code codes[i] (service/sheet_codes.h; one at random where none is given). `stop` is asked before
+// each sheet (service/make_stop.h). Throws RuntimeFault when the pages cannot be laid out,
+// MakeStopped.
+DrawnPracticeSet draw_practice_sheets(const PracticeOrder& order, std::int64_t first, const StopAsked& stop = {},
+                                      const std::vector<std::string>& codes = {});
+
+// The drawn sheets typeset, `stop` asked before each page. Throws RuntimeFault, MakeStopped.
+PracticeSet typeset_practice_set(const PracticeOrder& order, DrawnPracticeSet drawn, const StopAsked& stop = {});
+
+// Both of the above.
 PracticeSet draw_practice_set(const PracticeOrder& order, std::int64_t first, const StopAsked& stop = {},
                               const std::vector<std::string>& codes = {});
 
-// The same from practice_first_seed, with codes the journal draws. Throws JournalError too.
-PracticeSet make_practice_set(const PracticeOrder& order, Journal* journal);
+// The same from practice_first_seed, with codes the journal draws; `sized` is told the set's size
+// once its sheets are drawn, before they are typeset. Throws JournalError too.
+PracticeSet make_practice_set(const PracticeOrder& order, Journal* journal,
+                              const std::function<void(const SetSize&)>& sized = {});
 
-// The order's problems, and its sheets' pages as its sheet 1 has them.
+// The order's problems, and its sheets' pages as its sheet 1 has them, drawn from the order's seed
+// (0 without one).
 SetSize practice_set_size(const PracticeOrder& order);
 
 // Records each sheet of the set, with its description's canonical text and its place in the set,
