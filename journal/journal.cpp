@@ -483,6 +483,35 @@ std::vector<std::int64_t> Journal::add_all(std::size_t count, const std::functio
   });
 }
 
+std::vector<std::string> Journal::write_together(std::span<const std::function<void(Journal&)>> writes) {
+  std::vector<std::string> faults(writes.size());
+  try {
+    database_.execute("BEGIN IMMEDIATE");
+    for (std::size_t index = 0; index < writes.size(); ++index) {
+      database_.execute("SAVEPOINT one_write");
+      try {
+        writes[index](*this);
+        database_.execute("RELEASE one_write");
+      } catch (const JournalError& fault) {
+        faults[index] = fault.what();
+        // Rolled back whole by SQLite: the writes before it went with it.
+        if (!database_.within_transaction()) throw;
+        database_.execute("ROLLBACK TO one_write; RELEASE one_write");
+      }
+    }
+    database_.execute("COMMIT");
+  } catch (const JournalError& fault) {
+    try {
+      database_.execute("ROLLBACK");
+    } catch (const JournalError&) {
+    }
+    for (std::string& each : faults) {
+      if (each.empty()) each = fault.what();
+    }
+  }
+  return faults;
+}
+
 std::vector<JournalEntry> Journal::list(const JournalFilter& filter) {
   std::vector<JournalEntry> entries;
   for_each(filter, [&entries](const JournalEntry& entry) { entries.push_back(entry); });

@@ -176,6 +176,12 @@ class Journal {
   // that a large class set is not copied whole into rows first.
   std::vector<std::int64_t> add_all(std::size_t count, const std::function<PrintedSet(std::size_t index)>& set_at,
                                     std::string_view paper = {});
+  // Runs the writes in one transaction, committed with one flush of the log: what a server's
+  // requests made at once is journaled together. Each write is kept or undone whole on its own (a
+  // savepoint); a write's JournalError is its fault, and one that ends the transaction (SQLite rolls
+  // back on a full disk) or a failed commit is the fault of every write. Gives each write's fault,
+  // empty for one written.
+  std::vector<std::string> write_together(std::span<const std::function<void(Journal&)>> writes);
   // The entries the filter lets through, without their printed bytes.
   std::vector<JournalEntry> list(const JournalFilter& filter = {});
   // The same, one at a time, holding one in memory however many there are.

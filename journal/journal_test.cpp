@@ -738,6 +738,52 @@ TEST_F(JournalTest, ASetMadeIsOneFlushOfTheLogWithItsReservation) {
   EXPECT_EQ(flushes.count(), before + 2) << "the next set, flushed as ever";
 }
 
+// Writes made together are one commit and one flush of the log; each is kept or undone whole on
+// its own.
+TEST_F(JournalTest, WritesTogetherAreOneFlushAndAFailedOneIsUndoneAlone) {
+  Journal{file()};
+  CountedFlushes flushes;
+  Journal making(file());
+  making.add(division_set(16));  // the log begun, as in a journal in use
+  const int before = flushes.count();
+  const std::vector<std::function<void(Journal&)>> writes = {
+      [](Journal& journal) { journal.add_all(std::vector<PrintedSet>{division_set(1), division_set(2)}); },
+      [](Journal& journal) {
+        journal.add_all(std::vector<PrintedSet>{division_set(3)});
+        throw JournalError("refused part way");
+      },
+      [](Journal& journal) { journal.add(division_set(4)); },
+  };
+  EXPECT_EQ(making.write_together(writes), (std::vector<std::string>{"", "refused part way", ""}));
+  EXPECT_EQ(flushes.count(), before + 1);
+  std::vector<int> sheets;
+  for (const JournalEntry& entry : making.list()) sheets.push_back(entry.set.sheet);
+  EXPECT_EQ(sheets, (std::vector<int>{16, 1, 2, 4}));
+  // The connection writes on alone as before.
+  making.add(division_set(5));
+  EXPECT_EQ(making.list().size(), 5u);
+}
+
+// A commit that fails is every write's fault, and keeps none of them.
+TEST_F(JournalTest, WritesTogetherThatCannotCommitAreEachAFault) {
+  Journal{file()};
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  Journal waiting(file(), [](std::chrono::milliseconds) { return false; });
+  const std::vector<std::function<void(Journal&)>> writes = {
+      [](Journal& journal) { journal.add(division_set(1)); },
+      [](Journal& journal) { journal.add(division_set(2)); },
+  };
+  const std::vector<std::string> faults = waiting.write_together(writes);
+  sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_FALSE(faults[0].empty());
+  EXPECT_EQ(faults[0], faults[1]);
+  EXPECT_TRUE(waiting.list().empty());
+}
+
 TEST_F(JournalTest, TheWaitForABusyFileEndsWhenItsWaitSaysSo) {
   Journal{file()};
   sqlite3* holder = nullptr;

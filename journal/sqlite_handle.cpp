@@ -180,6 +180,8 @@ void SqliteDatabase::refuse_writes(const std::string& reason) {
   writes_refused_ = reason;
 }
 
+bool SqliteDatabase::within_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }
+
 void SqliteDatabase::execute(std::string_view sql) {
   // Every statement of the text, in turn, not only the first.
   if (sqlite3_exec(handle_, std::string(sql).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail_with_last_error();

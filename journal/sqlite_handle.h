@@ -101,6 +101,8 @@ class SqliteDatabase {
   // Runs every statement of `sql`, which holds no values from outside.
   void execute(std::string_view sql);
   std::int64_t last_row_id() const;
+  // Whether a transaction is open on the connection (SQLite has not rolled it back).
+  bool within_transaction() const;
   // While another connection holds the file, waits in short steps for up to `timeout`, by `wait`
   // (by default a plain sleep).
   void set_busy_wait(std::chrono::milliseconds timeout, BusyWait wait = {});
@@ -138,23 +140,25 @@ class SqliteDatabase {
 };
 
 // Runs `change` in one write transaction (BEGIN IMMEDIATE): all of it is kept, or none. Gives what
-// `change` gives.
+// `change` gives. Inside a transaction already (Journal::write_together), a savepoint of it.
 template <typename Change>
 auto in_transaction(SqliteDatabase& database, Change change) -> decltype(change()) {
-  database.execute("BEGIN IMMEDIATE");
+  const bool nested = database.within_transaction();
+  database.execute(nested ? "SAVEPOINT nested_change" : "BEGIN IMMEDIATE");
+  const char* const keep = nested ? "RELEASE nested_change" : "COMMIT";
   try {
     if constexpr (std::is_void_v<decltype(change())>) {
       change();
-      database.execute("COMMIT");
+      database.execute(keep);
     } else {
       auto result = change();
-      database.execute("COMMIT");
+      database.execute(keep);
       return result;
     }
   } catch (const JournalError&) {
     // SQLite may have rolled back already (a full disk does); the first fault is the one to tell.
     try {
-      database.execute("ROLLBACK");
+      database.execute(nested ? "ROLLBACK TO nested_change; RELEASE nested_change" : "ROLLBACK");
     } catch (const JournalError&) {
     }
     throw;

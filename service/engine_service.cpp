@@ -82,7 +82,6 @@ MadeSet EngineWorksheetService::make(const ClassSetOrder& request, const std::st
   made.keys_pdf = pdf_of(streams.keys, request.paper, class_set_title(order, sheets, "ANSWER KEY"));
   for (const ClassSetSheet& sheet : sheets) made.sheet_numbers.push_back(sheet.set.sheet_number);
   if (!journal_file(setting_)) return made;
-  lock.lock();
   journal_made(made, "sets are made", [&](Journal& journal) { journal_class_set(journal, order, sheets, kDestination); });
   return made;
 }
@@ -151,7 +150,6 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_practice(const Pract
   for (const practice::DrawnSheet& sheet : set.sheets) made.sheet_numbers.push_back(sheet.sheet_number);
   if (!journal_file(setting_)) return made;
   stop_here_if_asked(stop);
-  std::lock_guard lock(journal_mutex_);
   journal_made(made, "sets are made", [&](Journal& journal) { journal_practice_set(journal, asked, set, kDestination); });
   return made;
 }
@@ -174,18 +172,59 @@ void EngineWorksheetService::journal_failed_at_seeds(const JournalError& fault) 
   journal_.reset();
 }
 
+struct EngineWorksheetService::WaitingWrite {
+  std::function<void(Journal&)> write;
+  std::string fault = {};  // empty: written
+  bool done = false;
+};
+
 void EngineWorksheetService::journal_made(MadeSet& made, std::string_view what,
-                                          const std::function<void(Journal&)>& journal_them) {
+                                          std::function<void(Journal&)> journal_them) {
+  WaitingWrite mine{.write = std::move(journal_them)};
+  std::unique_lock waiting(waiting_mutex_);
+  waiting_.push_back(&mine);
+  while (!mine.done) {
+    if (committing_) {
+      written_.wait(waiting);
+      continue;
+    }
+    committing_ = true;
+    const std::vector<WaitingWrite*> taken = std::exchange(waiting_, {});
+    waiting.unlock();
+    write_waiting(taken);
+    waiting.lock();
+    for (WaitingWrite* write : taken) write->done = true;
+    committing_ = false;
+    written_.notify_all();
+  }
+  waiting.unlock();
+  if (!mine.fault.empty()) {
+    // The sheets are made all the same; the page says that they cannot be reprinted.
+    made.journaled = false;
+    report(not_journaled_notice(what, mine.fault));
+  }
+}
+
+void EngineWorksheetService::write_waiting(const std::vector<WaitingWrite*>& writes) {
+  std::lock_guard lock(journal_mutex_);
+  std::vector<std::string> faults;
   try {
     Journal* journal = writes_journal();
     if (!journal) throw JournalError(journal_fault_);
-    journal_them(*journal);
-  } catch (const JournalError& fault) {
-    // The sheets are made all the same; the page says that they cannot be reprinted.
-    journal_.reset();
-    made.journaled = false;
-    report(not_journaled_notice(what, fault.what()));
+    std::vector<std::function<void(Journal&)>> together;
+    for (const WaitingWrite* write : writes) together.push_back(write->write);
+    faults = journal->write_together(together);
+  } catch (const std::exception& fault) {
+    // Every request waits on this commit: whatever fails, each is told.
+    faults.assign(writes.size(), fault.what());
   }
+  bool failed = false;
+  for (std::size_t index = 0; index < writes.size(); ++index) {
+    writes[index]->fault = faults[index];
+    failed = failed || !faults[index].empty();
+  }
+  // Opened anew for the next writes.
+  if (failed) journal_.reset();
 }
 
 Journal* EngineWorksheetService::writes_journal() {
@@ -314,7 +353,6 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_class_sheets(const C
   made.class_name = list->name;
   for (const PupilSheet& sheet : sheets.sheets) made.sheet_numbers.push_back(sheet.sheet.sheet_number);
   stop_here_if_asked(stop);
-  std::lock_guard lock(journal_mutex_);
   journal_made(made, "sheets are made", [&](Journal& journal) { journal_pupil_sheets(journal, order, sheets, kDestination); });
   return made;
 }

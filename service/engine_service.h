@@ -2,11 +2,13 @@
 // set journaled, and reprints from the journal, as PDFs in memory; the teachers who may sign in.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 #include "journal/journal.h"
 #include "service/accounts_sign_in_records.h"
@@ -77,9 +79,16 @@ class EngineWorksheetService : public WorksheetService {
   // The seeds are chosen without the journal, which failed: the writes' connection is opened anew
   // next time. Called with journal_mutex_ held.
   void journal_failed_at_seeds(const JournalError& fault);
-  // Journals what was made on the writes' connection; when the journal fails, the sheets are made
-  // all the same, not to reprint, and `what` ("sets are made") says so. Called with journal_mutex_ held.
-  void journal_made(MadeSet& made, std::string_view what, const std::function<void(Journal&)>& journal_them);
+  // Journals what was made on the writes' connection, and returns once it is on the disk; when the
+  // journal fails, the sheets are made all the same, not to reprint, and `what` ("sets are made")
+  // says so. Requests that journal at once are committed together (group commit): the first to
+  // find no commit under way writes every write waiting, its own among them, in one transaction
+  // with one flush (Journal::write_together), while the others wait for theirs. Called without
+  // journal_mutex_.
+  void journal_made(MadeSet& made, std::string_view what, std::function<void(Journal&)> journal_them);
+  struct WaitingWrite;
+  // Writes the waiting writes together, with journal_mutex_ held, and gives each its fault.
+  void write_waiting(const std::vector<WaitingWrite*>& writes);
   // The writes' connection, opened when there is none; none with the journal off or failing to
   // open (journal_fault_ says why). Called with journal_mutex_ held.
   Journal* writes_journal();
@@ -96,6 +105,10 @@ class EngineWorksheetService : public WorksheetService {
   std::mutex journal_mutex_;
   std::unique_ptr<Journal> journal_;  // the writes' connection, once opened
   std::string journal_fault_;
+  std::mutex waiting_mutex_;
+  std::condition_variable written_;
+  std::vector<WaitingWrite*> waiting_;  // journal_made's writes for the next commit
+  bool committing_ = false;             // a request writes the ones it took
   AccountsSignInRecords sign_in_records_{[this] { return teachers_file(); }};
 };
 

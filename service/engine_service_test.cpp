@@ -275,6 +275,32 @@ TEST_F(EngineService, SessionsAndSignInCountsAreKeptInTheAccounts) {
   EXPECT_THROW(service_.sign_in_records().session("key"), JournalError);
 }
 
+// Makes at once are committed together: each is answered once its sets are in the journal, each
+// set of each make is there once, and no two makes share a sheet number.
+TEST_F(EngineService, MakesAtOnceAreEachJournaledWhole) {
+  constexpr int kMakes = 12;
+  std::vector<std::future<MadeSet>> making;
+  for (int index = 0; index < kMakes; ++index) {
+    making.push_back(std::async(std::launch::async, [this] { return service_.make(division(2), "ms.khan"); }));
+  }
+  std::multiset<int> made_numbers;
+  Journal journal(settings_["SUMFORGE_JOURNAL"]);
+  for (std::future<MadeSet>& one : making) {
+    const MadeSet made = one.get();
+    EXPECT_TRUE(made.journaled);
+    // Answered only once it is written: its sets are there already.
+    for (int sheet : made.sheet_numbers) {
+      EXPECT_EQ(journal.list({.sheet = sheet}).size(), 1u) << sheet;
+      made_numbers.insert(sheet);
+    }
+  }
+  EXPECT_EQ(made_numbers.size(), 2u * kMakes);
+  EXPECT_EQ(std::set<int>(made_numbers.begin(), made_numbers.end()).size(), made_numbers.size());
+  EXPECT_EQ(journal.list().size(), 2u * kMakes);
+  EXPECT_EQ(service_.sets({"ms.khan", std::nullopt, 0, 100}).size(), static_cast<std::size_t>(kMakes));
+  EXPECT_EQ(errors_.str(), "");
+}
+
 TEST_F(EngineService, AJournalThatFailsCostsNoSheets) {
   write_file(scratch_.path() / "notes", "not a database, but some notes that are long enough to be read");
   settings_["SUMFORGE_JOURNAL"] = (scratch_.path() / "notes").string();
