@@ -62,7 +62,11 @@ std::int64_t random_fresh_start() {
 namespace {
 
 // fresh_seeds' choice, reading the journal as it is.
-std::vector<ReservedSeed> choose_fresh_seeds(const ClassSetOrder& order, Journal* journal, std::int64_t start) {
+// A few hundred fresh seeds, and on while they give too few sheet numbers.
+std::size_t seeds_looked_at(std::size_t copies) { return 256 + 8 * copies; }
+
+std::vector<ReservedSeed> choose_fresh_seeds(const ClassSetOrder& order, Journal* journal, const SeedsAhead& ahead) {
+  const std::int64_t start = ahead.start;
   constexpr int kSheetNumbers = 1000;
   const frame::WorksheetProgram& program = program_for(order);
   const std::size_t copies = static_cast<std::size_t>(std::max(order.copies, 0));
@@ -79,8 +83,7 @@ std::vector<ReservedSeed> choose_fresh_seeds(const ClassSetOrder& order, Journal
   };
   std::vector<Found> found;
   std::array<bool, kSheetNumbers> seen{};
-  // A few hundred fresh seeds, and on while they give too few sheet numbers.
-  const std::size_t looked_at = 256 + 8 * copies;
+  const std::size_t looked_at = seeds_looked_at(copies);
   std::size_t fresh = 0;
   auto enough = [&] { return fresh >= looked_at && found.size() >= copies; };
   constexpr std::int64_t kStep = 1024;
@@ -96,7 +99,8 @@ std::vector<ReservedSeed> choose_fresh_seeds(const ClassSetOrder& order, Journal
     for (std::int64_t seed = from; seed <= to && !enough(); ++seed) {
       if (printed.contains(seed)) continue;
       ++fresh;
-      const int sheet = frame::sheet_number_of(program, seed);
+      const auto index = static_cast<std::uint64_t>(seed - start);
+      const int sheet = index < ahead.sheets.size() ? ahead.sheets[index] : frame::sheet_number_of(program, seed);
       if (!std::exchange(seen[static_cast<std::size_t>(sheet)], true)) found.push_back({sheet, seed});
     }
   }
@@ -112,9 +116,24 @@ std::vector<ReservedSeed> choose_fresh_seeds(const ClassSetOrder& order, Journal
 }  // namespace
 
 std::vector<std::int64_t> fresh_seeds(const ClassSetOrder& order, Journal* journal, std::int64_t start) {
-  if (journal) return journal->reserve_seeds([&] { return choose_fresh_seeds(order, journal, start); });
+  return fresh_seeds(order, journal, seeds_ahead(order, start));
+}
+
+SeedsAhead seeds_ahead(const ClassSetOrder& order, std::int64_t start) {
+  const frame::WorksheetProgram& program = program_for(order);
+  SeedsAhead ahead{.start = start, .sheets = {}};
+  // The seeds printed or reserved are skipped: a few more than the choice takes, for them.
+  const std::size_t count = seeds_looked_at(static_cast<std::size_t>(std::max(order.copies, 0))) + 32;
+  for (std::size_t index = 0; index < count; ++index) {
+    ahead.sheets.push_back(frame::sheet_number_of(program, start + static_cast<std::int64_t>(index)));
+  }
+  return ahead;
+}
+
+std::vector<std::int64_t> fresh_seeds(const ClassSetOrder& order, Journal* journal, const SeedsAhead& ahead) {
+  if (journal) return journal->reserve_seeds([&] { return choose_fresh_seeds(order, journal, ahead); });
   std::vector<std::int64_t> seeds;
-  for (const ReservedSeed& seed : choose_fresh_seeds(order, nullptr, start)) seeds.push_back(seed.seed);
+  for (const ReservedSeed& seed : choose_fresh_seeds(order, nullptr, ahead)) seeds.push_back(seed.seed);
   return seeds;
 }
 

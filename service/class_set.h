@@ -44,6 +44,16 @@ std::int64_t random_fresh_start();
 // Throws JournalError when the journal cannot be read, RuntimeFault when the seeds run out.
 std::vector<std::int64_t> fresh_seeds(const ClassSetOrder& order, Journal* journal, std::int64_t start);
 
+// Where fresh_seeds starts, with the sheet numbers of the seeds it looks at first worked out
+// beforehand: a server works them out before it takes its journal, which it then holds for the
+// choice alone.
+struct SeedsAhead {
+  std::int64_t start = 0;
+  std::vector<int> sheets;  // of the seeds start, start + 1, ...
+};
+SeedsAhead seeds_ahead(const ClassSetOrder& order, std::int64_t start);
+std::vector<std::int64_t> fresh_seeds(const ClassSetOrder& order, Journal* journal, const SeedsAhead& ahead);
+
 // The printer streams of a class set: the worksheets of sets 1 to K, then their keys in the same
 // order; or, with keys apart, the keys in a stream of their own. Every part starts in the pitch its
 // own set has the printer in at that point, and each stream ends with the printer at 10 characters

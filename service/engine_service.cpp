@@ -69,10 +69,10 @@ MadeSet EngineWorksheetService::make(const ClassSetOrder& request, const std::st
   order.teacher = teacher;
   // One connection for the server's writes, opened once and taken in turn: opening checks the file
   // anew. It chooses the seeds, and then journals the sets.
+  const SeedsAhead ahead = seeds_ahead(order, random_fresh_start());
   std::unique_lock lock(journal_mutex_);
-  const std::int64_t start = random_fresh_start();
   const std::vector<std::int64_t> seeds = with_journal_or_without(
-      writes_journal(), [&](Journal* chosen_in) { return fresh_seeds(order, chosen_in, start); },
+      writes_journal(), [&](Journal* chosen_in) { return fresh_seeds(order, chosen_in, ahead); },
       [this](const JournalError& fault) { journal_failed_at_seeds(fault); });
   lock.unlock();
   const std::vector<ClassSetSheet> sheets = make_class_set(order, seeds);
