@@ -483,8 +483,10 @@ std::vector<std::int64_t> Journal::add_all(std::size_t count, const std::functio
   });
 }
 
-std::vector<std::string> Journal::write_together(std::span<const std::function<void(Journal&)>> writes) {
+std::vector<std::string> Journal::write_together(std::span<const std::function<void(Journal&)>> writes,
+                                                 bool flushed) {
   std::vector<std::string> faults(writes.size());
+  if (!flushed) database_.execute("PRAGMA synchronous = NORMAL");
   try {
     database_.execute("BEGIN IMMEDIATE");
     for (std::size_t index = 0; index < writes.size(); ++index) {
@@ -509,6 +511,7 @@ std::vector<std::string> Journal::write_together(std::span<const std::function<v
       if (each.empty()) each = fault.what();
     }
   }
+  if (!flushed) database_.execute("PRAGMA synchronous = FULL");
   return faults;
 }
 

@@ -180,8 +180,11 @@ class Journal {
   // requests made at once is journaled together. Each write is kept or undone whole on its own (a
   // savepoint); a write's JournalError is its fault, and one that ends the transaction (SQLite rolls
   // back on a full disk) or a failed commit is the fault of every write. Gives each write's fault,
-  // empty for one written.
-  std::vector<std::string> write_together(std::span<const std::function<void(Journal&)>> writes);
+  // empty for one written. With `flushed` false the commit is not flushed: for writes that need
+  // to outlive no program, such as reservations (reserve_seeds), which the next flushed commit
+  // flushes with it.
+  std::vector<std::string> write_together(std::span<const std::function<void(Journal&)>> writes,
+                                          bool flushed = true);
   // The entries the filter lets through, without their printed bytes.
   std::vector<JournalEntry> list(const JournalFilter& filter = {});
   // The same, one at a time, holding one in memory however many there are.

@@ -762,6 +762,22 @@ TEST_F(JournalTest, WritesTogetherAreOneFlushAndAFailedOneIsUndoneAlone) {
   // The connection writes on alone as before.
   making.add(division_set(5));
   EXPECT_EQ(making.list().size(), 5u);
+
+  // Reservations together need no flush; the next set's commit flushes them with it.
+  const int reserved_before = flushes.count();
+  std::vector<std::int64_t> reserved;
+  const std::vector<std::function<void(Journal&)>> reservations = {
+      [&reserved](Journal& journal) {
+        reserved = journal.reserve_seeds([] { return std::vector<ReservedSeed>{{7, 21}}; });
+      },
+      [](Journal& journal) { journal.reserve_seeds([] { return std::vector<ReservedSeed>{{8, 22}}; }); },
+  };
+  EXPECT_EQ(making.write_together(reservations, false), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(flushes.count(), reserved_before);
+  EXPECT_EQ(reserved, std::vector<std::int64_t>{7});
+  EXPECT_EQ(making.seeds_printed(7, 8), (std::vector<std::int64_t>{7, 8}));
+  making.add(division_set(6));
+  EXPECT_EQ(flushes.count(), reserved_before + 1) << "a set alone is flushed as ever";
 }
 
 // A commit that fails is every write's fault, and keeps none of them.

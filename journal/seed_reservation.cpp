@@ -42,6 +42,9 @@ std::vector<std::int64_t> Journal::reserve_seeds(const std::function<std::vector
   // it is committed without a flush of its own. Under synchronous NORMAL the write-ahead log is
   // still whole after a power cut (SQLite checks each frame of it), only commits since its last
   // flush may be lost; and the commit of the set flushes the reservation with it.
+  // Among other writes (write_together) it is committed with them, and SQLite keeps the setting
+  // as it is inside a transaction.
+  if (database_.within_transaction()) return reserve_seeds_now(choose);
   database_.execute("PRAGMA synchronous = NORMAL");
   std::vector<std::int64_t> reserved;
   try {

@@ -70,11 +70,15 @@ MadeSet EngineWorksheetService::make(const ClassSetOrder& request, const std::st
   // One connection for the server's writes, opened once and taken in turn: opening checks the file
   // anew. It chooses the seeds, and then journals the sets.
   const SeedsAhead ahead = seeds_ahead(order, random_fresh_start());
-  std::unique_lock lock(journal_mutex_);
-  const std::vector<std::int64_t> seeds = with_journal_or_without(
-      writes_journal(), [&](Journal* chosen_in) { return fresh_seeds(order, chosen_in, ahead); },
-      [this](const JournalError& fault) { journal_failed_at_seeds(fault); });
-  lock.unlock();
+  std::vector<std::int64_t> seeds;
+  if (!journal_file(setting_)) {
+    seeds = fresh_seeds(order, nullptr, ahead);
+  } else if (const std::string fault = written_together(
+                 [&](Journal& journal) { seeds = fresh_seeds(order, &journal, ahead); }, false);
+             !fault.empty()) {
+    report("the seeds are chosen without the journal: " + fault);
+    seeds = fresh_seeds(order, nullptr, ahead);
+  }
   const std::vector<ClassSetSheet> sheets = make_class_set(order, seeds);
   const ClassSetStreams streams = class_set_streams(sheets, true);
   MadeSet made;
@@ -174,13 +178,23 @@ void EngineWorksheetService::journal_failed_at_seeds(const JournalError& fault) 
 
 struct EngineWorksheetService::WaitingWrite {
   std::function<void(Journal&)> write;
+  bool flushed = true;  // false: a reservation, which needs no flush of its own
   std::string fault = {};  // empty: written
   bool done = false;
 };
 
 void EngineWorksheetService::journal_made(MadeSet& made, std::string_view what,
                                           std::function<void(Journal&)> journal_them) {
-  WaitingWrite mine{.write = std::move(journal_them)};
+  const std::string fault = written_together(std::move(journal_them));
+  if (!fault.empty()) {
+    // The sheets are made all the same; the page says that they cannot be reprinted.
+    made.journaled = false;
+    report(not_journaled_notice(what, fault));
+  }
+}
+
+std::string EngineWorksheetService::written_together(std::function<void(Journal&)> write, bool flushed) {
+  WaitingWrite mine{.write = std::move(write), .flushed = flushed};
   std::unique_lock waiting(waiting_mutex_);
   waiting_.push_back(&mine);
   while (!mine.done) {
@@ -193,16 +207,11 @@ void EngineWorksheetService::journal_made(MadeSet& made, std::string_view what,
     waiting.unlock();
     write_waiting(taken);
     waiting.lock();
-    for (WaitingWrite* write : taken) write->done = true;
+    for (WaitingWrite* taken_write : taken) taken_write->done = true;
     committing_ = false;
     written_.notify_all();
   }
-  waiting.unlock();
-  if (!mine.fault.empty()) {
-    // The sheets are made all the same; the page says that they cannot be reprinted.
-    made.journaled = false;
-    report(not_journaled_notice(what, mine.fault));
-  }
+  return mine.fault;
 }
 
 void EngineWorksheetService::write_waiting(const std::vector<WaitingWrite*>& writes) {
@@ -212,8 +221,12 @@ void EngineWorksheetService::write_waiting(const std::vector<WaitingWrite*>& wri
     Journal* journal = writes_journal();
     if (!journal) throw JournalError(journal_fault_);
     std::vector<std::function<void(Journal&)>> together;
-    for (const WaitingWrite* write : writes) together.push_back(write->write);
-    faults = journal->write_together(together);
+    bool flushed = false;
+    for (const WaitingWrite* write : writes) {
+      together.push_back(write->write);
+      flushed = flushed || write->flushed;
+    }
+    faults = journal->write_together(together, flushed);
   } catch (const std::exception& fault) {
     // Every request waits on this commit: whatever fails, each is told.
     faults.assign(writes.size(), fault.what());

@@ -84,8 +84,11 @@ class EngineWorksheetService : public WorksheetService {
   // says so. Requests that journal at once are committed together (group commit): the first to
   // find no commit under way writes every write waiting, its own among them, in one transaction
   // with one flush (Journal::write_together), while the others wait for theirs. Called without
-  // journal_mutex_.
+  // journal_mutex_. The seeds of a class set are reserved in the same groups.
   void journal_made(MadeSet& made, std::string_view what, std::function<void(Journal&)> journal_them);
+  // One write of journal_made's groups, done once it returns: its fault, or empty. `flushed` false:
+  // it needs no flush of its own (a reservation), and a group of such writes is committed without.
+  std::string written_together(std::function<void(Journal&)> write, bool flushed = true);
   struct WaitingWrite;
   // Writes the waiting writes together, with journal_mutex_ held, and gives each its fault.
   void write_waiting(const std::vector<WaitingWrite*>& writes);
