@@ -42,3 +42,11 @@ add_row "sumforge make: the same, journal on, slowest of 20" "(none)" "$make_slo
 make_share=$(awk -v ms="$make_median" -v peer="$make_peer_ms" 'BEGIN { printf "%.3f", ms / peer }')
 add_row "sumforge make, journal on, against the fastest peer ($make_peer_ms ms)" "<= 0.04" "$make_share" \
   "$(at_most "$make_share" 0.04)"
+# The largest class set, 500 sets and their keys to two PDFs into the same journal: its peak
+# memory (Debian's time), which the PDF printer keeps to about a page at a time.
+(cd "$work" && SUMFORGE_JOURNAL="$work/make-journal.sqlite" /usr/bin/time -v -o "$work/copies-500.time" \
+  "$root/build-bench/bin/sumforge" make whole divide --digits 4,2 --problems 99 --copies 500 \
+  -o "$work/copies-500.pdf" --keys "$work/copies-500-keys.pdf" > /dev/null) || fail "sumforge make --copies 500 failed"
+copies_mb=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 * 1024 / 1e6 }' "$work/copies-500.time")
+add_row "sumforge make --copies 500, sheets and keys to two PDFs, journal on, peak memory" "<= 25 MB" "$copies_mb MB" \
+  "$(at_most "$copies_mb" 25)"
