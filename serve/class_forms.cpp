@@ -150,6 +150,34 @@ ScoresReading read_scores(const std::multimap<std::string, std::string>& fields,
   return reading;
 }
 
+std::variant<SheetScoreReading, Refusal> read_sheet_score(const std::multimap<std::string, std::string>& fields,
+                                                          std::string_view today) {
+  SheetScoreReading reading;
+  // As typed on paper: blanks around a code or a number are no part of it.
+  const std::string sheet = sent(fields, kSheetField);
+  const std::size_t first = sheet.find_first_not_of(" \t");
+  reading.score.sheet = first == std::string::npos ? "" : sheet.substr(first, sheet.find_last_not_of(" \t") + 1 - first);
+  if (reading.score.sheet.empty()) return Refusal{kSheetField, "type the code printed on the sheet, or its number"};
+  const std::optional<long> correct = number_in(sent(fields, kSheetCorrectField), 0, 999'999);
+  if (!correct) return Refusal{kSheetCorrectField, "the number of problems right, as 18"};
+  reading.score.correct = static_cast<int>(*correct);
+  if (const std::string time = sent(fields, kSheetTimeField); !time.empty()) {
+    reading.score.seconds = parse_minutes_seconds(time);
+    if (!reading.score.seconds) return Refusal{kSheetTimeField, kTimeAsMinutesSeconds};
+  }
+  reading.done_on = sent(fields, kSheetDoneOnField);
+  if (std::string problem = done_on_problem(reading.done_on, today); !problem.empty()) {
+    return Refusal{kSheetDoneOnField, "Done on: " + problem};
+  }
+  return reading;
+}
+
+std::string sheet_score_field(std::string_view refused_field) {
+  if (refused_field == "correct") return kSheetCorrectField;
+  if (refused_field == "done_on") return kSheetDoneOnField;
+  return kSheetField;
+}
+
 std::string done_on_problem(std::string_view text, std::string_view today) {
   if (!calendar_day(text)) return "choose the day in the calendar, today or before";
   if (text > today) return "that day is still to come";

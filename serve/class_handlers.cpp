@@ -107,9 +107,10 @@ void ClassHandlers::post_scores(const Routed& routed, httplib::Response& respons
   std::optional<std::vector<PupilNewestSheet>> sheets = parts_.service.class_sheets(name, visitor.teacher);
   if (!sheets) return no_such_class(response, name);
   ScoresView view{name, std::move(*sheets)};
+  view.today = local_today();
+  if (posted->contains(kSheetField)) return post_sheet_score(routed, *posted, std::move(view), response);
   for (const auto& [field, value] : *posted) view.entered.emplace(field, value);
   view.entered.emplace("", "");  // the form was sent: its empty fields show empty
-  view.today = local_today();
   view.done_on = sent_field(*posted, kDoneOnField);
   ScoresReading reading = read_scores(*posted, view.sheets, view.today);
   if (reading.refusals.empty()) {
@@ -124,6 +125,25 @@ void ClassHandlers::post_scores(const Routed& routed, httplib::Response& respons
     return;
   }
   response.set_redirect(class_path(name) + "/scores?saved", 303);
+}
+
+void ClassHandlers::post_sheet_score(const Routed& routed, const std::multimap<std::string, std::string>& posted,
+                                     ScoresView view, httplib::Response& response) {
+  for (const auto& [field, value] : posted) view.sheet_entered.emplace(field, value);
+  view.done_on = view.today;
+  std::variant<SheetScoreReading, Refusal> read = read_sheet_score(posted, view.today);
+  if (const SheetScoreReading* reading = std::get_if<SheetScoreReading>(&read)) {
+    std::variant<SavedSheetScore, Refusal> saved =
+        parts_.service.save_sheet_score(view.class_name, routed.visitor.teacher, reading->score, reading->done_on);
+    if (std::holds_alternative<SavedSheetScore>(saved)) {
+      response.set_redirect(class_path(view.class_name) + "/scores?saved", 303);
+      return;
+    }
+    Refusal refused = std::get<Refusal>(saved);
+    read = Refusal{sheet_score_field(refused.field), refused.message};
+  }
+  view.sheet_refusal = std::get<Refusal>(read);
+  send_html(response, 400, scores_page(view, routed.visitor.signed_in));
 }
 
 void ClassHandlers::send_progress(const Routed& routed, httplib::Response& response) {

@@ -62,6 +62,42 @@ std::string import_form(const ClassImportView& import, const SignedInOrNot& sign
   return html;
 }
 
+// One sheet scored by the code printed on it, whichever of the pupil's sheets it is.
+std::string sheet_score_form(const ScoresView& view, const SignedInOrNot& signed_in) {
+  const auto value = [&](const char* field) {
+    auto sent = view.sheet_entered.find(field);
+    return sent == view.sheet_entered.end() ? std::string() : sent->second;
+  };
+  std::string html = "<h2>A sheet by its code</h2>\n";
+  if (view.sheet_refusal) {
+    html += "<p class=\"refusal\" role=\"alert\">Not saved: <a" +
+            html_attribute("href", "#" + view.sheet_refusal->field) + ">" +
+            html_escape(view.sheet_refusal->message) + "</a></p>\n";
+  }
+  const std::string done_on = view.sheet_entered.empty() ? view.done_on : value(kSheetDoneOnField);
+  return html + "<form class=\"by-code\" method=\"post\"" +
+         html_attribute("action", class_path(view.class_name) + "/scores") +
+         " enctype=\"multipart/form-data\" accept-charset=\"utf-8\">\n" + csrf_input(signed_in) +
+         "<div class=\"fields\">\n" +
+         form_field_html(kSheetField, "Code", "The code printed on the sheet, as K7QF3M, or its sheet number",
+                         view.sheet_refusal,
+                         "<input type=\"text\" autocomplete=\"off\" autocapitalize=\"characters\" required" +
+                             html_attribute("value", value(kSheetField)),
+                         {}, {}, false) +
+         form_field_html(kSheetCorrectField, "Correct", "Problems right", view.sheet_refusal,
+                         "<input type=\"text\" inputmode=\"numeric\" autocomplete=\"off\" required" +
+                             html_attribute("value", value(kSheetCorrectField)),
+                         {}, {}, false) +
+         form_field_html(kSheetTimeField, "Time", "M:SS, when timed", view.sheet_refusal,
+                         "<input type=\"text\" autocomplete=\"off\"" + html_attribute("value", value(kSheetTimeField)),
+                         {}, {}, false) +
+         form_field_html(kSheetDoneOnField, "Done on", "The day the pupil did the sheet", view.sheet_refusal,
+                         "<input type=\"date\" required" + html_attribute("max", view.today) +
+                             html_attribute("value", done_on),
+                         {}, {}, false) +
+         "</div>\n<button type=\"submit\">Save this score</button>\n</form>\n";
+}
+
 // Every preset as an option, grouped as the practice page lists them: by curriculum and grade.
 std::string preset_options(const std::vector<ListedPreset>& presets, const std::string& chosen) {
   std::string html = "<option value=\"\"" + std::string(chosen.empty() ? " selected" : "") + ">Choose a sheet</option>\n";
@@ -208,8 +244,9 @@ std::string scores_page(const ScoresView& view, const SignedInOrNot& signed_in) 
     }
     body += "</ul></div>\n";
   }
+  body += sheet_score_form(view, signed_in);
   // Sent as multipart: a class of 200 pupils' scores is larger than an urlencoded form may be.
-  body += "<form method=\"post\"" + html_attribute("action", class_path(view.class_name) + "/scores") +
+  body += "<h2>Each pupil's newest sheet</h2>\n<form method=\"post\"" + html_attribute("action", class_path(view.class_name) + "/scores") +
           " enctype=\"multipart/form-data\" accept-charset=\"utf-8\">\n" + csrf_input(signed_in) +
           form_field_html(kDoneOnField, "Done on", "The day the pupils did these sheets", refusal_of(kDoneOnField),
                           "<input type=\"date\" required" + html_attribute("max", view.today) +

@@ -50,6 +50,9 @@ struct ScoresView {
   bool saved = false;
   std::string today = {};    // YYYY-MM-DD, the latest day a sheet may be done
   std::string done_on = {};  // YYYY-MM-DD, as sent or today
+  // The form that scores a sheet by its code, as sent, and its refusal.
+  std::map<std::string, std::string> sheet_entered = {};
+  std::optional<Refusal> sheet_refusal = {};
 };
 std::string scores_page(const ScoresView& view, const SignedInOrNot& signed_in);
 
