@@ -184,7 +184,7 @@ std::string classes_page(const std::vector<ListedClass>& classes, const ClassImp
     }
     body += "</tbody>\n</table>\n";
   }
-  body += import_form(import, signed_in) + "<p><a href=\"/\">Make a class set</a></p>\n" + signed_in_line(signed_in);
+  body += import_form(import, signed_in) + roster_upload_form(import.roster, signed_in) + "<p><a href=\"/\">Make a class set</a></p>\n" + signed_in_line(signed_in);
   return html_page("Classes - Sumforge worksheets", body);
 }
 

@@ -12,6 +12,7 @@
 
 #include "serve/class_forms.h"
 #include "serve/pages.h"
+#include "serve/roster_page.h"
 
 namespace sumforge {
 
@@ -24,6 +25,7 @@ struct ClassImportView {
   std::string csv;
   bool replace = false;
   std::optional<Refusal> refusal = {};
+  RosterUploadView roster = {};  // the roster's form below it
 };
 std::string classes_page(const std::vector<ListedClass>& classes, const ClassImportView& import,
                          const SignedInOrNot& signed_in);

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -23,6 +25,8 @@
 #include "serve/pages.h"
 #include "serve/practice_handlers.h"
 #include "serve/responses.h"
+#include "serve/roster_handlers.h"
+#include "serve/roster_page.h"
 #include "serve/routes.h"
 #include "serve/set_handlers.h"
 #include "serve/sign_in.h"
@@ -81,6 +85,7 @@ struct WorksheetServer::State {
         sets(parts),
         practice(parts),
         classes(parts),
+        rosters(parts, roster_uploads),
         transport(limits, tls_files, access.proxy, errors),
         http(transport.http()),
         admission(service, limits, transport, access),
@@ -103,6 +108,9 @@ struct WorksheetServer::State {
   SetHandlers sets;
   PracticeHandlers practice;
   ClassHandlers classes;
+  // A teacher's roster held while they choose its class: a few teachers at once, each a school's.
+  RosterUploads roster_uploads{8, 4 * kMostRosterUnpackedBytes};
+  RosterHandlers rosters;
   Transport transport;
   httplib::Server& http;
   Admission admission;
@@ -147,6 +155,8 @@ std::vector<Route> WorksheetServer::State::route_list() {
       // The class lists and their import; a class's page, its sheets made, its scores and its charts.
       {"GET", "/classes", teacher, to(classes, &ClassHandlers::show_classes)},
       {"POST", "/classes", teacher, to(classes, &ClassHandlers::import_class)},
+      // A class from the school's roster: its files sent, its class chosen, its pupils kept.
+      {"POST", kRosterImportPath, teacher, to(rosters, &RosterHandlers::post_roster)},
       {"GET", class_pattern, owner, to(classes, &ClassHandlers::show_class)},
       {"POST", class_pattern + "/make", owner, to(classes, &ClassHandlers::make_class_sheets)},
       {"GET", class_pattern + "/scores", owner, to(classes, &ClassHandlers::show_scores)},
@@ -161,7 +171,7 @@ void WorksheetServer::State::answer_through_the_table() {
       // A browser sends the page's own forms with their Origin only under a policy that lets the
       // referrer through to this site: same-origin, which still tells no other site anything.
       {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "same-origin"}, {"Cache-Control", "no-store"}});
-  http.set_payload_max_length(limits.max_body_bytes);
+  http.set_payload_max_length(std::max(limits.max_body_bytes, limits.max_upload_bytes));
   // Before a body is read: a path with no route, or asked with a method it does not take, is
   // refused, and so is a POST from another site.
   http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
@@ -180,6 +190,19 @@ void WorksheetServer::State::answer_through_the_table() {
         send_other_method(response, allowed);
       }
       return httplib::Server::HandlerResponse::Handled;
+    }
+    // Only a roster's files may take more than a form; a body of no stated length takes no more.
+    if (path != kRosterImportPath) {
+      if (request.has_header("Transfer-Encoding")) {
+        response.set_header("Connection", "close");
+        send_html(response, 411, message_page(status_heading(411), "The request states its length."));
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (request.get_header_value<std::uint64_t>("Content-Length") > limits.max_body_bytes) {
+        response.set_header("Connection", "close");
+        send_html(response, 413, message_page(status_heading(413), "The request was larger than this server takes."));
+        return httplib::Server::HandlerResponse::Handled;
+      }
     }
     if (request.method == "POST" && !admission.sent_from_the_page(request, source)) {
       send_html(response, 403,
