@@ -10,11 +10,12 @@
 
 #include "journal/roster_list.h"
 #include "serve/pages.h"
+#include "serve/server.h"
 
 namespace sumforge {
 
 // The address every step of the import is posted to.
-inline constexpr char kRosterImportPath[] = "/rosters";
+inline constexpr const char* kRosterImportPath = kUploadPath;
 
 // The upload form as it was sent, with its refusal.
 struct RosterUploadView {

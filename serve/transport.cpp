@@ -43,6 +43,8 @@ constexpr std::size_t kMostHeadBytes = 16 * 1024;
 // A body up to this is waited for whole, so that httplib can refuse one over the server's bound
 // after reading it, and the browser sees the refusal rather than a reset connection.
 constexpr std::size_t kMostWaitedBodyBytes = 64 * 1024;
+// What is read of a connection ahead of the request answered: a head and a form's body.
+constexpr std::size_t kWaitedBytes = kMostHeadBytes + kMostWaitedBodyBytes;
 // What a stop leaves the workers to finish the answers under way.
 constexpr std::chrono::milliseconds kStopGrace{1000};
 constexpr std::size_t kMostRequestsPerConnection = 100;
@@ -121,6 +123,11 @@ struct Transport::Impl {
   // Whether the connection waits for a request that has not arrived whole: not one kept alive with
   // nothing yet of its next request, nor one being closed.
   bool awaits_request(const Connection& connection) const;
+  // What has arrived of the connection's request, a roster's upload bound as such.
+  RequestArrival arrival_of(const Connection& connection) const {
+    return request_arrival(connection.unread(), kMostHeadBytes, std::max(limits.max_body_bytes, kMostWaitedBodyBytes),
+                           kUploadPath, limits.max_upload_bytes);
+  }
   std::size_t awaited_of(const std::string& address, const std::vector<ConnectionPointer>& waiting) const;
   void answer(ConnectionPointer connection);
   void wake_reception();
@@ -244,8 +251,7 @@ void Transport::Impl::end() {
 
 bool Transport::Impl::awaits_request(const Connection& connection) const {
   if (connection.closing || (connection.requests > 0 && connection.unread().empty())) return false;
-  return request_arrival(connection.unread(), kMostHeadBytes, std::max(limits.max_body_bytes, kMostWaitedBodyBytes))
-             .state == Arrival::kIncomplete;
+  return arrival_of(connection).state == Arrival::kIncomplete;
 }
 
 std::size_t Transport::Impl::awaited_of(const std::string& address,
@@ -295,6 +301,7 @@ void Transport::Impl::take_in(int socket, std::vector<ConnectionPointer>& waitin
     return;
   }
   auto connection = std::make_unique<Connection>(socket, peer, census);
+  connection->read_bound = kWaitedBytes;
   fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) | O_NONBLOCK);
   if (ssl_context != nullptr) {
     connection->ssl = SSL_new(ssl_context);
@@ -342,7 +349,7 @@ bool Transport::Impl::advance(Connection& connection) {
     }
     return true;
   }
-  while (connection.unread().size() < kMostHeadBytes + kMostWaitedBodyBytes) {
+  while (connection.unread().size() < connection.read_bound) {
     if (connection.ssl != nullptr) {
       ERR_clear_error();
       const int count = SSL_read(connection.ssl, buffer.data(), static_cast<int>(buffer.size()));
@@ -385,8 +392,17 @@ void Transport::Impl::receive() {
         if (now - connection->waiting_since < kClosingTime) still_waiting.push_back(std::move(connection));
         continue;
       }
-      const RequestArrival arrival =
-          request_arrival(connection->unread(), kMostHeadBytes, std::max(limits.max_body_bytes, kMostWaitedBodyBytes));
+      RequestArrival arrival = arrival_of(*connection);
+      if (arrival.state == Arrival::kIncomplete && arrival.awaited > connection->read_bound) {
+        // A roster's upload is read whole, a few at a time: the others are answered unread.
+        const auto large = [](const ConnectionPointer& other) { return other->read_bound > kWaitedBytes; };
+        if (static_cast<std::size_t>(std::count_if(waiting.begin(), waiting.end(), large)) < limits.uploads_awaited) {
+          connection->read_bound = arrival.awaited;
+        } else {
+          arrival = request_arrival(connection->unread(), kMostHeadBytes,
+                                    std::max(limits.max_body_bytes, kMostWaitedBodyBytes));
+        }
+      }
       if (arrival.state == Arrival::kWhole || arrival.state == Arrival::kHeadOnly) {
         connection->request_end = connection->taken + arrival.length;
         connection->request_framed = arrival.state == Arrival::kWhole;
@@ -487,6 +503,7 @@ void Transport::Impl::answer(ConnectionPointer connection) {
       connection->received.erase(0, connection->taken);
       connection->taken = 0;
       connection->request_end = 0;
+      connection->read_bound = kWaitedBytes;
     }
   }
   std::lock_guard lock(mutex);
