@@ -4,6 +4,7 @@
 
 #include "runtime/calendar_day.h"
 #include "serve/class_forms.h"
+#include "serve/page_language.h"
 #include "serve/pages.h"
 #include "serve/responses.h"
 
@@ -11,7 +12,7 @@ namespace sumforge {
 namespace {
 
 void no_such_class(httplib::Response& response, const std::string& name) {
-  send_html(response, 404, message_page("No such class", "No class list of yours is named " + name + "."));
+  send_html(response, 404, message_page("No such class", page_text("No class list of yours is named {1}.", {name})));
 }
 
 }  // namespace
@@ -42,12 +43,12 @@ void ClassHandlers::import_class(const Routed& routed, httplib::Response& respon
       return;
     case ClassImport::kept_already:
       return refuse(
-          {"name", "your class " + list.name + " is kept already: tick Replace to put this list in its place"});
+          {"name", page_text("your class {1} is kept already: tick Replace to put this list in its place", {list.name})});
     case ClassImport::name_taken:
       break;
   }
   // Another teacher's class, or no one's: whether it is there is not the visitor's to know.
-  refuse({"name", "choose another name for this class"});
+  refuse({"name", page_word("choose another name for this class")});
 }
 
 void ClassHandlers::send_class_page(httplib::Response& response, int status, const ClassList& list,

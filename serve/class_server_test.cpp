@@ -407,7 +407,7 @@ TEST_F(ClassServerTest, MakesASheetForEachPupilOfTheClass) {
   ASSERT_TRUE(shown);
   ASSERT_EQ(shown->status, 200);
   EXPECT_TRUE(holds(shown->body, "3 sheets, one for each pupil")) << shown->body;
-  EXPECT_TRUE(holds(shown->body, "Pupils' sheets: class-Room-12-B-sheets.pdf"));
+  EXPECT_TRUE(holds(shown->body, "Pupils&#39; sheets: class-Room-12-B-sheets.pdf"));
   EXPECT_TRUE(holds(shown->body, "href=\"" + class_path(kRoom) + "/scores\""));
   for (const auto& [part, name] : {std::pair("/pupils.pdf", "class-Room-12-B-sheets.pdf"),
                                    std::pair("/keys.pdf", "class-Room-12-B-keys.pdf")}) {

@@ -21,7 +21,9 @@
 #include "serve/retention.h"
 #include "serve/class_handlers.h"
 #include "serve/handler_kit.h"
+#include "practice/sheet_language.h"
 #include "serve/made_set_store.h"
+#include "serve/page_language.h"
 #include "serve/pages.h"
 #include "serve/practice_handlers.h"
 #include "serve/responses.h"
@@ -74,6 +76,15 @@ std::string address_url(const ListenAddress& address, bool tls) {
   return (tls ? "https://" : "http://") + (ipv6 ? "[" + address.host + "]" : address.host) + ":" +
          std::to_string(address.port) + "/";
 }
+
+namespace {
+
+// The page's language: the first of the sheets' languages the browser asks for, else English.
+practice::Language asked_language(const httplib::Request& request) {
+  return practice::accepted_language(request.get_header_value("Accept-Language")).value_or(practice::Language::en);
+}
+
+}  // namespace
 
 struct WorksheetServer::State {
   State(WorksheetService& service, std::ostream& errors, const ServerLimits& limits,
@@ -175,6 +186,7 @@ void WorksheetServer::State::answer_through_the_table() {
   // Before a body is read: a path with no route, or asked with a method it does not take, is
   // refused, and so is a POST from another site.
   http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    const PageLanguageScope language(asked_language(request));
     const RequestSource source = admission.source_of(request);
     if (std::optional<int> refused = admission.host_refusal(request, source)) {
       send_html(response, *refused,
@@ -218,8 +230,10 @@ void WorksheetServer::State::answer_through_the_table() {
   http.Get(".*", routed);
   http.Post(".*", routed);
   // httplib's own refusals (a body too large, a request it cannot read) as pages.
-  http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+  http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request,
+                                                                  httplib::Response& response) {
     if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    const PageLanguageScope language(asked_language(request));
     const std::string message = response.status == 404   ? "There is no page at this address."
                                 : response.status == 413 ? "The request was larger than this server takes."
                                                          : "The server could not read this request.";
@@ -245,6 +259,7 @@ void WorksheetServer::State::answer_through_the_table() {
 }
 
 void WorksheetServer::State::send_routed(const httplib::Request& request, httplib::Response& response) {
+  const PageLanguageScope language(asked_language(request));
   std::optional<RouteTable::Found> found = routes.find(request.method, path_as_sent(request));
   if (!found) return send_not_found(response);
   Visitor visitor;
