@@ -9,6 +9,7 @@
 
 #include <toml++/toml.h>
 
+#include "practice/sheet_language.h"
 #include "runtime/calendar_day.h"
 #include "runtime/minutes_seconds.h"
 #include "runtime/runtime.h"
@@ -54,7 +55,7 @@ std::vector<std::pair<std::string, int>> class_tiers(const ClassList& list) {
 
 ClassSheetsChoice read_class_sheets_choice(const ClassList& list,
                                            const std::multimap<std::string, std::string>& fields) {
-  ClassSheetsChoice choice{{}, sent(fields, "tiers"), sent(fields, "seed")};
+  ClassSheetsChoice choice{{}, sent(fields, "tiers"), sent(fields, "seed"), sent(fields, "language")};
   for (const auto& [tier, pupils] : class_tiers(list)) {
     if (std::string preset = sent(fields, tier_field(tier)); !preset.empty()) choice.tier_presets.emplace(tier, preset);
   }
@@ -95,6 +96,10 @@ std::variant<ClassSheetsRequest, Refusal> read_class_sheets(const ClassList& lis
     return Refusal{"tiers", "the tiers' sheets take up to " + std::to_string(kLongestTiersText / 1024) + " KiB"};
   } else {
     request.tiers_text = choice.tiers_text;
+  }
+  if (!choice.language.empty()) {
+    request.language = practice::named_language(choice.language);
+    if (!request.language) return Refusal{"language", "the sheets' language is en, de, fr, es or nl"};
   }
   if (!choice.seed.empty()) {
     const ParsedSeed parsed = parse_seed(choice.seed);

@@ -35,12 +35,13 @@ struct ClassSheetsChoice {
   std::map<std::string, std::string> tier_presets;  // by tier, the preset's name chosen
   std::string tiers_text;
   std::string seed;
+  std::string language;  // every sheet's (en, de, fr, es, nl); empty: each tier's sheet's own
 };
 ClassSheetsChoice read_class_sheets_choice(const ClassList& list,
                                            const std::multimap<std::string, std::string>& fields);
 
 // The sheets the choice asks for, every tier's preset one of `presets`; a refusal names the field
-// ("tier-NAME", "tiers" or "seed").
+// ("tier-NAME", "tiers", "seed" or "language").
 std::variant<ClassSheetsRequest, Refusal> read_class_sheets(const ClassList& list, const ClassSheetsChoice& choice,
                                                             const std::vector<ListedPreset>& presets);
 

@@ -141,6 +141,16 @@ std::string sheets_form(const ClassList& list, const ClassSheetsView& make, cons
                             preset_options(make.presets, chosen == make.choice.tier_presets.end() ? "" : chosen->second),
                             "</select>", false);
   }
+  std::string languages = "<option value=\"\"" + std::string(make.choice.language.empty() ? " selected" : "") + ">" +
+                          html_word("As each sheet says") + "</option>\n";
+  for (const auto& [code, name] : {std::pair{"en", "English"}, std::pair{"de", "Deutsch"}, std::pair{"fr", "Fran\u00e7ais"},
+                                   std::pair{"es", "Espa\u00f1ol"}, std::pair{"nl", "Nederlands"}}) {
+    languages += "<option" + html_attribute("value", code) + (make.choice.language == code ? " selected" : "") + ">" +
+                 name + "</option>\n";
+  }
+  html += form_field_html("language", "Language of the sheets",
+                          "the words on every sheet and key, and its decimal mark where the sheet gives none",
+                          make.refusal, "<select", languages, "</select>");
   const bool advanced = make.choice.tiers_text.find_first_not_of(" \t\r\n") != std::string::npos ||
                         !make.choice.seed.empty() ||
                         (make.refusal && (make.refusal->field == "tiers" || make.refusal->field == "seed"));

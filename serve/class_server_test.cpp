@@ -357,6 +357,8 @@ TEST_F(ClassServerTest, MakesASheetForEachPupilOfTheClass) {
   }
   EXPECT_TRUE(holds(page->body, "<option value=\"column-addition\">Column addition with carrying</option>"));
   EXPECT_TRUE(holds(page->body, "<details class=\"advanced\">\n<summary>Advanced</summary>")) << "closed at first";
+  EXPECT_TRUE(holds(page->body, "<option value=\"\" selected>As each sheet says</option>\n<option value=\"en\">"))
+      << "the sheets' language, each tier's own at first";
   EXPECT_TRUE(holds(page->body,
                     "The sheets of a class made here have at most 12,000 problems (sheets \u00d7 "
                     "problems a sheet) on 500 pages and their keys; sumforge make --class makes more."));
@@ -377,6 +379,7 @@ TEST_F(ClassServerTest, MakesASheetForEachPupilOfTheClass) {
       {{{"tier-1", "column-addition"}, {"tier-core", "division-facts"}}, "tier-2", "choose a sheet for tier 2"},
       {with({{"tiers", tiers}}), "tiers", "not both"},
       {with({{"seed", "12x"}}), "seed", "the set number"},
+      {with({{"language", "it"}}), "language", "en, de, fr, es or nl"},
       {{{"tier-1", "column-addition"}, {"tier-2", "none-such\"\n[x]"}, {"tier-core", "division-facts"}},
        "tier-2",
        "no preset none-such&quot;"},

@@ -467,6 +467,25 @@ TEST_F(EngineService, MakesAClassesSheetsAsTheTeachers) {
   EXPECT_TRUE(std::regex_search(reprinted, std::regex("Name +Amy +Class +3B +Date"))) << reprinted;
 }
 
+// The class's sheets made on the page in the language it gives: each sheet's words, and its reprint.
+TEST_F(EngineService, MakesAClassesSheetsInTheLanguageGiven) {
+  Journal journal(settings_["SUMFORGE_JOURNAL"]);
+  ASSERT_TRUE(journal.add_class({"3B", {{"Zed", "1", false, ""}, {"Amy", "1", false, ""}}}, false, 100, "ada"));
+  ClassSheetsRequest request{"3B", "drill-times-0-5", ""};
+  request.language = practice::Language::fr;
+  std::variant<MadeSet, Refusal> made = service_.make_class_sheets(request, "ada", {});
+  ASSERT_TRUE(std::holds_alternative<MadeSet>(made)) << std::get<Refusal>(made).message;
+  const fs::path pdf = scratch_.path() / "sheets.pdf";
+  write_file(pdf, std::get<MadeSet>(made).pupils_pdf);
+  const std::string text = run_program("pdftotext", {"-layout", pdf.string(), "-"});
+  EXPECT_TRUE(std::regex_search(text, std::regex("Nom +Amy +Classe +3B"))) << text;
+  const Reprinted amy = service_.reprint(journal.list().at(0).id, false, "ada");
+  ASSERT_EQ(amy.outcome, Reprinted::Outcome::done);
+  write_file(pdf, amy.pdf);
+  const std::string reprinted = run_program("pdftotext", {"-layout", pdf.string(), "-"});
+  EXPECT_TRUE(std::regex_search(reprinted, std::regex("Nom +Amy +Classe +3B"))) << reprinted;
+}
+
 // A set made together comes back whole from the journal, byte for byte as the page first gave it,
 // to a server started again; its pupils' names only to their class's teacher.
 TEST_F(EngineService, ASetMadeTogetherComesBackWholeAfterARestart) {

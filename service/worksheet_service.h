@@ -126,6 +126,7 @@ struct ClassSheetsRequest {
   std::string preset;      // empty: the tiers' text
   std::string tiers_text;  // TOML, as `sumforge make --class --sheet` reads it
   std::optional<std::int64_t> seed = {};
+  std::optional<practice::Language> language = {};  // every sheet's, in place of each tier's own
 };
 
 // A score entered on the page for one sheet.
