@@ -41,7 +41,7 @@ TEST_F(PageLanguageTest, TheMainPagesAreInTheLanguageTheBrowserAsksFor) {
        {"<h1>Resultados de la clase 4B</h1>", ">Guardar los resultados</button>", "<h2>Una hoja por su código</h2>",
         ">Hecho el</label>"}},
       {"nl", "/sets", {"<h1>Uw sets</h1>", ">Zoeken</button>", ">Bladnummer</label>"}},
-      {"nl", "/nowhere", {"<h1>Not found</h1>", "<p>Op dit adres is geen pagina.</p>"}},
+      {"nl", "/nowhere", {"<h1>Niet gevonden</h1>", "<p>Op dit adres is geen pagina.</p>"}},
       {"fr", "/classes/Nobody", {"Aucune de vos listes de classe ne s&#39;appelle Nobody."}},
       {"ja, it", "/classes", {"<html lang=\"en\">", "<h2>Import a class list</h2>"}},
   };

@@ -127,7 +127,7 @@ std::string section_fields(const PracticeSectionValues& section, int number, int
   {
     const FieldState operations = state("operations", id);
     html += "<fieldset class=\"field wide\"" + html_attribute("id", id) + operations.described(true) +
-            ">\n<legend>Operations</legend>\n<div class=\"choices\">\n";
+            ">\n<legend>" + html_word("Operations") + "</legend>\n<div class=\"choices\">\n";
     for (Operation operation : kOperations) {
       const std::string_view op = operation_name(operation);
       html += tick(section_field(number, op), catalogue::operation_label(operation),
@@ -306,7 +306,7 @@ std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_
           presets_list(view.presets) +
           "<p><a href=\"/\">The worksheets of the suite</a> \u00b7 <a href=\"/sets\">All your sets</a></p>\n" +
           signed_in_line(signed_in);
-  const std::string title = word("Practice sheets") + " - Sumforge worksheets";
+  const std::string title = page_title("Practice sheets");
   return html_page(refusal && view.asked_to_make ? "Not made - " + title : title, body);
 }
 
