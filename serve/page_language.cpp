@@ -22,8 +22,8 @@ std::string page_text(std::string_view english, std::initializer_list<std::strin
   std::string text;
   for (std::size_t at = 0; at < translated.size(); ++at) {
     // {N}, N from 1 to 9: the N-th part; any other brace is itself.
-    if (translated[at] == '{' && at + 2 < translated.size() && translated[at + 2] == '}' &&
-        translated[at + 1] >= '1' && translated[at + 1] <= '9') {
+    if (translated[at] == '{' && at + 2 < translated.size() && translated[at + 2] == '}' && translated[at + 1] >= '1' &&
+        translated[at + 1] <= '9') {
       const std::size_t index = static_cast<std::size_t>(translated[at + 1] - '1');
       if (index < parts.size()) {
         text += *(parts.begin() + index);

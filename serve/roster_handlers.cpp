@@ -63,7 +63,10 @@ void RosterHandlers::post_roster(const Routed& routed, httplib::Response& respon
   if (!posted) return;
   const Visitor& visitor = routed.visitor;
   const std::string teacher = visitor.teacher.value_or("");
-  RosterChoiceView view{sent_field(*posted, "upload"), {}, trimmed(sent_field(*posted, "class_id")), {},
+  RosterChoiceView view{sent_field(*posted, "upload"),
+                        {},
+                        trimmed(sent_field(*posted, "class_id")),
+                        {},
                         trimmed(sent_field(*posted, "name"))};
   // A refusal of the files themselves: the classes' page again, its upload form saying why.
   const auto refuse_files = [&](Refusal refusal) {
@@ -74,7 +77,8 @@ void RosterHandlers::post_roster(const Routed& routed, httplib::Response& respon
   std::shared_ptr<const RosterUpload> upload;
   if (!view.upload.empty()) {
     upload = uploads_.find(view.upload, teacher);
-    if (!upload) return refuse_files({"roster", page_word("the roster's files are no longer held here: choose them again")});
+    if (!upload)
+      return refuse_files({"roster", page_word("the roster's files are no longer held here: choose them again")});
   } else {
     std::variant<RosterUpload, Refusal> read = read_roster_upload(routed.request);
     if (Refusal* refused = std::get_if<Refusal>(&read)) return refuse_files(*refused);

@@ -27,8 +27,8 @@ std::string field_html(std::string_view name, std::string_view label, std::strin
   if (control.starts_with("<select")) html += "</select>";
   html += "\n<p class=\"hint\"" + html_attribute("id", id + "-hint") + ">" + html_escape(page_word(hint)) + "</p>\n";
   if (refused) {
-    html += "<p class=\"refusal\"" + html_attribute("id", id + "-refusal") + ">" + html_escape(refusal->message) +
-            "</p>\n";
+    html +=
+        "<p class=\"refusal\"" + html_attribute("id", id + "-refusal") + ">" + html_escape(refusal->message) + "</p>\n";
   }
   return html + "</div>\n";
 }
@@ -76,13 +76,14 @@ std::string roster_choice_page(const RosterChoiceView& view, const SignedInOrNot
   body += "<button type=\"submit\" name=\"action\" value=\"preview\">" + html_escape(page_word("Show its pupils")) +
           "</button>\n";
   if (!view.pupils.empty()) {
-    body += "<h2>" + html_escape(page_text("{1} pupils", {std::to_string(view.pupils.size())})) + "</h2>\n<p class=\"hint\">" +
+    body += "<h2>" + html_escape(page_text("{1} pupils", {std::to_string(view.pupils.size())})) +
+            "</h2>\n<p class=\"hint\">" +
             html_escape(page_word("Every pupil comes at tier 1 in normal print: change them in the class's list "
                                   "afterwards.")) +
             "</p>\n<table>\n<thead><tr><th>" + html_escape(page_word("Pupil")) + "</th></tr></thead>\n<tbody>\n";
     for (const Pupil& pupil : view.pupils) {
-      body += "<tr><td" + html_attribute("data-label", page_word("Pupil")) + ">" + html_escape(pupil.name) +
-              "</td></tr>\n";
+      body +=
+          "<tr><td" + html_attribute("data-label", page_word("Pupil")) + ">" + html_escape(pupil.name) + "</td></tr>\n";
     }
     body += "</tbody>\n</table>\n";
     body += field_html("name", "Class", "1 to 40 characters, as 3B or Year 3 Oak", view.refusal,
