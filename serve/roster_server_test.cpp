@@ -2,12 +2,18 @@
 // as several CSV files or a ZIP, the roster's classes to choose from, the chosen class's pupils
 // shown escaped, then kept as a class, new or in place of one; every fault of the files where it
 // is; and the files held for their teacher alone.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <chrono>
 #include <memory>
 #include <regex>
+#include <thread>
 
 #include "serve/class_pages.h"
 #include "serve/roster_page.h"
@@ -191,6 +197,49 @@ TEST_F(RosterServerTest, OnlyTheRostersImportTakesALargeBody) {
   auto after = client().Get("/classes");
   ASSERT_TRUE(after);
   EXPECT_EQ(after->status, 200);
+}
+
+// A roster's upload has longer to arrive than a form: a school's link may take some seconds.
+class SlowUploadTest : public testing::RunningServer {
+ protected:
+  SlowUploadTest() : RunningServer(limits()) {}
+  static ServerLimits limits() {
+    ServerLimits limits;
+    limits.request_time = std::chrono::milliseconds(300);
+    return limits;
+  }
+};
+
+TEST_F(SlowUploadTest, AnUploadSentSlowerThanAFormMayBeIsRead) {
+  const std::string files = kUsers + std::string(100 * 1024, ' ');  // its last line a fault, told whole
+  const std::string body = "--b\r\nContent-Disposition: form-data; name=\"roster\"; filename=\"users.csv\"\r\n\r\n" +
+                           files + "\r\n--b--\r\n";
+  const std::string request = "POST /rosters HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                              "\r\nConnection: close\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                              "Content-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  const int socket_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port_));
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  const timeval answer_time{10, 0};
+  setsockopt(socket_fd, SOL_SOCKET, SO_RCVTIMEO, &answer_time, sizeof answer_time);
+  ASSERT_EQ(connect(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const auto send_part = [&](std::string_view part) {
+    for (ssize_t sent; !part.empty() && (sent = send(socket_fd, part.data(), part.size(), MSG_NOSIGNAL)) > 0;) {
+      part.remove_prefix(static_cast<std::size_t>(sent));
+    }
+  };
+  send_part(std::string_view(request).substr(0, request.size() / 2));
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // three times a form's time
+  send_part(std::string_view(request).substr(request.size() / 2));
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t count; (count = recv(socket_fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, count);
+  close(socket_fd);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << answer.substr(0, 200);
+  EXPECT_TRUE(holds(answer, "the roster has no classes.csv")) << "read whole: " << answer.substr(0, 200);
 }
 
 TEST(RosterUploads, AreFoundByTheirTeacherAloneAndTheOldestGoFirst) {

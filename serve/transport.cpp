@@ -45,6 +45,8 @@ constexpr std::size_t kMostHeadBytes = 16 * 1024;
 constexpr std::size_t kMostWaitedBodyBytes = 64 * 1024;
 // What is read of a connection ahead of the request answered: a head and a form's body.
 constexpr std::size_t kWaitedBytes = kMostHeadBytes + kMostWaitedBodyBytes;
+// An upload waited for whole has this many times a request's time to arrive.
+constexpr int kUploadTimeFactor = 12;
 // What a stop leaves the workers to finish the answers under way.
 constexpr std::chrono::milliseconds kStopGrace{1000};
 constexpr std::size_t kMostRequestsPerConnection = 100;
@@ -123,6 +125,11 @@ struct Transport::Impl {
   // Whether the connection waits for a request that has not arrived whole: not one kept alive with
   // nothing yet of its next request, nor one being closed.
   bool awaits_request(const Connection& connection) const;
+  // How long the connection's request has to arrive whole: a roster's upload, some megabytes, has
+  // longer than a form.
+  Clock::duration arrival_time(const Connection& connection) const {
+    return connection.read_bound > kWaitedBytes ? limits.request_time * kUploadTimeFactor : limits.request_time;
+  }
   // What has arrived of the connection's request, a roster's upload bound as such.
   RequestArrival arrival_of(const Connection& connection) const {
     return request_arrival(connection.unread(), kMostHeadBytes, std::max(limits.max_body_bytes, kMostWaitedBodyBytes),
@@ -410,7 +417,7 @@ void Transport::Impl::receive() {
       } else if (arrival.state == Arrival::kTooLarge || arrival.state == Arrival::kMalformed) {
         connection->refusal = arrival.state == Arrival::kTooLarge ? 431 : 400;
         whole.push_back(std::move(connection));
-      } else if (now - connection->waiting_since < limits.request_time) {
+      } else if (now - connection->waiting_since < arrival_time(*connection)) {
         still_waiting.push_back(std::move(connection));
       }
     }
@@ -428,7 +435,7 @@ void Transport::Impl::receive() {
     Clock::time_point next_deadline = Clock::time_point::max();
     for (const ConnectionPointer& connection : waiting) {
       polled.push_back(pollfd{connection->socket, connection->wanted, 0});
-      const Clock::duration allowed = connection->closing ? Clock::duration(kClosingTime) : limits.request_time;
+      const Clock::duration allowed = connection->closing ? Clock::duration(kClosingTime) : arrival_time(*connection);
       next_deadline = std::min(next_deadline, connection->waiting_since + allowed);
     }
     int timeout = -1;
