@@ -54,6 +54,33 @@ std::string zip_of(const std::map<std::string, std::string>& files) {
   return bytes;
 }
 
+// Sends `request` on a connection of its own, its second half after `pause`, and reads the answer
+// until the server closes the connection.
+std::string answer_to(int port, const std::string& request, std::chrono::milliseconds pause = {}) {
+  const int socket_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  const timeval answer_time{10, 0};
+  setsockopt(socket_fd, SOL_SOCKET, SO_RCVTIMEO, &answer_time, sizeof answer_time);
+  std::string answer;
+  if (connect(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const auto send_part = [&](std::string_view part) {
+      for (ssize_t sent; !part.empty() && (sent = send(socket_fd, part.data(), part.size(), MSG_NOSIGNAL)) > 0;) {
+        part.remove_prefix(static_cast<std::size_t>(sent));
+      }
+    };
+    send_part(std::string_view(request).substr(0, request.size() / 2));
+    std::this_thread::sleep_for(pause);
+    send_part(std::string_view(request).substr(request.size() / 2));
+    char buffer[4096];
+    for (ssize_t count; (count = recv(socket_fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, count);
+  }
+  close(socket_fd);
+  return answer;
+}
+
 class RosterServerTest : public testing::RunningServer {
  protected:
   // The upload form as a browser sends it: each file a part of the field "roster".
@@ -197,6 +224,12 @@ TEST_F(RosterServerTest, OnlyTheRostersImportTakesALargeBody) {
   auto after = client().Get("/classes");
   ASSERT_TRUE(after);
   EXPECT_EQ(after->status, 200);
+  // A body of no stated length could be as large as an upload: refused before it is read.
+  const std::string chunked = answer_to(port_, "POST /classes HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                                  "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                                  "Transfer-Encoding: chunked\r\n\r\n5\r\nname=\r\n0\r\n\r\n");
+  EXPECT_TRUE(chunked.starts_with("HTTP/1.1 411")) << chunked.substr(0, 200);
+  EXPECT_TRUE(service_.classes(std::nullopt).empty());
 }
 
 // A roster's upload has longer to arrive than a form: a school's link may take some seconds.
@@ -218,26 +251,8 @@ TEST_F(SlowUploadTest, AnUploadSentSlowerThanAFormMayBeIsRead) {
                               "\r\nConnection: close\r\nContent-Type: multipart/form-data; boundary=b\r\n"
                               "Content-Length: " +
                               std::to_string(body.size()) + "\r\n\r\n" + body;
-  const int socket_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port_));
-  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-  const timeval answer_time{10, 0};
-  setsockopt(socket_fd, SOL_SOCKET, SO_RCVTIMEO, &answer_time, sizeof answer_time);
-  ASSERT_EQ(connect(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  const auto send_part = [&](std::string_view part) {
-    for (ssize_t sent; !part.empty() && (sent = send(socket_fd, part.data(), part.size(), MSG_NOSIGNAL)) > 0;) {
-      part.remove_prefix(static_cast<std::size_t>(sent));
-    }
-  };
-  send_part(std::string_view(request).substr(0, request.size() / 2));
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // three times a form's time
-  send_part(std::string_view(request).substr(request.size() / 2));
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t count; (count = recv(socket_fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, count);
-  close(socket_fd);
+  // Three times a form's time.
+  const std::string answer = answer_to(port_, request, std::chrono::seconds(1));
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << answer.substr(0, 200);
   EXPECT_TRUE(holds(answer, "the roster has no classes.csv")) << "read whole: " << answer.substr(0, 200);
 }
