@@ -13,6 +13,7 @@
 #include "runtime/calendar_day.h"
 #include "runtime/minutes_seconds.h"
 #include "runtime/runtime.h"
+#include "serve/page_language.h"
 
 namespace sumforge {
 namespace {
@@ -162,9 +163,9 @@ std::variant<SheetScoreReading, Refusal> read_sheet_score(const std::multimap<st
   const std::string sheet = sent(fields, kSheetField);
   const std::size_t first = sheet.find_first_not_of(" \t");
   reading.score.sheet = first == std::string::npos ? "" : sheet.substr(first, sheet.find_last_not_of(" \t") + 1 - first);
-  if (reading.score.sheet.empty()) return Refusal{kSheetField, "type the code printed on the sheet, or its number"};
+  if (reading.score.sheet.empty()) return Refusal{kSheetField, page_word("type the code printed on the sheet, or its number")};
   const std::optional<long> correct = number_in(sent(fields, kSheetCorrectField), 0, 999'999);
-  if (!correct) return Refusal{kSheetCorrectField, "the number of problems right, as 18"};
+  if (!correct) return Refusal{kSheetCorrectField, page_word("the number of problems right, as 18")};
   reading.score.correct = static_cast<int>(*correct);
   if (const std::string time = sent(fields, kSheetTimeField); !time.empty()) {
     reading.score.seconds = parse_minutes_seconds(time);

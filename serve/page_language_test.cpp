@@ -54,6 +54,20 @@ TEST_F(PageLanguageTest, TheMainPagesAreInTheLanguageTheBrowserAsksFor) {
   }
 }
 
+// With accounts, the sign-in page and its refusals are in the browser's language too.
+TEST_F(PageLanguageTest, TheSignInAndItsRefusalsAreInTheBrowsersLanguage) {
+  service_.add_teacher("mme.roux", "correct horse");
+  const httplib::Headers french = {{"Accept-Language", "fr"}};
+  auto page = client().Get("/sign-in", french);
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(holds(page->body, "<title>Se connecter - Fiches Sumforge</title>")) << page->body;
+  EXPECT_TRUE(holds(page->body, ">Mot de passe</label>"));
+  auto refused = client().Post("/sign-in", french, httplib::Params{{"name", "mme.roux"}, {"password", "wrong"}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 401);
+  EXPECT_TRUE(holds(refused->body, "Nom ou mot de passe incorrect.")) << refused->body;
+}
+
 // A name or number put into a translated text is put in as it is: braces in it are no placeholders.
 TEST(PageText, PartsArePutInAfterTheTranslationAsTheyAre) {
   const PageLanguageScope french(practice::Language::fr);
