@@ -1,10 +1,9 @@
 #include "serve/practice_handlers.h"
 
-#include "serve/page_language.h"
-
 #include <algorithm>
 
 #include "practice/sheet_language.h"
+#include "serve/page_language.h"
 #include "serve/pages.h"
 #include "serve/practice_page.h"
 #include "serve/responses.h"

@@ -8,20 +8,20 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "practice/sheet_language.h"
 #include "serve/admission.h"
 #include "serve/retention.h"
 #include "serve/class_handlers.h"
 #include "serve/handler_kit.h"
-#include "practice/sheet_language.h"
 #include "serve/made_set_store.h"
 #include "serve/page_language.h"
 #include "serve/pages.h"
