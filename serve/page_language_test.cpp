@@ -68,6 +68,19 @@ TEST_F(PageLanguageTest, TheSignInAndItsRefusalsAreInTheBrowsersLanguage) {
   EXPECT_TRUE(holds(refused->body, "Nom ou mot de passe incorrect.")) << refused->body;
 }
 
+// What the scores form refuses is told in the browser's language, the pupil's name put in as it is.
+TEST_F(PageLanguageTest, TheFormsRefusalsAreInTheBrowsersLanguage) {
+  auto refused = client().Post(class_path("4B") + "/scores", {{"Accept-Language", "fr"}},
+                               httplib::Params{{"correct-1001", "25"}, {"done_on", "9999-01-01"}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  for (const char* told : {"Rien n&#39;est enregistré : ces valeurs sont refusées.",
+                           "Fait le : ce jour n&#39;est pas encore arrivé",
+                           "Ada : le nombre de justes va de 0 à 20, les exercices de la fiche"}) {
+    EXPECT_TRUE(holds(refused->body, told)) << told << "\n" << refused->body;
+  }
+}
+
 // A name or number put into a translated text is put in as it is: braces in it are no placeholders.
 TEST(PageText, PartsArePutInAfterTheTranslationAsTheyAre) {
   const PageLanguageScope french(practice::Language::fr);
