@@ -350,6 +350,29 @@ TEST_F(ClassCommands, MakesEachPupilsSheetWithItsCodeInThePdfTheJournalAndTheDum
       << "the dump goes apart from the sheets";
 }
 
+// --language writes every pupil's sheet in that language, and the journal keeps it so: a reprint
+// is in the same language.
+TEST_F(ClassCommands, MakesTheClassesSheetsInTheLanguageGiven) {
+  ASSERT_EQ(run({"class", "add", "4B", csv()}).status, 0);
+  const fs::path sheets = scratch_.path() / "4b.pdf";
+  const Result made =
+      run({"make", "--class", "4B", "--preset", "drill-bonds-to-10", "--language", "de", "-o", sheets.string()});
+  ASSERT_EQ(made.status, 0) << made.errors;
+  const std::string text = run_program("pdftotext", {sheets.string(), "-"});
+  EXPECT_NE(text.find("Klasse"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Class"), std::string::npos) << text;
+  const fs::path again = scratch_.path() / "again.pdf";
+  ASSERT_EQ(run({"reprint", "--pupil", "Ada Byron", "--last", "--worksheet", "-o", again.string()}).status, 0);
+  const std::string reprinted = run_program("pdftotext", {again.string(), "-"});
+  EXPECT_NE(reprinted.find("Klasse"), std::string::npos) << reprinted;
+  EXPECT_NE(reprinted.find("Ada Byron"), std::string::npos) << reprinted;
+
+  const Result refused =
+      run({"make", "--class", "4B", "--preset", "drill-bonds-to-10", "--language", "it", "-o", sheets.string()});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.errors, "sumforge: --language it: en, de, fr, es or nl\n");
+}
+
 TEST_F(ClassCommands, ProgressIsATablePerPupil) {
   printed_for_4b();
   for (const std::vector<std::string>& score :

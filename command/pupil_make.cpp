@@ -13,6 +13,7 @@
 #include "command/owner_file.h"
 #include "practice/dump.h"
 #include "practice/preset.h"
+#include "practice/sheet_language.h"
 #include "printout/practice_paper.h"
 #include "runtime/cp437.h"
 #include "runtime/file_writer.h"
@@ -116,7 +117,13 @@ std::vector<const CLI::Option*> add_pupil_make_options(CLI::App& make, PupilMake
   CLI::Option* dump = make.add_option("--dump", options.dump, "with --class: also what was drawn, as JSON")
                           ->type_name("FILE.json")
                           ->needs(class_option);
-  return {class_option, preset, sheet, dump};
+  CLI::Option* language =
+      make.add_option("--language", options.language,
+                      "with --class: every sheet's words in this language, en, de, fr, es or nl (default: each "
+                      "tier's sheet's own); its decimal mark where the sheet gives none")
+          ->type_name("LANG")
+          ->needs(class_option);
+  return {class_option, preset, sheet, dump, language};
 }
 
 int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRun& run, CommandContext& context) {
@@ -136,6 +143,11 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
     if (same_destination(other.string(), dump_path)) {
       throw UsageRefusal{"--dump " + dump_path + ": the dump goes apart, not to " + other.string(), ""};
     }
+  }
+  std::optional<practice::Language> language;
+  if (options.language) {
+    language = practice::named_language(*options.language);
+    if (!language) throw UsageRefusal{"--language " + printable(*options.language) + ": en, de, fr, es or nl", ""};
   }
   PupilSheetOrder order;
   order.class_name = *options.class_name;
@@ -158,6 +170,7 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
   order.class_name = list->name;
   order.names = journal.class_names(list->name).value_or(NamesOnSheets::full);
   order.tiers = tier_descriptions(options, *list, &journal);
+  if (options.language) write_tiers_in(*language, order.tiers);
   if (std::optional<std::string> refused = pupil_sheets_refusal(order, *list)) {
     throw UsageRefusal{"--class " + list->name + ": " + *refused, ""};
   }

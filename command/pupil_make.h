@@ -16,9 +16,10 @@ struct PupilMakeOptions {
   std::optional<std::string> preset;
   std::optional<std::string> sheet_file;
   std::optional<std::string> dump;  // what was drawn, as JSON, with each sheet's code and pupil
+  std::optional<std::string> language;  // every sheet's, in place of each tier's own
 };
 
-// Adds --class, --preset, --sheet and --dump to make, and gives them.
+// Adds --class, --preset, --sheet, --dump and --language to make, and gives them.
 std::vector<const CLI::Option*> add_pupil_make_options(CLI::App& make, PupilMakeOptions& options);
 
 // Makes the class's sheets to `destination` (a PDF) and their keys to `keys` (empty: beside it,

@@ -105,6 +105,20 @@ void check_manifest(const RosterFiles& files) {
 
 }  // namespace
 
+std::vector<RosterClass> roster_classes(RosterFormat format, const RosterFiles& files) {
+  const bool oneroster = format == RosterFormat::oneroster;
+  if (oneroster) check_manifest(files);
+  const std::vector<std::string_view> more = oneroster ? std::vector<std::string_view>{"title", "status"}
+                                                       : std::vector<std::string_view>{"title"};
+  const RosterTable classes(files, "classes.csv", {"sourcedId"}, more);
+  std::vector<RosterClass> listed;
+  for (std::size_t row = 0; row < classes.size(); ++row) {
+    if (classes.deleted(row)) continue;
+    listed.push_back({classes.field(row, "sourcedId").text, classes.field(row, "title").text});
+  }
+  return listed;
+}
+
 std::vector<Pupil> read_roster_class(RosterFormat format, const RosterFiles& files, std::string_view class_id) {
   const bool oneroster = format == RosterFormat::oneroster;
   if (oneroster) check_manifest(files);

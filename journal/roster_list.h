@@ -62,8 +62,19 @@ using RosterFiles = std::function<std::optional<std::string>(std::string_view na
 // passed over too.
 std::vector<Pupil> read_roster_class(RosterFormat format, const RosterFiles& files, std::string_view class_id);
 
-// The files of a OneRoster ZIP by name, those at its top alone, each at most kLargestRosterFile.
-// A file that is not a ZIP, or one damaged (its CRC-32), is a RosterError naming `zip_name`.
-std::map<std::string, std::string> roster_zip_files(std::string_view zip, const std::string& zip_name);
+// A class of a roster, as classes.csv lists it.
+struct RosterClass {
+  std::string id;     // its sourcedId
+  std::string title;  // "" where the file gives none
+};
+// The classes of the roster, in the order of classes.csv, those marked tobedeleted left out; its
+// faults as read_roster_class's.
+std::vector<RosterClass> roster_classes(RosterFormat format, const RosterFiles& files);
+
+// The files of a OneRoster ZIP by name, those at its top alone, each at most kLargestRosterFile
+// and all of them at most `most_bytes`. A file that is not a ZIP, or one damaged (its CRC-32), is
+// a RosterError naming `zip_name`.
+std::map<std::string, std::string> roster_zip_files(std::string_view zip, const std::string& zip_name,
+                                                    std::size_t most_bytes = static_cast<std::size_t>(-1));
 
 }  // namespace sumforge

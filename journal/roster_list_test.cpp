@@ -92,6 +92,30 @@ TEST(RosterClass, ByteOrderMarksAndColumnsInAnyCaseAreRead) {
             (std::vector<std::string>{"Ada Lovelace", "Alan", "Turing"}));
 }
 
+// The classes to choose from, as classes.csv lists them: the title where there is one, a row to
+// delete left out.
+TEST(RosterClass, TheClassesOfARosterAreListedToChooseFrom) {
+  const auto files_of = [](const Files& files) {
+    return [files](std::string_view name) -> std::optional<std::string> {
+      const auto found = files.find(std::string(name));
+      return found == files.end() ? std::nullopt : std::optional(found->second);
+    };
+  };
+  const auto listed = [](const std::vector<RosterClass>& classes) {
+    std::vector<std::string> each;
+    for (const RosterClass& listed : classes) each.push_back(listed.id + ": " + listed.title);
+    return each;
+  };
+  EXPECT_EQ(listed(roster_classes(RosterFormat::school_data_sync, files_of(sds_files()))),
+            (std::vector<std::string>{"c-4b: 4B Maths", "c-5c: 5C Maths"}));
+  Files files = oneroster_files();
+  files["classes.csv"] = "sourcedId,status\nc-4b,\nc-old,tobedeleted\nc-5c,active\n";
+  EXPECT_EQ(listed(roster_classes(RosterFormat::oneroster, files_of(files))),
+            (std::vector<std::string>{"c-4b: ", "c-5c: "}));
+  files.erase("manifest.csv");
+  EXPECT_THROW(roster_classes(RosterFormat::oneroster, files_of(files)), RosterError);
+}
+
 struct Fault {
   const char* what;
   RosterFormat format;

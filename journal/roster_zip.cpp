@@ -6,7 +6,8 @@
 
 namespace sumforge {
 
-std::map<std::string, std::string> roster_zip_files(std::string_view zip, const std::string& zip_name) {
+std::map<std::string, std::string> roster_zip_files(std::string_view zip, const std::string& zip_name,
+                                                    std::size_t most_bytes) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(zip.data(), zip.size(), 0, &error);
@@ -21,6 +22,7 @@ std::map<std::string, std::string> roster_zip_files(std::string_view zip, const 
   const auto close = [](zip_t* opened) { zip_discard(opened); };
   const std::unique_ptr<zip_t, decltype(close)> open(archive, close);
   std::map<std::string, std::string> files;
+  std::size_t unpacked = 0;
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t index = 0; index < count; ++index) {
     zip_stat_t stat;
@@ -33,6 +35,11 @@ std::map<std::string, std::string> roster_zip_files(std::string_view zip, const 
     if (stat.size > kLargestRosterFile) {
       throw RosterError(zip_name, 1, 1, name + " is larger than a roster's file can be (" +
                                             std::to_string(kLargestRosterFile >> 20) + " MB)");
+    }
+    unpacked += static_cast<std::size_t>(stat.size);
+    if (unpacked > most_bytes) {
+      throw RosterError(zip_name, 1, 1, "its files are larger than a roster here can be (" +
+                                            std::to_string(most_bytes >> 20) + " MB unpacked)");
     }
     zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
     if (!file) throw RosterError(zip_name, 1, 1, name + " cannot be read: " + zip_strerror(archive));

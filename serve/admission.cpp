@@ -1,6 +1,7 @@
 #include "serve/admission.h"
 
 #include "journal/teacher_accounts.h"
+#include "serve/page_language.h"
 #include "serve/responses.h"
 #include "serve/sign_in.h"
 
@@ -178,7 +179,7 @@ void Admission::sign_in(const httplib::Request& request, httplib::Response& resp
   if (wait.count() > 0) {
     response.set_header("Retry-After", std::to_string(wait.count()));
     send_html(response, 429,
-              sign_in_page(name, "Too many failed sign-ins: try again in " + std::to_string(wait.count()) + " s."));
+              sign_in_page(name, page_text("Too many failed sign-ins: try again in {1} s.", {std::to_string(wait.count())})));
     return;
   }
   std::optional<TeacherSignIn> signed_in;

@@ -35,12 +35,13 @@ struct ClassSheetsChoice {
   std::map<std::string, std::string> tier_presets;  // by tier, the preset's name chosen
   std::string tiers_text;
   std::string seed;
+  std::string language;  // every sheet's (en, de, fr, es, nl); empty: each tier's sheet's own
 };
 ClassSheetsChoice read_class_sheets_choice(const ClassList& list,
                                            const std::multimap<std::string, std::string>& fields);
 
 // The sheets the choice asks for, every tier's preset one of `presets`; a refusal names the field
-// ("tier-NAME", "tiers" or "seed").
+// ("tier-NAME", "tiers", "seed" or "language").
 std::variant<ClassSheetsRequest, Refusal> read_class_sheets(const ClassList& list, const ClassSheetsChoice& choice,
                                                             const std::vector<ListedPreset>& presets);
 
@@ -59,6 +60,21 @@ struct ScoresReading {
 };
 ScoresReading read_scores(const std::multimap<std::string, std::string>& fields,
                           const std::vector<PupilNewestSheet>& sheets, std::string_view today);
+
+// The form that scores one sheet by the code printed on it (or its sheet number): its fields, and
+// what they hold once read. A refusal names its field.
+inline constexpr char kSheetField[] = "sheet";
+inline constexpr char kSheetCorrectField[] = "sheet_correct";
+inline constexpr char kSheetTimeField[] = "sheet_time";
+inline constexpr char kSheetDoneOnField[] = "sheet_done_on";
+struct SheetScoreReading {
+  SheetScore score;
+  std::string done_on;
+};
+std::variant<SheetScoreReading, Refusal> read_sheet_score(const std::multimap<std::string, std::string>& fields,
+                                                          std::string_view today);
+// The form's field of a refusal of WorksheetService::save_sheet_score.
+std::string sheet_score_field(std::string_view refused_field);
 
 // Why `text` cannot be the day a sheet was done, `today` or before, as YYYY-MM-DD; empty when it can.
 std::string done_on_problem(std::string_view text, std::string_view today);

@@ -4,6 +4,7 @@
 
 #include "runtime/calendar_day.h"
 #include "serve/class_forms.h"
+#include "serve/page_language.h"
 #include "serve/pages.h"
 #include "serve/responses.h"
 
@@ -11,7 +12,7 @@ namespace sumforge {
 namespace {
 
 void no_such_class(httplib::Response& response, const std::string& name) {
-  send_html(response, 404, message_page("No such class", "No class list of yours is named " + name + "."));
+  send_html(response, 404, message_page("No such class", page_text("No class list of yours is named {1}.", {name})));
 }
 
 }  // namespace
@@ -42,12 +43,12 @@ void ClassHandlers::import_class(const Routed& routed, httplib::Response& respon
       return;
     case ClassImport::kept_already:
       return refuse(
-          {"name", "your class " + list.name + " is kept already: tick Replace to put this list in its place"});
+          {"name", page_text("your class {1} is kept already: tick Replace to put this list in its place", {list.name})});
     case ClassImport::name_taken:
       break;
   }
   // Another teacher's class, or no one's: whether it is there is not the visitor's to know.
-  refuse({"name", "choose another name for this class"});
+  refuse({"name", page_word("choose another name for this class")});
 }
 
 void ClassHandlers::send_class_page(httplib::Response& response, int status, const ClassList& list,
@@ -107,9 +108,10 @@ void ClassHandlers::post_scores(const Routed& routed, httplib::Response& respons
   std::optional<std::vector<PupilNewestSheet>> sheets = parts_.service.class_sheets(name, visitor.teacher);
   if (!sheets) return no_such_class(response, name);
   ScoresView view{name, std::move(*sheets)};
+  view.today = local_today();
+  if (posted->contains(kSheetField)) return post_sheet_score(routed, *posted, std::move(view), response);
   for (const auto& [field, value] : *posted) view.entered.emplace(field, value);
   view.entered.emplace("", "");  // the form was sent: its empty fields show empty
-  view.today = local_today();
   view.done_on = sent_field(*posted, kDoneOnField);
   ScoresReading reading = read_scores(*posted, view.sheets, view.today);
   if (reading.refusals.empty()) {
@@ -124,6 +126,25 @@ void ClassHandlers::post_scores(const Routed& routed, httplib::Response& respons
     return;
   }
   response.set_redirect(class_path(name) + "/scores?saved", 303);
+}
+
+void ClassHandlers::post_sheet_score(const Routed& routed, const std::multimap<std::string, std::string>& posted,
+                                     ScoresView view, httplib::Response& response) {
+  for (const auto& [field, value] : posted) view.sheet_entered.emplace(field, value);
+  view.done_on = view.today;
+  std::variant<SheetScoreReading, Refusal> read = read_sheet_score(posted, view.today);
+  if (const SheetScoreReading* reading = std::get_if<SheetScoreReading>(&read)) {
+    std::variant<SavedSheetScore, Refusal> saved =
+        parts_.service.save_sheet_score(view.class_name, routed.visitor.teacher, reading->score, reading->done_on);
+    if (std::holds_alternative<SavedSheetScore>(saved)) {
+      response.set_redirect(class_path(view.class_name) + "/scores?saved", 303);
+      return;
+    }
+    Refusal refused = std::get<Refusal>(saved);
+    read = Refusal{sheet_score_field(refused.field), refused.message};
+  }
+  view.sheet_refusal = std::get<Refusal>(read);
+  send_html(response, 400, scores_page(view, routed.visitor.signed_in));
 }
 
 void ClassHandlers::send_progress(const Routed& routed, httplib::Response& response) {

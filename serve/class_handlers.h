@@ -29,6 +29,10 @@ class ClassHandlers {
   void send_class_page(httplib::Response& response, int status, const ClassList& list, ClassSheetsView view,
                        const Visitor& visitor);
 
+  // The scores form of one sheet, named by its code or its number.
+  void post_sheet_score(const Routed& routed, const std::multimap<std::string, std::string>& posted, ScoresView view,
+                        httplib::Response& response);
+
   ServerParts& parts_;
 };
 

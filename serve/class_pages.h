@@ -12,6 +12,7 @@
 
 #include "serve/class_forms.h"
 #include "serve/pages.h"
+#include "serve/roster_page.h"
 
 namespace sumforge {
 
@@ -24,6 +25,7 @@ struct ClassImportView {
   std::string csv;
   bool replace = false;
   std::optional<Refusal> refusal = {};
+  RosterUploadView roster = {};  // the roster's form below it
 };
 std::string classes_page(const std::vector<ListedClass>& classes, const ClassImportView& import,
                          const SignedInOrNot& signed_in);
@@ -50,6 +52,9 @@ struct ScoresView {
   bool saved = false;
   std::string today = {};    // YYYY-MM-DD, the latest day a sheet may be done
   std::string done_on = {};  // YYYY-MM-DD, as sent or today
+  // The form that scores a sheet by its code, as sent, and its refusal.
+  std::map<std::string, std::string> sheet_entered = {};
+  std::optional<Refusal> sheet_refusal = {};
 };
 std::string scores_page(const ScoresView& view, const SignedInOrNot& signed_in);
 

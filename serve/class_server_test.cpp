@@ -171,6 +171,48 @@ TEST_F(ClassServerTest, TheScoresFormSavesEveryScoreOfAPost) {
   EXPECT_TRUE(holds(shown->body, "value=\"3:05\""));
 }
 
+// One sheet is scored by the code or the number printed on it, its own form beside the class's
+// list; what is refused is told beside its field, with the values typed, and nothing is kept.
+TEST_F(ClassServerTest, ASheetIsScoredByTheCodeOnIt) {
+  auto form = get(class_path(kRoom) + "/scores");
+  ASSERT_TRUE(form);
+  for (const char* field : {"sheet", "sheet_correct", "sheet_time", "sheet_done_on"}) {
+    EXPECT_TRUE(holds(form->body, "name=\"" + std::string(field) + "\"")) << field;
+  }
+  const std::string today = local_today();
+  const struct {
+    httplib::Params sent;
+    std::string field;  // refused; "" when kept
+    std::string why = {};
+  } cases[] = {
+      {{{"sheet", " 102 "}, {"sheet_correct", "17"}, {"sheet_time", "2:30"}, {"sheet_done_on", today}}, ""},
+      {{{"sheet", ""}, {"sheet_correct", "17"}, {"sheet_done_on", today}}, "sheet", "type the code"},
+      {{{"sheet", "K7QF<3>"}, {"sheet_correct", "17"}, {"sheet_done_on", today}}, "sheet", "is K7QF&lt;3&gt;"},
+      {{{"sheet", "101"}, {"sheet_correct", "x"}, {"sheet_done_on", today}}, "sheet_correct", "problems right"},
+      {{{"sheet", "101"}, {"sheet_correct", "21"}, {"sheet_done_on", today}}, "sheet_correct", "0 to 20"},
+      {{{"sheet", "101"}, {"sheet_correct", "7"}, {"sheet_time", "3:5"}, {"sheet_done_on", today}}, "sheet_time",
+       "a time as M:SS"},
+      {{{"sheet", "101"}, {"sheet_correct", "7"}, {"sheet_done_on", "9999-01-01"}}, "sheet_done_on", "still to come"},
+  };
+  for (const auto& each : cases) {
+    auto answer = post(class_path(kRoom) + "/scores", each.sent);
+    ASSERT_TRUE(answer);
+    if (each.field.empty()) {
+      EXPECT_EQ(answer->status, 303) << answer->body;
+      EXPECT_EQ(kept(1002), std::pair(17, 150));
+      continue;
+    }
+    EXPECT_EQ(answer->status, 400) << each.why;
+    EXPECT_TRUE(holds(answer->body, "id=\"" + each.field + "-refusal\">")) << answer->body;
+    EXPECT_TRUE(holds(answer->body, each.why)) << answer->body;
+    EXPECT_TRUE(holds(answer->body, "name=\"sheet_correct\" aria-describedby")) << answer->body;
+    EXPECT_EQ(kept(1001), std::pair(-1, -1)) << each.why;
+  }
+  auto other = post(class_path("Nobody") + "/scores", {{"sheet", "101"}, {"sheet_correct", "1"}, {"sheet_done_on", today}});
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 404);
+}
+
 // Every value refused is told at once, each beside its field and in the list at the top, and
 // nothing of the post is kept.
 TEST_F(ClassServerTest, ScoresRefusedKeepNoneOfThePostAndAreToldAllAtOnce) {
@@ -315,6 +357,8 @@ TEST_F(ClassServerTest, MakesASheetForEachPupilOfTheClass) {
   }
   EXPECT_TRUE(holds(page->body, "<option value=\"column-addition\">Column addition with carrying</option>"));
   EXPECT_TRUE(holds(page->body, "<details class=\"advanced\">\n<summary>Advanced</summary>")) << "closed at first";
+  EXPECT_TRUE(holds(page->body, "<option value=\"\" selected>As each sheet says</option>\n<option value=\"en\">"))
+      << "the sheets' language, each tier's own at first";
   EXPECT_TRUE(holds(page->body,
                     "The sheets of a class made here have at most 12,000 problems (sheets \u00d7 "
                     "problems a sheet) on 500 pages and their keys; sumforge make --class makes more."));
@@ -335,6 +379,7 @@ TEST_F(ClassServerTest, MakesASheetForEachPupilOfTheClass) {
       {{{"tier-1", "column-addition"}, {"tier-core", "division-facts"}}, "tier-2", "choose a sheet for tier 2"},
       {with({{"tiers", tiers}}), "tiers", "not both"},
       {with({{"seed", "12x"}}), "seed", "the set number"},
+      {with({{"language", "it"}}), "language", "en, de, fr, es or nl"},
       {{{"tier-1", "column-addition"}, {"tier-2", "none-such\"\n[x]"}, {"tier-core", "division-facts"}},
        "tier-2",
        "no preset none-such&quot;"},
@@ -365,7 +410,7 @@ TEST_F(ClassServerTest, MakesASheetForEachPupilOfTheClass) {
   ASSERT_TRUE(shown);
   ASSERT_EQ(shown->status, 200);
   EXPECT_TRUE(holds(shown->body, "3 sheets, one for each pupil")) << shown->body;
-  EXPECT_TRUE(holds(shown->body, "Pupils' sheets: class-Room-12-B-sheets.pdf"));
+  EXPECT_TRUE(holds(shown->body, "Pupils&#39; sheets: class-Room-12-B-sheets.pdf"));
   EXPECT_TRUE(holds(shown->body, "href=\"" + class_path(kRoom) + "/scores\""));
   for (const auto& [part, name] : {std::pair("/pupils.pdf", "class-Room-12-B-sheets.pdf"),
                                    std::pair("/keys.pdf", "class-Room-12-B-keys.pdf")}) {

@@ -60,6 +60,7 @@ struct Connection {
   TransportClock::time_point waiting_since;
   short wanted = POLLIN;
   std::size_t requests = 0;
+  std::size_t read_bound = 0;  // of the bytes read ahead of the request being answered
 };
 
 // The request that the reception read whole, as httplib reads it; and the answer, written with

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "serve/page_language.h"
 #include "serve/pages.h"
 #include "serve/responses.h"
 
@@ -63,7 +64,7 @@ void send_not_found(httplib::Response& response) {
 
 void send_other_method(httplib::Response& response, const std::string& allowed) {
   response.set_header("Allow", allowed);
-  send_html(response, 405, message_page(status_heading(405), "This address takes " + allowed + " requests only."));
+  send_html(response, 405, message_page(status_heading(405), page_text("This address takes {1} requests only.", {allowed})));
 }
 
 void send_to_made(ServerParts& parts, httplib::Response& response, MadeSet set) {

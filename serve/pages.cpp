@@ -2,14 +2,22 @@
 
 #include <array>
 
+#include "practice/sheet_language.h"
+#include "serve/page_language.h"
+
 namespace sumforge {
 namespace {
 
 // The same header on every page: where each of the page's jobs is.
-constexpr std::string_view kSiteHeader =
-    "<header class=\"site\"><div class=\"site-inner\"><a class=\"brand\" href=\"/\">Sumforge worksheets</a>\n"
-    "<nav aria-label=\"The worksheets' pages\"><a href=\"/\">Class sets</a> <a href=\"/practice\">Practice "
-    "sheets</a> <a href=\"/classes\">Classes</a> <a href=\"/sets\">Your sets</a></nav></div></header>\n";
+std::string site_header() {
+  return "<header class=\"site\"><div class=\"site-inner\"><a class=\"brand\" href=\"/\">" +
+         html_escape(page_word("Sumforge worksheets")) + "</a>\n<nav" +
+         html_attribute("aria-label", page_word("The worksheets' pages")) + "><a href=\"/\">" +
+         html_escape(page_word("Class sets")) + "</a> <a href=\"/practice\">" +
+         html_escape(page_word("Practice sheets")) + "</a> <a href=\"/classes\">" +
+         html_escape(page_word("Classes")) + "</a> <a href=\"/sets\">" + html_escape(page_word("Your sets")) +
+         "</a></nav></div></header>\n";
+}
 
 // What a field's control says about it: its hint, and the refusal when it is the field refused.
 std::string described_by(const FormField& field, bool refused) {
@@ -20,7 +28,7 @@ std::string described_by(const FormField& field, bool refused) {
 
 std::string hint_and_refusal(const FormField& field, const std::optional<Refusal>& refusal) {
   std::string html = "<p class=\"hint\"" + html_attribute("id", std::string(field.name) + "-hint") + ">" +
-                     html_escape(field.hint) + "</p>\n";
+                     html_escape(page_word(field.hint)) + "</p>\n";
   if (refusal && refusal->field == field.name) {
     html += "<p class=\"refusal\"" + html_attribute("id", std::string(field.name) + "-refusal") + ">" +
             html_escape(refusal->message) + "</p>\n";
@@ -31,12 +39,12 @@ std::string hint_and_refusal(const FormField& field, const std::optional<Refusal
 std::string choice_field(const FormField& field, const std::string& value, const std::optional<Refusal>& refusal) {
   const bool refused = refusal && refusal->field == field.name;
   std::string html = "<fieldset class=\"field\"" + html_attribute("id", field.name) + described_by(field, refused) +
-                     ">\n<legend>" + html_escape(field.label) + "</legend>\n<div class=\"choices\">\n";
+                     ">\n<legend>" + html_escape(page_word(field.label)) + "</legend>\n<div class=\"choices\">\n";
   for (const FieldChoice& choice : field.choices) {
     html += "<label><input type=\"radio\"" + html_attribute("name", field.name) + html_attribute("value", choice.value);
     if (choice.value == value) html += " checked";
     if (refused && &choice == &field.choices.front()) html += " aria-invalid=\"true\" autofocus";
-    html += "> " + html_escape(choice.label) + "</label>\n";
+    html += "> " + html_escape(page_word(choice.label)) + "</label>\n";
   }
   return html + "</div>\n" + hint_and_refusal(field, refusal) + "</fieldset>\n";
 }
@@ -46,7 +54,7 @@ std::string input_field(const FormField& field, const std::string& value, const 
   const bool number = field.kind == FieldKind::number;
   std::string html = "<div class=\"field";
   if (!number) html += " wide";
-  html += "\">\n<label" + html_attribute("for", field.name) + ">" + html_escape(field.label) + "</label>\n<input" +
+  html += "\">\n<label" + html_attribute("for", field.name) + ">" + html_escape(page_word(field.label)) + "</label>\n<input" +
           html_attribute("id", field.name) + html_attribute("name", field.name) + html_attribute("value", value);
   if (number) {
     html += " type=\"number\" inputmode=\"numeric\"" + html_attribute("min", std::to_string(field.min)) +
@@ -66,7 +74,7 @@ constexpr std::array<std::string_view, 8> kSetColumns = {"Set",    "Made",     "
                                                          "Places", "Problems", "Sheet #",  "Reprint"};
 
 std::string cell(std::size_t column, std::string_view html) {
-  return "<td" + html_attribute("data-label", kSetColumns[column]) + ">" + std::string(html) + "</td>";
+  return "<td" + html_attribute("data-label", page_word(kSetColumns[column])) + ">" + std::string(html) + "</td>";
 }
 
 // A set made together's sheet numbers, each with its pupil when the list names them and a link to
@@ -78,7 +86,7 @@ std::string together_sheets(const RecentSet& set) {
     const std::string number = std::to_string(set.sheet_numbers[index]);
     html += index < set.sheet_ids.size()
                 ? "<a" + html_attribute("href", "/reprint/" + std::to_string(set.sheet_ids[index]) + "/sheet") +
-                      html_attribute("aria-label", "reprint sheet " + number) + ">" + number + "</a>"
+                      html_attribute("aria-label", page_text("reprint sheet {1}", {number})) + ">" + number + "</a>"
                 : number;
     if (index < set.pupils.size() && !set.pupils[index].empty()) html += " " + html_escape(set.pupils[index]);
   }
@@ -87,12 +95,12 @@ std::string together_sheets(const RecentSet& set) {
 
 std::string sets_table(const std::vector<RecentSet>& sets) {
   std::string html = "<table>\n<thead><tr>";
-  for (std::string_view column : kSetColumns) html += "<th scope=\"col\">" + std::string(column) + "</th>";
+  for (std::string_view column : kSetColumns) html += "<th scope=\"col\">" + html_escape(page_word(column)) + "</th>";
   html += "</tr></thead>\n<tbody>\n";
   for (const RecentSet& entry : sets) {
     const std::string id = std::to_string(entry.id);
     const std::string sheet = std::to_string(entry.sheet_number);
-    const std::string made_for = entry.class_name.empty() ? "" : ", class " + entry.class_name;
+    const std::string made_for = entry.class_name.empty() ? "" : page_text(", class {1}", {entry.class_name});
     html += "<tr>" + cell(0, id) + cell(1, html_escape(entry.when)) + cell(2, html_escape(entry.exercise + made_for));
     const WorksheetParameters& parameters = entry.parameters;
     // A range of numbers, as practice sheets take, has no count of digits.
@@ -103,15 +111,19 @@ std::string sets_table(const std::vector<RecentSet>& sets) {
     if (entry.sheet_numbers.size() <= 1) {
       html += cell(6, sheet);
       html += cell(7, "<a" + html_attribute("href", "/reprint/" + id + "/key") +
-                          html_attribute("aria-label", "reprint key of sheet " + sheet) + ">reprint key</a> <a" +
+                          html_attribute("aria-label", page_text("reprint key of sheet {1}", {sheet})) + ">" +
+                          html_escape(page_word("reprint key")) + "</a> <a" +
                           html_attribute("href", "/reprint/" + id + "/sheet") +
-                          html_attribute("aria-label", "reprint sheet " + sheet) + ">reprint sheet</a>");
+                          html_attribute("aria-label", page_text("reprint sheet {1}", {sheet})) + ">" +
+                          html_escape(page_word("reprint sheet")) + "</a>");
     } else {
       html += cell(6, together_sheets(entry));
       html += cell(7, "<a" + html_attribute("href", "/sets/" + id + "/keys.pdf") +
-                          html_attribute("aria-label", "reprint the keys of set " + id) + ">reprint keys</a> <a" +
+                          html_attribute("aria-label", page_text("reprint the keys of set {1}", {id})) + ">" +
+                          html_escape(page_word("reprint keys")) + "</a> <a" +
                           html_attribute("href", "/sets/" + id + "/pupils.pdf") +
-                          html_attribute("aria-label", "reprint the sheets of set " + id) + ">reprint sheets</a>");
+                          html_attribute("aria-label", page_text("reprint the sheets of set {1}", {id})) + ">" +
+                          html_escape(page_word("reprint sheets")) + "</a>");
     }
     html += "</tr>\n";
   }
@@ -119,24 +131,31 @@ std::string sets_table(const std::vector<RecentSet>& sets) {
 }
 
 std::string recent_sets(const std::vector<RecentSet>& recent, std::string_view journal_fault) {
-  std::string html = "<section aria-labelledby=\"recent\">\n<h2 id=\"recent\">Recent sets</h2>\n";
+  std::string html = "<section aria-labelledby=\"recent\">\n<h2 id=\"recent\">" +
+                     html_escape(page_word("Recent sets")) + "</h2>\n";
   if (!journal_fault.empty()) {
-    return html + "<p class=\"refusal\" role=\"alert\">The journal cannot be read just now, so sets made now may not " +
-           "be kept to reprint: " + html_escape(journal_fault) + "</p>\n</section>\n";
+    return html + "<p class=\"refusal\" role=\"alert\">" +
+           html_escape(page_text("The journal cannot be read just now, so sets made now may not be kept to reprint: {1}",
+                                 {journal_fault})) +
+           "</p>\n</section>\n";
   }
-  if (recent.empty()) return html + "<p>None yet: every set made is kept here, to reprint.</p>\n</section>\n";
-  return html + sets_table(recent) +
-         "<p><a href=\"/sets\">All your sets, and a search by sheet number</a></p>\n</section>\n";
+  if (recent.empty()) {
+    return html + "<p>" + html_escape(page_word("None yet: every set made is kept here, to reprint.")) +
+           "</p>\n</section>\n";
+  }
+  return html + sets_table(recent) + "<p><a href=\"/sets\">" +
+         html_escape(page_word("All your sets, and a search by sheet number")) + "</a></p>\n</section>\n";
 }
 
 }  // namespace
 
 std::string html_page(std::string_view title, std::string_view body) {
   std::string html =
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<!DOCTYPE html>\n<html" + html_attribute("lang", practice::language_name(page_language())) +
+      ">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   html += html_escape(title);
-  html += "</title>\n<link rel=\"stylesheet\" href=\"/style.css\">\n</head>\n<body>\n" + std::string(kSiteHeader) +
+  html += "</title>\n<link rel=\"stylesheet\" href=\"/style.css\">\n</head>\n<body>\n" + site_header() +
           "<main>\n";
   html += body;
   html += "</main>\n</body>\n</html>\n";
@@ -155,9 +174,10 @@ std::string csrf_input(const SignedInOrNot& signed_in) {
 
 std::string signed_in_line(const SignedInOrNot& signed_in) {
   if (!signed_in) return "";
-  return "<footer class=\"signed-in\">Signed in as <strong>" + html_escape(signed_in->teacher) +
-         "</strong>\n<form method=\"post\" action=\"/sign-out\">\n" + csrf_input(signed_in) +
-         "<button type=\"submit\">Sign out</button>\n</form>\n</footer>\n";
+  return "<footer class=\"signed-in\">" + html_escape(page_word("Signed in as")) + " <strong>" +
+         html_escape(signed_in->teacher) + "</strong>\n<form method=\"post\" action=\"/sign-out\">\n" +
+         csrf_input(signed_in) + "<button type=\"submit\">" + html_escape(page_word("Sign out")) +
+         "</button>\n</form>\n</footer>\n";
 }
 
 std::string html_escape(std::string_view text) {
@@ -190,11 +210,12 @@ std::string html_escape(std::string_view text) {
 std::string form_page(const FormValues& values, const std::optional<Refusal>& refusal,
                       const std::vector<RecentSet>& recent, const SignedInOrNot& signed_in,
                       std::string_view journal_fault) {
-  std::string body =
-      "<h1>Arithmetic worksheets</h1>\n<p>A class set: a different sheet for each pupil, so that neighbours "
-      "cannot copy, then the answer keys in the same order.</p>\n";
+  std::string body = "<h1>" + html_escape(page_word("Arithmetic worksheets")) + "</h1>\n<p>" +
+                     html_escape(page_word("A class set: a different sheet for each pupil, so that neighbours cannot "
+                                           "copy, then the answer keys in the same order.")) +
+                     "</p>\n";
   if (refusal) {
-    body += "<p class=\"refusal\" role=\"alert\">Not made: <a" + html_attribute("href", "#" + refusal->field) + ">" +
+    body += "<p class=\"refusal\" role=\"alert\">" + html_escape(page_word("Not made:")) + " <a" + html_attribute("href", "#" + refusal->field) + ">" +
             html_escape(refusal->message) + "</a></p>\n";
   }
   body += "<form method=\"post\" action=\"/make\" accept-charset=\"utf-8\">\n" + csrf_input(signed_in) +
@@ -204,13 +225,14 @@ std::string form_page(const FormValues& values, const std::optional<Refusal>& re
     const std::string& text = value != values.end() ? value->second : std::string();
     body += field.kind == FieldKind::choice ? choice_field(field, text, refusal) : input_field(field, text, refusal);
   }
-  body +=
-      "</div>\n<button type=\"submit\">Make</button>\n</form>\n"
-      "<p><a href=\"/practice\">Practice sheets</a>: several sections on a sheet, regrouping and carrying as "
-      "chosen, large print, presets by curriculum and grade</p>\n"
-      "<p><a href=\"/classes\">Classes</a>: the class lists, their scores and progress charts</p>\n" +
-      recent_sets(recent, journal_fault) + signed_in_line(signed_in);
-  return html_page(refusal ? "Not made - Sumforge worksheets" : "Sumforge worksheets", body);
+  body += "</div>\n<button type=\"submit\">" + html_escape(page_word("Make")) +
+          "</button>\n</form>\n<p><a href=\"/practice\">" + html_escape(page_word("Practice sheets")) + "</a>: " +
+          html_escape(page_word("several sections on a sheet, regrouping and carrying as chosen, large print, presets "
+                                "by curriculum and grade")) +
+          "</p>\n<p><a href=\"/classes\">" + html_escape(page_word("Classes")) + "</a>: " +
+          html_escape(page_word("the class lists, their scores and progress charts")) + "</p>\n" +
+          recent_sets(recent, journal_fault) + signed_in_line(signed_in);
+  return html_page(refusal ? page_title("Not made") : page_word("Sumforge worksheets"), body);
 }
 
 std::string made_page(std::string_view set_path, const std::vector<int>& sheet_numbers, std::string_view again,
@@ -218,72 +240,94 @@ std::string made_page(std::string_view set_path, const std::vector<int>& sheet_n
   std::string sheets;
   for (int number : sheet_numbers) sheets += (sheets.empty() ? "" : ", ") + std::to_string(number);
   const std::string path(set_path);
-  std::string body = "<h1>Your class set is ready</h1>\n<p>" + std::to_string(sheet_numbers.size()) +
-                     (sheet_numbers.size() == 1 ? " sheet" : " sheets") + ", sheet numbers " + sheets +
-                     ".</p>\n<ul class=\"downloads\">\n<li><a" + html_attribute("href", path + "/pupils.pdf") +
-                     " type=\"application/pdf\">Pupils' sheets (PDF)</a></li>\n<li><a" +
-                     html_attribute("href", path + "/keys.pdf") +
-                     " type=\"application/pdf\">Answer keys (PDF)</a></li>\n</ul>\n" +
-                     (journaled ? "<p class=\"hint\">Open a PDF and print it from the browser's viewer. These two "
-                                  "links hold while the server runs, for the sets made lately; every set stays in "
-                                  "the list of recent sets, to reprint.</p>\n"
-                                : "<p class=\"refusal\" role=\"alert\">The journal could not keep these sets: their "
-                                  "sheets and answer keys cannot be reprinted later. Save or print both PDFs now; "
-                                  "these links hold only while the server runs.</p>\n") +
-                     "<p><a" + html_attribute("href", again) + ">Make another set</a> (with the same choices)</p>\n" +
-                     signed_in_line(signed_in);
-  return html_page("Class set ready - Sumforge worksheets", body);
+  std::string body =
+      "<h1>" + html_word("Your class set is ready") + "</h1>\n<p>" +
+      html_escape(page_text(sheet_numbers.size() == 1 ? "{1} sheet, sheet numbers {2}." : "{1} sheets, sheet numbers {2}.",
+                            {std::to_string(sheet_numbers.size()), sheets})) +
+      "</p>\n<ul class=\"downloads\">\n<li><a" + html_attribute("href", path + "/pupils.pdf") +
+      " type=\"application/pdf\">" + html_word("Pupils' sheets (PDF)") + "</a></li>\n<li><a" +
+      html_attribute("href", path + "/keys.pdf") + " type=\"application/pdf\">" + html_word("Answer keys (PDF)") +
+      "</a></li>\n</ul>\n" +
+      (journaled ? "<p class=\"hint\">" +
+                       html_word("Open a PDF and print it from the browser's viewer. These two links hold while the "
+                                 "server runs, for the sets made lately; every set stays in the list of recent sets, "
+                                 "to reprint.") +
+                       "</p>\n"
+                 : "<p class=\"refusal\" role=\"alert\">" +
+                       html_word("The journal could not keep these sets: their sheets and answer keys cannot be "
+                                 "reprinted later. Save or print both PDFs now; these links hold only while the "
+                                 "server runs.") +
+                       "</p>\n") +
+      "<p><a" + html_attribute("href", again) + ">" + html_word("Make another set") + "</a> " +
+      html_word("(with the same choices)") + "</p>\n" + signed_in_line(signed_in);
+  return html_page(page_title("Class set ready"), body);
 }
 
 std::string sets_page(const SetsView& view, const SignedInOrNot& signed_in) {
-  std::string body =
-      "<h1>Your sets</h1>\n<form class=\"search\" method=\"get\" action=\"/sets\" role=\"search\">\n"
-      "<div class=\"field\"><label for=\"sheet\">Sheet number</label>\n<input id=\"sheet\" "
-      "name=\"sheet\" type=\"search\" inputmode=\"numeric\" autocomplete=\"off\"" +
-      html_attribute("value", view.sheet ? std::to_string(*view.sheet) : view.search_text) +
-      "></div>\n<button type=\"submit\">Search</button>\n</form>\n";
+  std::string body = "<h1>" + html_word("Your sets") +
+                     "</h1>\n<form class=\"search\" method=\"get\" action=\"/sets\" role=\"search\">\n"
+                     "<div class=\"field\"><label for=\"sheet\">" +
+                     html_word("Sheet number") +
+                     "</label>\n<input id=\"sheet\" name=\"sheet\" type=\"search\" inputmode=\"numeric\" "
+                     "autocomplete=\"off\"" +
+                     html_attribute("value", view.sheet ? std::to_string(*view.sheet) : view.search_text) +
+                     "></div>\n<button type=\"submit\">" + html_word("Search") + "</button>\n</form>\n";
   if (!view.search_text.empty() && !view.sheet) {
-    body += "<p class=\"refusal\" role=\"alert\">Sheet numbers are whole numbers from 0 to 999.</p>\n";
+    body += "<p class=\"refusal\" role=\"alert\">" + html_word("Sheet numbers are whole numbers from 0 to 999.") +
+            "</p>\n";
   }
   const std::string search = view.sheet ? "sheet=" + std::to_string(*view.sheet) + "&" : "";
   if (view.sets.empty()) {
-    body += view.sheet ? "<p>None of your sets has sheet number " + std::to_string(*view.sheet) + ".</p>\n"
-                       : "<p>No sets here.</p>\n";
+    body += "<p>" +
+            (view.sheet ? html_escape(page_text("None of your sets has sheet number {1}.", {std::to_string(*view.sheet)}))
+                        : html_word("No sets here.")) +
+            "</p>\n";
   } else {
     body += sets_table(view.sets);
   }
   std::string pages;
   if (view.page > 1) {
-    pages +=
-        "<a" + html_attribute("href", "/sets?" + search + "page=" + std::to_string(view.page - 1)) + ">Newer sets</a>";
+    pages += "<a" + html_attribute("href", "/sets?" + search + "page=" + std::to_string(view.page - 1)) + ">" +
+             html_word("Newer sets") + "</a>";
   }
   if (view.older) {
-    pages +=
-        "<a" + html_attribute("href", "/sets?" + search + "page=" + std::to_string(view.page + 1)) + ">Older sets</a>";
+    pages += "<a" + html_attribute("href", "/sets?" + search + "page=" + std::to_string(view.page + 1)) + ">" +
+             html_word("Older sets") + "</a>";
   }
   if (!pages.empty()) body += "<p class=\"pages\">" + pages + "</p>\n";
-  body += "<p><a href=\"/\">Back to the form</a></p>\n" + signed_in_line(signed_in);
-  return html_page("Your sets - Sumforge worksheets", body);
+  body += "<p><a href=\"/\">" + html_word("Back to the form") + "</a></p>\n" + signed_in_line(signed_in);
+  return html_page(page_title("Your sets"), body);
 }
 
 std::string sign_in_page(std::string_view name, std::string_view problem) {
-  std::string body = "<h1>Sign in</h1>\n<p>The worksheets and their answer keys are for teachers.</p>\n";
-  if (!problem.empty()) body += "<p class=\"refusal\" role=\"alert\">" + html_escape(problem) + "</p>\n";
-  body +=
-      "<form class=\"sign-in\" method=\"post\" action=\"/sign-in\" accept-charset=\"utf-8\">\n"
-      "<div class=\"field\"><label for=\"name\">Name</label>\n<input id=\"name\" name=\"name\" type=\"text\" "
-      "autocomplete=\"username\" autocapitalize=\"none\" required" +
-      html_attribute("value", name) + (name.empty() ? " autofocus" : "") +
-      "></div>\n<div class=\"field\"><label for=\"password\">Password</label>\n<input id=\"password\" "
-      "name=\"password\" type=\"password\" autocomplete=\"current-password\" required" +
-      (name.empty() ? "" : " autofocus") + "></div>\n<button type=\"submit\">Sign in</button>\n</form>\n";
-  return html_page("Sign in - Sumforge worksheets", body);
+  std::string body = "<h1>" + html_word("Sign in") + "</h1>\n<p>" +
+                     html_word("The worksheets and their answer keys are for teachers.") + "</p>\n";
+  if (!problem.empty()) body += "<p class=\"refusal\" role=\"alert\">" + html_word(problem) + "</p>\n";
+  body += "<form class=\"sign-in\" method=\"post\" action=\"/sign-in\" accept-charset=\"utf-8\">\n"
+          "<div class=\"field\"><label for=\"name\">" +
+          html_word("Name") +
+          "</label>\n<input id=\"name\" name=\"name\" type=\"text\" autocomplete=\"username\" "
+          "autocapitalize=\"none\" required" +
+          html_attribute("value", name) + (name.empty() ? " autofocus" : "") +
+          "></div>\n<div class=\"field\"><label for=\"password\">" + html_word("Password") +
+          "</label>\n<input id=\"password\" name=\"password\" type=\"password\" "
+          "autocomplete=\"current-password\" required" +
+          (name.empty() ? "" : " autofocus") + "></div>\n<button type=\"submit\">" + html_word("Sign in") +
+          "</button>\n</form>\n";
+  return html_page(page_title("Sign in"), body);
 }
 
 std::string message_page(std::string_view heading, std::string_view message) {
-  return html_page(heading, "<h1>" + html_escape(heading) + "</h1>\n<p>" + html_escape(message) +
-                                "</p>\n<p><a href=\"/\">Back to the worksheets</a></p>\n");
+  // The messages written alike each time are in the catalogues; one made of what was sent stays as it is.
+  return html_page(page_word(heading), "<h1>" + html_word(heading) + "</h1>\n<p>" + html_word(message) +
+                                           "</p>\n<p><a href=\"/\">" + html_word("Back to the worksheets") +
+                                           "</a></p>\n");
 }
 
+std::string html_word(std::string_view english) { return html_escape(page_word(english)); }
+
+std::string page_title(std::string_view english) {
+  return page_word(english) + " - " + page_word("Sumforge worksheets");
+}
 
 }  // namespace sumforge

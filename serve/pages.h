@@ -16,6 +16,10 @@ namespace sumforge {
 
 // `text` with & < > " ' as character references, safe in element content and quoted attributes.
 std::string html_escape(std::string_view text);
+// `english` in the page's language (serve/page_language.h), escaped.
+std::string html_word(std::string_view english);
+// A page's title: `english` in the page's language, then the worksheets' name.
+std::string page_title(std::string_view english);
 
 // The teacher signed in, and the token that every form of their session carries. None when the
 // server has no accounts.
@@ -61,7 +65,8 @@ std::string sets_page(const SetsView& view, const SignedInOrNot& signed_in);
 // The sign-in form, with the name tried before and why it did not sign in, when it did not.
 std::string sign_in_page(std::string_view name, std::string_view problem);
 
-// A page of one heading and one line, for errors.
+// A page of one heading and one line, for errors, each in the page's language where the catalogue
+// has it.
 std::string message_page(std::string_view heading, std::string_view message);
 
 // The style sheet of every page.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "practice/sheet_language.h"
+#include "serve/page_language.h"
 #include "serve/pages.h"
 #include "serve/practice_page.h"
 #include "serve/responses.h"
@@ -66,7 +67,7 @@ void PracticeHandlers::show_practice(const Routed& routed, httplib::Response& re
     const std::vector<ListedPreset> presets = parts_.service.practice_presets(routed.visitor.teacher);
     auto preset = std::ranges::find_if(presets, [&](const ListedPreset& listed) { return listed.preset.name == name; });
     if (request.params.size() != 1 || preset == presets.end()) {
-      send_html(response, 404, message_page("No such preset", "There is no preset " + name + " here."));
+      send_html(response, 404, message_page("No such preset", page_text("There is no preset {1} here.", {name})));
       return;
     }
     PracticeOrder order = parts_.service.practice_defaults();

@@ -38,6 +38,7 @@ constexpr std::array<Choice, 5> kLanguages = {
     {{"en", "English"}, {"de", "Deutsch"}, {"fr", "Fran\u00e7ais"}, {"es", "Espa\u00f1ol"}, {"nl", "Nederlands"}}};
 constexpr std::array<Choice, 2> kDecimalMarks = {{{"point", "3.75"}, {"comma", "3,75"}}};
 
+// Every label, hint and choice is shown in the page's language (page_word), as the catalogues have it.
 // A field's parts that depend on whether it is the one refused.
 struct FieldState {
   std::string_view id;
@@ -54,7 +55,7 @@ struct FieldState {
     std::string html;
     if (!hint.empty()) {
       html +=
-          "<p class=\"hint\"" + html_attribute("id", std::string(id) + "-hint") + ">" + html_escape(hint) + "</p>\n";
+          "<p class=\"hint\"" + html_attribute("id", std::string(id) + "-hint") + ">" + html_word(hint) + "</p>\n";
     }
     if (refused()) {
       html += "<p class=\"refusal\"" + html_attribute("id", std::string(id) + "-refusal") + ">" +
@@ -67,14 +68,14 @@ struct FieldState {
 std::string text_field(const FieldState& field, std::string_view label, const std::string& value, std::string_view hint,
                        bool wide = false) {
   return "<div class=\"field" + std::string(wide ? " wide" : "") + "\">\n<label" + html_attribute("for", field.id) +
-         ">" + html_escape(label) + "</label>\n<input type=\"text\" autocomplete=\"off\"" +
+         ">" + html_word(label) + "</label>\n<input type=\"text\" autocomplete=\"off\"" +
          html_attribute("id", field.id) + html_attribute("name", field.id) + html_attribute("value", value) +
          field.described(!hint.empty()) + field.invalid() + ">\n" + field.notes(hint) + "</div>\n";
 }
 
 std::string number_field(const FieldState& field, std::string_view label, const std::string& value, int low, int high,
                          std::string_view hint) {
-  return "<div class=\"field\">\n<label" + html_attribute("for", field.id) + ">" + html_escape(label) +
+  return "<div class=\"field\">\n<label" + html_attribute("for", field.id) + ">" + html_word(label) +
          "</label>\n<input type=\"number\" inputmode=\"numeric\" required" + html_attribute("id", field.id) +
          html_attribute("name", field.id) + html_attribute("value", value) +
          html_attribute("min", std::to_string(low)) + html_attribute("max", std::to_string(high)) +
@@ -85,12 +86,12 @@ template <std::size_t N>
 std::string radio_field(const FieldState& field, std::string_view label, const std::string& value,
                         const std::array<Choice, N>& choices, std::string_view hint = {}) {
   std::string html = "<fieldset class=\"field\"" + html_attribute("id", field.id) + field.described(!hint.empty()) +
-                     ">\n<legend>" + html_escape(label) + "</legend>\n<div class=\"choices\">\n";
+                     ">\n<legend>" + html_word(label) + "</legend>\n<div class=\"choices\">\n";
   for (const Choice& choice : choices) {
     html += "<label><input type=\"radio\"" + html_attribute("name", field.id) + html_attribute("value", choice.value);
     if (choice.value == value) html += " checked";
     if (&choice == &choices.front()) html += field.invalid();
-    html += "> " + html_escape(choice.label) + "</label>\n";
+    html += "> " + html_word(choice.label) + "</label>\n";
   }
   return html + "</div>\n" + field.notes(hint) + "</fieldset>\n";
 }
@@ -98,19 +99,19 @@ std::string radio_field(const FieldState& field, std::string_view label, const s
 template <std::size_t N>
 std::string select_field(const FieldState& field, std::string_view label, const std::string& value,
                          const std::array<Choice, N>& choices, std::string_view hint) {
-  std::string html = "<div class=\"field\">\n<label" + html_attribute("for", field.id) + ">" + html_escape(label) +
+  std::string html = "<div class=\"field\">\n<label" + html_attribute("for", field.id) + ">" + html_word(label) +
                      "</label>\n<select" + html_attribute("id", field.id) + html_attribute("name", field.id) +
                      field.described(true) + field.invalid() + ">\n";
   for (const Choice& choice : choices) {
     html += "<option" + html_attribute("value", choice.value) + (choice.value == value ? " selected" : "") + ">" +
-            html_escape(choice.label) + "</option>\n";
+            html_word(choice.label) + "</option>\n";
   }
   return html + "</select>\n" + field.notes(hint) + "</div>\n";
 }
 
 std::string tick(std::string_view name, std::string_view label, bool ticked, std::string_view invalid = {}) {
   return "<label class=\"tick\"><input type=\"checkbox\"" + html_attribute("name", name) + " value=\"yes\"" +
-         (ticked ? " checked" : "") + std::string(invalid) + "> " + html_escape(label) + "</label>\n";
+         (ticked ? " checked" : "") + std::string(invalid) + "> " + html_word(label) + "</label>\n";
 }
 
 std::string section_fields(const PracticeSectionValues& section, int number, int sections,
@@ -126,7 +127,7 @@ std::string section_fields(const PracticeSectionValues& section, int number, int
   {
     const FieldState operations = state("operations", id);
     html += "<fieldset class=\"field wide\"" + html_attribute("id", id) + operations.described(true) +
-            ">\n<legend>Operations</legend>\n<div class=\"choices\">\n";
+            ">\n<legend>" + html_word("Operations") + "</legend>\n<div class=\"choices\">\n";
     for (Operation operation : kOperations) {
       const std::string_view op = operation_name(operation);
       html += tick(section_field(number, op), catalogue::operation_label(operation),
@@ -305,7 +306,7 @@ std::string practice_page(const PracticeView& view, const SignedInOrNot& signed_
           presets_list(view.presets) +
           "<p><a href=\"/\">The worksheets of the suite</a> \u00b7 <a href=\"/sets\">All your sets</a></p>\n" +
           signed_in_line(signed_in);
-  const std::string title = word("Practice sheets") + " - Sumforge worksheets";
+  const std::string title = page_title("Practice sheets");
   return html_page(refusal && view.asked_to_make ? "Not made - " + title : title, body);
 }
 

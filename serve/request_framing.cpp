@@ -1,5 +1,6 @@
 #include "serve/request_framing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -36,7 +37,8 @@ bool ranges_are_modest(const httplib::Ranges& ranges) {
   return true;
 }
 
-RequestArrival request_arrival(std::string_view received, std::size_t most_head_bytes, std::size_t most_body_bytes) {
+RequestArrival request_arrival(std::string_view received, std::size_t most_head_bytes, std::size_t most_body_bytes,
+                               std::string_view upload_path, std::size_t most_upload_bytes) {
   const std::string_view head_room = received.substr(0, most_head_bytes);
   std::size_t head_length = 0;
   std::size_t body_length = 0;
@@ -58,6 +60,10 @@ RequestArrival request_arrival(std::string_view received, std::size_t most_head_
       if (request_line) return {Arrival::kMalformed, 0};
       head_length = line_start;
     } else if (request_line) {
+      if (!upload_path.empty() && line.starts_with("POST ") && line.substr(5).starts_with(upload_path)) {
+        const std::string_view after = line.substr(5 + upload_path.size());
+        if (after.starts_with(' ') || after.starts_with('?')) most_body_bytes = std::max(most_body_bytes, most_upload_bytes);
+      }
       continue;
     } else if (line.front() == ' ' || line.front() == '\t') {
       return {Arrival::kMalformed, 0};
@@ -70,7 +76,7 @@ RequestArrival request_arrival(std::string_view received, std::size_t most_head_
     }
   }
   if (body_vague || body_length > most_body_bytes) return {Arrival::kHeadOnly, head_length};
-  if (received.size() < head_length + body_length) return {Arrival::kIncomplete, 0};
+  if (received.size() < head_length + body_length) return {Arrival::kIncomplete, 0, head_length + body_length};
   return {Arrival::kWhole, head_length + body_length};
 }
 

@@ -23,13 +23,16 @@ enum class Arrival {
 };
 struct RequestArrival {
   Arrival state = Arrival::kIncomplete;
-  std::size_t length = 0;  // of the head and the body (kWhole), of the head (kHeadOnly)
+  std::size_t length = 0;   // of the head and the body (kWhole), of the head (kHeadOnly)
+  std::size_t awaited = 0;  // kIncomplete with its head whole: the length of the head and the body
 };
 // What `received` holds of the request at its start. `most_body_bytes` is the largest body waited
 // for. The head is read as HTTP/1.1 has it (RFC 9112): each line ends with CRLF, and a header line
 // that starts with a blank (the obsolete folding of a value onto more lines) is refused, as a bare
 // LF is, since another reader of the same bytes (a proxy) may take them for other headers.
-RequestArrival request_arrival(std::string_view received, std::size_t most_head_bytes, std::size_t most_body_bytes);
+// A POST to `upload_path` (its query aside) may have a body of up to `most_upload_bytes` instead.
+RequestArrival request_arrival(std::string_view received, std::size_t most_head_bytes, std::size_t most_body_bytes,
+                               std::string_view upload_path = {}, std::size_t most_upload_bytes = 0);
 
 // The whole answer, head and body, that refuses a request with `status` (400 or 431) and closes
 // its connection.

@@ -26,6 +26,8 @@ std::string_view status_heading(int status) {
       return "Refused";
     case 405:
       return "Method not allowed";
+    case 411:
+      return "Length required";
     case 413:
       return "Too much sent";
     case 421:

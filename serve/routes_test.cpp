@@ -78,6 +78,7 @@ class RouteTableTest : public testing::RunningServer {
         {"/practice", "/practice"},
         {"/practice/preview\\.png", "/practice/preview.png"},
         {"/classes", "/classes"},
+        {"/rosters", "/rosters"},
         {"/classes/([^/]+)", "/classes/Year%203%2F4"},
         {"/classes/([^/]+)/make", "/classes/Year%203%2F4/make"},
         {"/classes/([^/]+)/scores", "/classes/Year%203%2F4/scores"},

@@ -6,23 +6,29 @@
 #include <sys/socket.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "practice/sheet_language.h"
 #include "serve/admission.h"
 #include "serve/retention.h"
 #include "serve/class_handlers.h"
 #include "serve/handler_kit.h"
 #include "serve/made_set_store.h"
+#include "serve/page_language.h"
 #include "serve/pages.h"
 #include "serve/practice_handlers.h"
 #include "serve/responses.h"
+#include "serve/roster_handlers.h"
+#include "serve/roster_page.h"
 #include "serve/routes.h"
 #include "serve/set_handlers.h"
 #include "serve/sign_in.h"
@@ -71,6 +77,15 @@ std::string address_url(const ListenAddress& address, bool tls) {
          std::to_string(address.port) + "/";
 }
 
+namespace {
+
+// The page's language: the first of the sheets' languages the browser asks for, else English.
+practice::Language asked_language(const httplib::Request& request) {
+  return practice::accepted_language(request.get_header_value("Accept-Language")).value_or(practice::Language::en);
+}
+
+}  // namespace
+
 struct WorksheetServer::State {
   State(WorksheetService& service, std::ostream& errors, const ServerLimits& limits,
         const std::optional<TlsFiles>& tls_files, const PublicAccess& access)
@@ -81,6 +96,7 @@ struct WorksheetServer::State {
         sets(parts),
         practice(parts),
         classes(parts),
+        rosters(parts, roster_uploads),
         transport(limits, tls_files, access.proxy, errors),
         http(transport.http()),
         admission(service, limits, transport, access),
@@ -103,6 +119,9 @@ struct WorksheetServer::State {
   SetHandlers sets;
   PracticeHandlers practice;
   ClassHandlers classes;
+  // A teacher's roster held while they choose its class: a few teachers at once, each a school's.
+  RosterUploads roster_uploads{8, 4 * kMostRosterUnpackedBytes};
+  RosterHandlers rosters;
   Transport transport;
   httplib::Server& http;
   Admission admission;
@@ -147,6 +166,8 @@ std::vector<Route> WorksheetServer::State::route_list() {
       // The class lists and their import; a class's page, its sheets made, its scores and its charts.
       {"GET", "/classes", teacher, to(classes, &ClassHandlers::show_classes)},
       {"POST", "/classes", teacher, to(classes, &ClassHandlers::import_class)},
+      // A class from the school's roster: its files sent, its class chosen, its pupils kept.
+      {"POST", kRosterImportPath, teacher, to(rosters, &RosterHandlers::post_roster)},
       {"GET", class_pattern, owner, to(classes, &ClassHandlers::show_class)},
       {"POST", class_pattern + "/make", owner, to(classes, &ClassHandlers::make_class_sheets)},
       {"GET", class_pattern + "/scores", owner, to(classes, &ClassHandlers::show_scores)},
@@ -161,10 +182,11 @@ void WorksheetServer::State::answer_through_the_table() {
       // A browser sends the page's own forms with their Origin only under a policy that lets the
       // referrer through to this site: same-origin, which still tells no other site anything.
       {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "same-origin"}, {"Cache-Control", "no-store"}});
-  http.set_payload_max_length(limits.max_body_bytes);
+  http.set_payload_max_length(std::max(limits.max_body_bytes, limits.max_upload_bytes));
   // Before a body is read: a path with no route, or asked with a method it does not take, is
   // refused, and so is a POST from another site.
   http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    const PageLanguageScope language(asked_language(request));
     const RequestSource source = admission.source_of(request);
     if (std::optional<int> refused = admission.host_refusal(request, source)) {
       send_html(response, *refused,
@@ -181,6 +203,19 @@ void WorksheetServer::State::answer_through_the_table() {
       }
       return httplib::Server::HandlerResponse::Handled;
     }
+    // Only a roster's files may take more than a form; a body of no stated length takes no more.
+    if (path != kRosterImportPath) {
+      if (request.has_header("Transfer-Encoding")) {
+        response.set_header("Connection", "close");
+        send_html(response, 411, message_page(status_heading(411), "The request states its length."));
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (request.get_header_value<std::uint64_t>("Content-Length") > limits.max_body_bytes) {
+        response.set_header("Connection", "close");
+        send_html(response, 413, message_page(status_heading(413), "The request was larger than this server takes."));
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
     if (request.method == "POST" && !admission.sent_from_the_page(request, source)) {
       send_html(response, 403,
                 message_page(status_heading(403), "This form was sent from another site: use this page's own."));
@@ -195,8 +230,10 @@ void WorksheetServer::State::answer_through_the_table() {
   http.Get(".*", routed);
   http.Post(".*", routed);
   // httplib's own refusals (a body too large, a request it cannot read) as pages.
-  http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+  http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& request,
+                                                                  httplib::Response& response) {
     if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    const PageLanguageScope language(asked_language(request));
     const std::string message = response.status == 404   ? "There is no page at this address."
                                 : response.status == 413 ? "The request was larger than this server takes."
                                                          : "The server could not read this request.";
@@ -222,6 +259,7 @@ void WorksheetServer::State::answer_through_the_table() {
 }
 
 void WorksheetServer::State::send_routed(const httplib::Request& request, httplib::Response& response) {
+  const PageLanguageScope language(asked_language(request));
   std::optional<RouteTable::Found> found = routes.find(request.method, path_as_sent(request));
   if (!found) return send_not_found(response);
   Visitor visitor;

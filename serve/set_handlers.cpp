@@ -4,6 +4,7 @@
 
 #include "serve/class_forms.h"
 #include "serve/class_pages.h"
+#include "serve/page_language.h"
 #include "serve/pages.h"
 #include "serve/practice_form.h"
 #include "serve/responses.h"
@@ -162,7 +163,7 @@ void SetHandlers::reprint(const Routed& routed, httplib::Response& response) {
     case Reprinted::Outcome::no_such_set:
       break;
   }
-  send_html(response, 404, message_page("No such set", "There is no set " + id_text + " of yours to reprint."));
+  send_html(response, 404, message_page("No such set", page_text("There is no set {1} of yours to reprint.", {id_text})));
 }
 
 void SetHandlers::reprint_set(const Routed& routed, httplib::Response& response) {
@@ -185,7 +186,7 @@ void SetHandlers::reprint_set(const Routed& routed, httplib::Response& response)
     case Reprinted::Outcome::no_such_set:
       break;
   }
-  send_html(response, 404, message_page("No such set", "There is no set " + id_text + " of yours to reprint."));
+  send_html(response, 404, message_page("No such set", page_text("There is no set {1} of yours to reprint.", {id_text})));
 }
 
 }  // namespace sumforge

@@ -43,6 +43,10 @@ constexpr std::size_t kMostHeadBytes = 16 * 1024;
 // A body up to this is waited for whole, so that httplib can refuse one over the server's bound
 // after reading it, and the browser sees the refusal rather than a reset connection.
 constexpr std::size_t kMostWaitedBodyBytes = 64 * 1024;
+// What is read of a connection ahead of the request answered: a head and a form's body.
+constexpr std::size_t kWaitedBytes = kMostHeadBytes + kMostWaitedBodyBytes;
+// An upload waited for whole has this many times a request's time to arrive.
+constexpr int kUploadTimeFactor = 12;
 // What a stop leaves the workers to finish the answers under way.
 constexpr std::chrono::milliseconds kStopGrace{1000};
 constexpr std::size_t kMostRequestsPerConnection = 100;
@@ -121,6 +125,16 @@ struct Transport::Impl {
   // Whether the connection waits for a request that has not arrived whole: not one kept alive with
   // nothing yet of its next request, nor one being closed.
   bool awaits_request(const Connection& connection) const;
+  // How long the connection's request has to arrive whole: a roster's upload, some megabytes, has
+  // longer than a form.
+  Clock::duration arrival_time(const Connection& connection) const {
+    return connection.read_bound > kWaitedBytes ? limits.request_time * kUploadTimeFactor : limits.request_time;
+  }
+  // What has arrived of the connection's request, a roster's upload bound as such.
+  RequestArrival arrival_of(const Connection& connection) const {
+    return request_arrival(connection.unread(), kMostHeadBytes, std::max(limits.max_body_bytes, kMostWaitedBodyBytes),
+                           kUploadPath, limits.max_upload_bytes);
+  }
   std::size_t awaited_of(const std::string& address, const std::vector<ConnectionPointer>& waiting) const;
   void answer(ConnectionPointer connection);
   void wake_reception();
@@ -244,8 +258,7 @@ void Transport::Impl::end() {
 
 bool Transport::Impl::awaits_request(const Connection& connection) const {
   if (connection.closing || (connection.requests > 0 && connection.unread().empty())) return false;
-  return request_arrival(connection.unread(), kMostHeadBytes, std::max(limits.max_body_bytes, kMostWaitedBodyBytes))
-             .state == Arrival::kIncomplete;
+  return arrival_of(connection).state == Arrival::kIncomplete;
 }
 
 std::size_t Transport::Impl::awaited_of(const std::string& address,
@@ -295,6 +308,7 @@ void Transport::Impl::take_in(int socket, std::vector<ConnectionPointer>& waitin
     return;
   }
   auto connection = std::make_unique<Connection>(socket, peer, census);
+  connection->read_bound = kWaitedBytes;
   fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) | O_NONBLOCK);
   if (ssl_context != nullptr) {
     connection->ssl = SSL_new(ssl_context);
@@ -342,7 +356,7 @@ bool Transport::Impl::advance(Connection& connection) {
     }
     return true;
   }
-  while (connection.unread().size() < kMostHeadBytes + kMostWaitedBodyBytes) {
+  while (connection.unread().size() < connection.read_bound) {
     if (connection.ssl != nullptr) {
       ERR_clear_error();
       const int count = SSL_read(connection.ssl, buffer.data(), static_cast<int>(buffer.size()));
@@ -385,8 +399,17 @@ void Transport::Impl::receive() {
         if (now - connection->waiting_since < kClosingTime) still_waiting.push_back(std::move(connection));
         continue;
       }
-      const RequestArrival arrival =
-          request_arrival(connection->unread(), kMostHeadBytes, std::max(limits.max_body_bytes, kMostWaitedBodyBytes));
+      RequestArrival arrival = arrival_of(*connection);
+      if (arrival.state == Arrival::kIncomplete && arrival.awaited > connection->read_bound) {
+        // A roster's upload is read whole, a few at a time: the others are answered unread.
+        const auto large = [](const ConnectionPointer& other) { return other->read_bound > kWaitedBytes; };
+        if (static_cast<std::size_t>(std::count_if(waiting.begin(), waiting.end(), large)) < limits.uploads_awaited) {
+          connection->read_bound = arrival.awaited;
+        } else {
+          arrival = request_arrival(connection->unread(), kMostHeadBytes,
+                                    std::max(limits.max_body_bytes, kMostWaitedBodyBytes));
+        }
+      }
       if (arrival.state == Arrival::kWhole || arrival.state == Arrival::kHeadOnly) {
         connection->request_end = connection->taken + arrival.length;
         connection->request_framed = arrival.state == Arrival::kWhole;
@@ -394,7 +417,7 @@ void Transport::Impl::receive() {
       } else if (arrival.state == Arrival::kTooLarge || arrival.state == Arrival::kMalformed) {
         connection->refusal = arrival.state == Arrival::kTooLarge ? 431 : 400;
         whole.push_back(std::move(connection));
-      } else if (now - connection->waiting_since < limits.request_time) {
+      } else if (now - connection->waiting_since < arrival_time(*connection)) {
         still_waiting.push_back(std::move(connection));
       }
     }
@@ -412,7 +435,7 @@ void Transport::Impl::receive() {
     Clock::time_point next_deadline = Clock::time_point::max();
     for (const ConnectionPointer& connection : waiting) {
       polled.push_back(pollfd{connection->socket, connection->wanted, 0});
-      const Clock::duration allowed = connection->closing ? Clock::duration(kClosingTime) : limits.request_time;
+      const Clock::duration allowed = connection->closing ? Clock::duration(kClosingTime) : arrival_time(*connection);
       next_deadline = std::min(next_deadline, connection->waiting_since + allowed);
     }
     int timeout = -1;
@@ -487,6 +510,7 @@ void Transport::Impl::answer(ConnectionPointer connection) {
       connection->received.erase(0, connection->taken);
       connection->taken = 0;
       connection->request_end = 0;
+      connection->read_bound = kWaitedBytes;
     }
   }
   std::lock_guard lock(mutex);

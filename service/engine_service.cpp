@@ -331,6 +331,7 @@ std::variant<MadeSet, Refusal> EngineWorksheetService::make_class_sheets(const C
     if (const std::string* error = std::get_if<std::string>(&tiers)) return Refusal{"tiers", *error};
     order.tiers = std::move(std::get<TierDescriptions>(tiers));
   }
+  if (request.language) write_tiers_in(*request.language, order.tiers);
   if (std::optional<std::string> refused = pupil_sheets_refusal(order, *list)) {
     return Refusal{request.preset.empty() ? "tiers" : "preset", *refused};
   }

@@ -59,6 +59,8 @@ class EngineWorksheetService : public WorksheetService {
                                                          const std::vector<EnteredScore>& scores,
                                                          const std::string& done_on) override;
   // On the paper of SUMFORGE_PAPER, else the locale's, else Letter.
+  std::variant<SavedSheetScore, Refusal> save_sheet_score(const std::string& class_name, const Viewer& viewer,
+                                                          const SheetScore& score, const std::string& done_on) override;
   std::optional<std::string> class_progress_pdf(const std::string& name, const Viewer& viewer) override;
   std::optional<std::string> pupil_export(const std::string& class_name, const std::string& pupil,
                                           const Viewer& viewer) override;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <map>
@@ -18,6 +19,7 @@
 #include "journal/teacher_accounts.h"
 #include "printout/test_support.h"
 #include "runtime/calendar_day.h"
+#include "service/journal_access.h"
 #include "service/set_size.h"
 
 namespace sumforge {
@@ -491,6 +493,25 @@ TEST_F(EngineService, MakesAClassesSheetsAsTheTeachers) {
   EXPECT_TRUE(std::regex_search(reprinted, std::regex("Name +Amy +Class +3B +Date"))) << reprinted;
 }
 
+// The class's sheets made on the page in the language it gives: each sheet's words, and its reprint.
+TEST_F(EngineService, MakesAClassesSheetsInTheLanguageGiven) {
+  Journal journal(settings_["SUMFORGE_JOURNAL"]);
+  ASSERT_TRUE(journal.add_class({"3B", {{"Zed", "1", false, ""}, {"Amy", "1", false, ""}}}, false, 100, "ada"));
+  ClassSheetsRequest request{"3B", "drill-times-0-5", ""};
+  request.language = practice::Language::fr;
+  std::variant<MadeSet, Refusal> made = service_.make_class_sheets(request, "ada", {});
+  ASSERT_TRUE(std::holds_alternative<MadeSet>(made)) << std::get<Refusal>(made).message;
+  const fs::path pdf = scratch_.path() / "sheets.pdf";
+  write_file(pdf, std::get<MadeSet>(made).pupils_pdf);
+  const std::string text = run_program("pdftotext", {"-layout", pdf.string(), "-"});
+  EXPECT_TRUE(std::regex_search(text, std::regex("Nom +Amy +Classe +3B"))) << text;
+  const Reprinted amy = service_.reprint(journal.list().at(0).id, false, "ada");
+  ASSERT_EQ(amy.outcome, Reprinted::Outcome::done);
+  write_file(pdf, amy.pdf);
+  const std::string reprinted = run_program("pdftotext", {"-layout", pdf.string(), "-"});
+  EXPECT_TRUE(std::regex_search(reprinted, std::regex("Nom +Amy +Classe +3B"))) << reprinted;
+}
+
 // A set made together comes back whole from the journal, byte for byte as the page first gave it,
 // to a server started again; its pupils' names only to their class's teacher.
 TEST_F(EngineService, ASetMadeTogetherComesBackWholeAfterARestart) {
@@ -662,6 +683,81 @@ TEST_F(EngineServiceLoad, ASetLargerThanThePageMakesIsRefusedWithTheBound) {
       << std::get<Refusal>(made).message;
   EXPECT_NE(std::get<Refusal>(made).message.find("sumforge make --class"), std::string::npos);
   EXPECT_EQ(journaled(), 0U);
+}
+
+}  // namespace
+}  // namespace sumforge
+
+namespace sumforge {
+namespace {
+
+// A sheet is scored on the page by the code printed on it, or by its number among the class's
+// sheets printed by the day it was done: never another class's, and several left are refused with
+// the code of each, for the teacher to choose.
+TEST_F(EngineService, ScoresASheetByItsCodeOrItsNumberNarrowedByTheDayDone) {
+  service_.make(division(1), "");
+  Journal journal(settings_["SUMFORGE_JOURNAL"]);
+  ASSERT_TRUE(journal.add_class({"4B", {{"Noor", "1", false, ""}, {"Abe", "1", false, ""}}}, false, 100));
+  ASSERT_TRUE(journal.add_class({"5C", {{"Kim", "1", false, ""}}}, false, 100));
+  const PrintedSet made = journal.get(journal.list({}).at(0).id)->set;
+  const std::int64_t now = std::time(nullptr);
+  const auto sheet = [&](int number, const std::string& code, int days_ago, const std::string& class_name,
+                         const std::string& pupil) {
+    PrintedSet copy = made;
+    copy.sheet = number;
+    copy.code = code;
+    copy.time = now - days_ago * 86400;
+    const std::vector<std::string> pupils = {pupil};
+    return journal.add_for_pupils(std::span(&copy, 1), class_name, pupils).at(0);
+  };
+  const std::int64_t noors = sheet(874, "K7QF3M", 3, "4B", "Noor");
+  const std::int64_t abes = sheet(874, "K7QF3P", 0, "4B", "Abe");
+  sheet(874, "K7QF3Q", 2, "5C", "Kim");
+  const std::string today = local_today();
+  const std::string three_days_ago = local_date_time(now - 3 * 86400).substr(0, 10);
+  const std::string four_days_ago = local_date_time(now - 4 * 86400).substr(0, 10);
+
+  const struct {
+    std::string sheet;
+    int correct;
+    std::string day;
+    std::int64_t saved;     // 0: refused
+    std::string field;      // the refusal's
+    std::string says = {};  // part of the refusal's message
+  } cases[] = {
+      {"k7qf3m", 20, today, noors, ""},
+      {"874", 21, three_days_ago, noors, ""},  // Abe's is printed after, Kim's is another class's
+      {"K7QF3P", 22, today, abes, ""},
+      {"874", 5, today, 0, "sheet", "type the code printed on it (K7QF3P for Abe, printed " + today + "; K7QF3M for Noor"},
+      {"K7QF3Q", 5, today, 0, "sheet", "no sheet of this class has code K7QF3Q"},
+      {"874", 5, four_days_ago, 0, "sheet", "no sheet of this class with number 874"},
+      {"K7QF3M", 5, four_days_ago, 0, "done_on", "printed on " + three_days_ago},
+      {"K7QF3M", 25, today, 0, "correct", "0 to 24"},
+      {"87A", 5, today, 0, "sheet", "or its sheet number, 0 to 999"},
+      {"K7QF3M", 5, "9999-01-01", 0, "done_on"},
+  };
+  for (const auto& each : cases) {
+    const std::variant<SavedSheetScore, Refusal> result =
+        service_.save_sheet_score("4B", std::nullopt, {each.sheet, each.correct, 65}, each.day);
+    if (each.saved != 0) {
+      ASSERT_TRUE(std::holds_alternative<SavedSheetScore>(result)) << each.sheet << ": " << std::get<Refusal>(result).message;
+      EXPECT_EQ(std::get<SavedSheetScore>(result).set_id, each.saved) << each.sheet;
+      const std::optional<Score> kept = journal.score_of(each.saved);
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(kept->correct, each.correct) << each.sheet;
+      EXPECT_EQ(kept->done_on, each.day) << each.sheet;
+      EXPECT_EQ(kept->seconds, 65);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<Refusal>(result)) << each.sheet << " on " << each.day;
+    const Refusal& refusal = std::get<Refusal>(result);
+    EXPECT_EQ(refusal.field, each.field) << each.sheet << ": " << refusal.message;
+    EXPECT_NE(refusal.message.find(each.says), std::string::npos) << refusal.message;
+  }
+  EXPECT_EQ(journal.score_of(noors)->correct, 21) << "a refused score keeps the one kept";
+  EXPECT_FALSE(std::holds_alternative<SavedSheetScore>(
+      service_.save_sheet_score("4B", std::string("ada"), {"K7QF3M", 1, std::nullopt}, today)))
+      << "a class of no teacher is no teacher's to score";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "journal/names_on_sheets.h"
 #include "practice/description_toml.h"
 #include "practice/draw.h"
+#include "practice/sheet_language.h"
 #include "practice/tier_sheets.h"
 #include "printout/practice_pages.h"
 #include "runtime/ascii_case.h"
@@ -173,6 +174,13 @@ PupilSheets typeset_pupil_sheets(const PupilSheetOrder& order, DrawnPupilSheets 
   made.pupils_pdf = pdf_of(sheets, order.paper, false, stop);
   made.keys_pdf = pdf_of(sheets, order.paper, true, stop);
   return made;
+}
+
+void write_tiers_in(practice::Language language, TierDescriptions& tiers) {
+  for (auto& [tier, description] : tiers) {
+    description.language = language;
+    if (!description.decimal) description.decimal = practice::language_decimal_mark(language);
+  }
 }
 
 PupilSheets make_pupil_sheets(const PupilSheetOrder& order, const ClassList& list, Journal* journal) {

@@ -93,6 +93,10 @@ PupilSheets typeset_pupil_sheets(const PupilSheetOrder& order, DrawnPupilSheets 
 // JournalError when the journal cannot be read.
 PupilSheets make_pupil_sheets(const PupilSheetOrder& order, const ClassList& list, Journal* journal);
 
+// Every tier's sheet written in `language`, in place of the language each gives; a tier that
+// gives no decimal mark gets the language's. The journal keeps each sheet so, to reprint the same.
+void write_tiers_in(practice::Language language, TierDescriptions& tiers);
+
 // Records each sheet as a practice sheet, sent to `destination`, and ties it to its pupil, in one
 // transaction: all or none. Returns the sets' IDs, in the sheets' order. Throws JournalError.
 std::vector<std::int64_t> journal_pupil_sheets(Journal& journal, const PupilSheetOrder& order,

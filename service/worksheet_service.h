@@ -126,6 +126,7 @@ struct ClassSheetsRequest {
   std::string preset;      // empty: the tiers' text
   std::string tiers_text;  // TOML, as `sumforge make --class --sheet` reads it
   std::optional<std::int64_t> seed = {};
+  std::optional<practice::Language> language = {};  // every sheet's, in place of each tier's own
 };
 
 // A score entered on the page for one sheet.
@@ -133,6 +134,22 @@ struct EnteredScore {
   long set_id = 0;
   int correct = 0;
   std::optional<int> seconds = {};
+};
+
+// A score entered on the scores form for the sheet that its code names, or its sheet number.
+struct SheetScore {
+  std::string sheet;  // as typed: the code printed on the sheet, or its number 0 to 999
+  int correct = 0;
+  std::optional<int> seconds = {};
+};
+
+// The sheet a SheetScore was kept for.
+struct SavedSheetScore {
+  long set_id = 0;
+  std::string pupil;
+  int sheet = 0;
+  int correct = 0;
+  int problems = 0;
 };
 
 class WorksheetService {
@@ -202,6 +219,13 @@ class WorksheetService {
   virtual std::optional<std::pair<long, std::string>> save_scores(const std::string& class_name, const Viewer& viewer,
                                                                  const std::vector<EnteredScore>& scores,
                                                                  const std::string& done_on) = 0;
+  // Records the score of the class's sheet that `score.sheet` names, done on `done_on`, in place of
+  // one it had: by its code, or by its number among the class's sheets printed on that day or
+  // before, when one of them has it (several: refused, each with its code, newest first). The
+  // refusal names the field at fault: "sheet", "correct" or "done_on".
+  virtual std::variant<SavedSheetScore, Refusal> save_sheet_score(const std::string& class_name, const Viewer& viewer,
+                                                                  const SheetScore& score,
+                                                                  const std::string& done_on) = 0;
   // The class's charts of correct over the weeks as a PDF; none when the class is not kept.
   virtual std::optional<std::string> class_progress_pdf(const std::string& name, const Viewer& viewer) = 0;
   // Everything kept of the pupil of the class, as `sumforge pupil export` writes it; none when the

@@ -289,6 +289,7 @@ std::variant<MadeSet, Refusal> FakeWorksheetService::make_class_sheets(const Cla
     if (const std::string* error = std::get_if<std::string>(&tiers)) return Refusal{"tiers", *error};
     order.tiers = std::move(std::get<TierDescriptions>(tiers));
   }
+  if (request.language) write_tiers_in(*request.language, order.tiers);
   if (std::optional<std::string> refused = pupil_sheets_refusal(order, *list)) {
     return Refusal{request.preset.empty() ? "tiers" : "preset", *refused};
   }
@@ -344,6 +345,26 @@ std::optional<std::pair<long, std::string>> FakeWorksheetService::save_scores(
   kept->sheets = std::move(sheets);
   for (const EnteredScore& entered : scores) done_on_[entered.set_id] = done_on;
   return std::nullopt;
+}
+
+std::variant<SavedSheetScore, Refusal> FakeWorksheetService::save_sheet_score(const std::string& class_name,
+                                                                              const Viewer& viewer,
+                                                                              const SheetScore& score,
+                                                                              const std::string& done_on) {
+  std::lock_guard lock(journal_mutex_);
+  KeptClass* kept = visible_class(class_name, viewer);
+  if (!kept) return Refusal{"", "no class " + class_name + " is kept"};
+  auto sheet = std::ranges::find_if(kept->sheets, [&](const PupilNewestSheet& each) {
+    return each.set_id && std::to_string(each.sheet) == score.sheet;
+  });
+  if (sheet == kept->sheets.end()) return Refusal{"sheet", "no sheet of this class is " + score.sheet};
+  if (score.correct < 0 || score.correct > sheet->problems) {
+    return Refusal{"correct", "0 to " + std::to_string(sheet->problems) + ": the sheet's problems"};
+  }
+  sheet->correct = score.correct;
+  sheet->seconds = score.seconds;
+  done_on_[*sheet->set_id] = done_on;
+  return SavedSheetScore{*sheet->set_id, sheet->pupil.name, sheet->sheet, score.correct, sheet->problems};
 }
 
 std::optional<std::string> FakeWorksheetService::pupil_export(const std::string& class_name,

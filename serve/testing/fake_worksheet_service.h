@@ -50,6 +50,9 @@ class FakeWorksheetService : public WorksheetService {
   std::optional<std::pair<long, std::string>> save_scores(const std::string& class_name, const Viewer& viewer,
                                                          const std::vector<EnteredScore>& scores,
                                                          const std::string& done_on) override;
+  // By the sheet number of a pupil's newest sheet; the fake's sheets have no codes.
+  std::variant<SavedSheetScore, Refusal> save_sheet_score(const std::string& class_name, const Viewer& viewer,
+                                                          const SheetScore& score, const std::string& done_on) override;
   std::optional<std::string> class_progress_pdf(const std::string& name, const Viewer& viewer) override;
   std::optional<std::string> pupil_export(const std::string& class_name, const std::string& pupil,
                                           const Viewer& viewer) override;
