@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -94,10 +95,10 @@ std::string answer_digits(const Problem& problem) {
 
 // A sheet of each operation, both layouts, squared paper, decimals, five-digit answers, over more
 // than one page.
-DrawnSheet boxes_sheet() {
+DrawnSheet boxes_sheet(practice::Scaffold boxes = practice::Scaffold::never) {
   practice::Description description;
   description.title = "Practice";
-  const auto section = [](std::vector<Operation> operations, practice::Operand first, practice::Operand second,
+  const auto section = [boxes](std::vector<Operation> operations, practice::Operand first, practice::Operand second,
                           int places, Layout layout, bool squared, bool remainders) {
     practice::Section made;
     made.operations = std::move(operations);
@@ -108,6 +109,7 @@ DrawnSheet boxes_sheet() {
     made.squared_paper = squared;
     made.remainders = remainders;
     made.problems = 12;
+    made.scaffolds.boxes = boxes;
     return made;
   };
   using practice::digits_operand;
@@ -129,9 +131,13 @@ DrawnSheet boxes_sheet() {
 // Each problem's boxes hold, in the key printed on the same pages, its answer's digits, and no
 // others; the boxes of a problem are on one page and in a row, left to right.
 TEST(AnswerBoxes, AreWhereTheKeyWritesEachAnswersDigits) {
-  for (const Paper paper : {Paper::letter, Paper::a4}) {
-    SCOPED_TRACE(paper == Paper::a4 ? "A4" : "Letter");
-    const DrawnSheet drawn = boxes_sheet();
+  for (const auto& [paper, scaffold] : {std::pair{Paper::letter, practice::Scaffold::never},
+                                     {Paper::a4, practice::Scaffold::never},
+                                     {Paper::letter, practice::Scaffold::always},
+                                     {Paper::a4, practice::Scaffold::always}}) {
+    SCOPED_TRACE(testing::Message() << (paper == Paper::a4 ? "A4" : "Letter") << ", boxes "
+                                    << practice::scaffold_name(scaffold));
+    const DrawnSheet drawn = boxes_sheet(scaffold);
     const practice::SheetBoxes boxes = answer_boxes(drawn, {.paper = paper});
     const std::vector<PdfWord> words = pdf_words(rendered_pdf(drawn, {.paper = paper, .answers = true}));
     ASSERT_GT(std::max_element(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) {
@@ -156,6 +162,30 @@ TEST(AnswerBoxes, AreWhereTheKeyWritesEachAnswersDigits) {
       }
     }
     EXPECT_EQ(number, boxes.size());
+  }
+}
+
+// With boxes = "digits", each answer digit's box is drawn on the pupils' pages where the boxes say,
+// a square a digit; without, none is drawn.
+TEST(AnswerBoxes, AreDrawnWhereTheSheetAsksForThem) {
+  const std::unique_ptr<TypeMeasure> measure = practice_type_measure();
+  for (const practice::Scaffold boxes : {practice::Scaffold::never, practice::Scaffold::always}) {
+    const DrawnSheet drawn = boxes_sheet(boxes);
+    const std::vector<LaidOutPage> pages = lay_out_sheet(drawn, {}, *measure);
+    const practice::SheetBoxes wanted = answer_boxes(pages);
+    EXPECT_EQ(wanted, answer_boxes(drawn, {}));
+    for (const std::vector<AnswerBox>& problem : wanted) {
+      for (const AnswerBox& box : problem) {
+        const std::vector<Box>& drawn_boxes = pages[static_cast<std::size_t>(box.page - 1)].ink.outlines;
+        const bool found = std::any_of(drawn_boxes.begin(), drawn_boxes.end(), [&](const Box& outline) {
+          return outline.x == box.x && outline.y == box.y && outline.w == box.w && outline.h == box.h;
+        });
+        EXPECT_EQ(found, boxes == practice::Scaffold::always) << box.page << " " << box.x << "," << box.y;
+        if (boxes == practice::Scaffold::always) {
+          EXPECT_DOUBLE_EQ(box.w, box.h) << "square";
+        }
+      }
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "practice/sheet_words.h"
+#include "practice/working.h"
+#include "printout/practice_scaffolds.h"
 
 namespace sumforge {
 
@@ -353,14 +355,26 @@ double continued_header(Figure& ink, const std::string& title, const std::string
   return y + profile.section_gap * 0.6;
 }
 
-Figure problem_figure(const Problem& problem, const practice::DrawnSection& section, const TypeMeasure& measure,
-                      const PageProfile& profile, const CellSizes& plain, const HorizontalColumns& columns,
-                      bool answer) {
-  if (section.layout == Layout::horizontal) return horizontal_figure(problem, plain, columns, answer);
+Figure problem_figure(const Problem& problem, const practice::DrawnSection& section, const DrawnSheet& sheet,
+                      const TypeMeasure& measure, const PageProfile& profile, const CellSizes& plain,
+                      const HorizontalColumns& columns, bool answer) {
+  FigureScaffolds scaffolds = figure_scaffolds(problem, section, sheet.worked_keys, answer);
+  scaffolds.language = sheet.language;
+  if (section.layout == Layout::horizontal) return horizontal_figure(problem, plain, columns, answer, scaffolds);
   const bool squared = section.squared_paper && worked_long(problem, section.layout);
   const CellSizes sizes = squared ? cell_sizes(measure, profile, true, plain.marks) : plain;
-  return problem.operation == frame::Operation::divide ? division_figure(problem, sizes, answer)
-                                                       : vertical_figure(problem, sizes, answer);
+  return problem.operation == frame::Operation::divide ? division_figure(problem, sizes, answer, scaffolds)
+                                                       : vertical_figure(problem, sizes, answer, scaffolds);
+}
+
+// The cells of a section's problems: squares to write in where it has digit boxes, without the
+// squared paper's grid.
+CellSizes section_sizes(const practice::DrawnSection& section, const TypeMeasure& measure, const PageProfile& profile,
+                        const CellSizes& plain) {
+  if (section.scaffolds.boxes == practice::Scaffold::never) return plain;
+  CellSizes boxed = cell_sizes(measure, profile, true, plain.marks);
+  boxed.grid = false;
+  return boxed;
 }
 
 }  // namespace
@@ -395,11 +409,31 @@ void Figure::add(const Figure& other, double x, double y) {
     line.baseline += y;
     lines.push_back(std::move(line));
   }
-  for (Box box : other.answer_boxes) {
-    box.x += x;
-    box.y += y;
-    answer_boxes.push_back(box);
+  for (const std::vector<Box>* boxes : {&other.answer_boxes, &other.outlines}) {
+    std::vector<Box>& mine = boxes == &other.outlines ? outlines : answer_boxes;
+    for (Box box : *boxes) {
+      box.x += x;
+      box.y += y;
+      mine.push_back(box);
+    }
   }
+}
+
+FigureScaffolds figure_scaffolds(const Problem& problem, const practice::DrawnSection& section, bool worked_keys,
+                                 bool answer) {
+  const bool regrouping = practice::regroups(problem);
+  const auto applies = [regrouping](practice::Scaffold scaffold) {
+    return scaffold == practice::Scaffold::always || (scaffold == practice::Scaffold::when_regrouping && regrouping);
+  };
+  FigureScaffolds scaffolds{.boxes = applies(section.scaffolds.boxes),
+                            .carry_boxes = applies(section.scaffolds.carry_boxes),
+                            .place_value = applies(section.scaffolds.place_value)};
+  const bool divides = problem.operation == frame::Operation::divide;
+  if (divides) scaffolds.carry_boxes = false;
+  // A worked key's carries need their row on the sheet too, so that the key's pages are the sheet's.
+  scaffolds.carry_row = section.layout == Layout::vertical && !divides && (scaffolds.carry_boxes || worked_keys);
+  scaffolds.working = answer && worked_keys && section.layout == Layout::vertical;
+  return scaffolds;
 }
 
 PageProfile page_profile(practice::PrintSize size) {
@@ -496,7 +530,7 @@ double columns_width(int digits, const CellSizes& sizes) {
   return whole_width(static_cast<std::size_t>(std::max(digits, 0)), sizes, sizes.grouped_columns);
 }
 
-Figure vertical_figure(const Problem& problem, const CellSizes& given, bool answer) {
+Figure vertical_figure(const Problem& problem, const CellSizes& given, bool answer, const FigureScaffolds& scaffolds) {
   const CellSizes sizes = figure_sizes(problem, given);
   // The operator stands left of the wider operand; a sum's carried digit goes under it, as a
   // teacher writes it, and a wider product widens the columns.
@@ -527,11 +561,15 @@ Figure vertical_figure(const Problem& problem, const CellSizes& given, bool answ
                                        Face::digits_bold, Ink::answer);
   figure.answer_boxes = digit_boxes(answer_cells, answer_row * sizes.row, sizes.row);
   if (answer) figure.cells.push_back(std::move(answer_cells));
-  if (sizes.squared) figure.grids.push_back(squares_under(figure, sizes));
+  if (sizes.squared && sizes.grid) figure.grids.push_back(squares_under(figure, sizes));
+  add_column_scaffolds(figure, problem,
+                       FigureColumns{.sizes = sizes, .point = point, .places = places,
+                                     .whole = std::max(whole, whole_columns(problem.answer))},
+                       ColumnRows{.first = 0, .answer = answer_row}, scaffolds);
   return figure;
 }
 
-Figure division_figure(const Problem& problem, const CellSizes& given, bool answer) {
+Figure division_figure(const Problem& problem, const CellSizes& given, bool answer, const FigureScaffolds& scaffolds) {
   const CellSizes sizes = figure_sizes(problem, given);
   const Decimal& divisor = problem.second;
   const Decimal& dividend = problem.first;
@@ -584,12 +622,14 @@ Figure division_figure(const Problem& problem, const CellSizes& given, bool answ
     }
   }
   if (answer) figure.cells.push_back(std::move(quotient_cells));
-  if (sizes.squared) figure.grids.push_back(squares_under(figure, sizes));
+  if (sizes.squared && sizes.grid) figure.grids.push_back(squares_under(figure, sizes));
+  add_division_scaffolds(figure, problem, FigureColumns{.sizes = sizes, .point = point, .places = places, .whole = whole},
+                         scaffolds);
   return figure;
 }
 
 Figure horizontal_figure(const Problem& problem, const CellSizes& sizes, const HorizontalColumns& columns,
-                         bool answer) {
+                         bool answer, const FigureScaffolds& scaffolds) {
   Figure figure;
   const double baseline = row_baseline(sizes, 0);
   figure.first_baseline = baseline;
@@ -625,6 +665,7 @@ Figure horizontal_figure(const Problem& problem, const CellSizes& sizes, const H
     blank(*problem.remainder, std::max(columns.remainder + 2 * inset, 2 * sizes.digit));
   }
   figure.width = x;
+  add_answer_outlines(figure, scaffolds);
   return figure;
 }
 
@@ -778,12 +819,13 @@ std::vector<LaidOutPage> lay_out_sheet(const DrawnSheet& sheet, const PracticePa
   int number = 0;
   for (std::size_t section_index = 0; section_index < sheet.sections.size(); ++section_index) {
     const practice::DrawnSection& section = sheet.sections[section_index];
-    const HorizontalColumns columns = horizontal_columns(section.problems, plain);
+    const CellSizes sizes = section_sizes(section, measure, profile, plain);
+    const HorizontalColumns columns = horizontal_columns(section.problems, sizes);
     std::vector<Figure> figures;
     double widest = 0;
     double tallest = 0;
     for (const Problem& problem : section.problems) {
-      figures.push_back(problem_figure(problem, section, measure, profile, plain, columns, options.answers));
+      figures.push_back(problem_figure(problem, section, sheet, measure, profile, sizes, columns, options.answers));
       widest = std::max(widest, figures.back().width);
       tallest = std::max(tallest, figures.back().height);
     }
