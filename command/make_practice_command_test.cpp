@@ -196,6 +196,10 @@ layout = "horizontal"
   EXPECT_EQ(description.sections[1].scaffolds,
             (Scaffolds{.boxes = Scaffold::always, .carry_boxes = Scaffold::never, .place_value = Scaffold::always}));
   EXPECT_EQ(description.sections[2].scaffolds, (Scaffolds{.boxes = Scaffold::always}));
+  // A reprint has them: the sheets and their worked keys, byte for byte.
+  const Result again = run({"reprint", std::to_string(entries[0].id), "-o", "again.pdf"});
+  ASSERT_EQ(again.status, kExitDone) << again.errors;
+  EXPECT_EQ(read_file("again.pdf"), read_file("m.pdf"));
   // Boxes a digit: squares.
   const std::string json = read_file("m.json");
   std::smatch box;

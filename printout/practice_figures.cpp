@@ -192,14 +192,15 @@ void Figure::add(const Figure& other, double x, double y) {
     line.baseline += y;
     lines.push_back(std::move(line));
   }
-  for (const std::vector<Box>* boxes : {&other.answer_boxes, &other.outlines}) {
-    std::vector<Box>& mine = boxes == &other.outlines ? outlines : answer_boxes;
-    for (Box box : *boxes) {
+  const auto add_boxes = [x, y](const std::vector<Box>& theirs, std::vector<Box>& mine) {
+    for (Box box : theirs) {
       box.x += x;
       box.y += y;
       mine.push_back(box);
     }
-  }
+  };
+  add_boxes(other.answer_boxes, answer_boxes);
+  add_boxes(other.outlines, outlines);
 }
 
 FigureScaffolds figure_scaffolds(const Problem& problem, const practice::DrawnSection& section, bool worked_keys,
