@@ -148,6 +148,22 @@ TEST(Scaffolds, ArePutWhereTheyApply) {
                                            {.carry_boxes = true, .carry_row = true});
   EXPECT_EQ(borrowing.outlines.size(), 4u) << "over each of 1003's digits";
 
+  // When regrouping: on the problems whose written method carries or borrows alone; a worked key's
+  // carries have their row on the pupils' sheet too.
+  practice::DrawnSection section{.instruction = "", .layout = practice::Layout::vertical, .squared_paper = false,
+                                 .problems = {}, .drill = false,
+                                 .scaffolds = {.boxes = Scaffold::when_regrouping, .carry_boxes = Scaffold::always}};
+  const FigureScaffolds carrying = figure_scaffolds(whole(Operation::add, 25, 37, 62), section, true, false);
+  const FigureScaffolds not_carrying = figure_scaffolds(whole(Operation::add, 25, 34, 59), section, true, true);
+  EXPECT_TRUE(carrying.boxes);
+  EXPECT_FALSE(not_carrying.boxes);
+  EXPECT_TRUE(carrying.carry_boxes && not_carrying.carry_boxes);
+  EXPECT_TRUE(carrying.carry_row);
+  EXPECT_FALSE(carrying.working) << "the pupils' sheet";
+  EXPECT_TRUE(not_carrying.working) << "the key";
+  const FigureScaffolds dividing = figure_scaffolds(whole(Operation::divide, 72, 3, 24), section, true, true);
+  EXPECT_FALSE(dividing.carry_boxes || dividing.carry_row) << "long division carries nothing over its columns";
+
   const auto names = [&](practice::Language language) {
     std::vector<std::string> shown;
     const Figure figure = vertical_figure({.operation = Operation::add, .first = {4725, 2}, .second = {150, 2},
