@@ -81,6 +81,8 @@ std::vector<DivisionStep> division_steps(std::int64_t dividend, std::int64_t div
     steps.push_back(DivisionStep{.column = column, .product = digit * divisor, .left = standing - digit * divisor});
     standing -= digit * divisor;
   }
+  // A quotient of 0: the divisor goes no times into the whole dividend, which is left.
+  if (steps.empty()) steps.push_back(DivisionStep{.column = 0, .product = 0, .left = dividend});
   return steps;
 }
 

@@ -57,6 +57,8 @@ TEST(Working, OfTheFourWrittenMethods) {
             (std::vector<std::int64_t>{2891, 8260}));
   EXPECT_EQ(working(whole(Operation::divide, 262, 6, 43, 4)).steps,
             (std::vector<DivisionStep>{{.column = 1, .product = 24, .left = 2}, {.column = 0, .product = 18, .left = 4}}));
+  EXPECT_EQ(working(whole(Operation::divide, 3, 5, 0, 3)).steps,
+            (std::vector<DivisionStep>{{.column = 0, .product = 0, .left = 3}}));
 }
 
 }  // namespace

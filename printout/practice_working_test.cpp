@@ -249,7 +249,7 @@ Problem random_problem(std::mt19937_64& random) {
     }
     case Operation::divide: {
       const std::int64_t divisor = std::max<std::int64_t>(1, number(digits(4)));
-      const std::int64_t quotient = 1 + number(digits(5));
+      const std::int64_t quotient = number(digits(5));  // 0 at times, as on a sheet that allows trivial problems
       const bool remainder = places == 0 && random() % 2 == 0;
       const std::int64_t left = remainder ? static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(divisor)) : 0;
       problem.first = {quotient * divisor + left, places};
