@@ -119,6 +119,7 @@ Working working(const Problem& problem) {
       }
       for (std::size_t place = 0; place < multiplier.size(); ++place) {
         worked.partial_products.push_back(first * multiplier[place] * power_of_ten(static_cast<int>(place)));
+        worked.partial_carries.push_back(carries_of_product(first, multiplier[place]));
       }
       worked.carries = carries_of_sum(worked.partial_products);
       break;
@@ -142,10 +143,8 @@ bool regroups(const Problem& problem) {
       return !worked.carries.empty() || !worked.borrowed.empty();
     case Operation::multiply: {
       if (!worked.carries.empty() && worked.partial_products.empty()) return true;
-      const std::vector<int> multiplier = digits_from_right(problem.second.scaled);
-      const bool any_partial_carries = std::any_of(multiplier.begin(), multiplier.end(), [&](int digit) {
-        return !carries_of_product(problem.first.scaled, digit).empty();
-      });
+      const bool any_partial_carries = std::any_of(worked.partial_carries.begin(), worked.partial_carries.end(),
+                                                   [](const std::vector<int>& carries) { return !carries.empty(); });
       return any_partial_carries || !worked.carries.empty();
     }
     case Operation::divide: {

@@ -35,6 +35,9 @@ struct Working {
   // Long multiplication: the first number times each digit of the second, from its last digit up,
   // with its placeholder zeros, in the answer's last place.
   std::vector<std::int64_t> partial_products;
+  // And the carry into each column of the first number as it is multiplied by that digit, by column
+  // of the first number; empty where nothing carries.
+  std::vector<std::vector<int>> partial_carries;
   // Long division: a step for each digit of the quotient from its first that is not 0; for a
   // quotient of 0, one step that takes nothing away.
   std::vector<DivisionStep> steps;

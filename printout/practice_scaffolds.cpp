@@ -17,6 +17,7 @@ namespace {
 
 constexpr double kSmallShare = 0.55;    // carries and borrows beside the problem's digits
 constexpr double kRowAboveShare = 0.7;  // the rows over the columns, of a digits' row
+constexpr double kCornerShare = 0.4;    // a partial product's carries in its cells' corners
 
 // The number in columns of `places` places.
 std::int64_t at_places(const Decimal& number, int places) {
@@ -51,6 +52,19 @@ CellText small_number(int value, int column, const FigureColumns& columns, doubl
     cells.width.push_back(width);
   }
   return cells;
+}
+
+// A carry of one digit small in the top left corner of `column`'s cell on `row`.
+CellText corner_number(int value, int column, const FigureColumns& columns, int row) {
+  const double size = columns.sizes.size * kCornerShare;
+  const double width = columns.sizes.digit * kCornerShare;
+  return CellText{.text = std::to_string(value),
+                  .left = {columns.left(column) + columns.sizes.digit * 0.04},
+                  .width = {width},
+                  .baseline = row * columns.sizes.row + columns.sizes.digit_height * kCornerShare + 1,
+                  .face = Face::digits_bold,
+                  .size = size,
+                  .ink = Ink::answer};
 }
 
 // Boxes for `count` digits ending in column `last`, on the row from `top`.
@@ -168,9 +182,16 @@ void add_column_scaffolds(Figure& figure, const Problem& problem, const FigureCo
       above.small_numbers.emplace_back(static_cast<int>(column), worked.borrowed[column]);
     }
     for (std::size_t k = 0; k < worked.partial_products.size(); ++k) {
-      figure.cells.push_back(column_digits(worked.partial_products[k], 0, columns,
-                                           baseline_of_row(columns.sizes, 2 + static_cast<int>(k)), Face::digits_bold,
-                                           columns.sizes.size, Ink::answer));
+      const int row = 2 + static_cast<int>(k);
+      figure.cells.push_back(column_digits(worked.partial_products[k], 0, columns, baseline_of_row(columns.sizes, row),
+                                           Face::digits_bold, columns.sizes.size, Ink::answer));
+      // Each carry small in the top corner of the column it goes to, as it is written on the way.
+      const std::vector<int>& carries = worked.partial_carries[k];
+      for (std::size_t column = 1; column < carries.size(); ++column) {
+        if (carries[column] > 0) {
+          figure.cells.push_back(corner_number(carries[column], static_cast<int>(column + k), columns, row));
+        }
+      }
     }
   }
   add_rows_above(figure, columns, scaffolds, above);

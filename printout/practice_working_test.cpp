@@ -26,6 +26,7 @@ using practice::Problem;
 struct DrawnDigits {
   std::map<int, std::map<int, std::string>> print;   // the problem as printed
   std::map<int, std::map<int, std::string>> answer;  // the key's answer and working
+  std::map<int, std::map<int, std::string>> corner;  // small in the corners of the cells of a row
   std::map<int, bool> crossed;                       // columns of the first number crossed out
   std::string divisor;                               // left of a division's bracket
   std::string remainder;                             // after a quotient's "R"
@@ -52,10 +53,12 @@ DrawnDigits read_figure(const Figure& figure, const CellSizes& sizes) {
   for (const CellText& cells : figure.cells) {
     if (cells.text == "R") remainder_from = cells.left.front();
   }
+  const double top = figure.first_baseline - (sizes.row + sizes.digit_height) / 2;  // of the first number's row
   for (const CellText& cells : figure.cells) {
     // One byte a character: the digits, and the signs, which are not read.
     if (cells.left.size() != cells.text.size()) continue;
-    const int row = row_of(cells.baseline);
+    const bool in_corner = cells.size < sizes.size * 0.5;
+    const int row = in_corner ? static_cast<int>(std::floor((cells.baseline - top) / sizes.row)) : row_of(cells.baseline);
     for (std::size_t index = 0; index < cells.text.size(); ++index) {
       const std::string character = cells.text.substr(index, 1);
       if (!is_digit_text(character)) continue;
@@ -64,6 +67,8 @@ DrawnDigits read_figure(const Figure& figure, const CellSizes& sizes) {
         drawn.divisor += character;
       } else if (cells.ink == Ink::answer && centre > remainder_from) {
         drawn.remainder += character;
+      } else if (in_corner) {
+        drawn.corner[row][column_of(centre)] += character;
       } else {
         auto& rows = cells.ink == Ink::print ? drawn.print : drawn.answer;
         rows[row][column_of(centre)] += character;
@@ -163,7 +168,16 @@ void check_multiplication(const DrawnDigits& drawn, int answer_row, const Proble
     ASSERT_EQ(partials.size(), multiplier.size());
     for (std::size_t k = 0; k < partials.size(); ++k) {
       const int digit = multiplier[multiplier.size() - 1 - k] - '0';
-      ASSERT_EQ(row_value(partials[k]), row_value(first) * digit * power_of_ten(static_cast<int>(k))) << "partial " << k;
+      const int shift = static_cast<int>(k);
+      // The partial product worked digit by digit with the carries in its cells' corners.
+      const auto corner = row_or_empty(drawn.corner, 2 + shift);
+      for (int column = 0; column < 12; ++column) {
+        ASSERT_EQ(digit_at(first, column) * digit + digit_at(corner, column + shift),
+                  digit_at(partials[k], column + shift) + 10 * digit_at(corner, column + shift + 1))
+            << "partial " << k << ", column " << column;
+      }
+      for (int column = 0; column < shift; ++column) ASSERT_EQ(digit_at(partials[k], column), 0) << "placeholder";
+      ASSERT_EQ(row_value(partials[k]), row_value(first) * digit * power_of_ten(shift)) << "partial " << k;
     }
     expect_column_sums(partials, carries, product);
   }
