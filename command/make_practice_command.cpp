@@ -14,7 +14,6 @@
 #include "command/owner_file.h"
 #include "command/reprint_command.h"
 #include "practice/description_toml.h"
-#include "practice/dump.h"
 #include "practice/sheet_language.h"
 #include "printout/practice_paper.h"
 #include "runtime/cp437.h"
@@ -56,6 +55,11 @@ struct PracticeOptions : MadeSetOutput {
   std::string on;
   // What is made of it, with make's own output options.
   std::string size;
+  // The scaffolds, over every section they go over, and the keys' working.
+  std::string boxes;
+  std::string carry_boxes;
+  std::string place_value;
+  bool worked_keys = false;
   std::string language;
   std::string decimal;
   bool compact_keys = false;
@@ -150,6 +154,45 @@ Description like_description(Journal* journal, int sheet, const std::string& on)
   return journaled->description;
 }
 
+// The scaffolds the options ask for, in each section they go over: boxes in every section, carry
+// boxes and place-value headers over vertical problems (carry boxes not over divisions alone).
+void with_scaffolds(const PracticeOptions& options, Description& description) {
+  using practice::Scaffold;
+  if (options.worked_keys) {
+    if (description.kind == practice::SheetKind::drill) {
+      throw UsageRefusal{"--worked-keys: a drill's key has no working to show", ""};
+    }
+    description.worked_keys = true;
+  }
+  const auto given = [](const std::string& name) { return name.empty() ? std::nullopt : practice::named_boxes(name); };
+  const std::optional<Scaffold> boxes = given(options.boxes);
+  const std::optional<Scaffold> carry_boxes = given(options.carry_boxes);
+  const std::optional<Scaffold> place_value = given(options.place_value);
+  if (!boxes && !carry_boxes && !place_value) return;
+  if (description.kind == practice::SheetKind::drill) {
+    throw UsageRefusal{"--boxes, --carry-boxes and --place-value go with arithmetic sheets, not drills", ""};
+  }
+  bool carried = false;
+  bool headed = false;
+  for (Section& section : description.sections) {
+    if (boxes) section.scaffolds.boxes = *boxes;
+    if (section.layout != practice::Layout::vertical) continue;
+    const bool divides_only = section.operations == std::vector<frame::Operation>{frame::Operation::divide};
+    if (carry_boxes && !divides_only) {
+      section.scaffolds.carry_boxes = *carry_boxes;
+      carried = true;
+    }
+    if (place_value) {
+      section.scaffolds.place_value = *place_value;
+      headed = true;
+    }
+  }
+  if (carry_boxes && !carried) {
+    throw UsageRefusal{"--carry-boxes: carry boxes go over vertical addition, subtraction and multiplication", ""};
+  }
+  if (place_value && !headed) throw UsageRefusal{"--place-value: place-value headers go over vertical problems", ""};
+}
+
 // The description asked for, by one of the four ways, and the preset it came from.
 struct Asked {
   Description description;
@@ -206,6 +249,7 @@ Asked asked_description(const PracticeOptions& options, Journal* journal) {
     asked.description = like_description(journal, *options.like, options.on);
   }
   if (!options.size.empty()) asked.description.size = *practice::named_print_size(options.size);
+  with_scaffolds(options, asked.description);
   return asked;
 }
 
@@ -387,7 +431,7 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
   context.out << sheet_table(made_sheets(set));
   send_document(*sheets_printer, set.pupils_pdf);
   if (keys_printer) send_document(*keys_printer, set.keys_pdf);
-  if (dump.writer) dump.writer->write(practice::dump_json(set.sheets));
+  if (dump.writer) dump.writer->write(practice_dump(set.sheets, order.paper));
   bool preset_saved = false;
   const Published published =
       publish_and_journal(*sheets_printer, keys_printer.get(), [&](const std::string& destination) {
@@ -471,6 +515,20 @@ CLI::App* add_practice_subcommand(CLI::App& make, const std::shared_ptr<MadeSetO
   app->add_option("--size", options->size, "normal print, or large (18 points and more)")
       ->check(CLI::IsMember(names_of({"normal", "large"})))
       ->type_name("normal|large");
+  const std::string scaffold_names = "never|when-regrouping|always";
+  app->add_option("--boxes", options->boxes,
+                  "a box for each digit of the answers and of their working, in every section (digits: always)")
+      ->check(CLI::IsMember(names_of({"digits", "never", "when-regrouping", "always"})))
+      ->type_name("digits|" + scaffold_names);
+  app->add_option("--carry-boxes", options->carry_boxes,
+                  "boxes over the columns for the carries, or marks for the borrows, in the vertical sections")
+      ->check(CLI::IsMember(names_of({"never", "when-regrouping", "always"})))
+      ->type_name(scaffold_names);
+  app->add_option("--place-value", options->place_value, "the columns' names over the vertical sections: Th H T O . t h")
+      ->check(CLI::IsMember(names_of({"never", "when-regrouping", "always"})))
+      ->type_name(scaffold_names);
+  app->add_flag("--worked-keys", options->worked_keys,
+                "the keys show the working: carries, borrows, partial products, long division's steps");
   app->add_option("--language", options->language,
                   "the words on the sheets and keys (default: the locale's, else en)")
       ->check(CLI::IsMember(names_of({"en", "de", "fr", "es", "nl"})))

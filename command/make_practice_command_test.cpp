@@ -135,6 +135,15 @@ TEST_F(MakePractice, RefusesWhatCannotBeMadeBeforeMakingAnything) {
        "--dump ./k.pdf: the dump goes apart, not to --keys's k.pdf"},
       {{"make", "practice", "--sheet", "bad.toml", "--dump", "bad.toml"},
        "--dump bad.toml: the dump goes apart, not to --sheet's bad.toml"},
+      // Scaffolds where nothing takes them.
+      {with(kColumnAddition, {"--layout", "horizontal", "--place-value", "always"}),
+       "--place-value: place-value headers go over vertical problems"},
+      {{"make", "practice", "divide", "--first", "3", "--second", "1", "--problems", "4", "--carry-boxes", "always"},
+       "--carry-boxes: carry boxes go over vertical addition, subtraction and multiplication"},
+      {{"make", "practice", "--preset", "drill-times-0-10", "--worked-keys"},
+       "--worked-keys: a drill's key has no working to show"},
+      {{"make", "practice", "--preset", "drill-times-0-10", "--boxes", "digits"},
+       "--boxes, --carry-boxes and --place-value go with arithmetic sheets, not drills"},
   };
   for (const auto& each : cases) {
     const Result result = run(each.arguments);
@@ -147,6 +156,55 @@ TEST_F(MakePractice, RefusesWhatCannotBeMadeBeforeMakingAnything) {
   EXPECT_TRUE(journaled().empty());
   settings_["SUMFORGE_PAPER"] = "a5";
   EXPECT_EQ(run(kColumnAddition).errors, "sumforge: SUMFORGE_PAPER must be letter or a4, not \"a5\"\n");
+}
+
+// The scaffolds asked for on the command line go over every section that takes them, into the
+// journal with the description; the dump gives the boxes drawn.
+TEST_F(MakePractice, ScaffoldOptionsGoIntoEachSectionThatTakesThem) {
+  write_file(scratch_.path() / "mixed.toml", R"(title = "Mixed"
+[[section]]
+operation = "add"
+first = 3
+second = 3
+problems = 4
+[[section]]
+operation = "divide"
+first = 3
+second = "2-9"
+problems = 4
+[[section]]
+operation = "multiply"
+first = 2
+second = 1
+problems = 4
+layout = "horizontal"
+)");
+  const Result made = run({"make", "practice", "--sheet", "mixed.toml", "--boxes", "digits", "--carry-boxes",
+                           "when-regrouping", "--place-value", "always", "--worked-keys", "-o", "m.pdf", "--dump",
+                           "m.json"});
+  ASSERT_EQ(made.status, kExitDone) << made.errors;
+  const std::vector<JournalEntry> entries = journaled();
+  ASSERT_EQ(entries.size(), 1u);
+  const practice::Description description = journaled_sheet(entries[0].set)->description;
+  using practice::Scaffold;
+  using practice::Scaffolds;
+  EXPECT_TRUE(description.worked_keys);
+  ASSERT_EQ(description.sections.size(), 3u);
+  EXPECT_EQ(description.sections[0].scaffolds, (Scaffolds{.boxes = Scaffold::always,
+                                                          .carry_boxes = Scaffold::when_regrouping,
+                                                          .place_value = Scaffold::always}));
+  EXPECT_EQ(description.sections[1].scaffolds,
+            (Scaffolds{.boxes = Scaffold::always, .carry_boxes = Scaffold::never, .place_value = Scaffold::always}));
+  EXPECT_EQ(description.sections[2].scaffolds, (Scaffolds{.boxes = Scaffold::always}));
+  // A reprint has them: the sheets and their worked keys, byte for byte.
+  const Result again = run({"reprint", std::to_string(entries[0].id), "-o", "again.pdf"});
+  ASSERT_EQ(again.status, kExitDone) << again.errors;
+  EXPECT_EQ(read_file("again.pdf"), read_file("m.pdf"));
+  // Boxes a digit: squares.
+  const std::string json = read_file("m.json");
+  std::smatch box;
+  ASSERT_TRUE(std::regex_search(json, box, std::regex(R"re("w": ([\d.]+), "h": ([\d.]+)\})re")));
+  EXPECT_EQ(box[1], box[2]);
 }
 
 // A sheet made, then reprinted from the journal "a day later": the same bytes, whole, worksheet
@@ -331,6 +389,19 @@ layout = "horizontal"
     }
   }
   EXPECT_EQ(practice::testing::class_set_faults(description, sheets, true), std::vector<std::string>{});
+  // Each problem has a box for each digit of its answer and remainder, on a page of its sheet.
+  const std::string json = read_file("review.json");
+  const std::regex answer_and_boxes(R"re("answer": "(\d+)", "remainder": (null|"(\d+)"), "boxes": \[([^\]]*)\])re");
+  std::size_t boxed = 0;
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), answer_and_boxes); it != std::sregex_iterator(); ++it) {
+    const std::string boxes = (*it)[4];
+    const std::regex box(R"re(\{"page": 1, "x": [\d.]+, "y": [\d.]+, "w": [\d.]+, "h": [\d.]+\})re");
+    const std::ptrdiff_t count =
+        std::distance(std::sregex_iterator(boxes.begin(), boxes.end(), box), std::sregex_iterator());
+    EXPECT_EQ(static_cast<std::size_t>(count), (*it)[1].length() + (*it)[3].length()) << (*it)[0];
+    ++boxed;
+  }
+  EXPECT_EQ(boxed, 6u * 30u);
   // The keys' text says each problem as the dump has it.
   const std::string keys = std::regex_replace(
       run_program("pdftotext", {"-layout", (scratch_.path() / "keys.pdf").string(), "-"}), std::regex(" +"), " ");

@@ -70,6 +70,18 @@ std::optional<DescriptionFault> section_fault(const Section& section, int number
   if (section.remainders && !has(section, Operation::divide)) return fault("remainders", "remainders apply to divide");
   if (section.remainders && section.places > 0) return fault("remainders", "remainders need whole numbers (places = 0)");
   if (section.squared_paper && !multiplies) return fault("grid", "squared paper goes under multiply and divide");
+  // Carries and the columns' names stand over columns of digits.
+  const bool vertical = section.layout == Layout::vertical;
+  if (section.scaffolds.carry_boxes != Scaffold::never && !vertical) {
+    return fault("carry_boxes", "carry boxes go over vertical problems");
+  }
+  if (section.scaffolds.place_value != Scaffold::never && !vertical) {
+    return fault("place_value", "place-value headers go over vertical problems");
+  }
+  if (section.scaffolds.carry_boxes != Scaffold::never && !has(section, Operation::add) &&
+      !has(section, Operation::subtract) && !has(section, Operation::multiply)) {
+    return fault("carry_boxes", "carry boxes go over add, subtract and multiply");
+  }
   return std::nullopt;
 }
 
@@ -124,6 +136,7 @@ constexpr std::string_view kRegroupings[] = {"any", "none", "some", "all", "acro
 constexpr std::string_view kCarryings[] = {"any", "yes", "no"};
 constexpr std::string_view kLayouts[] = {"vertical", "horizontal"};
 constexpr std::string_view kPrintSizes[] = {"normal", "large"};
+constexpr std::string_view kScaffolds[] = {"never", "when-regrouping", "always"};
 constexpr std::string_view kSheetKinds[] = {"arithmetic", "drill"};
 constexpr std::string_view kFactPools[] = {"times", "bonds"};
 constexpr std::string_view kBondForms[] = {"missing", "subtract"};
@@ -168,6 +181,7 @@ std::optional<DescriptionFault> description_fault(const Description& description
   if (!is_one_line(description.title)) return DescriptionFault{0, "title", "the title must be one line"};
   if (description.kind == SheetKind::drill) {
     if (!description.sections.empty()) return DescriptionFault{0, "section", "a drill has no sections"};
+    if (description.worked_keys) return DescriptionFault{0, "worked_keys", "a drill's key has no working to show"};
     return drill_fault(description.drill);
   }
   if (description.drill != Drill{}) return DescriptionFault{0, "drill", "an arithmetic sheet has no drill"};
@@ -193,6 +207,11 @@ std::string_view carrying_name(Carrying carrying) { return kCarryings[static_cas
 std::optional<Carrying> named_carrying(std::string_view name) { return named<Carrying>(name, kCarryings); }
 std::string_view layout_name(Layout layout) { return kLayouts[static_cast<std::size_t>(layout)]; }
 std::optional<Layout> named_layout(std::string_view name) { return named<Layout>(name, kLayouts); }
+std::string_view scaffold_name(Scaffold scaffold) { return kScaffolds[static_cast<std::size_t>(scaffold)]; }
+std::optional<Scaffold> named_scaffold(std::string_view name) { return named<Scaffold>(name, kScaffolds); }
+std::optional<Scaffold> named_boxes(std::string_view name) {
+  return name == "digits" ? std::optional(Scaffold::always) : named_scaffold(name);
+}
 std::string_view print_size_name(PrintSize size) { return kPrintSizes[static_cast<std::size_t>(size)]; }
 std::optional<PrintSize> named_print_size(std::string_view name) { return named<PrintSize>(name, kPrintSizes); }
 std::string_view sheet_kind_name(SheetKind kind) { return kSheetKinds[static_cast<std::size_t>(kind)]; }

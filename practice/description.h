@@ -85,6 +85,7 @@ struct Section {
   // Problems a sheet usually leaves out: an operand 0 (+0, -0, x0), a factor or divisor 1, equal
   // operands, a quotient of 0.
   bool trivial = false;
+  Scaffolds scaffolds{};
 
   bool operator==(const Section&) const = default;
 };
@@ -141,6 +142,7 @@ struct Description {
   // maker fills them in from the locale first (make practice does, and so journals them).
   std::optional<Language> language = {};
   std::optional<DecimalMark> decimal = {};
+  bool worked_keys = false;  // the keys show the working
 
   bool operator==(const Description&) const = default;
 };
@@ -178,6 +180,10 @@ std::string_view bond_form_name(BondForm form);
 std::optional<BondForm> named_bond_form(std::string_view name);
 std::string_view drill_order_name(DrillOrder order);
 std::optional<DrillOrder> named_drill_order(std::string_view name);
+// "never", "when-regrouping", "always"; boxes are also "digits", one to a digit: always.
+std::string_view scaffold_name(Scaffold scaffold);
+std::optional<Scaffold> named_scaffold(std::string_view name);
+std::optional<Scaffold> named_boxes(std::string_view name);
 
 // The tables as written: "2-12" for a run of two or more, else "2, 5, 10".
 std::string tables_text(const std::vector<int>& tables);

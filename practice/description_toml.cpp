@@ -215,7 +215,8 @@ class SectionReader {
 std::optional<ReadFault> read_section(const toml::table& table, int number, Section& section) {
   const SectionReader reader(table, number);
   if (auto fault = reader.unknown_key({"operation", "first", "second", "places", "problems", "instruction", "layout",
-                                       "grid", "regroup", "carry", "remainders", "trivial"})) {
+                                       "grid", "regroup", "carry", "remainders", "trivial", "boxes", "carry_boxes",
+                                       "place_value"})) {
     return fault;
   }
   std::optional<ReadFault> fault;
@@ -236,6 +237,16 @@ std::optional<ReadFault> read_section(const toml::table& table, int number, Sect
   if ((fault = reader.choice("carry", section.carry, named_carrying, "any, yes, no"))) return fault;
   if ((fault = reader.boolean("remainders", section.remainders))) return fault;
   if ((fault = reader.boolean("trivial", section.trivial))) return fault;
+  constexpr std::string_view kScaffoldChoices = "never, when-regrouping, always";
+  if ((fault = reader.choice("boxes", section.scaffolds.boxes, named_boxes, "digits, never, when-regrouping, always"))) {
+    return fault;
+  }
+  if ((fault = reader.choice("carry_boxes", section.scaffolds.carry_boxes, named_scaffold, kScaffoldChoices))) {
+    return fault;
+  }
+  if ((fault = reader.choice("place_value", section.scaffolds.place_value, named_scaffold, kScaffoldChoices))) {
+    return fault;
+  }
   return std::nullopt;
 }
 
@@ -267,7 +278,8 @@ std::optional<ReadFault> read_drill(const toml::table& table, Drill& drill) {
 std::optional<ReadFault> read_sheet(const toml::table& root, Description& description) {
   const SectionReader reader(root, 0);
   // A preset's file is a sheet's too: its [preset] table is read by practice/preset.h.
-  if (auto fault = reader.unknown_key({"kind", "title", "size", "language", "decimal", "section", "drill", "preset"})) {
+  if (auto fault = reader.unknown_key({"kind", "title", "size", "language", "decimal", "section", "drill", "preset",
+                                       "worked_keys"})) {
     return fault;
   }
   std::optional<ReadFault> fault;
@@ -280,13 +292,14 @@ std::optional<ReadFault> read_sheet(const toml::table& root, Description& descri
   if ((fault = reader.optional_choice("decimal", description.decimal, named_decimal_mark, "comma, point"))) {
     return fault;
   }
+  if ((fault = reader.boolean("worked_keys", description.worked_keys))) return fault;
   if (description.kind == SheetKind::drill) {
     if (root.get("section")) return reader.fault("section", "a drill has no sections");
     const toml::node* drill = root.get("drill");
     if (!drill || !drill->is_table()) return reader.fault("drill", "give the drill as a [drill] table");
     if ((fault = read_drill(*drill->as_table(), description.drill))) return fault;
     if (auto wrong = description_fault(description)) {
-      const bool in_drill = wrong->key != "title";
+      const bool in_drill = wrong->key != "title" && wrong->key != "worked_keys";
       return SectionReader(in_drill ? *drill->as_table() : root, in_drill ? std::string(kDrillPrefix) : "")
           .fault(wrong->key, wrong->message);
     }
@@ -347,6 +360,12 @@ toml::table section_table(const Section& section) {
   if (applies({Operation::multiply})) table.insert("carry", std::string(carrying_name(section.carry)));
   if (applies({Operation::divide})) table.insert("remainders", section.remainders);
   if (applies({Operation::multiply, Operation::divide})) table.insert("grid", section.squared_paper);
+  // Left out when never, as sheets without them were written before they were made.
+  for (const auto& [key, scaffold] : {std::pair{"boxes", section.scaffolds.boxes},
+                                      {"carry_boxes", section.scaffolds.carry_boxes},
+                                      {"place_value", section.scaffolds.place_value}}) {
+    if (scaffold != Scaffold::never) table.insert(key, std::string(scaffold_name(scaffold)));
+  }
   return table;
 }
 
@@ -405,6 +424,7 @@ std::string description_toml(const Description& description) {
   root.insert("size", std::string(print_size_name(description.size)));
   if (description.language) root.insert("language", std::string(language_name(*description.language)));
   if (description.decimal) root.insert("decimal", std::string(decimal_mark_name(*description.decimal)));
+  if (description.worked_keys) root.insert("worked_keys", true);
   if (description.kind == SheetKind::drill) {
     root.insert("drill", drill_table(description.drill));
   } else {

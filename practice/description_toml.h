@@ -22,6 +22,15 @@
 // Multiplication takes `carry` (any, yes, no) and division `remainders` (true or false); both take
 // `grid` (squared paper).
 //
+// The scaffolds, each "never" (left out), "when-regrouping" or "always"; carry boxes and
+// place-value headers go over vertical problems:
+//
+//   boxes = "digits"          # a box for each digit of the answer and its working ("digits": always)
+//   carry_boxes = "always"    # over the columns: carries, or in subtraction borrows
+//   place_value = "when-regrouping"  # the columns' names, Th H T O . t h
+//
+// `worked_keys = true` beside the title: the keys show the written methods' working.
+//
 // A fact drill has a [drill] table in place of the sections:
 //
 //   kind = "drill"

@@ -20,6 +20,14 @@ TEST(DescriptionToml, TheCanonicalTextReadsBackAndWritesBackTheSame) {
     description.sections[0].instruction = "Add 'these' \"now\"\t.";
     if (round % 3 > 0) description.language = static_cast<Language>(round % 5);
     if (round % 4 > 0) description.decimal = round % 2 ? DecimalMark::comma : DecimalMark::point;
+    description.worked_keys = round % 5 == 0;
+    for (Section& section : description.sections) {
+      section.scaffolds.boxes = static_cast<Scaffold>(round % 3);
+      if (section.layout != Layout::vertical) continue;
+      const bool divides_only = section.operations == std::vector<frame::Operation>{frame::Operation::divide};
+      if (!divides_only) section.scaffolds.carry_boxes = static_cast<Scaffold>((round / 3) % 3);
+      section.scaffolds.place_value = static_cast<Scaffold>((round / 9) % 3);
+    }
     const std::string text = description_toml(description);
     const DescriptionReading reading = read_description(text, "sheet.toml");
     ASSERT_TRUE(reading.description) << reading.error << "\n" << text;
@@ -134,6 +142,8 @@ first = "12-96"
 second = "6-8"
 problems = 10
 grid = true
+boxes = "digits"
+place_value = "when-regrouping"
 )",
                                                       "review.toml");
   ASSERT_TRUE(reading.description) << reading.error;
@@ -152,10 +162,18 @@ grid = true
   EXPECT_EQ(description.sections[2].second, range_operand(6, 8));
   EXPECT_TRUE(description.sections[2].squared_paper);
   EXPECT_FALSE(description.sections[2].remainders);
+  EXPECT_EQ(description.sections[2].scaffolds,
+            (Scaffolds{.boxes = Scaffold::always, .carry_boxes = Scaffold::never, .place_value = Scaffold::when_regrouping}));
+  EXPECT_EQ(description.sections[0].scaffolds, Scaffolds{});
+  EXPECT_FALSE(description.worked_keys);
   // The canonical text writes every key that applies, the range at its places.
   const std::string canonical = description_toml(description);
   EXPECT_NE(canonical.find("first = \"1.50-99.25\""), std::string::npos) << canonical;
   EXPECT_NE(canonical.find("kind = \"arithmetic\""), std::string::npos) << canonical;
+  // Scaffolds never asked for are left out, as on sheets written before there were any.
+  EXPECT_NE(canonical.find("boxes = \"always\""), std::string::npos) << canonical;
+  EXPECT_EQ(canonical.find("carry_boxes"), std::string::npos) << canonical;
+  EXPECT_EQ(canonical.find("worked_keys"), std::string::npos) << canonical;
 }
 
 TEST(DescriptionToml, NamesTheKeyAndLineOfAFault) {
@@ -213,6 +231,17 @@ TEST(DescriptionToml, NamesTheKeyAndLineOfAFault) {
       {(section + section + "regroup = \"across-zeros\"\n"),
        "s.toml line 11: section 2, regroup: across-zeros applies to subtract alone"},
       {(section + "problems = 500\n"), "s.toml line 6: "},
+      {(section + "boxes = \"squares\"\n"),
+       "s.toml line 6: section 1, boxes: must be one of digits, never, when-regrouping, always"},
+      {(section + "carry_boxes = true\n"),
+       "s.toml line 6: section 1, carry_boxes: must be one of never, when-regrouping, always"},
+      {(section + "layout = \"horizontal\"\nplace_value = \"always\"\n"),
+       "s.toml line 7: section 1, place_value: place-value headers go over vertical problems"},
+      {(section + "layout = \"horizontal\"\ncarry_boxes = \"always\"\n"),
+       "s.toml line 7: section 1, carry_boxes: carry boxes go over vertical problems"},
+      {("worked_keys = \"yes\"\n" + section), "s.toml line 1: worked_keys: must be true or false"},
+      {"kind = \"drill\"\nworked_keys = true\n[drill]\nproblems = 20\n",
+       "s.toml line 2: worked_keys: a drill's key has no working to show"},
   };
   for (const Case& c : cases) {
     const DescriptionReading reading = read_description(c.text, "s.toml");

@@ -252,6 +252,7 @@ DrawnSheet draw_from(const Description& description, const SheetSpaces& spaces, 
   sheet.size = description.size;
   sheet.language = description.language.value_or(Language::en);
   sheet.decimal = description.decimal.value_or(DecimalMark::point);
+  sheet.worked_keys = description.worked_keys;
   ProblemSet on_sheet;
   // The problems of sections that may draw the same ones are drawn together, first.
   std::vector<std::vector<std::vector<Problem>>> overlapping;
@@ -271,7 +272,7 @@ DrawnSheet draw_from(const Description& description, const SheetSpaces& spaces, 
   }
   for (std::size_t s = 0; s < description.sections.size(); ++s) {
     const Section& section = description.sections[s];
-    DrawnSection drawn{section.instruction, section.layout, section.squared_paper, {}};
+    DrawnSection drawn{section.instruction, section.layout, section.squared_paper, {}, false, section.scaffolds};
     std::vector<std::size_t> turns;  // the operation of each problem, in the printed order
     const std::vector<int> shares = problems_of_each(section);
     for (std::size_t i = 0; i < shares.size(); ++i) turns.insert(turns.end(), static_cast<std::size_t>(shares[i]), i);

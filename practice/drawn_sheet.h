@@ -43,12 +43,26 @@ struct Problem {
   bool operator==(const Problem&) const = default;
 };
 
+// When a section's problems have a scaffold: never, on those whose written method carries or
+// borrows, or always.
+enum class Scaffold { never, when_regrouping, always };
+
+// What guides a pupil's working of a vertical problem.
+struct Scaffolds {
+  Scaffold boxes = Scaffold::never;        // a box for each digit of the answer and of its working
+  Scaffold carry_boxes = Scaffold::never;  // over the columns: carries, or in subtraction borrows
+  Scaffold place_value = Scaffold::never;  // the columns' names over them: Th H T O . t h
+
+  bool operator==(const Scaffolds&) const = default;
+};
+
 struct DrawnSection {
   std::string instruction;  // one line above the problems; may be empty
   Layout layout = Layout::vertical;
   bool squared_paper = false;  // under long division and long multiplication
   std::vector<Problem> problems;
   bool drill = false;  // a fact drill: its facts in a compact grid, numbered down the columns
+  Scaffolds scaffolds{};
 };
 
 struct DrawnSheet {
@@ -62,6 +76,9 @@ struct DrawnSheet {
   Language language = Language::en;
   DecimalMark decimal = DecimalMark::point;
   std::vector<DrawnSection> sections;
+  // Its key shows the working of the written methods: carries, borrows, partial products and the
+  // steps of long division.
+  bool worked_keys = false;
 };
 
 }  // namespace sumforge::practice

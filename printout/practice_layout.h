@@ -99,6 +99,11 @@ struct Grid {
   double side = 0;
 };
 
+// A rectangle, from its top-left corner.
+struct Box {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
 // The drawing of one thing, at (0, 0) until it is placed.
 struct Figure {
   double width = 0, height = 0;
@@ -108,6 +113,10 @@ struct Figure {
   std::vector<Bracket> brackets;
   std::vector<CellText> cells;
   std::vector<TextLine> lines;
+  // The cells of a problem's answer digits, left to right, where its key writes them: the
+  // remainder's after the quotient's. Whether or not the answer is drawn.
+  std::vector<Box> answer_boxes;
+  std::vector<Box> outlines;  // boxes to write in, drawn faint
 
   void add(const Figure& other, double x, double y);
 };
@@ -116,6 +125,7 @@ struct PlacedProblem {
   int section = 0;  // from 0, in the sheet's order
   int index = 0;    // from 0, within its section
   double left = 0, top = 0, width = 0, height = 0;
+  std::vector<Box> answer_boxes{};  // on the page
 };
 
 struct PlacedSection {
@@ -154,6 +164,9 @@ struct CellSizes {
   double size = 0;  // of the digits
   double rule = 0;
   bool squared = false;
+  // Squared cells with the squares drawn under the whole figure; else, on square cells, only the
+  // boxes its scaffolds ask for.
+  bool grid = true;
   // The sheet's decimal mark and digit groups' separator. Groups of three digits stand a `group`
   // apart, the separator in the gap; on squared paper there is no gap, and the separator sits on the
   // line between two squares, as the point does.
@@ -180,12 +193,31 @@ HorizontalColumns horizontal_columns(const std::vector<practice::Problem>& probl
 // digits or more) and long division.
 bool worked_long(const practice::Problem& problem, practice::Layout layout);
 
+// What a problem's figure shows beyond its numbers.
+struct FigureScaffolds {
+  bool boxes = false;        // a box for each digit of the answer and of its working
+  bool carry_boxes = false;  // small boxes over the columns for carries, or in subtraction borrows
+  bool place_value = false;  // the columns' names over them
+  // Room over the columns for carries or borrows, on a sheet as on its key: where there are carry
+  // boxes, or where the key shows the working.
+  bool carry_row = false;
+  bool working = false;  // the key shows the written method's working
+  practice::Language language = practice::Language::en;  // of the columns' names
+};
+
+// The scaffolds of one problem of a section: those the section asks for always, and those it asks
+// for when regrouping where the problem's written method regroups; with the working in a worked key.
+FigureScaffolds figure_scaffolds(const practice::Problem& problem, const practice::DrawnSection& section,
+                                 bool worked_keys, bool answer);
+
 // One problem set out at (0, 0). Its size is the same with and without the answer, so that a key's
 // pages are the sheet's pages.
-Figure vertical_figure(const practice::Problem& problem, const CellSizes& sizes, bool answer);
-Figure division_figure(const practice::Problem& problem, const CellSizes& sizes, bool answer);
+Figure vertical_figure(const practice::Problem& problem, const CellSizes& sizes, bool answer,
+                       const FigureScaffolds& scaffolds = {});
+Figure division_figure(const practice::Problem& problem, const CellSizes& sizes, bool answer,
+                       const FigureScaffolds& scaffolds = {});
 Figure horizontal_figure(const practice::Problem& problem, const CellSizes& sizes, const HorizontalColumns& columns,
-                         bool answer);
+                         bool answer, const FigureScaffolds& scaffolds = {});
 // A fact of a drill: "7 × 8 = ___" as a horizontal problem, or a bond's missing part
 // "7 + ___ = 10", its blank as long as an answer line.
 Figure drill_figure(const practice::Problem& problem, const CellSizes& sizes, const HorizontalColumns& columns,

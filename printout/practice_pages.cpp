@@ -158,6 +158,14 @@ void draw_grid(cairo_t* context, const Grid& grid) {
   cairo_stroke(context);
 }
 
+// A box to write a digit in: a faint outline, dark enough to print and to be found on a scan.
+void draw_outline(cairo_t* context, const Box& box) {
+  set_ink(context, Ink::faint);
+  cairo_set_line_width(context, 0.6);
+  cairo_rectangle(context, box.x, box.y, box.w, box.h);
+  cairo_stroke(context);
+}
+
 void draw_rule(cairo_t* context, const Rule& rule) {
   set_ink(context, rule.ink);
   cairo_set_line_width(context, rule.width);
@@ -268,6 +276,7 @@ cairo_status_t draw_page(cairo_t* context, const LaidOutPage& page, const Typese
     if (cairo_status_t status = draw_hidden_run(context, cells, type); status != CAIRO_STATUS_SUCCESS) return status;
   }
   for (const Grid& grid : ink.grids) draw_grid(context, grid);
+  for (const Box& box : ink.outlines) draw_outline(context, box);
   for (const Rule& rule : ink.rules) draw_rule(context, rule);
   for (const Bracket& bracket : ink.brackets) draw_bracket(context, bracket);
   for (const TextLine& line : ink.lines) draw_line(context, line, type);

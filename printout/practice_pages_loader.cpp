@@ -99,6 +99,10 @@ std::vector<LaidOutPage> practice_sheet_layout(const practice::DrawnSheet& sheet
   return entry_or_fault().sheet_layout(sheet, options);
 }
 
+practice::SheetBoxes answer_boxes(const practice::DrawnSheet& sheet, const PracticePageOptions& options) {
+  return entry_or_fault().answer_boxes(sheet, options);
+}
+
 RenderStatus practice_png(const practice::DrawnSheet& sheet, const PracticePageOptions& options, double dpi,
                           std::string& png, std::string& error) {
   return drawn<&PracticePagesEntry::png>(error, sheet, options, dpi, png, error);

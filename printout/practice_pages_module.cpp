@@ -11,6 +11,7 @@ extern "C" __attribute__((visibility("default"))) const sumforge::PracticePagesE
       .png = &sumforge::practice_png,
       .page_count = &sumforge::practice_page_count,
       .sheet_layout = &sumforge::practice_sheet_layout,
+      .answer_boxes = &sumforge::answer_boxes,
   };
   return &entry;
 }

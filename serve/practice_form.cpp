@@ -15,10 +15,14 @@ using practice::Section;
 
 // Hidden in the form: the seed its preview drew sheet 1 from.
 constexpr std::string_view kFirstSeedField = "first_seed";
-constexpr std::array<std::string_view, 9> kSheetFields = {"kind",  "title", "size",     "copies",      "owner",
-                                                          "paper", "language", "decimal", "compact_keys"};
-constexpr std::array<std::string_view, 9> kSectionTexts = {"first",  "second",  "places", "problems",  "instruction",
-                                                           "layout", "regroup", "carry",  "remainders"};
+constexpr std::array<std::string_view, 10> kSheetFields = {"kind",     "title",   "size",         "copies",
+                                                           "owner",    "paper",   "language",     "decimal",
+                                                           "compact_keys", "worked_keys"};
+constexpr std::array<std::string_view, 12> kSectionTexts = {
+    "first", "second", "places", "problems", "instruction", "layout", "regroup", "carry", "remainders",
+    "boxes", "carry_boxes", "place_value"};
+// Left out by a form or an address from before the scaffolds: none.
+constexpr std::array<std::string_view, 3> kScaffoldFields = {"boxes", "carry_boxes", "place_value"};
 constexpr std::array<std::string_view, 2> kSectionTicks = {"grid", "trivial"};
 constexpr std::array<std::string_view, 8> kDrillFields = {"drill_pool",  "drill_tables",   "drill_facts",
                                                           "drill_form",  "drill_order",    "drill_problems",
@@ -57,6 +61,9 @@ std::string* section_text(PracticeSectionValues& section, std::string_view field
   if (field == "layout") return &section.layout;
   if (field == "regroup") return &section.regroup;
   if (field == "carry") return &section.carry;
+  if (field == "boxes") return &section.boxes;
+  if (field == "carry_boxes") return &section.carry_boxes;
+  if (field == "place_value") return &section.place_value;
   return &section.remainders;
 }
 
@@ -173,6 +180,18 @@ Section read_section(const PracticeSectionValues& values, int number) {
   }
   section.squared_paper = values.grid && has(section, {frame::Operation::multiply, frame::Operation::divide});
   section.trivial = values.trivial;
+  const std::string scaffolds = "never, when-regrouping or always";
+  section.scaffolds.boxes = named_value(practice::named_boxes, values.boxes, field("boxes"), name + ", digit boxes", scaffolds);
+  // Over the columns of vertical problems only, as squared paper goes under long ones only.
+  const bool vertical = section.layout == practice::Layout::vertical;
+  const practice::Scaffold carry_boxes = named_value(practice::named_scaffold, values.carry_boxes, field("carry_boxes"),
+                                                     name + ", carry boxes", scaffolds);
+  if (vertical && has(section, {frame::Operation::add, frame::Operation::subtract, frame::Operation::multiply})) {
+    section.scaffolds.carry_boxes = carry_boxes;
+  }
+  const practice::Scaffold place_value = named_value(practice::named_scaffold, values.place_value, field("place_value"),
+                                                     name + ", place-value headers", scaffolds);
+  if (vertical) section.scaffolds.place_value = place_value;
   return section;
 }
 
@@ -242,7 +261,7 @@ std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<
     sections = std::max(sections, in_section->first);
   }
   for (std::string_view field : kSheetFields) {
-    if (field == "compact_keys") continue;
+    if (field == "compact_keys" || field == "worked_keys") continue;
     auto sent = parameters.find(std::string(field));
     // A form or an address from before the sheets had a language is English with the point.
     if (sent == parameters.end() && (field == "language" || field == "decimal")) continue;
@@ -253,6 +272,10 @@ std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<
   if (auto keys = parameters.find("compact_keys"); keys != parameters.end()) {
     if (keys->second != kTicked) return MalformedForm{"compact_keys is yes or not sent"};
     values.compact_keys = true;
+  }
+  if (auto worked = parameters.find("worked_keys"); worked != parameters.end()) {
+    if (worked->second != kTicked) return MalformedForm{"worked_keys is yes or not sent"};
+    values.worked_keys = true;
   }
   if (sent_kinds.drill) {
     for (std::string_view field : kDrillFields) {
@@ -268,6 +291,7 @@ std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<
     section.operations.clear();
     for (std::string_view field : kSectionTexts) {
       auto sent = parameters.find(section_field(number, field));
+      if (sent == parameters.end() && among(kScaffoldFields, field)) continue;
       if (sent == parameters.end()) return MalformedForm{"missing field: " + section_field(number, field)};
       *section_text(section, field) = sent->second;
     }
@@ -346,6 +370,9 @@ std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeF
       {"language", values.language}, {"decimal", values.decimal},
   };
   if (values.compact_keys) fields.emplace_back("compact_keys", kTicked);
+  if (values.worked_keys && values.kind != practice::sheet_kind_name(practice::SheetKind::drill)) {
+    fields.emplace_back("worked_keys", kTicked);
+  }
   if (!values.first_seed.empty()) fields.emplace_back(kFirstSeedField, values.first_seed);
   if (values.kind == practice::sheet_kind_name(practice::SheetKind::drill)) {
     PracticeDrillValues drill = values.drill;
@@ -383,6 +410,7 @@ PracticeFormValues practice_values_of(const PracticeOrder& order) {
   values.decimal =
       practice::decimal_mark_name(order.description.decimal.value_or(practice::language_decimal_mark(language)));
   values.compact_keys = order.compact_keys;
+  values.worked_keys = order.description.worked_keys;
   values.sections.clear();
   for (const Section& section : order.description.sections) {
     PracticeSectionValues section_values;
@@ -402,6 +430,9 @@ PracticeFormValues practice_values_of(const PracticeOrder& order) {
     section_values.remainders = section.remainders ? "yes" : "no";
     section_values.grid = section.squared_paper;
     section_values.trivial = section.trivial;
+    section_values.boxes = practice::scaffold_name(section.scaffolds.boxes);
+    section_values.carry_boxes = practice::scaffold_name(section.scaffolds.carry_boxes);
+    section_values.place_value = practice::scaffold_name(section.scaffolds.place_value);
     values.sections.push_back(std::move(section_values));
   }
   if (values.sections.empty()) values.sections.emplace_back();
@@ -439,6 +470,7 @@ std::variant<PracticeOrder, Refusal> read_practice_order(const PracticeFormValue
       if (description.sections.empty() || static_cast<int>(description.sections.size()) > practice::kMostSections) {
         throw Refused{"sections", "A sheet has 1 to " + std::to_string(practice::kMostSections) + " sections"};
       }
+      description.worked_keys = values.worked_keys;
     }
     if (std::optional<practice::DescriptionFault> fault = practice::description_fault(description)) {
       const std::string key = fault->key == "operation" ? "operations" : fault->key;

@@ -36,6 +36,11 @@ struct PracticeSectionValues {
   std::string remainders = "no";  // divide
   bool grid = false;              // multiply and divide
   bool trivial = false;
+  // The scaffolds: never, when-regrouping or always; carry boxes and place values over vertical
+  // problems only.
+  std::string boxes = "never";
+  std::string carry_boxes = "never";
+  std::string place_value = "never";
 
   bool operator==(const PracticeSectionValues&) const = default;
 };
@@ -64,6 +69,7 @@ struct PracticeFormValues {
   std::string language = "en";   // the sheet's words: en, de, fr, es, nl
   std::string decimal = "point";  // or "comma"
   bool compact_keys = false;
+  bool worked_keys = false;  // the keys show the working
   // Sheet 1's seed as the preview drew it, kept in the form so that Make makes that sheet; "" until
   // the page chooses one.
   std::string first_seed;

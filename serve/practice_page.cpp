@@ -24,6 +24,8 @@ constexpr std::array<Choice, 5> kRegroupings = {{{"any", "Any"},
                                                  {"all", "All: every column that can"},
                                                  {"across-zeros", "Across zeros (subtraction)"}}};
 constexpr std::array<Choice, 3> kCarryings = {{{"any", "Any"}, {"yes", "Carrying"}, {"no", "No carrying"}}};
+constexpr std::array<Choice, 3> kScaffoldChoices = {
+    {{"never", "Never"}, {"when-regrouping", "Where the problem carries or borrows"}, {"always", "Always"}}};
 constexpr std::array<Choice, 2> kRemainders = {{{"no", "Exact quotients"}, {"yes", "With remainders"}}};
 constexpr std::array<Choice, 2> kKinds = {
     {{"arithmetic", "Sections of problems"}, {"drill", "A fact drill: times tables or number bonds"}}};
@@ -151,6 +153,12 @@ std::string section_fields(const PracticeSectionValues& section, int number, int
                        "addition and subtraction: carrying and borrowing, counted column by column");
   html += select_field(state("carry", id), "Carrying", section.carry, kCarryings, "multiplication");
   html += radio_field(state("remainders", id), "Division", section.remainders, kRemainders);
+  html += select_field(state("boxes", id), "Digit boxes", section.boxes, kScaffoldChoices,
+                       "a box for each digit of the answer and of its working");
+  html += select_field(state("carry_boxes", id), "Carry boxes", section.carry_boxes, kScaffoldChoices,
+                       "vertical problems: boxes over the columns for carries, marks for borrows");
+  html += select_field(state("place_value", id), "Place-value headers", section.place_value, kScaffoldChoices,
+                       "vertical problems: Th H T O over the columns");
   html +=
       "<div class=\"field wide choices\">\n" +
       tick(section_field(number, "grid"), "Squared paper under long multiplication and long division", section.grid) +
@@ -202,7 +210,8 @@ std::string sheet_fields(const PracticeFormValues& values, const std::optional<R
                       word("the words on the sheets and keys: Name, Class, Date, the instructions"));
   html += radio_field({"decimal", refusal}, word("Decimal mark"), values.decimal, kDecimalMarks);
   html += "<div class=\"field choices\">\n" +
-          tick("compact_keys", "One compact answer key for the class set", values.compact_keys) + "</div>\n";
+          tick("compact_keys", "One compact answer key for the class set", values.compact_keys) +
+          tick("worked_keys", "Answer keys that show the working", values.worked_keys) + "</div>\n";
   return html + "</div>\n</fieldset>\n";
 }
 

@@ -84,9 +84,13 @@ PracticeFormValues mixed_review() {
   values.copies = "3";
   values.owner = "Room 12";
   values.compact_keys = true;
+  values.worked_keys = true;
   PracticeSectionValues additions;
   additions.regroup = "none";
   additions.instruction = "Add. No carrying needed.";
+  additions.boxes = "always";
+  additions.carry_boxes = "when-regrouping";
+  additions.place_value = "always";
   PracticeSectionValues subtractions;
   subtractions.operations = {"subtract"};
   subtractions.first = "3";
@@ -452,6 +456,12 @@ TEST_F(PracticeServerTest, MakeGivesTheMadePageItsPdfsAndTheSetsToReprint) {
   auto form = get(again_path);
   ASSERT_TRUE(form);
   EXPECT_EQ(shown_values(form->body), fields_of(mixed_review()));
+  // The scaffolds and worked keys ticked are the set's.
+  const practice::Description asked = std::get<PracticeOrder>(read_practice_order(mixed_review())).description;
+  EXPECT_TRUE(asked.worked_keys);
+  EXPECT_EQ(asked.sections[0].scaffolds, (practice::Scaffolds{.boxes = practice::Scaffold::always,
+                                                               .carry_boxes = practice::Scaffold::when_regrouping,
+                                                               .place_value = practice::Scaffold::always}));
 
   // The practice sheets are in the list, each to reprint.
   auto list = get("/sets");

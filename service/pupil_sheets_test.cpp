@@ -172,12 +172,16 @@ TEST_F(PupilSheetsTest, JournaledAllOrNoneAndReprintedByteForByte) {
 
 TEST(TierSheets, ReadsEachTiersSheetOrPresetAndRefusesTheRest) {
   const practice::TierSheetsReading good = practice::read_tier_sheets(
-      "[tier.core]\npreset = \"drill-times-0-5\"\n\n[tier.extension]\ntitle = \"Sums\"\n[[tier.extension.section]]\n"
-      "operation = \"add\"\nfirst = 2\nsecond = 2\nproblems = 12\n",
+      "[tier.core]\npreset = \"drill-times-0-5\"\n\n[tier.extension]\ntitle = \"Sums\"\nworked_keys = true\n"
+      "[[tier.extension.section]]\noperation = \"add\"\nfirst = 2\nsecond = 2\nproblems = 12\nboxes = \"digits\"\n",
       "tiers.toml");
   ASSERT_EQ(good.error, "");
   EXPECT_EQ(good.tiers.at("core").preset, "drill-times-0-5");
-  EXPECT_EQ(good.tiers.at("extension").description.sections.at(0).problems, 12);
+  const practice::Description& extension = good.tiers.at("extension").description;
+  EXPECT_EQ(extension.sections.at(0).problems, 12);
+  // A tier's own scaffolds and worked keys.
+  EXPECT_EQ(extension.sections.at(0).scaffolds.boxes, practice::Scaffold::always);
+  EXPECT_TRUE(extension.worked_keys);
   const struct {
     std::string text;
     std::string error;
