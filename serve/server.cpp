@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "serve/admission.h"
+#include "serve/answer_handlers.h"
 #include "serve/retention.h"
 #include "serve/class_handlers.h"
 #include "serve/handler_kit.h"
@@ -84,6 +85,7 @@ struct WorksheetServer::State {
         transport(limits, tls_files, access.proxy, errors),
         http(transport.http()),
         admission(service, limits, transport, access),
+        answers(parts, [this](const httplib::Request& request) { return admission.source_of(request); }),
         routes(route_list()) {
     answer_through_the_table();
   }
@@ -106,6 +108,7 @@ struct WorksheetServer::State {
   Transport transport;
   httplib::Server& http;
   Admission admission;
+  AnswerHandlers answers;
   const RouteTable routes;
 };
 
@@ -153,6 +156,15 @@ std::vector<Route> WorksheetServer::State::route_list() {
       {"POST", class_pattern + "/scores", owner, to(classes, &ClassHandlers::post_scores)},
       {"GET", class_pattern + "/progress\\.pdf", owner, to(classes, &ClassHandlers::send_progress)},
       {"GET", class_pattern + "/pupils/([^/]+)\\.json", owner, to(classes, &ClassHandlers::send_pupil_export)},
+      // Pupils answering their own sheet by its code, with no account; the class's answers, for its teacher.
+      {"GET", "/answer\\.css", anyone, to(answers, &AnswerHandlers::send_style)},
+      {"GET", "/answer", anyone, to(answers, &AnswerHandlers::show)},
+      {"POST", "/answer", anyone, to(answers, &AnswerHandlers::enter_code)},
+      {"POST", "/answer/submit", anyone, to(answers, &AnswerHandlers::submit)},
+      {"GET", class_pattern + "/answers", owner, to(answers, &AnswerHandlers::show_class_answers)},
+      {"POST", class_pattern + "/answers/open", owner, to(answers, &AnswerHandlers::open_class)},
+      {"POST", class_pattern + "/answers/close", owner, to(answers, &AnswerHandlers::close_class)},
+      {"POST", class_pattern + "/answers/release", owner, to(answers, &AnswerHandlers::release_class)},
   };
 }
 

@@ -128,7 +128,7 @@ std::vector<AnswerOpening> AnswerDesk::matching(Journal& journal, const AnswerOp
   for (AnswerOpening& opening : journal.answer_openings(now)) {
     if (!sees(viewer, opening.teacher)) continue;
     const bool named = first_set ? opening.first_set == *first_set
-                                 : opening.first_set == 0 && same_name(opening.class_name, which.class_name);
+                                 : !opening.class_name.empty() && same_name(opening.class_name, which.class_name);
     if (named) found.push_back(std::move(opening));
   }
   return found;

@@ -10,6 +10,7 @@
 
 #include "journal/journal.h"
 #include "service/accounts_sign_in_records.h"
+#include "service/answers.h"
 #include "service/journal_access.h"
 #include "service/worksheet_service.h"
 
@@ -69,6 +70,8 @@ class EngineWorksheetService : public WorksheetService {
   std::optional<std::string> teacher_stamp(const std::string& teacher) override;
   // In the accounts, beside the teachers.
   SignInRecords& sign_in_records() override { return sign_in_records_; }
+  // On the journal of the settings, each call on a connection of its own.
+  AnswerDesk* answer_desk() override { return &answers_; }
 
  private:
   void report(const std::string& line);
@@ -97,6 +100,7 @@ class EngineWorksheetService : public WorksheetService {
   std::unique_ptr<Journal> journal_;  // the writes' connection, once opened
   std::string journal_fault_;
   AccountsSignInRecords sign_in_records_{[this] { return teachers_file(); }};
+  AnswerDesk answers_{setting_};
 };
 
 }  // namespace sumforge

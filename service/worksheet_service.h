@@ -135,6 +135,8 @@ struct EnteredScore {
   std::optional<int> seconds = {};
 };
 
+class AnswerDesk;
+
 class WorksheetService {
  public:
   virtual ~WorksheetService() = default;
@@ -225,6 +227,9 @@ class WorksheetService {
   virtual std::optional<std::string> teacher_stamp(const std::string& teacher) = 0;
   // Where the page keeps its sessions and its counts of failed sign-ins.
   virtual SignInRecords& sign_in_records() = 0;
+
+  // Pupils' answers on a screen (service/answers.h); none where the page takes none.
+  virtual AnswerDesk* answer_desk() { return nullptr; }
 };
 
 }  // namespace sumforge

@@ -1,0 +1,37 @@
+// The pages of answers on a screen: the pupil's (their code, their own sheet's problems with a box
+// under each, what they see after) and the teacher's (open, close, who has submitted and their
+// marks, each problem's share of right answers). Plain HTML under the page's policy, no script;
+// every text from outside escaped.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "serve/pages.h"
+#include "service/answers.h"
+
+namespace sumforge {
+
+// The pupil's pages' style sheet, /answer.css: boxes a finger can reach, from a phone's width up.
+std::string_view answer_style_sheet();
+
+// The one answer to a code that opens nothing, whatever the reason.
+inline constexpr std::string_view kNoOpenSheet = "No open sheet has this code.";
+
+// The pupil's first page: the code's field, and a line above it when there is one to say.
+std::string code_page(std::string_view form_token, std::string_view message = {});
+// The pupil's sheet: its problems laid out as on paper with a box under each (a1..aN, r1..rN where
+// a remainder is asked for), for the attempt given; or, with none left, what they sent.
+std::string pupil_sheet_page(const PupilSheetView& view, std::string_view form_token);
+
+// On the class's page: the opening of its newest sheets for answers, or its Close and the link to
+// its answers while they are open.
+std::string class_answers_section(std::string_view class_name, const std::optional<AnswerOpening>& open,
+                                  std::string_view until_default, const SignedInOrNot& signed_in);
+// The teacher's page of an opening: each sheet's pupil, whether submitted and the mark; each
+// problem's share of right answers.
+std::string opening_page(const OpeningState& state, std::string_view class_name, const SignedInOrNot& signed_in,
+                         std::int64_t now);
+
+}  // namespace sumforge
