@@ -124,7 +124,9 @@ void AnswerHandlers::enter_code(const Routed& routed, httplib::Response& respons
     response.set_header("Retry-After", "60");
     return send_code_page(routed.request, response, 429, kTooManyCodes);
   }
-  const std::optional<std::string> code = sheet_code_of(sent_field(*posted, "code"));
+  std::string typed = sent_field(*posted, "code");
+  std::erase_if(typed, [](char c) { return c == ' ' || c == '\t'; });
+  const std::optional<std::string> code = sheet_code_of(typed);
   std::optional<PupilSheetView> view = code ? answers->sheet_for_code(*code, now()) : std::nullopt;
   if (!view) return send_code_page(routed.request, response, 404, kNoOpenSheet);
   const std::string token = random_hex(32);

@@ -128,7 +128,7 @@ std::string pupil_sheet_page(const PupilSheetView& view, std::string_view form_t
 }
 
 std::string class_answers_section(std::string_view class_name, const std::optional<AnswerOpening>& open,
-                                  std::string_view until_default, const SignedInOrNot& signed_in) {
+                                  const SignedInOrNot& signed_in) {
   const std::string path = class_path(class_name) + "/answers";
   std::string html = "<section class=\"answers\"><h2>Answers on a screen</h2>\n";
   if (open) {
@@ -138,14 +138,27 @@ std::string class_answers_section(std::string_view class_name, const std::option
             "<button type=\"submit\">Close</button></form>\n";
   } else {
     html += "<form method=\"post\"" + html_attribute("action", path + "/open") + ">" + csrf_input(signed_in) +
-            "<label for=\"until\">Until</label><input id=\"until\" name=\"until\" type=\"time\"" +
-            html_attribute("value", until_default) +
-            "> <label><input type=\"checkbox\" name=\"marks\" value=\"later\"> Marks shown only once I release "
+            "<label for=\"until\">Until (empty: the end of the day)</label><input id=\"until\" name=\"until\" "
+            "type=\"time\"> <label><input type=\"checkbox\" name=\"marks\" value=\"later\"> Marks shown only once I release "
             "them</label> <label><input type=\"checkbox\" name=\"second_try\" value=\"yes\"> A second try</label> "
             "<button type=\"submit\">Open for answers</button></form>\n" +
             "<p><a" + html_attribute("href", path) + ">The answers so far</a></p>\n";
   }
   return html + "</section>\n";
+}
+
+std::string with_class_answers(std::string page, AnswerDesk& answers, std::string_view class_name,
+                               const Viewer& viewer, const SignedInOrNot& signed_in, std::int64_t now) {
+  std::optional<AnswerOpening> open;
+  for (AnswerOpening& opening : answers.openings(viewer, now)) {
+    if (opening.class_name == class_name) {
+      open = std::move(opening);
+      break;
+    }
+  }
+  const std::size_t end = page.rfind("</main>");
+  if (end == std::string::npos) return page;
+  return page.insert(end, class_answers_section(class_name, open, signed_in));
 }
 
 std::string opening_page(const OpeningState& state, std::string_view class_name, const SignedInOrNot& signed_in,

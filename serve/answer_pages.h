@@ -28,7 +28,11 @@ std::string pupil_sheet_page(const PupilSheetView& view, std::string_view form_t
 // On the class's page: the opening of its newest sheets for answers, or its Close and the link to
 // its answers while they are open.
 std::string class_answers_section(std::string_view class_name, const std::optional<AnswerOpening>& open,
-                                  std::string_view until_default, const SignedInOrNot& signed_in);
+                                  const SignedInOrNot& signed_in);
+// The class's page `page` with that section at the end of its main part, its opening open at `now`
+// found through the desk as the viewer's.
+std::string with_class_answers(std::string page, AnswerDesk& answers, std::string_view class_name,
+                               const Viewer& viewer, const SignedInOrNot& signed_in, std::int64_t now);
 // The teacher's page of an opening: each sheet's pupil, whether submitted and the mark; each
 // problem's share of right answers.
 std::string opening_page(const OpeningState& state, std::string_view class_name, const SignedInOrNot& signed_in,
