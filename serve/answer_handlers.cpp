@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <limits>
 
 #include "journal/sheet_code.h"
 #include "serve/answer_pages.h"
@@ -168,39 +169,61 @@ void AnswerHandlers::submit(const Routed& routed, httplib::Response& response) {
   send_html(response, kept == SubmissionKept::kept ? 200 : 409, pupil_sheet_page(*view, session->form_token));
 }
 
-bool AnswerHandlers::own_class(const Routed& routed, httplib::Response& response, std::string& name) {
+std::optional<AnswerHandlers::Target> AnswerHandlers::target_of(const Routed& routed, httplib::Response& response) {
+  AnswerDesk* answers = parts_.service.answer_desk();
+  if (path_as_sent(routed.request).starts_with("/sets/")) {
+    const std::optional<int> id = number_in(routed.parts[0], 1, std::numeric_limits<int>::max());
+    const std::optional<std::int64_t> first =
+        id && answers ? answers->first_set_of(*id, routed.visitor.teacher) : std::nullopt;
+    if (!first) {
+      // Without answers here, the set is still another teacher's to no one but them.
+      const bool seen = id && !answers &&
+                        parts_.service.reprint(*id, true, routed.visitor.teacher).outcome != Reprinted::Outcome::no_such_set;
+      if (seen) {
+        desk(response);
+      } else {
+        send_not_found(response);
+      }
+      return std::nullopt;
+    }
+    const std::string set = std::to_string(*first);
+    return Target{{.set_id = *first}, "Answers of set " + set, "/sets/" + set + "/answers", "/sets"};
+  }
   const std::optional<ClassList> list = parts_.service.class_list(routed.parts[0], routed.visitor.teacher);
   if (!list) {
     send_not_found(response);
-    return false;
+    return std::nullopt;
   }
-  name = list->name;
-  return true;
+  if (!desk(response)) return std::nullopt;
+  return Target{{.class_name = list->name}, "Answers of class " + list->name, class_path(list->name) + "/answers",
+                class_path(list->name)};
 }
 
-void AnswerHandlers::show_class_answers(const Routed& routed, httplib::Response& response) {
-  std::string name;
-  if (!own_class(routed, response, name)) return;
-  AnswerDesk* answers = desk(response);
-  if (!answers) return;
+void AnswerHandlers::show_answers(const Routed& routed, httplib::Response& response) {
+  const std::optional<Target> target = target_of(routed, response);
+  if (!target) return;
+  AnswerDesk* answers = parts_.service.answer_desk();
+  std::optional<OpeningState> state;
   for (const AnswerOpening& opening : answers->openings(routed.visitor.teacher, std::nullopt)) {
-    if (opening.class_name != name) continue;
-    if (std::optional<OpeningState> state = answers->state(opening.id, routed.visitor.teacher)) {
-      return send_html(response, 200, opening_page(*state, name, routed.visitor.signed_in, now()));
+    const bool its = target->which.set_id ? opening.first_set == *target->which.set_id
+                                          : opening.class_name == target->which.class_name;
+    if (its) {
+      state = answers->state(opening.id, routed.visitor.teacher);
+      break;
     }
   }
-  send_html(response, 200, message_page("No answers yet", "No sheet of this class has been open for answers."));
+  send_html(response, 200, opening_page(state, target->title, target->path, target->back, routed.visitor.signed_in, now()));
 }
 
-void AnswerHandlers::open_class(const Routed& routed, httplib::Response& response) {
-  std::string name;
-  if (!own_class(routed, response, name)) return;
-  AnswerDesk* answers = desk(response);
-  if (!answers) return;
+void AnswerHandlers::open_answers(const Routed& routed, httplib::Response& response) {
+  std::optional<Target> target = target_of(routed, response);
+  if (!target) return;
+  AnswerDesk* answers = parts_.service.answer_desk();
   std::optional<std::multimap<std::string, std::string>> posted = posted_fields(routed.request, response);
   if (!posted) return;
   const std::int64_t time = now();
-  AnswerOpeningRequest request{.class_name = name, .until = end_of_day(time)};
+  AnswerOpeningRequest& request = target->which;
+  request.until = end_of_day(time);
   if (const std::string until = sent_field(*posted, "until"); !until.empty()) {
     const std::optional<std::int64_t> today = time_today(until, time);
     if (!today) return send_html(response, 400, message_page("Not opened", "Until: a time later today, as HH:MM."));
@@ -212,25 +235,23 @@ void AnswerHandlers::open_class(const Routed& routed, httplib::Response& respons
   if (const std::string* refusal = std::get_if<std::string>(&opened)) {
     return send_html(response, 400, message_page("Not opened", *refusal));
   }
-  response.set_redirect(class_path(name) + "/answers", 303);
+  response.set_redirect(target->path, 303);
 }
 
-void AnswerHandlers::close_class(const Routed& routed, httplib::Response& response) {
-  std::string name;
-  if (!own_class(routed, response, name)) return;
-  AnswerDesk* answers = desk(response);
-  if (!answers) return;
-  answers->close({.class_name = name}, routed.visitor.teacher, now());
-  response.set_redirect(class_path(name) + "/answers", 303);
+void AnswerHandlers::close_answers(const Routed& routed, httplib::Response& response) {
+  const std::optional<Target> target = target_of(routed, response);
+  if (!target) return;
+  AnswerDesk* answers = parts_.service.answer_desk();
+  answers->close(target->which, routed.visitor.teacher, now());
+  response.set_redirect(target->path, 303);
 }
 
-void AnswerHandlers::release_class(const Routed& routed, httplib::Response& response) {
-  std::string name;
-  if (!own_class(routed, response, name)) return;
-  AnswerDesk* answers = desk(response);
-  if (!answers) return;
-  answers->release({.class_name = name}, routed.visitor.teacher, now());
-  response.set_redirect(class_path(name) + "/answers", 303);
+void AnswerHandlers::release_answers(const Routed& routed, httplib::Response& response) {
+  const std::optional<Target> target = target_of(routed, response);
+  if (!target) return;
+  AnswerDesk* answers = parts_.service.answer_desk();
+  answers->release(target->which, routed.visitor.teacher, now());
+  response.set_redirect(target->path, 303);
 }
 
 }  // namespace sumforge

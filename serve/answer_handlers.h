@@ -17,10 +17,10 @@
 #include "serve/handler_kit.h"
 #include "serve/public_access.h"
 #include "serve/routes.h"
+#include "service/answers.h"
 
 namespace sumforge {
 
-class AnswerDesk;
 
 // Codes tried from one address within a minute; the next is refused until the oldest is a minute old.
 inline constexpr std::size_t kCodesAMinute = 10;
@@ -38,11 +38,12 @@ class AnswerHandlers {
   // POST /answer/submit: the answers of the session's sheet.
   void submit(const Routed& routed, httplib::Response& response);
 
-  // /classes/NAME/answers: the class's newest opening; and opening, closing, releasing its marks.
-  void show_class_answers(const Routed& routed, httplib::Response& response);
-  void open_class(const Routed& routed, httplib::Response& response);
-  void close_class(const Routed& routed, httplib::Response& response);
-  void release_class(const Routed& routed, httplib::Response& response);
+  // /classes/NAME/answers and /sets/ID/answers: the newest opening of the class's sheets or of the
+  // set made together; and opening them, closing them, releasing their marks.
+  void show_answers(const Routed& routed, httplib::Response& response);
+  void open_answers(const Routed& routed, httplib::Response& response);
+  void close_answers(const Routed& routed, httplib::Response& response);
+  void release_answers(const Routed& routed, httplib::Response& response);
 
  private:
   struct PupilSession {
@@ -60,8 +61,15 @@ class AnswerHandlers {
   bool may_try(const httplib::Request& request);
   void send_code_page(const httplib::Request& request, httplib::Response& response, int status,
                       std::string_view message);
-  // The class of the route's first part, when the visitor's; else the 404 sent.
-  bool own_class(const Routed& routed, httplib::Response& response, std::string& name);
+  // The class or set of the route's first part, when the visitor's and the page takes answers;
+  // else the 404 or 503 sent.
+  struct Target {
+    AnswerOpeningRequest which;
+    std::string title;
+    std::string path;  // of its answers
+    std::string back;
+  };
+  std::optional<Target> target_of(const Routed& routed, httplib::Response& response);
 
   ServerParts& parts_;
   SourceOf source_of_;

@@ -127,22 +127,22 @@ std::string pupil_sheet_page(const PupilSheetView& view, std::string_view form_t
   return pupil_page("Sheet " + std::to_string(sheet.sheet_number), body);
 }
 
-std::string class_answers_section(std::string_view class_name, const std::optional<AnswerOpening>& open,
-                                  const SignedInOrNot& signed_in) {
-  const std::string path = class_path(class_name) + "/answers";
-  std::string html = "<section class=\"answers\"><h2>Answers on a screen</h2>\n";
+std::string answers_section(std::string_view path, const std::optional<AnswerOpening>& open,
+                            const SignedInOrNot& signed_in) {
+  const std::string base(path);
+  std::string html = "<section class=\"answers\" aria-labelledby=\"answers\"><h2 id=\"answers\">Answers on a screen</h2>\n";
   if (open) {
     html += "<p>Open for answers until " + clock(open->until) + ": pupils type their sheet's code at " +
-            "<code>/answer</code>. <a" + html_attribute("href", path) + ">Who has submitted</a></p>\n" +
-            "<form method=\"post\"" + html_attribute("action", path + "/close") + ">" + csrf_input(signed_in) +
+            "<code>/answer</code>. <a" + html_attribute("href", base) + ">Who has submitted</a></p>\n" +
+            "<form method=\"post\"" + html_attribute("action", base + "/close") + ">" + csrf_input(signed_in) +
             "<button type=\"submit\">Close</button></form>\n";
   } else {
-    html += "<form method=\"post\"" + html_attribute("action", path + "/open") + ">" + csrf_input(signed_in) +
+    html += "<form method=\"post\"" + html_attribute("action", base + "/open") + ">" + csrf_input(signed_in) +
             "<label for=\"until\">Until (empty: the end of the day)</label><input id=\"until\" name=\"until\" "
-            "type=\"time\"> <label><input type=\"checkbox\" name=\"marks\" value=\"later\"> Marks shown only once I release "
-            "them</label> <label><input type=\"checkbox\" name=\"second_try\" value=\"yes\"> A second try</label> "
-            "<button type=\"submit\">Open for answers</button></form>\n" +
-            "<p><a" + html_attribute("href", path) + ">The answers so far</a></p>\n";
+            "type=\"time\"> <label><input type=\"checkbox\" name=\"marks\" value=\"later\"> Marks shown only once I "
+            "release them</label> <label><input type=\"checkbox\" name=\"second_try\" value=\"yes\"> A second "
+            "try</label> <button type=\"submit\">Open for answers</button></form>\n" +
+            "<p><a" + html_attribute("href", base) + ">The answers so far</a></p>\n";
   }
   return html + "</section>\n";
 }
@@ -158,42 +158,48 @@ std::string with_class_answers(std::string page, AnswerDesk& answers, std::strin
   }
   const std::size_t end = page.rfind("</main>");
   if (end == std::string::npos) return page;
-  return page.insert(end, class_answers_section(class_name, open, signed_in));
+  return page.insert(end, answers_section(class_path(class_name) + "/answers", open, signed_in));
 }
 
-std::string opening_page(const OpeningState& state, std::string_view class_name, const SignedInOrNot& signed_in,
-                         std::int64_t now) {
-  const AnswerOpening& opening = state.opening;
-  std::string body = "<h1>Answers of " + html_escape(class_name) + "</h1>\n<p>";
-  body += opening.open_at(now) ? "Open until " + clock(opening.until) + "." : std::string("Closed.");
-  body += "</p>\n<table><thead><tr><th>Pupil</th><th>Sheet</th><th>Mark</th></tr></thead><tbody>\n";
-  for (const OpeningSheetState& sheet : state.sheets) {
-    body += "<tr><td data-label=\"Pupil\">" + html_escape(sheet.pupil) + "</td><td data-label=\"Sheet\">" +
-            std::to_string(sheet.sheet_number) + "</td><td data-label=\"Mark\">" +
-            (sheet.submission ? std::to_string(sheet.submission->correct) + "/" +
-                                    std::to_string(sheet.submission->problems) +
-                                    (sheet.submission->attempt == 2 ? " (second try)" : "")
-                              : std::string("not yet")) +
-            "</td></tr>\n";
-  }
-  body += "</tbody></table>\n";
-  if (!state.right_by_problem.empty()) {
-    body += "<h2>Right answers by problem</h2>\n<table><thead><tr><th>Problem</th><th>Right</th></tr></thead><tbody>\n";
-    for (std::size_t i = 0; i < state.right_by_problem.size(); ++i) {
-      const auto [right, of] = state.right_by_problem[i];
-      body += "<tr><td data-label=\"Problem\">" + std::to_string(i + 1) + "</td><td data-label=\"Right\">" +
-              std::to_string(right) + " of " + std::to_string(of) + " (" + std::to_string(of ? right * 100 / of : 0) +
-              " %)</td></tr>\n";
+std::string opening_page(const std::optional<OpeningState>& state, std::string_view title, std::string_view path,
+                         std::string_view back, const SignedInOrNot& signed_in, std::int64_t now) {
+  std::string body = "<h1>" + html_escape(title) + "</h1>\n";
+  const bool open = state && state->opening.open_at(now);
+  body += answers_section(path, open ? std::optional(state->opening) : std::nullopt, signed_in);
+  if (!state) {
+    body += "<p>None of these sheets has been open for answers yet.</p>\n";
+  } else {
+    const AnswerOpening& opening = state->opening;
+    body += std::string("<p>") + (open ? "Open until " + clock(opening.until) + "." : std::string("Closed.")) +
+            "</p>\n<table id=\"submitted\"><thead><tr><th>Pupil</th><th>Sheet</th><th>Mark</th></tr></thead><tbody>\n";
+    for (const OpeningSheetState& sheet : state->sheets) {
+      body += "<tr><td data-label=\"Pupil\">" + html_escape(sheet.pupil) + "</td><td data-label=\"Sheet\">" +
+              std::to_string(sheet.sheet_number) + "</td><td data-label=\"Mark\">" +
+              (sheet.submission ? std::to_string(sheet.submission->correct) + "/" +
+                                      std::to_string(sheet.submission->problems) +
+                                      (sheet.submission->attempt == 2 ? " (second try)" : "")
+                                : std::string("not yet")) +
+              "</td></tr>\n";
     }
     body += "</tbody></table>\n";
+    if (!state->right_by_problem.empty()) {
+      body += "<h2>Right answers by problem</h2>\n<table id=\"by-problem\"><thead><tr><th>Problem</th><th>Right</th>"
+              "</tr></thead><tbody>\n";
+      for (std::size_t i = 0; i < state->right_by_problem.size(); ++i) {
+        const auto [right, of] = state->right_by_problem[i];
+        body += "<tr><td data-label=\"Problem\">" + std::to_string(i + 1) + "</td><td data-label=\"Right\">" +
+                std::to_string(right) + " of " + std::to_string(of) + " (" +
+                std::to_string(of ? right * 100 / of : 0) + " %)</td></tr>\n";
+      }
+      body += "</tbody></table>\n";
+    }
+    if (opening.marks == MarksShown::later && !opening.released_at) {
+      body += "<form method=\"post\"" + html_attribute("action", std::string(path) + "/release") + ">" +
+              csrf_input(signed_in) + "<button type=\"submit\">Show the pupils their marks</button></form>\n";
+    }
   }
-  if (opening.marks == MarksShown::later && !opening.released_at) {
-    body += "<form method=\"post\"" + html_attribute("action", class_path(class_name) + "/answers/release") + ">" +
-            csrf_input(signed_in) + "<button type=\"submit\">Show the pupils their marks</button></form>\n";
-  }
-  body += "<p><a" + html_attribute("href", class_path(class_name)) + ">Back to the class</a></p>\n" +
-          signed_in_line(signed_in);
-  return html_page("Answers of " + std::string(class_name), body);
+  body += "<p><a" + html_attribute("href", back) + ">Back</a></p>\n" + signed_in_line(signed_in);
+  return html_page(title, body);
 }
 
 }  // namespace sumforge

@@ -25,17 +25,18 @@ std::string code_page(std::string_view form_token, std::string_view message = {}
 // a remainder is asked for), for the attempt given; or, with none left, what they sent.
 std::string pupil_sheet_page(const PupilSheetView& view, std::string_view form_token);
 
-// On the class's page: the opening of its newest sheets for answers, or its Close and the link to
-// its answers while they are open.
-std::string class_answers_section(std::string_view class_name, const std::optional<AnswerOpening>& open,
-                                  const SignedInOrNot& signed_in);
+// The teacher's opening of sheets for answers under `path` (its /open), or their Close and the link
+// to `path` while they are open.
+std::string answers_section(std::string_view path, const std::optional<AnswerOpening>& open,
+                            const SignedInOrNot& signed_in);
 // The class's page `page` with that section at the end of its main part, its opening open at `now`
 // found through the desk as the viewer's.
 std::string with_class_answers(std::string page, AnswerDesk& answers, std::string_view class_name,
                                const Viewer& viewer, const SignedInOrNot& signed_in, std::int64_t now);
-// The teacher's page of an opening: each sheet's pupil, whether submitted and the mark; each
-// problem's share of right answers.
-std::string opening_page(const OpeningState& state, std::string_view class_name, const SignedInOrNot& signed_in,
-                         std::int64_t now);
+// The teacher's page of the answers under `path` (a class's or a set's): that section; each sheet's
+// pupil, whether submitted and the mark; each problem's share of right answers; `back` links to
+// the class or the sets.
+std::string opening_page(const std::optional<OpeningState>& state, std::string_view title, std::string_view path,
+                         std::string_view back, const SignedInOrNot& signed_in, std::int64_t now);
 
 }  // namespace sumforge

@@ -85,6 +85,12 @@ std::string together_sheets(const RecentSet& set) {
   return html;
 }
 
+// The set's page of answers on a screen, where it is opened for them.
+std::string answers_link(const std::string& id) {
+  return " <a" + html_attribute("href", "/sets/" + id + "/answers") +
+         html_attribute("aria-label", "answers on a screen of set " + id) + ">answers</a>";
+}
+
 std::string sets_table(const std::vector<RecentSet>& sets) {
   std::string html = "<table>\n<thead><tr>";
   for (std::string_view column : kSetColumns) html += "<th scope=\"col\">" + std::string(column) + "</th>";
@@ -105,13 +111,15 @@ std::string sets_table(const std::vector<RecentSet>& sets) {
       html += cell(7, "<a" + html_attribute("href", "/reprint/" + id + "/key") +
                           html_attribute("aria-label", "reprint key of sheet " + sheet) + ">reprint key</a> <a" +
                           html_attribute("href", "/reprint/" + id + "/sheet") +
-                          html_attribute("aria-label", "reprint sheet " + sheet) + ">reprint sheet</a>");
+                          html_attribute("aria-label", "reprint sheet " + sheet) + ">reprint sheet</a>" +
+                          answers_link(id));
     } else {
       html += cell(6, together_sheets(entry));
       html += cell(7, "<a" + html_attribute("href", "/sets/" + id + "/keys.pdf") +
                           html_attribute("aria-label", "reprint the keys of set " + id) + ">reprint keys</a> <a" +
                           html_attribute("href", "/sets/" + id + "/pupils.pdf") +
-                          html_attribute("aria-label", "reprint the sheets of set " + id) + ">reprint sheets</a>");
+                          html_attribute("aria-label", "reprint the sheets of set " + id) + ">reprint sheets</a>" +
+                          answers_link(id));
     }
     html += "</tr>\n";
   }

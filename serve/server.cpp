@@ -156,15 +156,20 @@ std::vector<Route> WorksheetServer::State::route_list() {
       {"POST", class_pattern + "/scores", owner, to(classes, &ClassHandlers::post_scores)},
       {"GET", class_pattern + "/progress\\.pdf", owner, to(classes, &ClassHandlers::send_progress)},
       {"GET", class_pattern + "/pupils/([^/]+)\\.json", owner, to(classes, &ClassHandlers::send_pupil_export)},
-      // Pupils answering their own sheet by its code, with no account; the class's answers, for its teacher.
+      // Pupils answering their own sheet by its code, with no account; a class's or a set's answers,
+      // for its teacher.
       {"GET", "/answer\\.css", anyone, to(answers, &AnswerHandlers::send_style)},
       {"GET", "/answer", anyone, to(answers, &AnswerHandlers::show)},
       {"POST", "/answer", anyone, to(answers, &AnswerHandlers::enter_code)},
       {"POST", "/answer/submit", anyone, to(answers, &AnswerHandlers::submit)},
-      {"GET", class_pattern + "/answers", owner, to(answers, &AnswerHandlers::show_class_answers)},
-      {"POST", class_pattern + "/answers/open", owner, to(answers, &AnswerHandlers::open_class)},
-      {"POST", class_pattern + "/answers/close", owner, to(answers, &AnswerHandlers::close_class)},
-      {"POST", class_pattern + "/answers/release", owner, to(answers, &AnswerHandlers::release_class)},
+      {"GET", class_pattern + "/answers", owner, to(answers, &AnswerHandlers::show_answers)},
+      {"POST", class_pattern + "/answers/open", owner, to(answers, &AnswerHandlers::open_answers)},
+      {"POST", class_pattern + "/answers/close", owner, to(answers, &AnswerHandlers::close_answers)},
+      {"POST", class_pattern + "/answers/release", owner, to(answers, &AnswerHandlers::release_answers)},
+      {"GET", "/sets/([0-9]{1,18})/answers", owner, to(answers, &AnswerHandlers::show_answers)},
+      {"POST", "/sets/([0-9]{1,18})/answers/open", owner, to(answers, &AnswerHandlers::open_answers)},
+      {"POST", "/sets/([0-9]{1,18})/answers/close", owner, to(answers, &AnswerHandlers::close_answers)},
+      {"POST", "/sets/([0-9]{1,18})/answers/release", owner, to(answers, &AnswerHandlers::release_answers)},
   };
 }
 

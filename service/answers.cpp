@@ -162,6 +162,14 @@ std::vector<AnswerOpening> AnswerDesk::openings(const Viewer& viewer, std::optio
   return found;
 }
 
+std::optional<std::int64_t> AnswerDesk::first_set_of(std::int64_t id, const Viewer& viewer) {
+  std::optional<Journal> journal = this->journal();
+  if (!journal) return std::nullopt;
+  const std::optional<MadeTogether> together = journal->made_together_with(id);
+  if (!together || (seeing_ == Seeing::by_viewer && !visible_set(*journal, *together, viewer))) return std::nullopt;
+  return together->entries.front().id;
+}
+
 std::optional<OpeningState> AnswerDesk::state(std::int64_t opening_id, const Viewer& viewer) {
   std::optional<Journal> journal = this->journal();
   if (!journal) return std::nullopt;

@@ -77,6 +77,8 @@ class AnswerDesk {
   int release(const AnswerOpeningRequest& which, const Viewer& viewer, std::int64_t now);
   // The viewer's openings, newest first; with `open_at`, those open then.
   std::vector<AnswerOpening> openings(const Viewer& viewer, std::optional<std::int64_t> open_at);
+  // The first set of the set made together with set `id`, when the viewer may see it.
+  std::optional<std::int64_t> first_set_of(std::int64_t id, const Viewer& viewer);
   // The opening's sheets and submissions, when it is the viewer's.
   std::optional<OpeningState> state(std::int64_t opening_id, const Viewer& viewer);
 
