@@ -57,6 +57,10 @@ void AnswerHandlers::send_style(const Routed&, httplib::Response& response) {
   response.set_content(std::string(answer_style_sheet()), "text/css; charset=utf-8");
 }
 
+void AnswerHandlers::send_script(const Routed&, httplib::Response& response) {
+  response.set_content(std::string(answers_script()), "text/javascript; charset=utf-8");
+}
+
 std::optional<AnswerHandlers::PupilSession> AnswerHandlers::session_of(const httplib::Request& request) {
   const std::optional<std::string> token =
       cookie_value(request.get_header_value("Cookie"), pupil_cookie_name(source_of_(request).https));
@@ -212,7 +216,8 @@ void AnswerHandlers::show_answers(const Routed& routed, httplib::Response& respo
       break;
     }
   }
-  send_html(response, 200, opening_page(state, target->title, target->path, target->back, routed.visitor.signed_in, now()));
+  send_html_with_own_scripts(response, 200,
+                             opening_page(state, target->title, target->path, target->back, routed.visitor.signed_in, now()));
 }
 
 void AnswerHandlers::open_answers(const Routed& routed, httplib::Response& response) {

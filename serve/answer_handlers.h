@@ -31,6 +31,7 @@ class AnswerHandlers {
   AnswerHandlers(ServerParts& parts, SourceOf source_of) : parts_(parts), source_of_(std::move(source_of)) {}
 
   void send_style(const Routed& routed, httplib::Response& response);
+  void send_script(const Routed& routed, httplib::Response& response);
   // GET /answer: the pupil's sheet in their session, else the code's form.
   void show(const Routed& routed, httplib::Response& response);
   // POST /answer: a code typed.

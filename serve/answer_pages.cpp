@@ -170,7 +170,9 @@ std::string opening_page(const std::optional<OpeningState>& state, std::string_v
     body += "<p>None of these sheets has been open for answers yet.</p>\n";
   } else {
     const AnswerOpening& opening = state->opening;
-    body += std::string("<p>") + (open ? "Open until " + clock(opening.until) + "." : std::string("Closed.")) +
+    body += std::string(open ? "<p data-open>" : "<p>") +
+            (open ? "Open until " + clock(opening.until) + ". <a" + html_attribute("href", path) + ">Refresh</a>"
+                  : std::string("Closed.")) +
             "</p>\n<table id=\"submitted\"><thead><tr><th>Pupil</th><th>Sheet</th><th>Mark</th></tr></thead><tbody>\n";
     for (const OpeningSheetState& sheet : state->sheets) {
       body += "<tr><td data-label=\"Pupil\">" + html_escape(sheet.pupil) + "</td><td data-label=\"Sheet\">" +
@@ -198,6 +200,7 @@ std::string opening_page(const std::optional<OpeningState>& state, std::string_v
               csrf_input(signed_in) + "<button type=\"submit\">Show the pupils their marks</button></form>\n";
     }
   }
+  if (open) body += "<script src=\"/answers.js\" defer></script>\n";
   body += "<p><a" + html_attribute("href", back) + ">Back</a></p>\n" + signed_in_line(signed_in);
   return html_page(title, body);
 }

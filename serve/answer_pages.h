@@ -16,6 +16,10 @@ namespace sumforge {
 // The pupil's pages' style sheet, /answer.css: boxes a finger can reach, from a phone's width up.
 std::string_view answer_style_sheet();
 
+// The teacher's page of answers, /answers.js: while they are open, its tables of marks fetched
+// again every few seconds and put in place, where a browser runs scripts; the page is whole without.
+std::string_view answers_script();
+
 // The one answer to a code that opens nothing, whatever the reason.
 inline constexpr std::string_view kNoOpenSheet = "No open sheet has this code.";
 

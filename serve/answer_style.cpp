@@ -28,4 +28,28 @@ input.box { font-size: 1.5rem; min-height: 44px; width: 5.5em; box-sizing: borde
 )css";
 }
 
+std::string_view answers_script() {
+  return R"js("use strict";
+// Every 10 s while the page says the answers are open, its tables of marks again from the server.
+const refreshed = ["submitted", "by-problem"];
+async function refresh() {
+  try {
+    const answer = await fetch(window.location.href, { credentials: "same-origin", cache: "no-store" });
+    if (!answer.ok) return;
+    const page = new DOMParser().parseFromString(await answer.text(), "text/html");
+    for (const id of refreshed) {
+      const fresh = page.getElementById(id);
+      const shown = document.getElementById(id);
+      if (fresh && shown) shown.replaceWith(fresh);
+      else if (fresh && !shown) document.getElementById("submitted")?.after(fresh);
+    }
+    if (!page.querySelector("[data-open]")) clearInterval(timer);
+  } catch (fault) {
+    // The next turn tries again.
+  }
+}
+const timer = setInterval(refresh, 10000);
+)js";
+}
+
 }  // namespace sumforge

@@ -84,6 +84,7 @@ class RouteTableTest : public testing::RunningServer {
         {"/classes/([^/]+)/progress\\.pdf", "/classes/Year%203%2F4/progress.pdf"},
         {"/classes/([^/]+)/pupils/([^/]+)\\.json", "/classes/Year%203%2F4/pupils/Ida.json"},
         {"/answer\\.css", "/answer.css"},
+        {"/answers\\.js", "/answers.js"},
         {"/answer", "/answer"},
         {"/answer/submit", "/answer/submit"},
         {"/classes/([^/]+)/answers", "/classes/Year%203%2F4/answers"},

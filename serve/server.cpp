@@ -159,6 +159,7 @@ std::vector<Route> WorksheetServer::State::route_list() {
       // Pupils answering their own sheet by its code, with no account; a class's or a set's answers,
       // for its teacher.
       {"GET", "/answer\\.css", anyone, to(answers, &AnswerHandlers::send_style)},
+      {"GET", "/answers\\.js", teacher, to(answers, &AnswerHandlers::send_script)},
       {"GET", "/answer", anyone, to(answers, &AnswerHandlers::show)},
       {"POST", "/answer", anyone, to(answers, &AnswerHandlers::enter_code)},
       {"POST", "/answer/submit", anyone, to(answers, &AnswerHandlers::submit)},
