@@ -17,6 +17,8 @@ constexpr char kPolicyWithOwnScripts[] =
 
 void send_html_with_own_scripts(httplib::Response& response, int status, const std::string& html) {
   send_html(response, status, html);
+  // One policy: a browser keeps to every one it is sent.
+  response.headers.erase("Content-Security-Policy");
   response.set_header("Content-Security-Policy", kPolicyWithOwnScripts);
 }
 

@@ -12,7 +12,7 @@ sheet, sees their own name and no one else's, boxes a finger can use and nothing
 and answers: one all right, one with two wrong, one with a decimal comma, one with a blank. Each
 sees their marks; `sumforge progress --class` shows each score. A pupil's session gets the sign-in
 page for /sets and for a key, and only their own sheet at /answer. The teacher sees every mark on
-the class's answers, closes them, and a code is then refused as opening nothing. At the end
+the class's answers, in a browser running scripts without a reload, and with JavaScript off; closes them, and a code is then refused as opening nothing. At the end
 SIGTERM must stop the server cleanly.
 """
 
@@ -25,6 +25,9 @@ import sys
 import tempfile
 from pathlib import Path
 
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -93,6 +96,19 @@ def typed_answers(problems, way):
             fail("no answer of the sheet has decimal places to write with a comma")
         typed[decimal] = typed[decimal].replace(".", ",")
     return typed, len(typed) - len(wrong)
+
+
+def start_browser_with_scripts(profile):
+    """Chromium as start_browser has it, but running the page's scripts."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}", "--window-size=768,1000"]:
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service(executable_path="/usr/bin/chromedriver"), options=options)
 
 
 def press(browser, label):
@@ -177,6 +193,14 @@ def main():
             if "Open until" not in browser.find_element(By.TAG_NAME, "body").text:
                 fail("the class's sheets did not open for answers")
             teacher_cookies = browser.get_cookies()
+            # The teacher's answers in a browser that runs scripts, left open while the pupils answer.
+            watcher = start_browser_with_scripts(scratch / "watcher-profile")
+            watcher.get(address + "sign-in")
+            for cookie in teacher_cookies:
+                watcher.add_cookie(cookie)
+            answers_url = address + "classes/" + CLASS.replace(" ", "%20") + "/answers"
+            watcher.get(answers_url)
+            watched_page = watcher.find_element(By.TAG_NAME, "html")
 
             scores = {}
             for pupil in PUPILS:
@@ -192,16 +216,29 @@ def main():
                 if f"{scores[pupil]}/{problems}" not in block:
                     fail(f"progress shows {pupil} as {block!r}, not {scores[pupil]}/{problems}")
 
+            # Without a reload, where scripts run: the same page shows every mark.
+            marks = [f"{pupil} {dumped[pupil]['sheet']} {scores[pupil]}/{len(dumped[pupil]['problems'])}"
+                     for pupil in PUPILS]
+            try:
+                WebDriverWait(watcher, WAIT).until(
+                    lambda w: all(mark in w.find_element(By.ID, "submitted").text for mark in marks))
+            except TimeoutException:
+                fail(f"the teacher's answers show {watcher.find_element(By.ID, 'submitted').text!r}")
+            watched_page.is_enabled()  # the same page: a reload would have made it stale
+            blocked = [entry["message"] for entry in watcher.get_log("browser") if "Refused" in entry["message"]]
+            if blocked:
+                fail(f"the browser reported: {blocked}")
+            watcher.quit()
+
             browser.delete_all_cookies()
             browser.get(address + "sign-in")
             for cookie in teacher_cookies:
                 browser.add_cookie(cookie)
             browser.set_window_size(768, 1000)
-            browser.get(address + "classes/" + CLASS.replace(" ", "%20") + "/answers")
+            browser.get(answers_url)
             table = browser.find_element(By.ID, "submitted").text
-            for pupil in PUPILS:
-                if f"{pupil} {dumped[pupil]['sheet']} {scores[pupil]}/{len(dumped[pupil]['problems'])}" not in table:
-                    fail(f"the teacher's answers show {table!r}")
+            if any(mark not in table for mark in marks):
+                fail(f"the teacher's answers show {table!r}")
             press(browser, "Close")
             browser.delete_all_cookies()
             browser.get(address + "answer")
