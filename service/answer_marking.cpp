@@ -111,6 +111,8 @@ bool answer_right(std::string_view typed, const practice::Decimal& expected) {
 }
 
 bool problem_right(std::string_view typed_answer, std::string_view typed_remainder, const practice::Problem& problem) {
+  // A number bond's blank is its missing part; its sum is printed.
+  if (problem.missing_part) return answer_right(typed_answer, problem.second);
   if (!problem.remainder) return answer_right(typed_answer, problem.answer);
   std::string_view remainder = trimmed(typed_remainder);
   if (remainder.empty()) {

@@ -13,8 +13,9 @@ namespace sumforge {
 // 12'345) are all taken; an empty answer, or anything that is no number, is wrong.
 bool answer_right(std::string_view typed, const practice::Decimal& expected);
 
-// Whether a problem's answer is right: its answer and, where it asks for one, its remainder in a box
-// of its own as "3", "R3" or "r 3" (or after the answer in its box, "12 R3", when that one is empty).
+// Whether a problem's answer is right: its answer (a number bond's missing part) and, where it asks
+// for one, its remainder in a box of its own as "3", "R3" or "r 3" (or after the answer in its box,
+// "12 R3", when that one is empty).
 bool problem_right(std::string_view typed_answer, std::string_view typed_remainder, const practice::Problem& problem);
 
 }  // namespace sumforge

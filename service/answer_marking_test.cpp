@@ -80,6 +80,10 @@ TEST(AnswerMarking, TakesARemainderInItsOwnBoxOrAfterTheAnswer) {
   const practice::Problem sum{.first = {7, 0}, .second = {5, 0}, .answer = {12, 0}, .remainder = std::nullopt};
   EXPECT_TRUE(problem_right("12", "", sum));
   EXPECT_FALSE(problem_right("12 R0", "", sum)) << "no remainder asked for";
+  const practice::Problem bond{.first = {7, 0}, .second = {3, 0}, .answer = {10, 0}, .remainder = std::nullopt,
+                               .missing_part = true};
+  EXPECT_TRUE(problem_right("3", "", bond)) << "7 + ___ = 10";
+  EXPECT_FALSE(problem_right("10", "", bond)) << "the sum is printed, not asked for";
 }
 
 }  // namespace
