@@ -212,4 +212,13 @@ std::optional<Submission> Journal::last_submission(std::int64_t set_id) {
   return read_submission(database_, select);
 }
 
+std::vector<Submission> Journal::submissions_of_set(std::int64_t set_id) {
+  SqliteStatement select(database_, "SELECT " + std::string(kSubmissionColumns) +
+                                        " FROM submission WHERE set_id = ?1 ORDER BY attempt");
+  select.bind(1, set_id);
+  std::vector<Submission> found;
+  while (select.step()) found.push_back(read_submission(database_, select));
+  return found;
+}
+
 }  // namespace sumforge

@@ -91,6 +91,8 @@ TEST_F(AnswerJournalTest, KeepsOneSubmissionASheetWithItsScoreAndAnswers) {
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->answers, submission(id, 1, 2).answers);
   EXPECT_EQ(journal.submissions(id).size(), 1U);
+  EXPECT_EQ(journal.pupil_record("3B", "Ada")->sets.front().submissions.front().answers, kept->answers)
+      << "what the pupil typed is theirs to see";
 
   Submission other = submission(id, 1, 1, kNine + 3600);
   other.set_id = ids_[1];

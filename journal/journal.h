@@ -97,6 +97,7 @@ enum class NamesOnSheets { full, initials, number };
 struct PupilSetKept {
   JournalEntry entry;  // without its printed bytes
   std::optional<Score> score;
+  std::vector<Submission> submissions = {};  // the answers sent on a screen, first try first
 };
 struct PupilRecord {
   std::string class_name;
@@ -295,8 +296,9 @@ class Journal {
   SubmissionKept submit_answers(const Submission& submission, const std::string& done_on);
   // The newest submission of each of the opening's sheets, by set ID.
   std::vector<Submission> submissions(std::int64_t opening_id);
-  // The sheet's newest submission, in any opening.
+  // The sheet's newest submission, in any opening; and all of them, first try first.
   std::optional<Submission> last_submission(std::int64_t set_id);
+  std::vector<Submission> submissions_of_set(std::int64_t set_id);
 
  private:
   std::vector<std::int64_t> reserve_seeds_now(const std::function<std::vector<ReservedSeed>()>& choose);

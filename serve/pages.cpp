@@ -85,8 +85,9 @@ std::string together_sheets(const RecentSet& set) {
   return html;
 }
 
-// The set's page of answers on a screen, where it is opened for them.
-std::string answers_link(const std::string& id) {
+// The set's page of answers on a screen, where it is opened for them; none for sets answered on paper.
+std::string answers_link(const RecentSet& set, const std::string& id) {
+  if (!set.answered_on_screen) return "";
   return " <a" + html_attribute("href", "/sets/" + id + "/answers") +
          html_attribute("aria-label", "answers on a screen of set " + id) + ">answers</a>";
 }
@@ -112,14 +113,14 @@ std::string sets_table(const std::vector<RecentSet>& sets) {
                           html_attribute("aria-label", "reprint key of sheet " + sheet) + ">reprint key</a> <a" +
                           html_attribute("href", "/reprint/" + id + "/sheet") +
                           html_attribute("aria-label", "reprint sheet " + sheet) + ">reprint sheet</a>" +
-                          answers_link(id));
+                          answers_link(entry, id));
     } else {
       html += cell(6, together_sheets(entry));
       html += cell(7, "<a" + html_attribute("href", "/sets/" + id + "/keys.pdf") +
                           html_attribute("aria-label", "reprint the keys of set " + id) + ">reprint keys</a> <a" +
                           html_attribute("href", "/sets/" + id + "/pupils.pdf") +
                           html_attribute("aria-label", "reprint the sheets of set " + id) + ">reprint sheets</a>" +
-                          answers_link(id));
+                          answers_link(entry, id));
     }
     html += "</tr>\n";
   }

@@ -90,6 +90,7 @@ struct RecentSet {
   std::vector<long> sheet_ids = {};     // their sets' own IDs, in the same order
   std::string class_name = {};          // the class whose pupils it was made for; "" for none
   std::vector<std::string> pupils = {};  // their names, sheet by sheet, when the viewer may see them
+  bool answered_on_screen = false;       // its sheets may be opened for answers on a screen (practice sheets)
 };
 
 // A class list the journal keeps, as the page lists it.
