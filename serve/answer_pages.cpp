@@ -1,5 +1,7 @@
 #include "serve/answer_pages.h"
 
+#include <algorithm>
+
 #include "serve/class_pages.h"
 #include "service/journal_access.h"
 

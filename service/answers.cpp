@@ -224,7 +224,10 @@ std::optional<PupilSheetView> AnswerDesk::sheet_in_opening(std::int64_t opening_
   std::optional<Journal> journal = this->journal();
   if (!journal) return std::nullopt;
   const std::optional<AnswerOpening> opening = journal->answer_opening(opening_id);
-  if (!opening || !opening->open_at(now)) return std::nullopt;
+  if (!opening || !opening->open_at(now) ||
+      std::find(opening->set_ids.begin(), opening->set_ids.end(), set_id) == opening->set_ids.end()) {
+    return std::nullopt;
+  }
   return view(*journal, *opening, set_id);
 }
 
