@@ -69,8 +69,8 @@ class AnswerServerTest : public testing::RunningServer {
     RunningServer::SetUp();
   }
   std::int64_t now() const { return static_cast<std::int64_t>(std::time(nullptr)); }
-  void open(bool second_try = false) {
-    AnswerOpeningRequest request{.class_name = "4B", .until = now() + 3600, .second_try = second_try};
+  void open(bool second_try = false, MarksShown marks = MarksShown::now) {
+    AnswerOpeningRequest request{.class_name = "4B", .until = now() + 3600, .marks = marks, .second_try = second_try};
     ASSERT_TRUE(std::holds_alternative<AnswerOpening>(service_.answers->open(request, std::nullopt, now())));
   }
   httplib::Result get(Browser& browser, const std::string& path) {
@@ -144,6 +144,33 @@ TEST_F(AnswerServerTest, ACodeOpensItsOwnSheetWhoseAnswersAreMarkedOnce) {
   EXPECT_TRUE(holds(later->body, "You got " + std::to_string(right)));
   EXPECT_FALSE(holds(later->body, "action=\"/answer/submit\""));
   EXPECT_FALSE(journal().score_of(ids_[1])) << "Ben's sheet untouched";
+}
+
+TEST_F(AnswerServerTest, MarksHeldBackShowOnceReleasedAndASecondTryReplacesTheFirst) {
+  open(true, MarksShown::later);
+  Browser ben;
+  const httplib::Result sheet = enter(ben, sheets_[1].code);
+  ASSERT_EQ(sheet->status, 200);
+  const std::size_t problems = problems_in_order(sheets_[1]).size();
+  const httplib::Result first = post(ben, "/answer/submit", {{"csrf", field_value(sheet->body, "csrf")}, {"attempt", "1"}});
+  ASSERT_EQ(first->status, 200);
+  EXPECT_TRUE(holds(first->body, "Your answers are in. Your teacher will show you your marks."));
+  EXPECT_FALSE(holds(first->body, "You got")) << "nothing told before the release";
+  EXPECT_FALSE(holds(first->body, "not right"));
+  EXPECT_EQ(field_value(first->body, "attempt"), "2") << "a second try offered";
+
+  service_.answers->release({.class_name = "4B"}, std::nullopt, now());
+  httplib::Params all_right{{"csrf", field_value(sheet->body, "csrf")}, {"attempt", "2"}};
+  int index = 0;
+  for (const practice::Problem& problem : problems_in_order(sheets_[1])) {
+    all_right.emplace("a" + std::to_string(++index), practice::decimal_text(problem.answer));
+    if (problem.remainder) all_right.emplace("r" + std::to_string(index), practice::decimal_text(*problem.remainder));
+  }
+  const httplib::Result second = post(ben, "/answer/submit", all_right);
+  EXPECT_TRUE(holds(second->body, "You got " + std::to_string(problems) + " of " + std::to_string(problems)));
+  EXPECT_FALSE(holds(second->body, "action=\"/answer/submit\"")) << "no third try";
+  EXPECT_EQ(journal().score_of(ids_[1])->correct, static_cast<int>(problems));
+  EXPECT_EQ(post(ben, "/answer/submit", all_right)->status, 409);
 }
 
 TEST_F(AnswerServerTest, AWrongClosedOrNeverOpenedCodeSaysOneThing) {
