@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command/answers_command.h"
 #include "command/backup_command.h"
 #include "command/check_command.h"
 #include "command/class_command.h"
@@ -91,6 +92,7 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   add_class_command(app, context, chosen);
   add_pupil_command(app, context, chosen);
   add_score_command(app, context, chosen);
+  add_answers_command(app, context, chosen);
   add_progress_command(app, context, chosen);
   add_presets_command(app, context, chosen);
   add_print_subcommand(app, context, chosen);

@@ -23,8 +23,8 @@ constexpr std::int64_t kApplicationId = 0x53464A31;
 // each class list belongs to; 7: the seeds reserved for class sets being made, and the day of the
 // last check; 8: each set's sheet code; 9: how each class's sheets name its pupils, and the
 // nameless pupils whose scores outlive their erasure; 10: the sets made together, and the paper a
-// class set was made on.
-constexpr std::int64_t kFormatVersion = 10;
+// class set was made on; 11: the sheets open for answers on a screen, and the answers sent.
+constexpr std::int64_t kFormatVersion = 11;
 // The format from which each set has its code.
 constexpr std::int64_t kSheetCodesFormat = 8;
 // How long a writer waits for another one before it gives up.
@@ -171,6 +171,50 @@ CREATE TABLE made_together (
 );
 CREATE INDEX made_together_by_first ON made_together (first_id, set_id);
 )sql";
+// Sheets open for pupils to answer on a screen, and what they sent: at most one submission a
+// sheet, two where a second try is allowed, by the key of each, whatever the order of the writers.
+constexpr std::string_view kAnswers = R"sql(
+CREATE TABLE answer_opening (
+  id INTEGER PRIMARY KEY,
+  teacher TEXT NOT NULL,
+  class_name TEXT NOT NULL,  -- '' for a set
+  first_set INTEGER NOT NULL,  -- 0 for a class
+  opened_at INTEGER NOT NULL,
+  until INTEGER NOT NULL,
+  closed_at INTEGER,
+  marks TEXT NOT NULL CHECK (marks IN ('now', 'later')),
+  released_at INTEGER,
+  second_try INTEGER NOT NULL
+);
+CREATE TABLE answer_sheet (
+  opening_id INTEGER NOT NULL REFERENCES answer_opening (id),
+  set_id INTEGER NOT NULL REFERENCES printed_set (id),
+  first_view INTEGER,  -- when the pupil first saw it on a screen
+  PRIMARY KEY (opening_id, set_id)
+);
+CREATE INDEX answer_sheet_by_set ON answer_sheet (set_id);
+CREATE TABLE submission (
+  set_id INTEGER NOT NULL REFERENCES printed_set (id),
+  attempt INTEGER NOT NULL CHECK (attempt IN (1, 2)),
+  opening_id INTEGER NOT NULL REFERENCES answer_opening (id),
+  correct INTEGER NOT NULL,
+  problems INTEGER NOT NULL,
+  seconds INTEGER,
+  submitted_at INTEGER NOT NULL,
+  PRIMARY KEY (set_id, attempt)
+);
+CREATE INDEX submission_by_opening ON submission (opening_id);
+CREATE TABLE submitted_answer (
+  set_id INTEGER NOT NULL,
+  attempt INTEGER NOT NULL,
+  position INTEGER NOT NULL,  -- from 1, in the order of the sheet's problems
+  answer TEXT NOT NULL,
+  remainder TEXT NOT NULL,
+  right INTEGER NOT NULL,
+  PRIMARY KEY (set_id, attempt, position),
+  FOREIGN KEY (set_id, attempt) REFERENCES submission (set_id, attempt)
+);
+)sql";
 
 // What turns a journal of format N into one of format N + 1, the entry before it into 2.
 constexpr std::string_view kMigrations[] = {
@@ -199,6 +243,7 @@ END;
     kSheetCodes,
     kPupilErasure,
     kMadeTogether,
+    kAnswers,
 };
 static_assert(std::size(kMigrations) == kFormatVersion - 1);
 
@@ -359,6 +404,7 @@ void Journal::check_format() {
       database_.execute(kSheetCodes);
       database_.execute(kPupilErasure);
       database_.execute(kMadeTogether);
+      database_.execute(kAnswers);
       database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
       database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
     }

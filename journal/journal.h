@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "journal/answer_records.h"
 #include "journal/class_list.h"
 #include "record/printed_set.h"
 #include "journal/sqlite_handle.h"
@@ -96,6 +97,7 @@ enum class NamesOnSheets { full, initials, number };
 struct PupilSetKept {
   JournalEntry entry;  // without its printed bytes
   std::optional<Score> score;
+  std::vector<Submission> submissions = {};  // the answers sent on a screen, first try first
 };
 struct PupilRecord {
   std::string class_name;
@@ -283,6 +285,33 @@ class Journal {
   std::optional<ClassRetirement> retire_class(std::string_view name);
   // The classes whose newest sheet (or their list, with none) is older than `time`, by name.
   std::vector<std::string> classes_idle_before(std::int64_t time);
+
+  // Sheets open for answers on a screen (journal/answer_records.h); times in seconds since 1970.
+  //
+  // Opens the opening's sets for answers, ending at its `opened_at` any opening open for one of
+  // them; returns its ID. A set not in the journal is a JournalError.
+  std::int64_t open_for_answers(const AnswerOpening& opening);
+  // Ends the opening at `time`; false when it is not open then.
+  bool close_answers(std::int64_t opening_id, std::int64_t time);
+  // Shows the opening's marks to its pupils from `time`; false when it has none held back.
+  bool release_marks(std::int64_t opening_id, std::int64_t time);
+  // The openings, newest first; with `open_at`, only those open then.
+  std::vector<AnswerOpening> answer_openings(std::optional<std::int64_t> open_at = std::nullopt);
+  std::optional<AnswerOpening> answer_opening(std::int64_t id);
+  // The sheet with the code in an opening open at `time`; none when there is none.
+  std::optional<OpenSheet> open_sheet(std::string_view code, std::int64_t time);
+  // When the sheet was first shown in the opening: `time`, at the first call.
+  std::int64_t first_view(std::int64_t opening_id, std::int64_t set_id, std::int64_t time);
+  // Keeps the submission, its answers, and the sheet's score as set_score does (the time taken, the
+  // day `done_on`), all in one transaction, when its opening is open at its time and its attempt is
+  // the sheet's next one allowed. A second submission of the same attempt, sent at once or later,
+  // is used_up and changes nothing.
+  SubmissionKept submit_answers(const Submission& submission, const std::string& done_on);
+  // The newest submission of each of the opening's sheets, by set ID.
+  std::vector<Submission> submissions(std::int64_t opening_id);
+  // The sheet's newest submission, in any opening; and all of them, first try first.
+  std::optional<Submission> last_submission(std::int64_t set_id);
+  std::vector<Submission> submissions_of_set(std::int64_t set_id);
 
  private:
   std::vector<std::int64_t> reserve_seeds_now(const std::function<std::vector<ReservedSeed>()>& choose);

@@ -38,7 +38,10 @@ PupilErasure erase_row(SqliteDatabase& database, std::int64_t pupil_id, bool kee
     erased.scores_kept = scores;
     return erased;
   }
-  for (std::string_view sql : {"DELETE FROM score WHERE set_id IN (SELECT set_id FROM pupil_set WHERE pupil_id = ?1)",
+  // The answers the pupil typed on a screen go with their scores.
+  for (std::string_view sql : {"DELETE FROM submitted_answer WHERE set_id IN (SELECT set_id FROM pupil_set WHERE pupil_id = ?1)",
+                               "DELETE FROM submission WHERE set_id IN (SELECT set_id FROM pupil_set WHERE pupil_id = ?1)",
+                               "DELETE FROM score WHERE set_id IN (SELECT set_id FROM pupil_set WHERE pupil_id = ?1)",
                                "DELETE FROM pupil_set WHERE pupil_id = ?1", "DELETE FROM pupil WHERE id = ?1"}) {
     SqliteStatement erase(database, sql);
     erase.bind(1, pupil_id).step();
@@ -83,7 +86,7 @@ std::optional<PupilRecord> Journal::pupil_record(std::string_view class_name, st
     std::optional<JournalEntry> entry = get(set_id);
     if (!entry) continue;
     entry->set.printed.clear();
-    record.sets.push_back({std::move(*entry), score_of(set_id)});
+    record.sets.push_back({std::move(*entry), score_of(set_id), submissions_of_set(set_id)});
   }
   return record;
 }

@@ -93,6 +93,13 @@ std::string together_sheets(const RecentSet& set) {
   return html;
 }
 
+// The set's page of answers on a screen, where it is opened for them; none for sets answered on paper.
+std::string answers_link(const RecentSet& set, const std::string& id) {
+  if (!set.answered_on_screen) return "";
+  return " <a" + html_attribute("href", "/sets/" + id + "/answers") +
+         html_attribute("aria-label", "answers on a screen of set " + id) + ">answers</a>";
+}
+
 std::string sets_table(const std::vector<RecentSet>& sets) {
   std::string html = "<table>\n<thead><tr>";
   for (std::string_view column : kSetColumns) html += "<th scope=\"col\">" + html_escape(page_word(column)) + "</th>";
@@ -115,7 +122,7 @@ std::string sets_table(const std::vector<RecentSet>& sets) {
                           html_escape(page_word("reprint key")) + "</a> <a" +
                           html_attribute("href", "/reprint/" + id + "/sheet") +
                           html_attribute("aria-label", page_text("reprint sheet {1}", {sheet})) + ">" +
-                          html_escape(page_word("reprint sheet")) + "</a>");
+                          html_escape(page_word("reprint sheet")) + "</a>" + answers_link(entry, id));
     } else {
       html += cell(6, together_sheets(entry));
       html += cell(7, "<a" + html_attribute("href", "/sets/" + id + "/keys.pdf") +
@@ -123,7 +130,7 @@ std::string sets_table(const std::vector<RecentSet>& sets) {
                           html_escape(page_word("reprint keys")) + "</a> <a" +
                           html_attribute("href", "/sets/" + id + "/pupils.pdf") +
                           html_attribute("aria-label", page_text("reprint the sheets of set {1}", {id})) + ">" +
-                          html_escape(page_word("reprint sheets")) + "</a>");
+                          html_escape(page_word("reprint sheets")) + "</a>" + answers_link(entry, id));
     }
     html += "</tr>\n";
   }

@@ -8,7 +8,19 @@ constexpr char kContentSecurityPolicy[] =
     "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; base-uri 'none'; "
     "frame-ancestors 'none'";
 
+// The same, but for the page's scripts of this server.
+constexpr char kPolicyWithOwnScripts[] =
+    "default-src 'none'; style-src 'self'; img-src 'self'; script-src 'self'; connect-src 'self'; "
+    "form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
+
 }  // namespace
+
+void send_html_with_own_scripts(httplib::Response& response, int status, const std::string& html) {
+  send_html(response, status, html);
+  // One policy: a browser keeps to every one it is sent.
+  response.headers.erase("Content-Security-Policy");
+  response.set_header("Content-Security-Policy", kPolicyWithOwnScripts);
+}
 
 void send_html(httplib::Response& response, int status, const std::string& html) {
   response.status = status;

@@ -12,6 +12,9 @@ namespace sumforge {
 // `html` as the answer, with `status`, under a policy of no script, no frames and nothing from
 // elsewhere.
 void send_html(httplib::Response& response, int status, const std::string& html);
+// The same, with the page's own scripts (from this server, none inline) allowed to run and to ask
+// this server again.
+void send_html_with_own_scripts(httplib::Response& response, int status, const std::string& html);
 
 // The heading of a refusal's page: "Not found", "Refused", ...
 std::string_view status_heading(int status);

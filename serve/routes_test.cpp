@@ -84,6 +84,18 @@ class RouteTableTest : public testing::RunningServer {
         {"/classes/([^/]+)/scores", "/classes/Year%203%2F4/scores"},
         {"/classes/([^/]+)/progress\\.pdf", "/classes/Year%203%2F4/progress.pdf"},
         {"/classes/([^/]+)/pupils/([^/]+)\\.json", "/classes/Year%203%2F4/pupils/Ida.json"},
+        {"/answer\\.css", "/answer.css"},
+        {"/answers\\.js", "/answers.js"},
+        {"/answer", "/answer"},
+        {"/answer/submit", "/answer/submit"},
+        {"/classes/([^/]+)/answers", "/classes/Year%203%2F4/answers"},
+        {"/classes/([^/]+)/answers/open", "/classes/Year%203%2F4/answers/open"},
+        {"/classes/([^/]+)/answers/close", "/classes/Year%203%2F4/answers/close"},
+        {"/classes/([^/]+)/answers/release", "/classes/Year%203%2F4/answers/release"},
+        {"/sets/([0-9]{1,18})/answers", "/sets/1/answers"},
+        {"/sets/([0-9]{1,18})/answers/open", "/sets/1/answers/open"},
+        {"/sets/([0-9]{1,18})/answers/close", "/sets/1/answers/close"},
+        {"/sets/([0-9]{1,18})/answers/release", "/sets/1/answers/release"},
     };
     auto found = examples.find(route.pattern);
     return found == examples.end() ? "" : found->second;

@@ -19,6 +19,7 @@
 
 #include "practice/sheet_language.h"
 #include "serve/admission.h"
+#include "serve/answer_handlers.h"
 #include "serve/retention.h"
 #include "serve/class_handlers.h"
 #include "serve/handler_kit.h"
@@ -100,6 +101,7 @@ struct WorksheetServer::State {
         transport(limits, tls_files, access.proxy, errors),
         http(transport.http()),
         admission(service, limits, transport, access),
+        answers(parts, [this](const httplib::Request& request) { return admission.source_of(request); }),
         routes(route_list()) {
     answer_through_the_table();
   }
@@ -125,6 +127,7 @@ struct WorksheetServer::State {
   Transport transport;
   httplib::Server& http;
   Admission admission;
+  AnswerHandlers answers;
   const RouteTable routes;
 };
 
@@ -174,6 +177,21 @@ std::vector<Route> WorksheetServer::State::route_list() {
       {"POST", class_pattern + "/scores", owner, to(classes, &ClassHandlers::post_scores)},
       {"GET", class_pattern + "/progress\\.pdf", owner, to(classes, &ClassHandlers::send_progress)},
       {"GET", class_pattern + "/pupils/([^/]+)\\.json", owner, to(classes, &ClassHandlers::send_pupil_export)},
+      // Pupils answering their own sheet by its code, with no account; a class's or a set's answers,
+      // for its teacher.
+      {"GET", "/answer\\.css", anyone, to(answers, &AnswerHandlers::send_style)},
+      {"GET", "/answers\\.js", teacher, to(answers, &AnswerHandlers::send_script)},
+      {"GET", "/answer", anyone, to(answers, &AnswerHandlers::show)},
+      {"POST", "/answer", anyone, to(answers, &AnswerHandlers::enter_code)},
+      {"POST", "/answer/submit", anyone, to(answers, &AnswerHandlers::submit)},
+      {"GET", class_pattern + "/answers", owner, to(answers, &AnswerHandlers::show_answers)},
+      {"POST", class_pattern + "/answers/open", owner, to(answers, &AnswerHandlers::open_answers)},
+      {"POST", class_pattern + "/answers/close", owner, to(answers, &AnswerHandlers::close_answers)},
+      {"POST", class_pattern + "/answers/release", owner, to(answers, &AnswerHandlers::release_answers)},
+      {"GET", "/sets/([0-9]{1,18})/answers", owner, to(answers, &AnswerHandlers::show_answers)},
+      {"POST", "/sets/([0-9]{1,18})/answers/open", owner, to(answers, &AnswerHandlers::open_answers)},
+      {"POST", "/sets/([0-9]{1,18})/answers/close", owner, to(answers, &AnswerHandlers::close_answers)},
+      {"POST", "/sets/([0-9]{1,18})/answers/release", owner, to(answers, &AnswerHandlers::release_answers)},
   };
 }
 

@@ -470,6 +470,7 @@ std::vector<RecentSet> EngineWorksheetService::sets(const SetQuery& query) {
         row.sheet_numbers.push_back(entry.set.sheet);
         row.sheet_ids.push_back(static_cast<long>(entry.id));
       }
+      row.answered_on_screen = first.set.practice.has_value();
       const std::optional<std::string> class_name = class_of_set(journal, together);
       if (!class_name) continue;
       row.class_name = *class_name;

@@ -12,6 +12,7 @@
 
 #include "journal/journal.h"
 #include "service/accounts_sign_in_records.h"
+#include "service/answers.h"
 #include "service/journal_access.h"
 #include "service/worksheet_service.h"
 
@@ -73,6 +74,8 @@ class EngineWorksheetService : public WorksheetService {
   std::optional<std::string> teacher_stamp(const std::string& teacher) override;
   // In the accounts, beside the teachers.
   SignInRecords& sign_in_records() override { return sign_in_records_; }
+  // On the journal of the settings, each call on a connection of its own.
+  AnswerDesk* answer_desk() override { return &answers_; }
 
  private:
   void report(const std::string& line);
@@ -115,6 +118,7 @@ class EngineWorksheetService : public WorksheetService {
   std::vector<WaitingWrite*> waiting_;  // journal_made's writes for the next commit
   bool committing_ = false;             // a request writes the ones it took
   AccountsSignInRecords sign_in_records_{[this] { return teachers_file(); }};
+  AnswerDesk answers_{setting_};
 };
 
 }  // namespace sumforge

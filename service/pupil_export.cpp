@@ -25,6 +25,22 @@ nlohmann::ordered_json score_json(const std::optional<Score>& score) {
   return json;
 }
 
+// What the pupil typed on a screen, each try.
+nlohmann::ordered_json submissions_json(const std::vector<Submission>& submissions) {
+  nlohmann::ordered_json tries = nlohmann::ordered_json::array();
+  for (const Submission& submission : submissions) {
+    nlohmann::ordered_json answers = nlohmann::ordered_json::array();
+    for (const TypedAnswer& typed : submission.answers) {
+      answers.push_back({{"answer", typed.answer}, {"remainder", typed.remainder}, {"right", typed.right}});
+    }
+    tries.push_back({{"attempt", submission.attempt},
+                     {"submitted_at", utc_time(submission.submitted_at)},
+                     {"correct", submission.correct},
+                     {"answers", std::move(answers)}});
+  }
+  return tries;
+}
+
 }  // namespace
 
 std::string pupil_export_json(const PupilRecord& record) {
@@ -45,6 +61,7 @@ std::string pupil_export_json(const PupilRecord& record) {
     sheet["description"] =
         set.practice ? nlohmann::ordered_json(set.practice->description) : nlohmann::ordered_json(nullptr);
     sheet["score"] = score_json(kept.score);
+    sheet["answered"] = submissions_json(kept.submissions);
     sheets.push_back(std::move(sheet));
   }
   const nlohmann::ordered_json json = {{"format", 1},

@@ -4,7 +4,8 @@
 //    "print": "normal", "notes": "", "number": 3}, "sheets": [{"set": 12, "sheet": 235,
 //    "made_at": "2026-12-22T09:38:00Z", "program": "practice", "operation": "add", "problems": 20,
 //    "description": "<TOML>", "score": {"correct": 18, "seconds": 125, "done_on": "2026-12-23",
-//    "entered_at": "2026-12-23T15:00:00Z"}}]}
+//    "entered_at": "2026-12-23T15:00:00Z"}, "answered": [{"attempt": 1, "submitted_at": "...",
+//    "correct": 18, "answers": [{"answer": "632", "remainder": "", "right": true}]}]}]}
 // Fields are only added, never renamed: a reader takes what it knows.
 #pragma once
 

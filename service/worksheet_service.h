@@ -90,6 +90,7 @@ struct RecentSet {
   std::vector<long> sheet_ids = {};     // their sets' own IDs, in the same order
   std::string class_name = {};          // the class whose pupils it was made for; "" for none
   std::vector<std::string> pupils = {};  // their names, sheet by sheet, when the viewer may see them
+  bool answered_on_screen = false;       // its sheets may be opened for answers on a screen (practice sheets)
 };
 
 // A class list the journal keeps, as the page lists it.
@@ -151,6 +152,7 @@ struct SavedSheetScore {
   int correct = 0;
   int problems = 0;
 };
+class AnswerDesk;
 
 class WorksheetService {
  public:
@@ -249,6 +251,9 @@ class WorksheetService {
   virtual std::optional<std::string> teacher_stamp(const std::string& teacher) = 0;
   // Where the page keeps its sessions and its counts of failed sign-ins.
   virtual SignInRecords& sign_in_records() = 0;
+
+  // Pupils' answers on a screen (service/answers.h); none where the page takes none.
+  virtual AnswerDesk* answer_desk() { return nullptr; }
 };
 
 }  // namespace sumforge

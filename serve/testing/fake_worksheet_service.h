@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -15,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "service/answers.h"
 #include "service/worksheet_service.h"
 
 namespace sumforge::testing {
@@ -64,6 +66,9 @@ class FakeWorksheetService : public WorksheetService {
   // In memory, for as long as the fake lives: two servers on one fake share them, as two runs of
   // the real server share the accounts' file.
   SignInRecords& sign_in_records() override { return sign_in_records_; }
+  // None unless a test gives it one, on a journal of its own.
+  AnswerDesk* answer_desk() override { return answers.get(); }
+  std::unique_ptr<AnswerDesk> answers;
 
   // The accounts, at any time. The fake keeps passwords as they are given: a test's own.
   void add_teacher(const std::string& name, const std::string& password);

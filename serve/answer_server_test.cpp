@@ -1,0 +1,232 @@
+// The pupil's page through the server, on sheets a journal of its own keeps: a code opens its own
+// sheet only while open, with a box for each answer and remainder; the answers are marked once; a
+// wrong or closed code says one thing; codes are tried 10 a minute; the forms are guarded; a
+// pupil's session is no teacher's.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <regex>
+
+#include "journal/journal.h"
+#include "runtime/testing/scratch_files.h"
+#include "serve/answer_pages.h"
+#include "serve/sign_in.h"
+#include "serve/testing/running_server.h"
+#include "service/answers.h"
+#include "service/practice_set.h"
+#include "service/pupil_sheets.h"
+
+namespace sumforge {
+namespace {
+
+bool holds(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+// The value of the first hidden field `name` on a page.
+std::string field_value(const std::string& page, const std::string& name) {
+  std::smatch match;
+  if (!std::regex_search(page, match, std::regex("name=\"" + name + "\" value=\"([^\"]*)\""))) return "";
+  return match[1];
+}
+
+// A browser's cookies, as a server's Set-Cookie headers give them.
+struct Browser {
+  std::map<std::string, std::string> cookies;
+  httplib::Headers headers(int port) const {
+    std::string cookie;
+    for (const auto& [name, value] : cookies) cookie += (cookie.empty() ? "" : "; ") + name + "=" + value;
+    httplib::Headers headers{{"Origin", "http://127.0.0.1:" + std::to_string(port)}};
+    if (!cookie.empty()) headers.emplace("Cookie", cookie);
+    return headers;
+  }
+  void keep(const httplib::Result& result) {
+    if (!result) return;
+    for (const auto& [key, value] : result->headers) {
+      if (key != "Set-Cookie") continue;
+      const std::size_t equals = value.find('=');
+      cookies[value.substr(0, equals)] = value.substr(equals + 1, value.find(';') - equals - 1);
+    }
+  }
+};
+
+class AnswerServerTest : public testing::RunningServer {
+ protected:
+  void SetUp() override {
+    const std::string file = (scratch_.path() / "journal.sqlite").string();
+    Journal journal(file);
+    const ClassList list{"4B", {{"Ada", "1", false, ""}, {"Ben", "1", false, ""}}};
+    journal.add_class(list, false, 1766396280);
+    PupilSheetOrder order;
+    order.class_name = "4B";
+    order.tiers = *preset_tiers(&journal, "", "g4-long-division-remainders", list);
+    const PupilSheets made = make_pupil_sheets(order, list, &journal);
+    ids_ = journal_pupil_sheets(journal, order, made, "4b.pdf");
+    for (const PupilSheet& sheet : made.sheets) sheets_.push_back(sheet.sheet);
+    service_.answers = std::make_unique<AnswerDesk>(
+        [file](std::string_view name) -> std::optional<std::string> {
+          return name == "SUMFORGE_JOURNAL" ? std::optional(file) : std::nullopt;
+        },
+        AnswerDesk::Seeing::whole_journal);
+    RunningServer::SetUp();
+  }
+  std::int64_t now() const { return static_cast<std::int64_t>(std::time(nullptr)); }
+  void open(bool second_try = false, MarksShown marks = MarksShown::now) {
+    AnswerOpeningRequest request{.class_name = "4B", .until = now() + 3600, .marks = marks, .second_try = second_try};
+    ASSERT_TRUE(std::holds_alternative<AnswerOpening>(service_.answers->open(request, std::nullopt, now())));
+  }
+  httplib::Result get(Browser& browser, const std::string& path) {
+    httplib::Result result = client().Get(path, browser.headers(port_));
+    browser.keep(result);
+    return result;
+  }
+  httplib::Result post(Browser& browser, const std::string& path, const httplib::Params& params) {
+    httplib::Result result = client().Post(path, browser.headers(port_), params);
+    browser.keep(result);
+    return result;
+  }
+  // The code typed on the code's form, as a browser sends it.
+  httplib::Result enter(Browser& browser, const std::string& code) {
+    const httplib::Result form = get(browser, "/answer");
+    return post(browser, "/answer", {{"csrf", field_value(form->body, "csrf")}, {"code", code}});
+  }
+  Journal journal() { return Journal(scratch_.path() / "journal.sqlite"); }
+
+  ScratchDirectory scratch_;
+  std::vector<std::int64_t> ids_;
+  std::vector<practice::DrawnSheet> sheets_;  // Ada's, then Ben's
+};
+
+TEST_F(AnswerServerTest, ACodeOpensItsOwnSheetWhoseAnswersAreMarkedOnce) {
+  open();
+  Browser ada;
+  // Typed in small letters, with blanks around it.
+  std::string typed = sheets_[0].code;
+  for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const httplib::Result sheet = enter(ada, "  " + typed.substr(0, 3) + " " + typed.substr(3) + " ");
+  ASSERT_TRUE(sheet);
+  ASSERT_EQ(sheet->status, 200) << sheet->body;
+  EXPECT_TRUE(holds(sheet->body, "Sheet " + std::to_string(sheets_[0].sheet_number) + " \xC2\xB7 Ada"));
+  EXPECT_FALSE(holds(sheet->body, "Ben"));
+  const std::vector<practice::Problem> problems = problems_in_order(sheets_[0]);
+  for (std::size_t i = 1; i <= problems.size(); ++i) {
+    EXPECT_TRUE(holds(sheet->body, "name=\"a" + std::to_string(i) + "\"")) << i;
+    EXPECT_EQ(holds(sheet->body, "name=\"r" + std::to_string(i) + "\""), problems[i - 1].remainder.has_value()) << i;
+  }
+  EXPECT_TRUE(holds(sheet->body, "inputmode=\"decimal\""));
+
+  // The first right (its remainder as "R 3"), the second wrong, the third blank, the rest right.
+  httplib::Params answers{{"csrf", field_value(sheet->body, "csrf")}, {"attempt", "1"}};
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const std::string index = std::to_string(i + 1);
+    const practice::Problem& problem = problems[i];
+    std::string answer = practice::decimal_text(problem.answer);
+    if (i == 1) answer = "+" + practice::decimal_text({problem.answer.scaled + 1, problem.answer.places});
+    if (i == 2) answer = "";
+    answers.emplace("a" + index, " " + answer + " ");
+    if (problem.remainder) answers.emplace("r" + index, "R " + practice::decimal_text(*problem.remainder));
+  }
+  const int right = static_cast<int>(problems.size()) - 2;
+  const httplib::Result marked = post(ada, "/answer/submit", answers);
+  ASSERT_TRUE(marked);
+  EXPECT_EQ(marked->status, 200);
+  EXPECT_TRUE(holds(marked->body, "You got " + std::to_string(right) + " of " + std::to_string(problems.size())))
+      << marked->body;
+  const std::optional<Score> score = journal().score_of(ids_[0]);
+  ASSERT_TRUE(score);
+  EXPECT_EQ(score->correct, right);
+
+  // Sent again, nothing changes; the page shows what was sent.
+  answers.erase("attempt");
+  answers.emplace("attempt", "1");
+  const httplib::Result again = post(ada, "/answer/submit", answers);
+  EXPECT_EQ(again->status, 409);
+  EXPECT_EQ(journal().score_of(ids_[0])->entered_at, score->entered_at);
+  const httplib::Result later = get(ada, "/answer");
+  EXPECT_TRUE(holds(later->body, "You got " + std::to_string(right)));
+  EXPECT_FALSE(holds(later->body, "action=\"/answer/submit\""));
+  EXPECT_FALSE(journal().score_of(ids_[1])) << "Ben's sheet untouched";
+}
+
+TEST_F(AnswerServerTest, MarksHeldBackShowOnceReleasedAndASecondTryReplacesTheFirst) {
+  open(true, MarksShown::later);
+  Browser ben;
+  const httplib::Result sheet = enter(ben, sheets_[1].code);
+  ASSERT_EQ(sheet->status, 200);
+  const std::size_t problems = problems_in_order(sheets_[1]).size();
+  const httplib::Result first = post(ben, "/answer/submit", {{"csrf", field_value(sheet->body, "csrf")}, {"attempt", "1"}});
+  ASSERT_EQ(first->status, 200);
+  EXPECT_TRUE(holds(first->body, "Your answers are in. Your teacher will show you your marks."));
+  EXPECT_FALSE(holds(first->body, "You got")) << "nothing told before the release";
+  EXPECT_FALSE(holds(first->body, "not right"));
+  EXPECT_EQ(field_value(first->body, "attempt"), "2") << "a second try offered";
+
+  service_.answers->release({.class_name = "4B"}, std::nullopt, now());
+  httplib::Params all_right{{"csrf", field_value(sheet->body, "csrf")}, {"attempt", "2"}};
+  int index = 0;
+  for (const practice::Problem& problem : problems_in_order(sheets_[1])) {
+    all_right.emplace("a" + std::to_string(++index), practice::decimal_text(problem.answer));
+    if (problem.remainder) all_right.emplace("r" + std::to_string(index), practice::decimal_text(*problem.remainder));
+  }
+  const httplib::Result second = post(ben, "/answer/submit", all_right);
+  EXPECT_TRUE(holds(second->body, "You got " + std::to_string(problems) + " of " + std::to_string(problems)));
+  EXPECT_FALSE(holds(second->body, "action=\"/answer/submit\"")) << "no third try";
+  EXPECT_EQ(journal().score_of(ids_[1])->correct, static_cast<int>(problems));
+  EXPECT_EQ(post(ben, "/answer/submit", all_right)->status, 409);
+}
+
+TEST_F(AnswerServerTest, AWrongClosedOrNeverOpenedCodeSaysOneThing) {
+  Browser pupil;
+  const httplib::Result never = enter(pupil, sheets_[0].code);
+  open();
+  const httplib::Result wrong = enter(pupil, "K7QF3M");
+  const httplib::Result nonsense = enter(pupil, "<b>'");
+  service_.answers->close({.class_name = "4B"}, std::nullopt, now());
+  const httplib::Result closed = enter(pupil, sheets_[1].code);
+  for (const httplib::Result* result : {&never, &wrong, &nonsense, &closed}) {
+    ASSERT_TRUE(*result);
+    EXPECT_EQ((*result)->status, 404);
+    EXPECT_TRUE(holds((*result)->body, std::string(kNoOpenSheet)));
+    EXPECT_FALSE(holds((*result)->body, "Ada") || holds((*result)->body, "Ben"));
+    EXPECT_FALSE(holds((*result)->body, "<b>'"));
+  }
+}
+
+TEST_F(AnswerServerTest, TheEleventhCodeInAMinuteIsRefusedEvenWhenRight) {
+  open();
+  Browser guesser;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(enter(guesser, "K7QF3M")->status, 404) << i;
+  const httplib::Result eleventh = enter(guesser, sheets_[0].code);
+  ASSERT_TRUE(eleventh);
+  EXPECT_EQ(eleventh->status, 429);
+  EXPECT_EQ(eleventh->get_header_value("Retry-After"), "60");
+  EXPECT_FALSE(holds(eleventh->body, "Ada"));
+}
+
+TEST_F(AnswerServerTest, FormsWithoutTheirTokenAreRefusedAndKeepNothing) {
+  open();
+  Browser ada;
+  EXPECT_EQ(post(ada, "/answer", {{"csrf", "forged"}, {"code", sheets_[0].code}})->status, 403);
+  const httplib::Result sheet = enter(ada, sheets_[0].code);
+  ASSERT_EQ(sheet->status, 200);
+  EXPECT_EQ(post(ada, "/answer/submit", {{"csrf", "forged"}, {"attempt", "1"}, {"a1", "1"}})->status, 403);
+  Browser stranger;  // no session: another pupil's device
+  EXPECT_EQ(post(stranger, "/answer/submit", {{"csrf", field_value(sheet->body, "csrf")}, {"attempt", "1"}})->status,
+            403);
+  EXPECT_FALSE(journal().score_of(ids_[0]));
+}
+
+TEST_F(AnswerServerTest, APupilsSessionReachesNoTeachersPage) {
+  service_.add_teacher("ms.khan", "correct horse battery");
+  open();
+  Browser ada;
+  ASSERT_EQ(enter(ada, sheets_[0].code)->status, 200);
+  for (const std::string& path : std::vector<std::string>{"/", "/sets", "/classes", "/classes/4B", "/classes/4B/answers",
+                                 "/reprint/" + std::to_string(ids_[0]) + "/key"}) {
+    const httplib::Result result = get(ada, path);
+    ASSERT_TRUE(result) << path;
+    EXPECT_EQ(result->status, 303) << path;
+    EXPECT_EQ(result->get_header_value("Location"), "/sign-in") << path;
+  }
+}
+
+}  // namespace
+}  // namespace sumforge
