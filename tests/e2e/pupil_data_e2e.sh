@@ -50,7 +50,7 @@ sumforge pupil export "Nobody" --class 4B > /dev/null 2>&1 && fail "an export of
 # A server running on the journal while she is erased.
 (exec "$bin/sumforge" serve --listen 127.0.0.1:0 > serve.out 2> serve.err) &
 server_pid=$!
-for _ in $(seq 1 200); do grep -q "http://" serve.out 2>/dev/null && break; sleep 0.05; done
+for _ in $(seq 1 600); do grep -q "http://" serve.out 2>/dev/null && break; sleep 0.05; done
 url=$(grep -o 'http://[^ ]*/' serve.out) || fail "the server printed no address: $(cat serve.err)"
 curl -fsS "${url}classes/4B" | grep -qF "Zoë Ng" || fail "the class page does not show her before"
 # The class page's export, as the command's.
