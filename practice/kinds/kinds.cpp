@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "practice/kinds/missing/missing_kind.h"
+
 namespace sumforge::practice {
 
 std::span<const ProblemKind* const> problem_kinds() {
-  static const std::vector<const ProblemKind*> kinds = {};
+  static const std::vector<const ProblemKind*> kinds = {&missing_kind()};
   return kinds;
 }
 
