@@ -179,6 +179,8 @@ TEST(MissingNumbers, SettingsThatCannotBeDrawnAreRefused) {
        "section 1, regroup: does not apply to multiply"},
       {"only a factor of 0", sheet_of({missing_section({{"operation", "multiply"}, {"first", "0-0"}, {"trivial", "yes"}}, 5)}),
        "section 1, first: a number of 0 leaves the missing number open: give numbers from 1"},
+      {"a partition wider than a line", sheet_of({missing_section({{"operation", "partition"}, {"first", "6"}}, 5)}),
+       "section 1, first: a partition's number has at most 5 digits (99999): its parts fill a line"},
       {"an unknown box", sheet_of({missing_section({{"box", "last"}}, 5)}),
        "section 1, box: must be one of first, second, result, mixed"},
       {"squared paper", [] {
