@@ -206,7 +206,11 @@ TEST(MissingNumbers, SettingsThatCannotBeDrawnAreRefused) {
 TEST(MissingNumbers, SectionsThatShareProblemsAreDrawnWhateverTheirOrder) {
   const Section wide = missing_section({{"operation", "partition"}, {"first", "11-19"}}, 10);
   const Section narrow = missing_section({{"operation", "partition"}, {"first", "11-14"}}, 8);
-  for (const Description& description : {sheet_of({wide, narrow}), sheet_of({narrow, wide})}) {
+  // 36 sums each, none shared: the box first and the box second ask different numbers.
+  const Section box_first = missing_section({{"box", "first"}, {"first", "1"}, {"second", "1"}}, 30);
+  const Section box_second = missing_section({{"box", "second"}, {"first", "1"}, {"second", "1"}}, 30);
+  for (const Description& description : {sheet_of({wide, narrow}), sheet_of({narrow, wide}),
+                                          sheet_of({box_first, box_second}), sheet_of({box_second, box_first})}) {
     ASSERT_EQ(refusal(description), std::nullopt);
     for (std::int64_t seed = 0; seed < 20; ++seed) {
       ClassSetHistory history;
