@@ -591,6 +591,12 @@ TEST(PracticePdf, MissingNumbersReadAsOneLineWithTheAnswerInTheBox) {
   EXPECT_EQ(figure.rules[0].x0, 0);                  // the box comes first
   EXPECT_GE(figure.rules[0].x1, 2 * sizes.digit);    // with room to write in
   EXPECT_EQ(box_line_figure(section.problems[0], sizes, true).width, figure.width);
+  // A word that is no number nor one sign keeps a cell for each of its characters.
+  const Figure of_amount = box_line_figure(missing("3/4 of 24 = \u25A1", "18"), sizes, false);
+  ASSERT_GE(of_amount.cells.size(), 2u);
+  EXPECT_EQ(of_amount.cells[0].text, "3/4");
+  EXPECT_EQ(of_amount.cells[0].left.size(), 3u);
+  EXPECT_GE(of_amount.cells[1].left.front(), of_amount.cells[0].left.back() + sizes.digit);
   const auto read = [&drawn](bool answers) {
     return std::regex_replace(pdf_text(rendered({drawn}, PracticePageOptions{.answers = answers})), std::regex(" +"), " ");
   };
