@@ -2,7 +2,8 @@
 // values, so that the TOML, the command's options and the page's fields are made from them), the
 // count of the problems they allow and the draw by index, each problem's line as printed and its
 // answer, the checker's rules and the dump's entry. A kind lives in a folder of its own,
-// practice/kinds/<kind>/, and is listed in practice/kinds/kinds.h; nothing else names it.
+// practice/kinds/<kind>/, and is one row of the list in practice/kinds/kinds.cpp, which the
+// catalogue reads (catalogue/section_kinds.h); nothing else names it.
 //
 // A section of a kind is a Section whose `kind` is the kind's name: its settings are the kind's,
 // held as canonical texts by name; the common settings (problems, instruction, layout, squared
