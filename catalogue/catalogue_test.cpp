@@ -6,6 +6,7 @@
 #include <set>
 
 #include "catalogue/limits.h"
+#include "catalogue/section_kinds.h"
 
 namespace sumforge::catalogue {
 namespace {
@@ -88,6 +89,20 @@ TEST(Catalogue, TheLimitsAreSummedUpFromTheRules) {
   const LimitSummary page_places = summarise(frame::Parameter::decimal_places, page_wording());
   EXPECT_EQ(page_places.narrower,
             "1 to 2 for division, and for addition and subtraction when the first number has 3 or 4 digits");
+}
+
+// The four operations come first among a section's kinds, then each problem kind under its name.
+TEST(Catalogue, APracticeSectionIsOfTheFourOperationsOrOfAProblemKind) {
+  const std::vector<SectionKind> kinds = section_kinds();
+  ASSERT_GE(kinds.size(), 2u);
+  EXPECT_EQ(kinds[0].name, "arithmetic");
+  EXPECT_EQ(kinds[0].kind, nullptr);
+  for (std::size_t i = 1; i < kinds.size(); ++i) {
+    ASSERT_NE(kinds[i].kind, nullptr);
+    EXPECT_EQ(kinds[i].name, kinds[i].kind->name());
+    EXPECT_EQ(kinds[i].label, kinds[i].kind->label());
+  }
+  EXPECT_TRUE(std::ranges::any_of(kinds, [](const SectionKind& kind) { return kind.name == "missing"; }));
 }
 
 TEST(Catalogue, TheSuiteStartsEveryProgramOfTheRows) {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "practice/kinds/kinds.h"
+
 namespace sumforge::practice {
 
 namespace {
@@ -55,6 +57,15 @@ std::string sheets_json(const std::vector<DrawnSheet>& sheets, const std::vector
     for (std::size_t section = 0; section < sheets[s].sections.size(); ++section) {
       for (const Problem& problem : sheets[s].sections[section].problems) {
         if (number > 0) json += ", ";
+        if (const ProblemKind* kind = problem.kind.empty() ? nullptr : problem_kind_named(problem.kind)) {
+          json += "{\"section\": " + std::to_string(section + 1) + ", \"kind\": " + json_string(problem.kind);
+          for (const auto& [name, value] : kind->dump_fields(problem)) json += ", " + json_string(name) + ": " + value;
+          json += ", \"text\": " + json_string(problem.text) + ", \"answer\": " + json_string(problem.answer_text);
+          if (boxes != nullptr) json += ", \"boxes\": " + boxes_json(boxes->at(s).at(number));
+          json += "}";
+          ++number;
+          continue;
+        }
         json += "{\"section\": " + std::to_string(section + 1) +
                 ", \"operation\": " + json_string(frame::operation_name(problem.operation)) + ", \"operands\": [" +
                 json_string(decimal_text(problem.first)) + ", " + json_string(decimal_text(problem.second)) +

@@ -3,6 +3,9 @@
 //   [{"sheet": 235, "code": "K7QF3M", "pupil": "Ada Byron", "problems": [{"section": 1, "operation": "add", "operands": ["347", "285"],
 //     "answer": "632", "remainder": null, "boxes": [{"page": 1, "x": 96.5, "y": 180, "w": 20, "h": 20}]}]}]
 // where the boxes of each problem's answer digits are given.
+// A problem of a kind (practice/kinds/problem_kind.h) gives its kind, the kind's own fields, its
+// line as printed and the answer: {"section": 2, "kind": "missing", "operation": "add",
+// "text": "□ + 7 = 12", "answer": "5"}.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "practice/sheet_words.h"
 
@@ -64,6 +65,10 @@ CellText right_aligned_cells(std::string_view text, double right, double baselin
 }
 
 std::string answer_text(const Problem& problem, const practice::NumberMarks& marks) {
+  if (!problem.kind.empty()) {
+    const std::optional<practice::Decimal> number = text_number(problem.answer_text);
+    return number ? practice::sheet_number_text(*number, marks) : problem.answer_text;
+  }
   if (problem.missing_part) return practice::sheet_number_text(problem.second, marks);
   std::string text = practice::sheet_number_text(problem.answer, marks);
   if (problem.remainder) text += " R " + practice::sheet_number_text(*problem.remainder, marks);
@@ -218,6 +223,7 @@ Figure problem_figure(const Problem& problem, const practice::DrawnSection& sect
                       const HorizontalColumns& columns, bool answer) {
   FigureScaffolds scaffolds = figure_scaffolds(problem, section, sheet.worked_keys, answer);
   scaffolds.language = sheet.language;
+  if (section.form == practice::ProblemForm::line_with_box) return box_line_figure(problem, plain, answer);
   if (section.layout == Layout::horizontal) return horizontal_figure(problem, plain, columns, answer, scaffolds);
   const bool squared = section.squared_paper && worked_long(problem, section.layout);
   const CellSizes sizes = squared ? cell_sizes(measure, profile, true, plain.marks) : plain;

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "practice/draw.h"
+#include "practice/kinds/kinds.h"
 #include "printout/test_support.h"
 #include "runtime/runtime.h"
 
@@ -81,6 +82,19 @@ DrawnSheet mixed_sheet() {
   return sheet({decimals, sideways, grid});
 }
 
+// `count` missing numbers drawn under the settings: one line each with its box.
+DrawnSection missing_numbers(int count, practice::KindSettings settings) {
+  practice::Section section;
+  section.operations.clear();
+  section.kind = "missing";
+  section.settings = practice::with_fallbacks(*practice::problem_kind_named("missing"), std::move(settings));
+  section.problems = count;
+  practice::Description description;
+  description.sections = {section};
+  practice::ClassSetHistory history;
+  return practice::draw_sheet(description, 5, history).sections.front();
+}
+
 class PracticeLayout : public testing::Test {
  protected:
   std::unique_ptr<TypeMeasure> measure = practice_type_measure();
@@ -113,7 +127,10 @@ TEST_F(PracticeLayout, EveryProblemIsPlacedOnceInOrderWholeInsideTheMarginsAndAp
   const std::vector<DrawnSheet> sheets = {
       sheet({divisions(40, false)}), sheet({divisions(25, true)}, PrintSize::large),
       sheet({additions(99, Layout::horizontal)}, PrintSize::large), mixed_sheet(),
-      sheet({additions(31), divisions(7, true), additions(20, Layout::horizontal)})};
+      sheet({additions(31), divisions(7, true), additions(20, Layout::horizontal)}),
+      sheet({missing_numbers(60, {{"operation", "partition"}, {"first", "10000-99999"}})}, PrintSize::large),
+      sheet({missing_numbers(20, {{"operation", "multiply"}, {"first", "9"}, {"second", "4"}})}, PrintSize::large),
+      sheet({additions(5), missing_numbers(30, {{"operation", "multiply"}, {"first", "3"}, {"second", "2"}})})};
   for (const DrawnSheet& drawn : sheets) {
     for (Paper paper : {Paper::letter, Paper::a4}) {
       const std::vector<LaidOutPage> pages = lay_out_sheet(drawn, PracticePageOptions{.paper = paper}, *measure);
@@ -550,6 +567,50 @@ TEST(PracticePdf, ItsTextGivesBackEveryOperandAndAnswer) {
   for (const char* line : {"347 + 285 = 632", "7 × 12 = 84", "85 ÷ 7 = 12 R 1", "603 − 48 = 555"}) {
     EXPECT_NE(key.find(line), std::string::npos) << line << " is not in\n" << key;
   }
+}
+
+// A section of missing numbers: each on one line, the box drawn as four rules, empty on the sheet
+// and holding the answer in the key, in the sheet's decimal mark.
+TEST(PracticePdf, MissingNumbersReadAsOneLineWithTheAnswerInTheBox) {
+  const auto missing = [](std::string text, std::string answer) {
+    Problem made;
+    made.kind = "missing";
+    made.text = std::move(text);
+    made.answer_text = std::move(answer);
+    return made;
+  };
+  DrawnSection section{.instruction = "Fill in the box.", .layout = Layout::vertical, .squared_paper = false,
+                       .problems = {missing("\u25A1 + 7 = 12", "5"), missing("956 = 900 + \u25A1 + 6", "50"),
+                                    missing("4.7 = 4 + \u25A1", "0.7"), missing("56 \u00F7 \u25A1 = 7", "8")}};
+  section.form = practice::ProblemForm::line_with_box;
+  DrawnSheet drawn = sheet({section});
+  const std::unique_ptr<TypeMeasure> measure = practice_type_measure();
+  const CellSizes sizes = cell_sizes(*measure, page_profile(PrintSize::normal), false);
+  const Figure figure = box_line_figure(section.problems[0], sizes, false);
+  ASSERT_EQ(figure.rules.size(), 4u);
+  EXPECT_EQ(figure.rules[0].x0, 0);                  // the box comes first
+  EXPECT_GE(figure.rules[0].x1, 2 * sizes.digit);    // with room to write in
+  EXPECT_EQ(box_line_figure(section.problems[0], sizes, true).width, figure.width);
+  // A word that is no number nor one sign keeps a cell for each of its characters.
+  const Figure of_amount = box_line_figure(missing("3/4 of 24 = \u25A1", "18"), sizes, false);
+  ASSERT_GE(of_amount.cells.size(), 2u);
+  EXPECT_EQ(of_amount.cells[0].text, "3/4");
+  EXPECT_EQ(of_amount.cells[0].left.size(), 3u);
+  EXPECT_GE(of_amount.cells[1].left.front(), of_amount.cells[0].left.back() + sizes.digit);
+  const auto read = [&drawn](bool answers) {
+    return std::regex_replace(pdf_text(rendered({drawn}, PracticePageOptions{.answers = answers})), std::regex(" +"), " ");
+  };
+  const std::string plain = read(false);
+  const std::string key = read(true);
+  for (const char* line : {"+ 7 = 12", "956 = 900 +", "4.7 = 4 +", "56 \u00F7"}) {
+    EXPECT_NE(plain.find(line), std::string::npos) << line << " is not in\n" << plain;
+  }
+  for (const char* answer : {"50", "0.7", "\u00F7 8"}) EXPECT_EQ(plain.find(answer), std::string::npos) << answer;
+  for (const char* line : {"5 + 7 = 12", "956 = 900 + 50 + 6", "4.7 = 4 + 0.7", "56 \u00F7 8 = 7"}) {
+    EXPECT_NE(key.find(line), std::string::npos) << line << " is not in\n" << key;
+  }
+  drawn.decimal = practice::DecimalMark::comma;
+  EXPECT_NE(read(true).find("4,7 = 4 + 0,7"), std::string::npos) << read(true);
 }
 
 // A 100-fact drill and a bonds drill read back from the PDF's text: each fact under its number,
