@@ -1,0 +1,37 @@
+// Each answer digit's box cut from a registered page and read: empty, or a digit with the
+// classifier's probabilities.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <vector>
+
+#include "scan/digit_model.h"
+
+namespace sumforge::scan {
+
+// A box on the paper, in points from the page's top left corner.
+struct BoxArea {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+struct BoxReading {
+  double blank = 1;              // the probability that nothing is written in the box
+  DigitProbabilities digits{};   // each digit's, if something is
+  cv::Mat crop;                  // the box as scanned, for the teacher to see
+};
+
+// The inside of the box on a registered page (registered_page), its printed edge left out.
+cv::Mat box_inside(const cv::Mat& page, const BoxArea& box);
+
+// The ink in a box's inside as the classifier's digits stand: light on black, scaled to their
+// height and centred by its weight; none when the box holds no more than specks.
+std::optional<cv::Mat> written_digit(const cv::Mat& inside);
+
+// The share of the inside that is ink, specks left out.
+double ink_share(const cv::Mat& inside);
+
+std::vector<BoxReading> read_boxes(const cv::Mat& page, const std::vector<BoxArea>& boxes, const DigitModel& model);
+
+}  // namespace sumforge::scan
