@@ -18,6 +18,8 @@ namespace {
 
 constexpr double kPointsPerInch = 72;
 constexpr long kMatrixSearchMilliseconds = 1500;
+// Letter and A4 paper are 612 and 595 points wide: either is near enough to find the matrix.
+constexpr double kPaperWidthGuess = 604;
 
 struct ImageRelease {
   void operator()(DmtxImage* image) const { dmtxImageDestroy(&image); }
@@ -111,8 +113,8 @@ std::optional<SheetPage> sheet_page_of(std::string_view text) {
   return SheetPage{*code, page};
 }
 
-PageIdentity identify_page(cv::Mat& scan, double paper_width) {
-  const double scale = pixels_per_point(scan, paper_width);
+PageIdentity identify_page(cv::Mat& scan) {
+  const double scale = pixels_per_point(scan, kPaperWidthGuess);
   for (const bool turned : {false, true}) {
     if (turned) cv::rotate(scan, scan, cv::ROTATE_180);
     if (const std::optional<std::string> text = matrix_text(scan, matrix_area(scan, scale), scale)) {

@@ -26,9 +26,9 @@ struct PageIdentity {
   bool upside_down = false;        // the page was scanned head down (and has been turned)
 };
 
-// The sheet page whose matrix stands at the foot of `scan` (grey, `paper_width` points wide, the
-// paper's height in proportion); a page scanned head down is turned the right way up in place.
-PageIdentity identify_page(cv::Mat& scan, double paper_width);
+// The sheet page whose matrix stands at the foot of `scan` (grey, letter or A4 paper); a page
+// scanned head down is turned the right way up in place.
+PageIdentity identify_page(cv::Mat& scan);
 
 // The scan carried onto the paper, kScanDpi dots an inch from its top left corner, by the corner
 // marks (a homography); none when a mark is not found.

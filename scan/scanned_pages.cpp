@@ -1,6 +1,7 @@
 #include "scan/scanned_pages.h"
 
 #include <poppler-document.h>
+#include <poppler-global.h>
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
@@ -23,6 +24,8 @@ bool is_pdf(const std::filesystem::path& path) {
 }
 
 std::vector<ScannedPage> pdf_pages(const std::filesystem::path& path) {
+  // A broken PDF is said so once, as UnreadableScan, not in poppler's own words on stderr.
+  poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
   const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path.string()));
   if (!document || document->is_locked()) throw UnreadableScan(path.string() + " is not a PDF that can be read");
   poppler::page_renderer renderer;
