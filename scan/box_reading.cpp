@@ -21,10 +21,15 @@ constexpr double kEmptyShare = 0.012;
 constexpr double kWrittenShare = 0.03;
 constexpr int kDigitHeight = 15;     // pixels, as the training digits stand in their cells
 
-// The ink of the inside, specks left out: 255 where ink is.
-cv::Mat ink_of(const cv::Mat& inside) {
-  cv::Mat ink;
+}  // namespace
+
+cv::Mat written_ink(const cv::Mat& inside, const cv::Mat& printed_inside) {
+  cv::Mat ink, printed;
   cv::threshold(inside, ink, kInkLevel, 255, cv::THRESH_BINARY_INV);
+  // Near the print, by the little the registration may be out.
+  cv::threshold(printed_inside, printed, 200, 255, cv::THRESH_BINARY_INV);
+  cv::dilate(printed, printed, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+  ink.setTo(0, printed);
   cv::Mat labels, stats, centroids;
   const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
   for (int label = 1; label < count; ++label) {
@@ -33,27 +38,27 @@ cv::Mat ink_of(const cv::Mat& inside) {
   return ink;
 }
 
+namespace {
+
+cv::Rect inside_area(const BoxArea& box) {
+  const double edge_x = std::max(box.width * kEdgeShare, kEdgePoints);
+  const double edge_y = std::max(box.height * kEdgeShare, kEdgePoints);
+  return cv::Rect(static_cast<int>(std::lround((box.x + edge_x) * kPixelsPerPoint)),
+                  static_cast<int>(std::lround((box.y + edge_y) * kPixelsPerPoint)),
+                  static_cast<int>(std::lround((box.width - 2 * edge_x) * kPixelsPerPoint)),
+                  static_cast<int>(std::lround((box.height - 2 * edge_y) * kPixelsPerPoint)));
+}
+
 }  // namespace
 
 cv::Mat box_inside(const cv::Mat& page, const BoxArea& box) {
-  const double edge_x = std::max(box.width * kEdgeShare, kEdgePoints);
-  const double edge_y = std::max(box.height * kEdgeShare, kEdgePoints);
-  const cv::Rect area(static_cast<int>(std::lround((box.x + edge_x) * kPixelsPerPoint)),
-                      static_cast<int>(std::lround((box.y + edge_y) * kPixelsPerPoint)),
-                      static_cast<int>(std::lround((box.width - 2 * edge_x) * kPixelsPerPoint)),
-                      static_cast<int>(std::lround((box.height - 2 * edge_y) * kPixelsPerPoint)));
+  const cv::Rect area = inside_area(box);
   const cv::Rect on_page = area & cv::Rect(0, 0, page.cols, page.rows);
   if (on_page.empty()) return cv::Mat(1, 1, CV_8U, cv::Scalar(255));
   return page(on_page).clone();
 }
 
-double ink_share(const cv::Mat& inside) {
-  if (inside.empty()) return 0;
-  return static_cast<double>(cv::countNonZero(ink_of(inside))) / static_cast<double>(inside.total());
-}
-
-std::optional<cv::Mat> written_digit(const cv::Mat& inside) {
-  const cv::Mat ink = ink_of(inside);
+std::optional<cv::Mat> written_digit(const cv::Mat& inside, const cv::Mat& ink) {
   if (cv::countNonZero(ink) == 0) return std::nullopt;
   const cv::Rect bounds = cv::boundingRect(ink);
   // The grey of the ink itself, not its threshold, as the training digits are antialiased.
@@ -74,17 +79,21 @@ std::optional<cv::Mat> written_digit(const cv::Mat& inside) {
   return digit;
 }
 
-std::vector<BoxReading> read_boxes(const cv::Mat& page, const std::vector<BoxArea>& boxes, const DigitModel& model) {
+std::vector<BoxReading> read_boxes(const cv::Mat& page, const cv::Mat& printed, const std::vector<BoxArea>& boxes,
+                                   const DigitModel& model) {
   std::vector<BoxReading> readings(boxes.size());
   std::vector<cv::Mat> digits;
   std::vector<std::size_t> written;
   for (std::size_t index = 0; index < boxes.size(); ++index) {
     BoxReading& reading = readings[index];
     reading.crop = box_inside(page, boxes[index]);
-    const double share = ink_share(reading.crop);
+    cv::Mat printed_inside = box_inside(printed, boxes[index]);
+    if (printed_inside.size() != reading.crop.size()) printed_inside = cv::Mat(reading.crop.size(), CV_8U, cv::Scalar(255));
+    const cv::Mat ink = written_ink(reading.crop, printed_inside);
+    const double share = static_cast<double>(cv::countNonZero(ink)) / static_cast<double>(ink.total());
     reading.blank = std::clamp((kWrittenShare - share) / (kWrittenShare - kEmptyShare), 0.0, 1.0);
     if (reading.blank >= 1) continue;
-    if (std::optional<cv::Mat> digit = written_digit(reading.crop)) {
+    if (std::optional<cv::Mat> digit = written_digit(reading.crop, ink)) {
       digits.push_back(std::move(*digit));
       written.push_back(index);
     } else {

@@ -25,13 +25,17 @@ struct BoxReading {
 // The inside of the box on a registered page (registered_page), its printed edge left out.
 cv::Mat box_inside(const cv::Mat& page, const BoxArea& box);
 
-// The ink in a box's inside as the classifier's digits stand: light on black, scaled to their
-// height and centred by its weight; none when the box holds no more than specks.
-std::optional<cv::Mat> written_digit(const cv::Mat& inside);
+// The ink written in a box: 255 where the scan's inside is dark and the printed page's is not
+// (nor near it), specks left out.
+cv::Mat written_ink(const cv::Mat& inside, const cv::Mat& printed_inside);
 
-// The share of the inside that is ink, specks left out.
-double ink_share(const cv::Mat& inside);
+// The written ink as the classifier's digits stand: light on black, scaled to their height and
+// centred by its weight; none when there is none.
+std::optional<cv::Mat> written_digit(const cv::Mat& inside, const cv::Mat& ink);
 
-std::vector<BoxReading> read_boxes(const cv::Mat& page, const std::vector<BoxArea>& boxes, const DigitModel& model);
+// The boxes of a registered page read; `printed` is the page as printed, drawn at kScanDpi, so that
+// what was printed in or across a box (its edges, squared paper) is not taken for writing.
+std::vector<BoxReading> read_boxes(const cv::Mat& page, const cv::Mat& printed, const std::vector<BoxArea>& boxes,
+                                   const DigitModel& model);
 
 }  // namespace sumforge::scan

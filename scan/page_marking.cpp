@@ -2,12 +2,12 @@
 
 namespace sumforge::scan {
 
-std::vector<MarkedProblem> mark_page(const cv::Mat& registered, const std::vector<ProblemBoxes>& problems,
-                                     const DigitModel& model) {
+std::vector<MarkedProblem> mark_page(const cv::Mat& registered, const cv::Mat& printed,
+                                     const std::vector<ProblemBoxes>& problems, const DigitModel& model) {
   // Every box of the page read at once: the classifier is quicker on many digits than on one.
   std::vector<BoxArea> boxes;
   for (const ProblemBoxes& problem : problems) boxes.insert(boxes.end(), problem.boxes.begin(), problem.boxes.end());
-  std::vector<BoxReading> readings = read_boxes(registered, boxes, model);
+  std::vector<BoxReading> readings = read_boxes(registered, printed, boxes, model);
   std::vector<MarkedProblem> marked;
   auto next = readings.begin();
   for (const ProblemBoxes& problem : problems) {

@@ -26,7 +26,8 @@ struct MarkedProblem {
   std::vector<cv::Mat> crops;  // each box's inside as scanned
 };
 
-std::vector<MarkedProblem> mark_page(const cv::Mat& registered, const std::vector<ProblemBoxes>& problems,
-                                     const DigitModel& model);
+// `printed` is the page as printed (read_boxes).
+std::vector<MarkedProblem> mark_page(const cv::Mat& registered, const cv::Mat& printed,
+                                     const std::vector<ProblemBoxes>& problems, const DigitModel& model);
 
 }  // namespace sumforge::scan

@@ -142,25 +142,21 @@ TEST(MarkPage, NeverSwapsRightAndWrong) {
   std::mt19937 random(2027);
   int decided = 0, problems = 0;
   for (int scan = 0; scan < 3; ++scan) {
-    cv::Mat page = sheet().pages[0].clone();
     std::vector<ProblemBoxes> boxes;
-    std::vector<Answering> answering;
+    std::vector<testing::ProblemToFill> to_fill;
     for (std::size_t index = 0; index < sheet().problem_boxes.size(); ++index) {
-      const int answer = std::uniform_int_distribution<int>(0, 999)(random);
-      std::string expected = std::to_string(answer);
+      std::string expected = std::to_string(std::uniform_int_distribution<int>(0, 999)(random));
       expected.insert(0, 3 - expected.size(), ' ');
-      const auto how = static_cast<Answering>(index % 4);
-      const std::string written = testing::pupil_writes(expected, how, random);
-      testing::write_in_boxes(page, testing::writing_in(sheet().problem_boxes[index], written), hand, random);
       boxes.push_back({static_cast<int>(index) + 1, sheet().problem_boxes[index], expected});
-      answering.push_back(how);
+      to_fill.push_back({sheet().problem_boxes[index], expected});
     }
-    cv::Mat scanned = decoded(testing::scanned(page, testing::usual_flaws(random), random));
+    const testing::FilledScan filled = testing::filled_scan(sheet().pages[0], to_fill, hand, random);
+    cv::Mat scanned = decoded(filled.jpeg);
     ASSERT_TRUE(identify_page(scanned).sheet);
     const std::optional<cv::Mat> registered = registered_page(scanned, sheet().width, sheet().height);
     ASSERT_TRUE(registered);
-    for (const MarkedProblem& marked : mark_page(*registered, boxes, model())) {
-      const Answering how = answering[static_cast<std::size_t>(marked.problem - 1)];
+    for (const MarkedProblem& marked : mark_page(*registered, sheet().pages[0], boxes, model())) {
+      const Answering how = filled.answering[static_cast<std::size_t>(marked.problem - 1)];
       const Verdict truth = how == Answering::right ? Verdict::right : Verdict::wrong;
       ++problems;
       if (marked.mark.verdict == Verdict::unsure) continue;

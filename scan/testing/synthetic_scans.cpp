@@ -153,6 +153,20 @@ std::vector<unsigned char> scanned(const cv::Mat& page, const ScanFlaws& flaws, 
   return jpeg;
 }
 
+FilledScan filled_scan(const cv::Mat& page, const std::vector<ProblemToFill>& problems, const Handwriting& hand,
+                       std::mt19937& random) {
+  cv::Mat filled = page.clone();
+  FilledScan scan;
+  for (std::size_t index = 0; index < problems.size(); ++index) {
+    const auto answering = static_cast<Answering>(index % 4);
+    write_in_boxes(filled, writing_in(problems[index].boxes, pupil_writes(problems[index].expected, answering, random)), hand,
+                   random);
+    scan.answering.push_back(answering);
+  }
+  scan.jpeg = scanned(filled, usual_flaws(random), random);
+  return scan;
+}
+
 std::string pdf_of_scans(const std::vector<std::vector<unsigned char>>& jpegs) {
   std::string pdf;
   cairo_surface_t* document = cairo_pdf_surface_create_for_stream(append, &pdf, 612, 792);

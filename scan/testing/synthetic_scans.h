@@ -33,6 +33,12 @@ std::string pupil_writes(const std::string& expected, Answering answering, std::
 // The writing of `written` (as pupil_writes gives it) in `boxes`.
 std::vector<Writing> writing_in(const std::vector<BoxArea>& boxes, const std::string& written);
 
+// A problem to fill in: its boxes and the key's digit in each (a space for none).
+struct ProblemToFill {
+  std::vector<BoxArea> boxes;
+  std::string expected;
+};
+
 struct ScanFlaws {
   double angle_degrees = 0;  // the page turned, about its middle
   double shift_x = 0, shift_y = 0;  // points
@@ -67,6 +73,15 @@ void write_in_boxes(cv::Mat& page, const std::vector<Writing>& writing, const Ha
 // The page as scanned with `flaws`, as the JPEG's bytes; the scan takes in a little more than the
 // paper, as a flatbed does.
 std::vector<unsigned char> scanned(const cv::Mat& page, const ScanFlaws& flaws, std::mt19937& random);
+
+// A page filled in and scanned with the usual flaws: the pupil answers its problems right, wrong,
+// not at all and with a digit too many, in turn.
+struct FilledScan {
+  std::vector<unsigned char> jpeg;
+  std::vector<Answering> answering;  // a problem's, in the page's order
+};
+FilledScan filled_scan(const cv::Mat& page, const std::vector<ProblemToFill>& problems, const Handwriting& hand,
+                       std::mt19937& random);
 
 // The JPEG pages in one PDF, each page the picture's size at 200 dots an inch.
 std::string pdf_of_scans(const std::vector<std::vector<unsigned char>>& jpegs);
