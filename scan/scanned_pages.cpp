@@ -23,26 +23,26 @@ bool is_pdf(const std::filesystem::path& path) {
   return file && std::string(head.data(), head.size()) == "%PDF-";
 }
 
-std::vector<ScannedPage> pdf_pages(const std::filesystem::path& path) {
-  // A broken PDF is said so once, as UnreadableScan, not in poppler's own words on stderr.
-  poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
-  const std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path.string()));
-  if (!document || document->is_locked()) throw UnreadableScan(path.string() + " is not a PDF that can be read");
+std::vector<ScannedPage> drawn_pages(const std::unique_ptr<poppler::document>& document, const std::string& name) {
+  if (!document || document->is_locked()) throw UnreadableScan(name + " is not a PDF that can be read");
   poppler::page_renderer renderer;
   renderer.set_image_format(poppler::image::format_gray8);
   renderer.set_render_hint(poppler::page_renderer::antialiasing);
   std::vector<ScannedPage> pages;
   for (int index = 0; index < document->pages(); ++index) {
     const std::unique_ptr<poppler::page> page(document->create_page(index));
-    if (!page) throw UnreadableScan(path.string() + ": page " + std::to_string(index + 1) + " cannot be read");
+    if (!page) throw UnreadableScan(name + ": page " + std::to_string(index + 1) + " cannot be read");
     const poppler::image picture = renderer.render_page(page.get(), kScanDpi, kScanDpi);
-    if (!picture.is_valid()) throw UnreadableScan(path.string() + ": page " + std::to_string(index + 1) + " cannot be drawn");
+    if (!picture.is_valid()) throw UnreadableScan(name + ": page " + std::to_string(index + 1) + " cannot be drawn");
     const cv::Mat rows(picture.height(), picture.width(), CV_8U, const_cast<char*>(picture.const_data()),
                        static_cast<std::size_t>(picture.bytes_per_row()));
     pages.push_back({rows.clone(), index + 1});
   }
   return pages;
 }
+
+// A broken PDF is said so once, as UnreadableScan, not in poppler's own words on stderr.
+void quiet_poppler() { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); }
 
 std::vector<ScannedPage> picture_pages(const std::filesystem::path& path) {
   std::vector<cv::Mat> images;
@@ -61,7 +61,16 @@ std::vector<ScannedPage> picture_pages(const std::filesystem::path& path) {
 
 std::vector<ScannedPage> read_scanned_pages(const std::filesystem::path& path) {
   if (!std::filesystem::is_regular_file(path)) throw UnreadableScan(path.string() + " is not a file");
-  return is_pdf(path) ? pdf_pages(path) : picture_pages(path);
+  if (!is_pdf(path)) return picture_pages(path);
+  quiet_poppler();
+  return drawn_pages(std::unique_ptr<poppler::document>(poppler::document::load_from_file(path.string())), path.string());
+}
+
+std::vector<ScannedPage> pdf_pages_drawn(std::string_view pdf) {
+  quiet_poppler();
+  return drawn_pages(std::unique_ptr<poppler::document>(
+                         poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size()))),
+                     "the PDF");
 }
 
 }  // namespace sumforge::scan

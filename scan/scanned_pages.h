@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sumforge::scan {
@@ -25,5 +26,8 @@ class UnreadableScan : public std::runtime_error {
 };
 
 std::vector<ScannedPage> read_scanned_pages(const std::filesystem::path& path);
+
+// The pages of a PDF held in memory, drawn as read_scanned_pages draws a PDF's.
+std::vector<ScannedPage> pdf_pages_drawn(std::string_view pdf);
 
 }  // namespace sumforge::scan

@@ -2,10 +2,6 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <poppler-document.h>
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
-#include <poppler-page.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -91,19 +87,8 @@ const cv::Mat& Handwriting::sample(int digit, std::mt19937& random) const {
 }
 
 std::vector<cv::Mat> drawn_pages(const std::string& pdf) {
-  const std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
-  if (!document) throw std::runtime_error("the sheets' PDF cannot be read");
-  poppler::page_renderer renderer;
-  renderer.set_image_format(poppler::image::format_gray8);
-  renderer.set_render_hint(poppler::page_renderer::antialiasing);
   std::vector<cv::Mat> pages;
-  for (int index = 0; index < document->pages(); ++index) {
-    const std::unique_ptr<poppler::page> page(document->create_page(index));
-    const poppler::image picture = renderer.render_page(page.get(), kScanDpi, kScanDpi);
-    pages.push_back(cv::Mat(picture.height(), picture.width(), CV_8U, const_cast<char*>(picture.const_data()),
-                            static_cast<std::size_t>(picture.bytes_per_row()))
-                        .clone());
-  }
+  for (ScannedPage& page : pdf_pages_drawn(pdf)) pages.push_back(std::move(page.image));
   return pages;
 }
 
