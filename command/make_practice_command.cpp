@@ -14,7 +14,6 @@
 #include "command/owner_file.h"
 #include "command/reprint_command.h"
 #include "practice/description_toml.h"
-#include "practice/dump.h"
 #include "practice/sheet_language.h"
 #include "printout/practice_paper.h"
 #include "runtime/cp437.h"
@@ -387,7 +386,7 @@ int make_practice(const PracticeOptions& options, CommandContext& context) {
   context.out << sheet_table(made_sheets(set));
   send_document(*sheets_printer, set.pupils_pdf);
   if (keys_printer) send_document(*keys_printer, set.keys_pdf);
-  if (dump.writer) dump.writer->write(practice::dump_json(set.sheets));
+  if (dump.writer) dump.writer->write(practice_dump(set.sheets, order.paper));
   bool preset_saved = false;
   const Published published =
       publish_and_journal(*sheets_printer, keys_printer.get(), [&](const std::string& destination) {

@@ -331,6 +331,19 @@ layout = "horizontal"
     }
   }
   EXPECT_EQ(practice::testing::class_set_faults(description, sheets, true), std::vector<std::string>{});
+  // Each problem has a box for each digit of its answer and remainder, on a page of its sheet.
+  const std::string json = read_file("review.json");
+  const std::regex answer_and_boxes(R"re("answer": "(\d+)", "remainder": (null|"(\d+)"), "boxes": \[([^\]]*)\])re");
+  std::size_t boxed = 0;
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), answer_and_boxes); it != std::sregex_iterator(); ++it) {
+    const std::string boxes = (*it)[4];
+    const std::regex box(R"re(\{"page": 1, "x": [\d.]+, "y": [\d.]+, "w": [\d.]+, "h": [\d.]+\})re");
+    const std::ptrdiff_t count =
+        std::distance(std::sregex_iterator(boxes.begin(), boxes.end(), box), std::sregex_iterator());
+    EXPECT_EQ(static_cast<std::size_t>(count), (*it)[1].length() + (*it)[3].length()) << (*it)[0];
+    ++boxed;
+  }
+  EXPECT_EQ(boxed, 6u * 30u);
   // The keys' text says each problem as the dump has it.
   const std::string keys = std::regex_replace(
       run_program("pdftotext", {"-layout", (scratch_.path() / "keys.pdf").string(), "-"}), std::regex(" +"), " ");

@@ -8,6 +8,8 @@
 
 #include "command/command_support.h"
 #include "journal/sqlite_handle.h"
+#include "practice/dump.h"
+#include "printout/practice_boxes.h"
 #include "printout/printer_choice.h"
 
 namespace sumforge {
@@ -104,6 +106,12 @@ std::string sheet_table(const std::vector<MadeSheet>& sheets) {
     table += line;
   }
   return table;
+}
+
+std::string practice_dump(const std::vector<practice::DrawnSheet>& sheets, Paper paper) {
+  std::vector<practice::SheetBoxes> boxes;
+  for (const practice::DrawnSheet& sheet : sheets) boxes.push_back(answer_boxes(sheet, {.paper = paper}));
+  return practice::dump_json(sheets, boxes);
 }
 
 }  // namespace sumforge

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "practice/drawn_sheet.h"
+#include "printout/page_renderer.h"
 #include "runtime/file_writer.h"
 #include "runtime/printer_destination.h"
 #include "service/set_size.h"
@@ -70,6 +72,9 @@ struct DumpFile {
   std::unique_ptr<FileWriter> writer;
 };
 DumpFile open_dump(const std::string& path);
+// What the dump holds: the sheets drawn, each problem with the boxes of its answer's digits on the
+// pupils' pages printed on `paper`.
+std::string practice_dump(const std::vector<practice::DrawnSheet>& sheets, Paper paper);
 
 // Each sheet made, by set: "SET    SHEET  SEED" and a line a sheet.
 struct MadeSheet {

@@ -11,7 +11,6 @@
 #include "command/file_reading.h"
 #include "command/make_support.h"
 #include "command/owner_file.h"
-#include "practice/dump.h"
 #include "practice/preset.h"
 #include "printout/practice_paper.h"
 #include "runtime/cp437.h"
@@ -167,7 +166,7 @@ int make_pupil_sheets_command(const PupilMakeOptions& options, const PupilMakeRu
   if (dump.writer) {
     std::vector<practice::DrawnSheet> drawn;
     for (const PupilSheet& sheet : made.sheets) drawn.push_back(sheet.sheet);
-    dump.writer->write(practice::dump_json(drawn));
+    dump.writer->write(practice_dump(drawn, order.paper));
   }
   std::optional<std::string> journal_fault;
   write_both(sheets_path, made.pupils_pdf, keys_path, made.keys_pdf, [&] {

@@ -42,6 +42,24 @@ TEST(Dump, NamesEachSheetsCodeAndPupilWhereItHasThem) {
             "{\"section\": 1, \"operation\": \"add\", \"operands\": [\"3\", \"4\"], \"answer\": \"7\", \"remainder\": null}]}]\n");
 }
 
+TEST(Dump, GivesEachProblemsAnswerBoxesWhereTheyAreKnown) {
+  DrawnSheet sheet;
+  sheet.sheet_number = 12;
+  sheet.sections.push_back({"", Layout::vertical, false,
+                            {Problem{frame::Operation::divide, {85, 0}, {7, 0}, {12, 0}, Decimal{1, 0}},
+                             Problem{frame::Operation::add, {3, 0}, {4, 0}, {7, 0}, std::nullopt}}});
+  const SheetBoxes boxes{{{1, 96.5, 180, 20, 20}, {1, 116.5, 180, 20, 20}, {1, 160.25, 180, 20, 20}},
+                         {{2, 40, 72.125, 9.5, 21.6}}};
+  EXPECT_EQ(dump_json({sheet}, {boxes}),
+            "[{\"sheet\": 12, \"problems\": ["
+            "{\"section\": 1, \"operation\": \"divide\", \"operands\": [\"85\", \"7\"], \"answer\": \"12\", \"remainder\": \"1\", "
+            "\"boxes\": [{\"page\": 1, \"x\": 96.5, \"y\": 180, \"w\": 20, \"h\": 20}, "
+            "{\"page\": 1, \"x\": 116.5, \"y\": 180, \"w\": 20, \"h\": 20}, "
+            "{\"page\": 1, \"x\": 160.25, \"y\": 180, \"w\": 20, \"h\": 20}]}, "
+            "{\"section\": 1, \"operation\": \"add\", \"operands\": [\"3\", \"4\"], \"answer\": \"7\", \"remainder\": null, "
+            "\"boxes\": [{\"page\": 2, \"x\": 40, \"y\": 72.125, \"w\": 9.5, \"h\": 21.6}]}]}]\n");
+}
+
 TEST(Dump, DecimalTextWritesEveryPlace) {
   EXPECT_EQ(decimal_text({47424, 2}), "474.24");
   EXPECT_EQ(decimal_text({632, 0}), "632");

@@ -150,6 +150,36 @@ CellText plain_cells(std::string_view text, double left, double baseline, Face f
   return cells;
 }
 
+// The cells of the digits among `cells`, in a row from `top` of `height`.
+std::vector<Box> digit_boxes(const CellText& cells, double top, double height) {
+  std::vector<Box> boxes;
+  std::size_t character = 0;
+  for (std::size_t index = 0; index < cells.text.size(); ++character) {
+    std::size_t length = 1;
+    while (index + length < cells.text.size() &&
+           (static_cast<unsigned char>(cells.text[index + length]) & 0xC0) == 0x80) {
+      ++length;
+    }
+    if (length == 1 && cells.text[index] >= '0' && cells.text[index] <= '9') {
+      boxes.push_back(Box{.x = cells.left[character], .y = top, .w = cells.width[character], .h = height});
+    }
+    index += length;
+  }
+  return boxes;
+}
+
+std::vector<Box> moved(std::vector<Box> boxes, double x, double y) {
+  for (Box& box : boxes) {
+    box.x += x;
+    box.y += y;
+  }
+  return boxes;
+}
+
+void append_boxes(std::vector<Box>& boxes, const std::vector<Box>& more) {
+  boxes.insert(boxes.end(), more.begin(), more.end());
+}
+
 double cells_width(const CellText& cells) {
   return cells.left.empty() ? 0 : cells.left.back() + cells.width.back() - cells.left.front();
 }
@@ -365,6 +395,11 @@ void Figure::add(const Figure& other, double x, double y) {
     line.baseline += y;
     lines.push_back(std::move(line));
   }
+  for (Box box : other.answer_boxes) {
+    box.x += x;
+    box.y += y;
+    answer_boxes.push_back(box);
+  }
 }
 
 PageProfile page_profile(practice::PrintSize size) {
@@ -488,10 +523,10 @@ Figure vertical_figure(const Problem& problem, const CellSizes& given, bool answ
     figure.rules.push_back(Rule{.x0 = 0, .y0 = y, .x1 = right, .y1 = y, .width = sizes.rule});
     if (partial_rows == 0) break;
   }
-  if (answer) {
-    figure.cells.push_back(number_cells(problem.answer, point, sizes, row_baseline(sizes, answer_row * sizes.row),
-                                        Face::digits_bold, Ink::answer));
-  }
+  CellText answer_cells = number_cells(problem.answer, point, sizes, row_baseline(sizes, answer_row * sizes.row),
+                                       Face::digits_bold, Ink::answer);
+  figure.answer_boxes = digit_boxes(answer_cells, answer_row * sizes.row, sizes.row);
+  if (answer) figure.cells.push_back(std::move(answer_cells));
   if (sizes.squared) figure.grids.push_back(squares_under(figure, sizes));
   return figure;
 }
@@ -529,6 +564,8 @@ Figure division_figure(const Problem& problem, const CellSizes& given, bool answ
                                     .right = right + overhang,
                                     .bow = bracket_width * (sizes.squared ? 0.4 : 0.45),
                                     .width = sizes.rule});
+  CellText quotient_cells = number_cells(problem.answer, point, sizes, quotient_baseline, Face::digits_bold, Ink::answer);
+  figure.answer_boxes = digit_boxes(quotient_cells, 0, sizes.row);
   if (problem.remainder) {
     // Room beside the quotient for "R" and the remainder, which is never wider than the divisor.
     const double remainder_left = right + (sizes.squared ? 0 : sizes.gap * 2);
@@ -536,18 +573,17 @@ Figure division_figure(const Problem& problem, const CellSizes& given, bool answ
         remainder_left + sizes.sign + sizes.gap +
         columns_width(std::max(whole_columns(divisor), whole_columns(*problem.remainder)), sizes);
     figure.width = remainder_point;
+    CellText remainder_cells = number_cells(*problem.remainder, point_for_right(*problem.remainder, remainder_point, sizes),
+                                            sizes, quotient_baseline, Face::digits_bold, Ink::answer);
+    append_boxes(figure.answer_boxes, digit_boxes(remainder_cells, 0, sizes.row));
     if (answer) {
       figure.cells.push_back(sign_cell("R", remainder_left, sizes, quotient_baseline));
       figure.cells.back().ink = Ink::answer;
       figure.cells.back().face = Face::digits_bold;
-      figure.cells.push_back(number_cells(*problem.remainder, point_for_right(*problem.remainder, remainder_point, sizes),
-                                          sizes, quotient_baseline, Face::digits_bold, Ink::answer));
+      figure.cells.push_back(std::move(remainder_cells));
     }
   }
-  if (answer) {
-    figure.cells.push_back(
-        number_cells(problem.answer, point, sizes, quotient_baseline, Face::digits_bold, Ink::answer));
-  }
+  if (answer) figure.cells.push_back(std::move(quotient_cells));
   if (sizes.squared) figure.grids.push_back(squares_under(figure, sizes));
   return figure;
 }
@@ -575,10 +611,10 @@ Figure horizontal_figure(const Problem& problem, const CellSizes& sizes, const H
   const double inset = sizes.digit * 0.4;
   const auto blank = [&](const Decimal& value, double length) {
     figure.rules.push_back(Rule{.x0 = x, .y0 = line_y, .x1 = x + length, .y1 = line_y, .width = sizes.rule * 0.7});
-    if (answer) {
-      figure.cells.push_back(number_cells(value, point_for_right(value, x + inset + number_width(value, sizes), sizes),
-                                          sizes, baseline, Face::digits_bold, Ink::answer));
-    }
+    CellText cells = number_cells(value, point_for_right(value, x + inset + number_width(value, sizes), sizes), sizes,
+                                  baseline, Face::digits_bold, Ink::answer);
+    append_boxes(figure.answer_boxes, digit_boxes(cells, 0, sizes.row));
+    if (answer) figure.cells.push_back(std::move(cells));
     x += length;
   };
   blank(problem.answer, std::max(columns.answer + 2 * inset, 3 * sizes.digit));
@@ -609,12 +645,11 @@ Figure drill_figure(const Problem& problem, const CellSizes& sizes, const Horizo
   const double length = std::max(columns.second + 2 * inset, 3 * sizes.digit);
   const double line_y = baseline + sizes.row * 0.2;
   figure.rules.push_back(Rule{.x0 = x, .y0 = line_y, .x1 = x + length, .y1 = line_y, .width = sizes.rule * 0.7});
-  if (answer) {
-    figure.cells.push_back(number_cells(problem.second,
-                                        point_for_right(problem.second, x + inset + number_width(problem.second, sizes),
-                                                        sizes),
-                                        sizes, baseline, Face::digits_bold, Ink::answer));
-  }
+  CellText part_cells = number_cells(
+      problem.second, point_for_right(problem.second, x + inset + number_width(problem.second, sizes), sizes), sizes,
+      baseline, Face::digits_bold, Ink::answer);
+  figure.answer_boxes = digit_boxes(part_cells, 0, sizes.row);
+  if (answer) figure.cells.push_back(std::move(part_cells));
   x += length + sizes.gap;
   figure.cells.push_back(sign_cell("=", x, sizes, baseline));
   x += sizes.sign + sizes.gap;
@@ -705,7 +740,8 @@ std::vector<LaidOutPage> lay_out_drill(const DrawnSheet& sheet, const PracticePa
                                                     .left = slot_left + label_width,
                                                     .top = top,
                                                     .width = figure.width,
-                                                    .height = figure.height});
+                                                    .height = figure.height,
+                                                    .answer_boxes = moved(figure.answer_boxes, slot_left + label_width, top)});
     }
     placed += on_page;
   }
@@ -793,7 +829,8 @@ std::vector<LaidOutPage> lay_out_sheet(const DrawnSheet& sheet, const PracticePa
                                                       .left = slot_left + label_width,
                                                       .top = y,
                                                       .width = figure.width,
-                                                      .height = figure.height});
+                                                      .height = figure.height,
+                                                      .answer_boxes = moved(figure.answer_boxes, slot_left + label_width, y)});
       }
       y += tallest + profile.row_gap;
     }

@@ -99,6 +99,11 @@ struct Grid {
   double side = 0;
 };
 
+// A rectangle, from its top-left corner.
+struct Box {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
 // The drawing of one thing, at (0, 0) until it is placed.
 struct Figure {
   double width = 0, height = 0;
@@ -108,6 +113,9 @@ struct Figure {
   std::vector<Bracket> brackets;
   std::vector<CellText> cells;
   std::vector<TextLine> lines;
+  // The cells of a problem's answer digits, left to right, where its key writes them: the
+  // remainder's after the quotient's. Whether or not the answer is drawn.
+  std::vector<Box> answer_boxes;
 
   void add(const Figure& other, double x, double y);
 };
@@ -116,6 +124,7 @@ struct PlacedProblem {
   int section = 0;  // from 0, in the sheet's order
   int index = 0;    // from 0, within its section
   double left = 0, top = 0, width = 0, height = 0;
+  std::vector<Box> answer_boxes{};  // on the page
 };
 
 struct PlacedSection {

@@ -93,6 +93,10 @@ std::size_t practice_page_count(const practice::DrawnSheet& sheet, const Practic
   return entry_or_fault().page_count(sheet, options);
 }
 
+practice::SheetBoxes answer_boxes(const practice::DrawnSheet& sheet, const PracticePageOptions& options) {
+  return entry_or_fault().answer_boxes(sheet, options);
+}
+
 RenderStatus practice_png(const practice::DrawnSheet& sheet, const PracticePageOptions& options, double dpi,
                           std::string& png, std::string& error) {
   return drawn<&PracticePagesEntry::png>(error, sheet, options, dpi, png, error);

@@ -10,6 +10,7 @@ extern "C" __attribute__((visibility("default"))) const sumforge::PracticePagesE
       .compact_key = &sumforge::compact_key_pdf,
       .png = &sumforge::practice_png,
       .page_count = &sumforge::practice_page_count,
+      .answer_boxes = &sumforge::answer_boxes,
   };
   return &entry;
 }

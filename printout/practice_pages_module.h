@@ -4,6 +4,7 @@
 // of its own version before it uses it.
 #pragma once
 
+#include "printout/practice_boxes.h"
 #include "printout/practice_pages.h"
 
 namespace sumforge {
@@ -17,6 +18,7 @@ struct PracticePagesEntry {
   decltype(&compact_key_pdf) compact_key;
   decltype(&practice_png) png;
   decltype(&practice_page_count) page_count;
+  practice::SheetBoxes (*answer_boxes)(const practice::DrawnSheet&, const PracticePageOptions&);
 };
 
 // The project's version: a library of another version is refused, not called.
