@@ -12,20 +12,27 @@ namespace {
 
 constexpr double kPixelsPerPoint = kScanDpi / 72;
 // The edge left out of a box: its printed line and a little room for the page's registration.
-constexpr double kEdgeShare = 0.12;
-constexpr double kEdgePoints = 1.5;
-constexpr int kInkLevel = 150;       // grey levels below this are ink
+constexpr double kEdgeShare = 0.08;
+constexpr double kEdgePoints = 0.6;
 constexpr int kSpeckPixels = 12;     // a blot of ink no larger is a speck of the scan, not writing
 // Ink shares of the inside: below the first the box is empty, above the second it is written in.
 constexpr double kEmptyShare = 0.012;
 constexpr double kWrittenShare = 0.03;
 constexpr int kDigitHeight = 15;     // pixels, as the training digits stand in their cells
 
+// Whether the writing (dark on white) runs into the edge of its crop, on any side.
+bool cut_by_edge(const cv::Mat& writing) {
+  constexpr int kMostOnEdge = 3;  // pixels
+  const cv::Mat ink = writing < kInkLevel;
+  return cv::countNonZero(ink.col(0)) > kMostOnEdge || cv::countNonZero(ink.col(ink.cols - 1)) > kMostOnEdge ||
+         cv::countNonZero(ink.row(0)) > kMostOnEdge || cv::countNonZero(ink.row(ink.rows - 1)) > kMostOnEdge;
+}
+
 }  // namespace
 
-cv::Mat written_ink(const cv::Mat& inside, const cv::Mat& printed_inside) {
+cv::Mat written_ink(const cv::Mat& inside, const cv::Mat& printed_inside, int level) {
   cv::Mat ink, printed;
-  cv::threshold(inside, ink, kInkLevel, 255, cv::THRESH_BINARY_INV);
+  cv::threshold(inside, ink, level, 255, cv::THRESH_BINARY_INV);
   // Near the print, by the little the registration may be out.
   cv::threshold(printed_inside, printed, 200, 255, cv::THRESH_BINARY_INV);
   cv::dilate(printed, printed, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
@@ -90,18 +97,34 @@ std::vector<BoxReading> read_boxes(const cv::Mat& page, const cv::Mat& printed, 
     cv::Mat printed_inside = box_inside(printed, boxes[index]);
     if (printed_inside.size() != reading.crop.size()) printed_inside = cv::Mat(reading.crop.size(), CV_8U, cv::Scalar(255));
     const cv::Mat ink = written_ink(reading.crop, printed_inside);
+    cv::Mat writing(reading.crop.size(), CV_8U, cv::Scalar(255));
+    reading.crop.copyTo(writing, ink);
+    reading.crop = writing;
     const double share = static_cast<double>(cv::countNonZero(ink)) / static_cast<double>(ink.total());
     reading.blank = std::clamp((kWrittenShare - share) / (kWrittenShare - kEmptyShare), 0.0, 1.0);
+    // Faint writing, too light to be read as ink, is no proof of an empty box.
+    const cv::Mat faint = written_ink(box_inside(page, boxes[index]), printed_inside, kFaintLevel);
+    if (static_cast<double>(cv::countNonZero(faint)) / static_cast<double>(faint.total()) > kEmptyShare) {
+      reading.blank = std::min(reading.blank, 0.5);
+    }
     if (reading.blank >= 1) continue;
     if (std::optional<cv::Mat> digit = written_digit(reading.crop, ink)) {
       digits.push_back(std::move(*digit));
       written.push_back(index);
     } else {
-      reading.blank = 1;
+      reading.digits.fill(0.1);  // a mark too faint to read: any digit
     }
   }
   const std::vector<DigitProbabilities> probabilities = model.probabilities(digits);
-  for (std::size_t index = 0; index < written.size(); ++index) readings[written[index]].digits = probabilities[index];
+  for (std::size_t index = 0; index < written.size(); ++index) {
+    BoxReading& reading = readings[written[index]];
+    reading.digits = probabilities[index];
+    // A digit cut by the box's edge may be another: a 0 cut at its side reads as a 6. Its reading
+    // is doubtful whatever the classifier says.
+    if (cut_by_edge(reading.crop)) {
+      for (double& probability : reading.digits) probability = 0.5 * probability + 0.05;
+    }
+  }
   return readings;
 }
 

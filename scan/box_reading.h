@@ -19,15 +19,19 @@ struct BoxArea {
 struct BoxReading {
   double blank = 1;              // the probability that nothing is written in the box
   DigitProbabilities digits{};   // each digit's, if something is
-  cv::Mat crop;                  // the box as scanned, for the teacher to see
+  cv::Mat crop;                  // what was written in the box as scanned, on white, the print left out
 };
 
 // The inside of the box on a registered page (registered_page), its printed edge left out.
 cv::Mat box_inside(const cv::Mat& page, const BoxArea& box);
 
-// The ink written in a box: 255 where the scan's inside is dark and the printed page's is not
-// (nor near it), specks left out.
-cv::Mat written_ink(const cv::Mat& inside, const cv::Mat& printed_inside);
+// Grey levels below this are ink; below the faint level, a mark of some kind.
+inline constexpr int kInkLevel = 150;
+inline constexpr int kFaintLevel = 205;
+
+// The ink written in a box: 255 where the scan's inside is darker than `level` and the printed
+// page's is not (nor near it), specks left out.
+cv::Mat written_ink(const cv::Mat& inside, const cv::Mat& printed_inside, int level = kInkLevel);
 
 // The written ink as the classifier's digits stand: light on black, scaled to their height and
 // centred by its weight; none when there is none.

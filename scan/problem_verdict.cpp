@@ -41,6 +41,8 @@ std::string_view verdict_name(Verdict verdict) {
 ProblemMark mark_problem(const std::vector<BoxReading>& boxes, std::string_view expected) {
   if (expected.size() != boxes.size()) throw std::invalid_argument("a problem's key and boxes differ in number");
   ProblemMark mark;
+  // No box read is no reading: the teacher says.
+  if (boxes.empty()) return {"", Verdict::unsure, 0.5};
   double key_likelihood = 1;
   bool read_is_key = true;
   for (std::size_t index = 0; index < boxes.size(); ++index) {
@@ -51,7 +53,14 @@ ProblemMark mark_problem(const std::vector<BoxReading>& boxes, std::string_view 
   }
   const double right = kRightBeforeReading * key_likelihood /
                        (kRightBeforeReading * key_likelihood + (1 - kRightBeforeReading) * (1 - key_likelihood));
-  if (read_is_key && right >= kCertain) {
+  // A box neither plainly empty nor plainly written in (a faint or partial mark) leaves its digit in
+  // doubt, whatever the classifier makes of the part it sees.
+  const bool boxes_plain = std::all_of(boxes.begin(), boxes.end(), [](const BoxReading& box) {
+    return box.blank <= 1 - kCertain || box.blank >= kCertain;
+  });
+  if (!boxes_plain) {
+    mark.confidence = std::max(right, 1 - right);
+  } else if (read_is_key && right >= kCertain) {
     mark.verdict = Verdict::right;
     mark.confidence = right;
   } else if (!read_is_key && 1 - right >= kCertain && !holds_key_elsewhere(mark.read, expected)) {

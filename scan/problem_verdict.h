@@ -23,7 +23,7 @@ struct ProblemMark {
 };
 
 // `expected` has a character for each box, left to right: the key's digit in it, or a space for a
-// box the key leaves empty.
+// box the key leaves empty. With no boxes the problem is unsure.
 ProblemMark mark_problem(const std::vector<BoxReading>& boxes, std::string_view expected);
 
 }  // namespace sumforge::scan

@@ -40,6 +40,7 @@ TEST(MarkProblem, JudgesTheReadingAgainstTheKey) {
       {"the key read doubtfully", {box(' ', 1), box('4', 0.6), box('2', 0.999)}, " 42", Verdict::unsure, "42"},
       {"another digit read doubtfully", {box(' ', 1), box('4', 0.999), box('7', 0.6)}, " 42", Verdict::unsure, "47"},
       {"a box between empty and written", {box(' ', 0.5), box('4', 0.999), box('2', 0.999)}, " 42", Verdict::unsure, "42"},
+      {"no box to read", {}, "", Verdict::unsure, ""},
       {"the key's digits a box to the left", {box('4', 0.999), box('2', 0.999), box(' ', 1)}, " 42", Verdict::unsure, "42"},
   };
   for (const VerdictCase& test : cases) {

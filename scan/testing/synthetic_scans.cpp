@@ -95,21 +95,25 @@ std::vector<cv::Mat> drawn_pages(const std::string& pdf) {
 void write_in_boxes(cv::Mat& page, const std::vector<Writing>& writing, const Handwriting& hand, std::mt19937& random) {
   for (const Writing& write : writing) {
     const cv::Mat& digit = hand.sample(write.digit - '0', random);
-    // The training digits fill about 15 of their 20 pixels' height: a child's digit is from a half
-    // to three quarters of the box high.
+    // A child's digit is from a half to three quarters of the box high, and fits its width.
+    const cv::Rect ink = cv::boundingRect(digit > 40);
     const double height = write.box.height * kPixelsPerPoint * uniform(random, 0.5, 0.75);
-    const double scale = height / 15;
+    const double scale = std::min(height / std::max(ink.height, 1), write.box.width * kPixelsPerPoint * 0.7 / std::max(ink.width, 1));
     cv::Mat sized;
     cv::resize(digit, sized, cv::Size(), scale, scale, cv::INTER_LINEAR);
-    const double room_x = write.box.width * kPixelsPerPoint - sized.cols;
-    const double room_y = write.box.height * kPixelsPerPoint - sized.rows;
-    const int left = static_cast<int>(write.box.x * kPixelsPerPoint + room_x / 2 + uniform(random, -0.15, 0.15) * room_x);
-    const int top = static_cast<int>(write.box.y * kPixelsPerPoint + room_y / 2 + uniform(random, -0.15, 0.15) * room_y);
+    // The ink, not its cell, centred in the box, give or take a little.
+    const double ink_left = ink.x * scale, ink_top = ink.y * scale;
+    const double room_x = write.box.width * kPixelsPerPoint - ink.width * scale;
+    const double room_y = write.box.height * kPixelsPerPoint - ink.height * scale;
+    const int left =
+        static_cast<int>(write.box.x * kPixelsPerPoint - ink_left + room_x / 2 + uniform(random, -0.1, 0.1) * room_x);
+    const int top =
+        static_cast<int>(write.box.y * kPixelsPerPoint - ink_top + room_y / 2 + uniform(random, -0.15, 0.15) * room_y);
     const cv::Rect area = cv::Rect(left, top, sized.cols, sized.rows) & cv::Rect(0, 0, page.cols, page.rows);
     if (area.empty()) continue;
     cv::Mat region = page(area);
-    const cv::Mat ink = 255 - sized(cv::Rect(area.x - left, area.y - top, area.width, area.height));
-    cv::min(region, ink, region);
+    const cv::Mat dark = 255 - sized(cv::Rect(area.x - left, area.y - top, area.width, area.height));
+    cv::min(region, dark, region);
   }
 }
 
