@@ -177,12 +177,12 @@ int retrain(CommandContext& context) {
 }
 
 int run_chosen(const MarkOptions& options, CommandContext& context) {
-  const int tasks = (options.files.empty() ? 0 : 1) + (options.review.empty() ? 0 : 1) + options.confirm + options.retrain;
-  if (tasks != 1) throw UsageRefusal{"give scans to mark, or one of --review, --confirm and --retrain", ""};
   if (!options.json.empty() && options.files.empty()) throw UsageRefusal{"--json goes with the scans to mark", ""};
   if ((!options.right.empty() || !options.wrong.empty()) && !options.confirm) {
     throw UsageRefusal{"--right and --wrong go with --confirm", ""};
   }
+  const int tasks = (options.files.empty() ? 0 : 1) + (options.review.empty() ? 0 : 1) + options.confirm + options.retrain;
+  if (tasks != 1) throw UsageRefusal{"give scans to mark, or one of --review, --confirm and --retrain", ""};
   if (!options.files.empty()) return propose(options, context);
   if (options.confirm) return confirm(options, context);
   if (options.retrain) return retrain(context);
