@@ -8,6 +8,9 @@ namespace {
 
 constexpr double kRightBeforeReading = 0.75;  // the share of answers right on a sheet, as a prior
 constexpr double kCertain = 0.99;             // the least probability of a verdict given
+// A misread digit is more often read as another with confidence than another read as the key's: a
+// wrong mark asks for more, so that a right answer misread stays unsure.
+constexpr double kCertainWrong = 0.9999;
 
 // The probability that the box holds `wanted`: a digit, or a space for nothing.
 double probability_of(const BoxReading& box, char wanted) {
@@ -63,7 +66,7 @@ ProblemMark mark_problem(const std::vector<BoxReading>& boxes, std::string_view 
   } else if (read_is_key && right >= kCertain) {
     mark.verdict = Verdict::right;
     mark.confidence = right;
-  } else if (!read_is_key && 1 - right >= kCertain && !holds_key_elsewhere(mark.read, expected)) {
+  } else if (!read_is_key && 1 - right >= kCertainWrong && !holds_key_elsewhere(mark.read, expected)) {
     mark.verdict = Verdict::wrong;
     mark.confidence = 1 - right;
   } else {

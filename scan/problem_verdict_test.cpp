@@ -33,15 +33,15 @@ struct VerdictCase {
 
 TEST(MarkProblem, JudgesTheReadingAgainstTheKey) {
   const std::vector<VerdictCase> cases{
-      {"the key read surely", {box(' ', 1), box('4', 0.999), box('2', 0.999)}, " 42", Verdict::right, "42"},
-      {"another answer read surely", {box(' ', 1), box('4', 0.999), box('7', 0.999)}, " 42", Verdict::wrong, "47"},
+      {"the key read surely", {box(' ', 1), box('4', 0.99999), box('2', 0.99999)}, " 42", Verdict::right, "42"},
+      {"another answer read surely", {box(' ', 1), box('4', 0.99999), box('7', 0.99999)}, " 42", Verdict::wrong, "47"},
       {"no answer written", {box(' ', 1), box(' ', 1), box(' ', 1)}, " 42", Verdict::wrong, ""},
-      {"a digit a box too many", {box('1', 0.999), box('4', 0.999), box('2', 0.999)}, " 42", Verdict::wrong, "142"},
-      {"the key read doubtfully", {box(' ', 1), box('4', 0.6), box('2', 0.999)}, " 42", Verdict::unsure, "42"},
-      {"another digit read doubtfully", {box(' ', 1), box('4', 0.999), box('7', 0.6)}, " 42", Verdict::unsure, "47"},
-      {"a box between empty and written", {box(' ', 0.5), box('4', 0.999), box('2', 0.999)}, " 42", Verdict::unsure, "42"},
+      {"a digit a box too many", {box('1', 0.99999), box('4', 0.99999), box('2', 0.99999)}, " 42", Verdict::wrong, "142"},
+      {"the key read doubtfully", {box(' ', 1), box('4', 0.6), box('2', 0.99999)}, " 42", Verdict::unsure, "42"},
+      {"another digit read doubtfully", {box(' ', 1), box('4', 0.99999), box('7', 0.6)}, " 42", Verdict::unsure, "47"},
+      {"a box between empty and written", {box(' ', 0.5), box('4', 0.99999), box('2', 0.99999)}, " 42", Verdict::unsure, "42"},
       {"no box to read", {}, "", Verdict::unsure, ""},
-      {"the key's digits a box to the left", {box('4', 0.999), box('2', 0.999), box(' ', 1)}, " 42", Verdict::unsure, "42"},
+      {"the key's digits a box to the left", {box('4', 0.99999), box('2', 0.99999), box(' ', 1)}, " 42", Verdict::unsure, "42"},
   };
   for (const VerdictCase& test : cases) {
     const ProblemMark mark = mark_problem(test.boxes, test.expected);

@@ -101,7 +101,7 @@ MarkingProposal propose_marks(Journal& journal, const std::vector<ScannedFile>& 
         report.finding = PageFinding::no_such_page;
         continue;
       }
-      if (!seen.insert({code, page}).second) {
+      if (seen.contains({code, page})) {
         report.finding = PageFinding::scanned_twice;
         continue;
       }
@@ -110,6 +110,8 @@ MarkingProposal propose_marks(Journal& journal, const std::vector<ScannedFile>& 
         report.finding = PageFinding::no_marks;
         continue;
       }
+      // Only a page marked counts as scanned: a better scan of it may follow.
+      seen.insert({code, page});
       std::vector<scan::ProblemBoxes> boxes;
       for (const SheetProblem& problem : sheet->problems) {
         if (problem.page == page) boxes.push_back(problem.boxes);

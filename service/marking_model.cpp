@@ -53,6 +53,8 @@ std::size_t retrain_digit_model(Journal& journal, const std::filesystem::path& h
   }
   const std::filesystem::path partial = school_model.string() + ".partial.yml.gz";
   scan::DigitModel::train(samples).save(partial);
+  // Learnt from the pupils' handwriting: the journal's owner's alone, as the journal is.
+  std::filesystem::permissions(partial, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::rename(partial, school_model);
   return from_journal;
 }

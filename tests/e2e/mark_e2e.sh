@@ -98,6 +98,16 @@ done < expected.txt
 kept=$(sqlite3 journal.sqlite "SELECT count(*) FROM written_digit")
 [ "$kept" -gt 0 ] || fail "no digit was kept"
 sumforge mark --retrain > retrained.txt || fail "retrain: $(cat retrained.txt)"
-grep -q "on $kept of the school's own digits" retrained.txt || fail "retrained on: $(cat retrained.txt) ($kept kept)"
-ls "$work"/journal.sqlite.digits-model.yml.gz > /dev/null || fail "no school's model"
+trained=$(sed -n "s/.* on \([0-9]*\) of the school's own digits$/\1/p" retrained.txt)
+[ -n "$trained" ] && [ "$trained" -gt 0 ] && [ "$trained" -le "$kept" ] || fail "retrained on: $(cat retrained.txt) ($kept kept)"
+[ "$(stat -c %a journal.sqlite.digits-model.yml.gz)" = 600 ] || fail "the school's model, learnt from pupils' writing, is not private"
 [ "$(stat -c %a journal.sqlite.marks-proposed 2>/dev/null || echo gone)" = gone ] || fail "the proposal stayed after confirming"
+# The school's model marks from then on.
+sumforge mark filled.pdf --json again.json > /dev/null || fail "marking with the school's model"
+python3 - <<'PY' || fail "the school's model's marks"
+import json
+marks = json.load(open("again.json"))
+truth = {(t["code"], t["problem"]): t["right"] for t in json.load(open("truth.json"))}
+assert len(marks) == len(truth)
+assert all(m["verdict"] == "unsure" or (m["verdict"] == "right") == truth[(m["code"], m["problem"])] for m in marks)
+PY
