@@ -8,6 +8,7 @@
 
 #include "scan/box_reading.h"
 #include "scan/digit_samples.h"
+#include "scan/training_digits.h"
 
 namespace sumforge {
 namespace {
@@ -39,7 +40,7 @@ scan::DigitModel marking_model(const std::filesystem::path& journal) {
 
 std::size_t retrain_digit_model(Journal& journal, const std::filesystem::path& handwritten_digits,
                                 const std::filesystem::path& school_model) {
-  std::vector<scan::DigitSample> samples = scan::read_digit_samples(handwritten_digits).training;
+  std::vector<scan::DigitSample> samples = scan::training_digits(handwritten_digits);
   std::size_t from_journal = 0;
   for (const WrittenDigit& written : journal.written_digits()) {
     const std::vector<unsigned char> bytes(written.picture.begin(), written.picture.end());

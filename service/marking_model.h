@@ -17,8 +17,8 @@ std::filesystem::path school_digit_model(const std::filesystem::path& journal);
 // neither can be read.
 scan::DigitModel marking_model(const std::filesystem::path& journal);
 
-// The school's model trained again: the training part of the handwritten digits at
-// `handwritten_digits` and every digit the journal keeps. Returns how many the journal gave.
+// The school's model trained again: the digits the installed model was trained on (scan/
+// training_digits.h, from `handwritten_digits`) and every digit the journal keeps. Returns how many the journal gave.
 // Throws std::runtime_error, JournalError.
 std::size_t retrain_digit_model(Journal& journal, const std::filesystem::path& handwritten_digits,
                                 const std::filesystem::path& school_model);
