@@ -113,4 +113,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${SUMFORGE_MAINTAINER_DIR}/postinst ${SUM
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The desktop entry's terminal: xterm shows the text-mode palette at 80x25; any other will do.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xterm | x-terminal-emulator")
+# sumforge mark --retrain trains on opencv-doc's handwritten digits with the school's own; marking
+# itself reads with the model the build trained and installed.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "opencv-doc")
 include(CPack)

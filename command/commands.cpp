@@ -18,6 +18,7 @@
 #include "command/log_command.h"
 #include "command/make_command.h"
 #include "command/make_practice_command.h"
+#include "command/mark_exec.h"
 #include "command/presets_command.h"
 #include "command/print_subcommand.h"
 #include "command/progress_command.h"
@@ -93,6 +94,7 @@ int run_sumforge(std::span<const std::string> arguments, CommandContext& context
   add_pupil_command(app, context, chosen);
   add_score_command(app, context, chosen);
   add_answers_command(app, context, chosen);
+  add_mark_command(app, context, chosen);
   add_progress_command(app, context, chosen);
   add_presets_command(app, context, chosen);
   add_print_subcommand(app, context, chosen);

@@ -97,7 +97,7 @@ TEST_F(ClassJournal, AnOlderJournalsClassesBelongToNoOne) {
   ASSERT_EQ(sqlite3_exec(database, "ALTER TABLE class_list DROP COLUMN teacher; ALTER TABLE class_list DROP COLUMN names; "
                          "ALTER TABLE pupil DROP COLUMN erased; DROP TABLE seed_reservation; DROP TABLE upkeep; "
                          "DROP TABLE sheet_code; DROP TABLE made_together; DROP TABLE submitted_answer; DROP TABLE submission; "
-                         "DROP TABLE answer_sheet; DROP TABLE answer_opening; PRAGMA user_version = 5", nullptr,
+                         "DROP TABLE answer_sheet; DROP TABLE answer_opening; DROP TABLE written_digit; PRAGMA user_version = 5", nullptr,
                          nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(database);
@@ -247,7 +247,7 @@ TEST_F(ClassJournal, BringsAThirdFormatJournalUpToDate) {
                          "DROP TABLE practice_preset; DROP TABLE practice_sheet; DROP TABLE score; DROP TABLE pupil_set; "
                          "DROP TABLE pupil; DROP TABLE class_list; DROP TABLE seed_reservation; DROP TABLE upkeep; "
                          "DROP TABLE sheet_code; DROP TABLE made_together; DROP TABLE submitted_answer; DROP TABLE submission; "
-                         "DROP TABLE answer_sheet; DROP TABLE answer_opening; PRAGMA user_version = 3",
+                         "DROP TABLE answer_sheet; DROP TABLE answer_opening; DROP TABLE written_digit; PRAGMA user_version = 3",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(database);

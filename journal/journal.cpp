@@ -23,8 +23,9 @@ constexpr std::int64_t kApplicationId = 0x53464A31;
 // each class list belongs to; 7: the seeds reserved for class sets being made, and the day of the
 // last check; 8: each set's sheet code; 9: how each class's sheets name its pupils, and the
 // nameless pupils whose scores outlive their erasure; 10: the sets made together, and the paper a
-// class set was made on; 11: the sheets open for answers on a screen, and the answers sent.
-constexpr std::int64_t kFormatVersion = 11;
+// class set was made on; 11: the sheets open for answers on a screen, and the answers sent; 12: the
+// digits read from marked scans, as the teacher confirmed them.
+constexpr std::int64_t kFormatVersion = 12;
 // The format from which each set has its code.
 constexpr std::int64_t kSheetCodesFormat = 8;
 // How long a writer waits for another one before it gives up.
@@ -216,6 +217,21 @@ CREATE TABLE submitted_answer (
 );
 )sql";
 
+// A digit a pupil wrote in an answer's box, as scanned, of a problem whose mark the teacher
+// confirmed right: the school's own handwriting to train the digits' model on. The picture is the
+// box's inside, a PNG in grey.
+constexpr std::string_view kWrittenDigits = R"sql(
+CREATE TABLE written_digit (
+  set_id INTEGER NOT NULL REFERENCES printed_set (id),
+  problem INTEGER NOT NULL,  -- from 1, in the sheet's order
+  box INTEGER NOT NULL,      -- from 0, left to right
+  digit INTEGER NOT NULL CHECK (digit BETWEEN 0 AND 9),
+  picture BLOB NOT NULL,
+  kept_at INTEGER NOT NULL,
+  PRIMARY KEY (set_id, problem, box)
+);
+)sql";
+
 // What turns a journal of format N into one of format N + 1, the entry before it into 2.
 constexpr std::string_view kMigrations[] = {
     R"sql(
@@ -244,6 +260,7 @@ END;
     kPupilErasure,
     kMadeTogether,
     kAnswers,
+    kWrittenDigits,
 };
 static_assert(std::size(kMigrations) == kFormatVersion - 1);
 
@@ -405,6 +422,7 @@ void Journal::check_format() {
       database_.execute(kPupilErasure);
       database_.execute(kMadeTogether);
       database_.execute(kAnswers);
+      database_.execute(kWrittenDigits);
       database_.execute("PRAGMA application_id = " + std::to_string(kApplicationId));
       database_.execute("PRAGMA user_version = " + std::to_string(kFormatVersion));
     }

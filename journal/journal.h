@@ -78,6 +78,15 @@ struct Score {
 };
 
 // A score with the sheet it is for.
+// A digit written in an answer's box and confirmed by the teacher (a problem marked right).
+struct WrittenDigit {
+  std::int64_t set_id = 0;
+  int problem = 1;   // from 1, in the sheet's order
+  int box = 0;       // from 0, left to right
+  int digit = 0;
+  std::string picture;  // PNG, the box's inside as scanned
+};
+
 struct ScoredSheet {
   Score score;
   int sheet = 0;
@@ -263,6 +272,11 @@ class Journal {
   void set_scores(std::span<const Score> scores);
   // The score of a set; none when it has none.
   std::optional<Score> score_of(std::int64_t set_id);
+  // The marks of scanned sheets as confirmed: their scores as set_scores records them, and the
+  // digits read, in place of any kept for the same boxes, all in one transaction.
+  void set_marked_scores(std::span<const Score> scores, std::span<const WrittenDigit> digits);
+  // Every digit kept by set_marked_scores, in the order kept.
+  std::vector<WrittenDigit> written_digits();
   // Each pupil on the class's list, in the order of the process's locale (NameOrder::of_process),
   // with the scores of the sets made for them.
   // A JournalError when the class is not kept.

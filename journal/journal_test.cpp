@@ -294,7 +294,7 @@ TEST_F(JournalTest, BringsAFirstFormatJournalUpToDate) {
   sqlite3_stmt* version = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &version, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), 11);
+  EXPECT_EQ(sqlite3_column_int(version, 0), 12);
   sqlite3_finalize(version);
   sqlite3_close(database);
 }
@@ -471,9 +471,9 @@ TEST_F(JournalTest, RefusesWhatIsNotItsJournal) {
       {"newer",
        [](const fs::path& path) {
          Journal{path};
-         run_sql(path, "PRAGMA user_version = 12");
+         run_sql(path, "PRAGMA user_version = 13");
        },
-       "made by a newer Sumforge (format 12, this one reads 11)"},
+       "made by a newer Sumforge (format 13, this one reads 12)"},
   };
   for (const Case& c : cases) {
     fs::path path = scratch_.path() / (std::string(c.name) + ".sqlite");

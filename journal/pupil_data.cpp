@@ -29,6 +29,10 @@ PupilErasure erase_row(SqliteDatabase& database, std::int64_t pupil_id, bool kee
   scored.bind(1, pupil_id);
   const std::size_t scores = scored.step() ? static_cast<std::size_t>(scored.integer(0)) : 0;
   erased.sets_unnamed = sets_of(database, pupil_id).size();
+  // The pupil's handwriting goes with the pupil, whether or not the scores are kept.
+  SqliteStatement handwriting(database, "DELETE FROM written_digit WHERE set_id IN "
+                                        "(SELECT set_id FROM pupil_set WHERE pupil_id = ?1)");
+  handwriting.bind(1, pupil_id).step();
   if (keep_scores && scores > 0) {
     // A name no list can hold (a list refuses a control of bidirectional text, here U+202C), so that
     // no pupil listed later takes the row's scores or its place in the name's uniqueness.

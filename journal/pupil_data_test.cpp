@@ -111,6 +111,31 @@ TEST_F(PupilData, ScoresKeptWithoutTheNameGoToNoNewPupil) {
   for (const PupilProgress& pupil : journal.progress("4B")) EXPECT_TRUE(pupil.scores.empty()) << pupil.pupil.name;
 }
 
+// A pupil's handwriting kept from marked scans: replaced box by box, and gone with the pupil even
+// when the scores stay.
+TEST_F(PupilData, WrittenDigitsAreKeptWithTheMarksAndErasedWithThePupil) {
+  Journal journal(file());
+  const WrittenDigit zoe{zoe_sets_[0], 3, 0, 7, "zoe's seven"};
+  const WrittenDigit sam{sam_set_, 1, 1, 4, "sam's four"};
+  journal.set_marked_scores(std::vector{score_of_set(zoe_sets_[0], 18)}, std::vector{zoe, sam});
+  EXPECT_EQ(journal.score_of(zoe_sets_[0]), score_of_set(zoe_sets_[0], 18));
+  WrittenDigit again = zoe;
+  again.digit = 1;
+  again.picture = "zoe's one";
+  journal.set_marked_scores({}, std::vector{again});
+  const std::vector<WrittenDigit> kept = journal.written_digits();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].picture, "sam's four");
+  EXPECT_EQ(kept[1].digit, 1);
+  EXPECT_THROW(journal.set_marked_scores(std::vector{score_of_set(9999, 1)}, std::vector{zoe}), JournalError);
+  EXPECT_EQ(journal.written_digits().size(), 2u);
+
+  ASSERT_TRUE(journal.erase_pupil("4B", "Zoë Ng", true));
+  ASSERT_EQ(journal.written_digits().size(), 1u);
+  EXPECT_EQ(journal.written_digits()[0].set_id, sam_set_);
+  EXPECT_FALSE(journal_bytes_hold("zoe's"));
+}
+
 TEST_F(PupilData, ARetiredClassTakesItsPupilsWithIt) {
   Journal journal(file());
   journal.add_class({"5C", {{"Kim", "1", false, ""}}}, false, 100);

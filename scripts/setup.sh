@@ -25,6 +25,9 @@ sumforge_packages=(
   libzip-dev
   nlohmann-json3-dev
   apache2
+  libopencv-dev
+  opencv-doc
+  libpoppler-cpp-dev
 )
 
 sumforge_missing_packages() {

@@ -34,10 +34,10 @@ done
 root="$work/root"
 dpkg -x "$deb" "$root"
 for file in usr/bin/sumforge usr/bin/sumforge-print \
-  usr/libexec/sumforge/{TITLEPG,MENU,WHOLE,PTADDSUB,PTMULDIV,sumforge-serve} \
+  usr/libexec/sumforge/{TITLEPG,MENU,WHOLE,PTADDSUB,PTMULDIV,sumforge-serve,sumforge-mark} \
   "usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/sumforge/practice-pages.so" \
   usr/share/man/man1/sumforge.1.gz usr/share/man/man1/sumforge-print.1.gz \
-  usr/share/sumforge/CDE.DAT usr/share/applications/sumforge.desktop \
+  usr/share/sumforge/{CDE.DAT,digits-model.yml.gz} usr/share/applications/sumforge.desktop \
   usr/share/doc/sumforge/{README.md,copyright,changelog.gz} \
   usr/share/doc/sumforge/docs/{teachers,admin,design}.md; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
