@@ -1,0 +1,192 @@
+#include "practice/kinds/fraction/fraction_space.h"
+
+#include <algorithm>
+#include <numeric>
+#include <stdexcept>
+
+namespace sumforge::practice::kinds {
+namespace {
+
+bool commutes(FractionOperation operation) {
+  return operation == FractionOperation::add || operation == FractionOperation::multiply;
+}
+bool whole_second(FractionOperation operation) {
+  return operation == FractionOperation::multiply_whole || operation == FractionOperation::divide_whole ||
+         operation == FractionOperation::of;
+}
+
+std::int64_t width(WholeRange range) { return range.high < range.low ? 0 : range.high - range.low + 1; }
+
+// The multiples of `step` in the range.
+std::int64_t multiples(WholeRange range, std::int64_t step) {
+  if (range.high < range.low || range.high < step) return 0;
+  const std::int64_t low = std::max(range.low, step);
+  return range.high / step - (low - 1) / step;
+}
+std::int64_t first_multiple(WholeRange range, std::int64_t step) {
+  const std::int64_t low = std::max(range.low, step);
+  return (low + step - 1) / step * step;
+}
+
+// Whether two denominators are paired, the first printed first.
+bool paired(const FractionSettings& settings, std::int64_t first, std::int64_t second) {
+  if (commutes(settings.operation) && first > second) return false;  // counted the other way round
+  switch (settings.pairs) {
+    case DenominatorPairs::same:
+      return first == second;
+    case DenominatorPairs::related:
+      return first != second && (first % second == 0 || second % first == 0);
+    case DenominatorPairs::any:
+      return true;
+  }
+  return true;
+}
+
+Sign sign_of(FractionOperation operation) {
+  switch (operation) {
+    case FractionOperation::add:
+      return Sign::plus;
+    case FractionOperation::subtract:
+      return Sign::minus;
+    case FractionOperation::multiply:
+    case FractionOperation::multiply_whole:
+      return Sign::times;
+    case FractionOperation::divide_whole:
+      return Sign::divided_by;
+    case FractionOperation::of:
+      return Sign::of;
+  }
+  return Sign::plus;
+}
+
+}  // namespace
+
+FractionSpace::FractionSpace(const FractionSettings& settings) : settings_(settings) {
+  const std::int64_t low = settings.denominators.low;
+  for (std::int64_t denominator = low; denominator <= settings.denominators.high; ++denominator) {
+    std::vector<Rational> list;
+    const std::int64_t numerators = settings.improper && !settings.mixed_operands ? 3 * denominator : denominator;
+    for (std::int64_t whole = settings.mixed_operands ? settings.wholes.low : 0;
+         whole <= (settings.mixed_operands ? settings.wholes.high : 0); ++whole)
+      for (std::int64_t numerator = 1; numerator < numerators; ++numerator)
+        if (std::gcd(numerator, denominator) == 1) list.push_back(Rational(whole) + Rational(numerator, denominator));
+    lists_.push_back(std::move(list));
+  }
+  const std::size_t count = lists_.size();
+  for (std::size_t first = 0; first < count; ++first)
+    for (std::size_t second = 0; second < (whole_second(settings.operation) ? 1 : count); ++second) {
+      const auto first_denominator = low + static_cast<std::int64_t>(first);
+      const auto second_denominator = low + static_cast<std::int64_t>(second);
+      if (!whole_second(settings.operation) && !paired(settings, first_denominator, second_denominator)) continue;
+      Block block{first, second, {0}};
+      for (std::size_t operand = 0; operand < lists_[first].size(); ++operand)
+        block.prefix.push_back(block.prefix.back() + seconds_for(block, operand));
+      if (block.prefix.back() == 0) continue;
+      block_offsets_.push_back(size_);
+      size_ += block.prefix.back();
+      blocks_.push_back(std::move(block));
+    }
+}
+
+// The second operands a block allows beside its first operand number `first`: for a
+// subtraction those below it, for a commuting operation on one list those from it on.
+std::uint64_t FractionSpace::seconds_for(const Block& block, std::size_t first) const {
+  const std::vector<Rational>& seconds = lists_[block.second_list];
+  const Rational& value = lists_[block.first_list][first];
+  switch (settings_.operation) {
+    case FractionOperation::multiply_whole:
+    case FractionOperation::divide_whole:
+      return static_cast<std::uint64_t>(width(settings_.factors));
+    case FractionOperation::of:
+      return static_cast<std::uint64_t>(multiples(settings_.amounts, value.denominator()));
+    case FractionOperation::subtract:
+      return static_cast<std::uint64_t>(std::lower_bound(seconds.begin(), seconds.end(), value) - seconds.begin());
+    case FractionOperation::add:
+    case FractionOperation::multiply:
+      return block.first_list == block.second_list ? seconds.size() - first : seconds.size();
+  }
+  return 0;
+}
+
+WrittenTerm FractionSpace::operand(const Rational& value) const {
+  return {settings_.mixed_operands ? NumberForm::mixed : NumberForm::fraction, value, 0};
+}
+
+RationalProblem FractionSpace::at(std::uint64_t index) const {
+  if (index >= size_) throw std::out_of_range("no such fraction problem");
+  const auto block_at = static_cast<std::size_t>(
+      std::upper_bound(block_offsets_.begin(), block_offsets_.end(), index) - block_offsets_.begin() - 1);
+  const Block& block = blocks_[block_at];
+  const std::uint64_t local = index - block_offsets_[block_at];
+  const auto first = static_cast<std::size_t>(
+      std::upper_bound(block.prefix.begin(), block.prefix.end(), local) - block.prefix.begin() - 1);
+  const auto second = static_cast<std::int64_t>(local - block.prefix[first]);
+  const Rational& value = lists_[block.first_list][first];
+
+  WrittenTerm other;
+  Rational answer;
+  switch (settings_.operation) {
+    case FractionOperation::multiply_whole:
+    case FractionOperation::divide_whole: {
+      other = {NumberForm::whole, Rational(settings_.factors.low + second), 0};
+      answer = settings_.operation == FractionOperation::multiply_whole ? value * other.value : value / other.value;
+      break;
+    }
+    case FractionOperation::of:
+      other = {NumberForm::whole, Rational(first_multiple(settings_.amounts, value.denominator()) +
+                                           second * value.denominator()), 0};
+      answer = value * other.value;
+      break;
+    case FractionOperation::subtract:
+      other = operand(lists_[block.second_list][static_cast<std::size_t>(second)]);
+      answer = value - other.value;
+      break;
+    case FractionOperation::add:
+    case FractionOperation::multiply: {
+      const std::size_t offset = block.first_list == block.second_list ? first : 0;
+      other = operand(lists_[block.second_list][offset + static_cast<std::size_t>(second)]);
+      answer = settings_.operation == FractionOperation::add ? value + other.value : value * other.value;
+      break;
+    }
+  }
+  const bool mixed = (settings_.mixed_answers || settings_.mixed_operands) && !answer.whole();
+  const WrittenTerm answer_term{answer.whole() ? NumberForm::whole : mixed ? NumberForm::mixed : NumberForm::fraction,
+                                answer, 0};
+  return {{number_token(operand(value)), sign_token(sign_of(settings_.operation)), number_token(other)}, answer_term};
+}
+
+namespace {
+
+std::string range_text(WholeRange range) { return std::to_string(range.low) + "-" + std::to_string(range.high); }
+
+}  // namespace
+
+std::optional<std::string> fraction_refusal(const FractionSettings& settings, std::uint64_t problems) {
+  const auto fault = [](WholeRange range, const std::string& name, std::int64_t least, std::int64_t most) {
+    if (range.low < least || range.high > most || range.low > range.high)
+      return std::optional<std::string>(name + " " + range_text(range) + ": from " + std::to_string(least) + " to " +
+                                        std::to_string(most) + ", the lower first");
+    return std::optional<std::string>();
+  };
+  if (auto wrong = fault(settings.denominators, "denominators", 2, 100)) return wrong;
+  if (settings.mixed_operands)
+    if (auto wrong = fault(settings.wholes, "whole parts", 1, 100)) return wrong;
+  if (auto wrong = fault(settings.factors, "whole numbers", 2, 1000)) return wrong;
+  if (auto wrong = fault(settings.amounts, "amounts", 1, 1000000)) return wrong;
+  const std::uint64_t allowed = FractionSpace(settings).size();
+  if (allowed >= problems) return std::nullopt;
+  std::vector<std::string> widen{"the denominators (now " + range_text(settings.denominators) + ")"};
+  if (settings.pairs != DenominatorPairs::any && !whole_second(settings.operation))
+    widen.push_back(std::string("the denominators' pairs (now ") +
+                    (settings.pairs == DenominatorPairs::same ? "the same" : "related") + ")");
+  if (settings.mixed_operands) widen.push_back("the whole parts (now " + range_text(settings.wholes) + ")");
+  if (settings.operation == FractionOperation::multiply_whole || settings.operation == FractionOperation::divide_whole)
+    widen.push_back("the whole numbers (now " + range_text(settings.factors) + ")");
+  if (settings.operation == FractionOperation::of) widen.push_back("the amounts (now " + range_text(settings.amounts) + ")");
+  std::string text;
+  for (std::size_t i = 0; i < widen.size(); ++i) text += (i == 0 ? "" : ", ") + widen[i];
+  return "these settings allow " + std::to_string(allowed) + " different problems; the sheet asks for " +
+         std::to_string(problems) + "; widen " + text + " or ask for fewer problems";
+}
+
+}  // namespace sumforge::practice::kinds
