@@ -1,0 +1,73 @@
+#include "practice/kinds/percent/percent_space.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+#include <stdexcept>
+
+namespace sumforge::practice::kinds {
+namespace {
+
+std::int64_t power_of_ten(int places) {
+  std::int64_t power = 1;
+  for (int i = 0; i < places; ++i) power *= 10;
+  return power;
+}
+
+std::int64_t first_multiple(const WholeRange& range, std::int64_t step) { return (range.low + step - 1) / step * step; }
+
+std::uint64_t multiples(const WholeRange& range, std::int64_t step) {
+  if (range.high < range.low) return 0;
+  return static_cast<std::uint64_t>(range.high / step - (range.low - 1) / step);
+}
+
+std::string listed(const std::vector<std::int64_t>& numbers) {
+  std::string text;
+  for (const std::int64_t number : numbers) text += (text.empty() ? "" : ",") + std::to_string(number);
+  return text;
+}
+
+}  // namespace
+
+// p% of a has at most `places` places when 100 divides p × a × 10^places: when a is a multiple
+// of 100 / gcd(100, p × 10^places).
+PercentSpace::PercentSpace(const PercentSettings& settings) : settings_(settings) {
+  for (const std::int64_t percent : settings.percents) {
+    const std::int64_t step = 100 / std::gcd(std::int64_t{100}, percent * power_of_ten(settings.places));
+    steps_.push_back(step);
+    offsets_.push_back(size_);
+    size_ += multiples(settings.amounts, step);
+  }
+}
+
+RationalProblem PercentSpace::at(std::uint64_t index) const {
+  if (index >= size_) throw std::out_of_range("no such percentage problem");
+  const auto which = static_cast<std::size_t>(std::upper_bound(offsets_.begin(), offsets_.end(), index) - offsets_.begin() - 1);
+  const std::int64_t amount =
+      first_multiple(settings_.amounts, steps_[which]) + static_cast<std::int64_t>(index - offsets_[which]) * steps_[which];
+  const Rational percent(settings_.percents[which], 100);
+  const Rational answer = percent * Rational(amount);
+  return {{number_token({NumberForm::percent, percent, 0}), sign_token(Sign::of),
+           number_token({NumberForm::whole, Rational(amount), 0})},
+          {answer.whole() ? NumberForm::whole : NumberForm::decimal, answer, settings_.places}};
+}
+
+std::optional<std::string> percent_refusal(const PercentSettings& settings, std::uint64_t problems) {
+  const std::set<std::int64_t> different(settings.percents.begin(), settings.percents.end());
+  if (settings.percents.empty() || different.size() != settings.percents.size() || *different.begin() < 1 ||
+      *different.rbegin() > 99)
+    return "percents " + listed(settings.percents) + ": different percents, each from 1 to 99";
+  if (settings.amounts.low < 1 || settings.amounts.low > settings.amounts.high || settings.amounts.high > 1000000)
+    return "amounts " + std::to_string(settings.amounts.low) + "-" + std::to_string(settings.amounts.high) +
+           ": from 1 to 1000000, the lower first";
+  if (settings.places < 0 || settings.places > 2)
+    return "places " + std::to_string(settings.places) + ": an answer has 0, 1 or 2 decimal places";
+  const std::uint64_t allowed = PercentSpace(settings).size();
+  if (allowed >= problems) return std::nullopt;
+  return "these settings allow " + std::to_string(allowed) + " different problems; the sheet asks for " +
+         std::to_string(problems) + "; widen the percents (now " + listed(settings.percents) + "), the amounts (now " +
+         std::to_string(settings.amounts.low) + "-" + std::to_string(settings.amounts.high) +
+         "), the answers' places (now " + std::to_string(settings.places) + ") or ask for fewer problems";
+}
+
+}  // namespace sumforge::practice::kinds

@@ -1,0 +1,38 @@
+// The problems of the percentage kind, "25% of 240": each percent with the amounts whose answer
+// has at most the decimal places asked, counted and numbered percent by percent (the amounts
+// allowed for one percent are the multiples of one step).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "practice/kinds/fraction/fraction_space.h"
+#include "practice/rational_expression.h"
+
+namespace sumforge::practice::kinds {
+
+struct PercentSettings {
+  std::vector<std::int64_t> percents{5, 10, 20, 25, 50};  // different, each 1 to 99
+  WholeRange amounts{20, 900};
+  int places = 0;  // the answer's decimal places, at most
+};
+
+class PercentSpace {
+ public:
+  explicit PercentSpace(const PercentSettings& settings);
+
+  std::uint64_t size() const { return size_; }
+  RationalProblem at(std::uint64_t index) const;
+
+ private:
+  PercentSettings settings_;
+  std::vector<std::int64_t> steps_;  // each percent's step between the amounts it allows
+  std::vector<std::uint64_t> offsets_;
+  std::uint64_t size_ = 0;
+};
+
+std::optional<std::string> percent_refusal(const PercentSettings& settings, std::uint64_t problems);
+
+}  // namespace sumforge::practice::kinds
