@@ -1,0 +1,201 @@
+#include "practice/kinds/order/order_space.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+namespace sumforge::practice::kinds {
+namespace {
+
+int precedence(Sign sign) { return sign == Sign::plus || sign == Sign::minus ? 1 : 2; }
+int encoded(Sign sign) { return -1 - static_cast<int>(sign); }
+Sign decoded(int item) { return static_cast<Sign>(-1 - item); }
+
+Rational applied(Sign sign, const Rational& a, const Rational& b) {
+  switch (sign) {
+    case Sign::plus:
+      return a + b;
+    case Sign::minus:
+      return a - b;
+    case Sign::times:
+    case Sign::of:
+      return a * b;
+    case Sign::divided_by:
+      return a / b;
+  }
+  return a;
+}
+
+std::uint64_t power(std::uint64_t base, int exponent) {
+  std::uint64_t out = 1;
+  while (exponent-- > 0) out *= base;
+  return out;
+}
+
+// The shapes of `operations` operations with these signs: none with brackets, or one pair
+// around two numbers or more, not all of them.
+std::vector<Expression> shapes(const std::vector<Sign>& signs, Brackets brackets) {
+  const int numbers = static_cast<int>(signs.size()) + 1;
+  std::vector<Expression> out;
+  const auto shape = [&](int open, int close) {
+    Expression tokens;
+    for (int i = 0; i < numbers; ++i) {
+      if (i > 0) tokens.push_back(sign_token(signs[static_cast<std::size_t>(i - 1)]));
+      if (i == open) tokens.push_back(open_token());
+      tokens.push_back(number_token({NumberForm::whole, Rational(i), 0}));  // the number's place
+      if (i == close) tokens.push_back(close_token());
+    }
+    return tokens;
+  };
+  if (brackets != Brackets::with) out.push_back(shape(-1, -1));
+  if (brackets == Brackets::without) return out;
+  for (int open = 0; open < numbers; ++open)
+    for (int close = open + 1; close < numbers; ++close) {
+      if (open == 0 && close == numbers - 1) continue;
+      Expression bracketed = shape(open, close);
+      // Brackets that do not change the working are no problem of their own.
+      if (working_order(bracketed) != working_order(shape(-1, -1))) out.push_back(std::move(bracketed));
+    }
+  return out;
+}
+
+}  // namespace
+
+OrderSpace::Program working_order(const Expression& expression) {
+  // Shunting-yard: numbers go out as they come; a sign waits for those of higher or equal
+  // precedence before it to go out first, and a bracket's signs go out at its close.
+  OrderSpace::Program program;
+  std::vector<Token> waiting;
+  int place = 0;
+  for (const Token& token : expression) {
+    switch (token.type) {
+      case Token::Type::number:
+        program.push_back(place++);
+        break;
+      case Token::Type::sign:
+        while (!waiting.empty() && waiting.back().type == Token::Type::sign &&
+               precedence(waiting.back().sign) >= precedence(token.sign)) {
+          program.push_back(encoded(waiting.back().sign));
+          waiting.pop_back();
+        }
+        waiting.push_back(token);
+        break;
+      case Token::Type::open:
+        waiting.push_back(token);
+        break;
+      case Token::Type::close:
+        while (!waiting.empty() && waiting.back().type == Token::Type::sign) {
+          program.push_back(encoded(waiting.back().sign));
+          waiting.pop_back();
+        }
+        if (!waiting.empty()) waiting.pop_back();  // its open bracket
+        break;
+    }
+  }
+  for (; !waiting.empty(); waiting.pop_back())
+    if (waiting.back().type == Token::Type::sign) program.push_back(encoded(waiting.back().sign));
+  return program;
+}
+
+// The problem's answer when every step keeps the rules, else none.
+std::optional<Rational> OrderSpace::worked(const Block& block, const std::vector<std::int64_t>& numbers) const {
+  std::vector<Rational> values;
+  for (const int item : block.program) {
+    if (item >= 0) {
+      values.push_back(Rational(numbers[static_cast<std::size_t>(item)]));
+      continue;
+    }
+    const Rational right = values.back();
+    values.pop_back();
+    const Sign sign = decoded(item);
+    if (sign == Sign::divided_by && right == Rational(0)) return std::nullopt;
+    const Rational step = applied(sign, values.back(), right);
+    if ((!settings_.negative_steps && step < Rational(0)) || (!settings_.fractional_steps && !step.whole()))
+      return std::nullopt;
+    values.back() = step;
+  }
+  return values.back();
+}
+
+// The numbers of choice `choice` of all but the last, the first number the most significant.
+std::vector<std::int64_t> OrderSpace::leading_numbers(std::uint64_t choice) const {
+  const auto width = static_cast<std::uint64_t>(settings_.numbers.high - settings_.numbers.low + 1);
+  std::vector<std::int64_t> numbers(static_cast<std::size_t>(settings_.operations) + 1);
+  for (int place = settings_.operations - 1; place >= 0; --place, choice /= width)
+    numbers[static_cast<std::size_t>(place)] = settings_.numbers.low + static_cast<std::int64_t>(choice % width);
+  return numbers;
+}
+
+OrderSpace::OrderSpace(const OrderSettings& settings) : settings_(settings) {
+  const std::size_t kinds_of_sign = settings.signs.size();
+  const std::uint64_t sign_choices = power(kinds_of_sign, settings.operations);
+  const std::uint64_t choices = power(static_cast<std::uint64_t>(settings.numbers.high - settings.numbers.low + 1),
+                                      settings.operations);
+  for (std::uint64_t sign_choice = 0; sign_choice < sign_choices; ++sign_choice) {
+    std::vector<Sign> signs;
+    for (std::uint64_t rest = sign_choice, i = 0; i < static_cast<std::uint64_t>(settings.operations); ++i, rest /= kinds_of_sign)
+      signs.insert(signs.begin(), settings.signs[rest % kinds_of_sign]);
+    for (Expression& shape : shapes(signs, settings.brackets)) {
+      Block block{shape, signs, working_order(shape), {0}};
+      for (std::uint64_t choice = 0; choice < choices; ++choice) {
+        std::vector<std::int64_t> numbers = leading_numbers(choice);
+        std::uint64_t allowed = 0;
+        for (numbers.back() = settings.numbers.low; numbers.back() <= settings.numbers.high; ++numbers.back())
+          if (worked(block, numbers)) ++allowed;
+        block.prefix.push_back(block.prefix.back() + allowed);
+      }
+      if (block.prefix.back() == 0) continue;
+      offsets_.push_back(size_);
+      size_ += block.prefix.back();
+      blocks_.push_back(std::move(block));
+    }
+  }
+}
+
+RationalProblem OrderSpace::at(std::uint64_t index) const {
+  if (index >= size_) throw std::out_of_range("no such order-of-operations problem");
+  const auto which = static_cast<std::size_t>(std::upper_bound(offsets_.begin(), offsets_.end(), index) - offsets_.begin() - 1);
+  const Block& block = blocks_[which];
+  const std::uint64_t local = index - offsets_[which];
+  const auto choice = static_cast<std::uint64_t>(std::upper_bound(block.prefix.begin(), block.prefix.end(), local) -
+                                                 block.prefix.begin() - 1);
+  std::uint64_t skip = local - block.prefix[choice];
+  std::vector<std::int64_t> numbers = leading_numbers(choice);
+  for (numbers.back() = settings_.numbers.low;; ++numbers.back()) {
+    const auto answer = worked(block, numbers);
+    if (!answer || skip-- > 0) continue;
+    Expression expression = block.shape;
+    for (Token& token : expression)
+      if (token.type == Token::Type::number)
+        token.number.value = Rational(numbers[static_cast<std::size_t>(token.number.value.numerator())]);
+    return {expression, {answer->whole() ? NumberForm::whole : NumberForm::fraction, *answer, 0}};
+  }
+}
+
+std::optional<std::string> order_refusal(const OrderSettings& settings, std::uint64_t problems) {
+  const std::int64_t widest = settings.operations == 2 ? 50 : 12;
+  const std::string range =
+      std::to_string(settings.numbers.low) + "-" + std::to_string(settings.numbers.high);
+  if (settings.operations != 2 && settings.operations != 3)
+    return "operations " + std::to_string(settings.operations) + ": 2 or 3";
+  if (settings.numbers.low < 0 || settings.numbers.low > settings.numbers.high ||
+      settings.numbers.high - settings.numbers.low + 1 > widest)
+    return "numbers " + range + ": from 0 up, the lower first, at most " + std::to_string(widest) +
+           " numbers wide with " + std::to_string(settings.operations) + " operations";
+  const std::set<Sign> signs(settings.signs.begin(), settings.signs.end());
+  if (signs.empty() || signs.size() != settings.signs.size() || signs.count(Sign::of) > 0)
+    return "signs: different signs of +, \u2212, \u00d7 and \u00f7";
+  const std::uint64_t allowed = OrderSpace(settings).size();
+  if (allowed >= problems) return std::nullopt;
+  std::string widen = "the numbers (now " + range + "), the signs (now ";
+  for (std::size_t i = 0; i < settings.signs.size(); ++i) widen += (i == 0 ? "" : " ") + sign_text(settings.signs[i]);
+  widen += ")";
+  if (settings.brackets != Brackets::both)
+    widen += std::string(", the brackets (now ") + (settings.brackets == Brackets::with ? "with" : "without") + ")";
+  if (!settings.negative_steps) widen += ", negative steps (now no)";
+  if (!settings.fractional_steps) widen += ", fractional steps (now no)";
+  return "these settings allow " + std::to_string(allowed) + " different problems; the sheet asks for " +
+         std::to_string(problems) + "; widen " + widen + " or ask for fewer problems";
+}
+
+}  // namespace sumforge::practice::kinds

@@ -1,0 +1,36 @@
+// Reading back the text of a fraction, percentage, place-value or order-of-operations problem,
+// as the dump holds it ("2 1/3 − 1 3/4", "25% of 240", "(12 − 4) ÷ 2"), and working it out
+// exactly by the rules of precedence: brackets first, then ×, ÷ and "of", then + and −, each
+// from the left. The checker's own reading, written apart from the kinds that draw them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "practice/rational.h"
+
+namespace sumforge::practice::testing {
+
+struct ReadNumber {
+  std::string text;  // as written: "3/4", "2 1/3", "25%", "0.05"
+  Rational value;
+  bool fraction = false;  // written with a bar
+  bool mixed = false;     // a whole part beside a fraction
+  bool percent = false;
+};
+
+struct ReadProblem {
+  std::vector<ReadNumber> numbers;  // in the order written
+  std::vector<std::string> signs;   // between them: "+", "−", "×", "÷", "of"
+  int bracket_pairs = 0;
+  std::string tree;                 // the working's order, every step in brackets: "((12 − 4) ÷ 2)"
+  std::vector<Rational> steps;      // each step's value, in the order worked
+  Rational answer;
+};
+
+// None when the text is not a problem of this notation, or divides by zero.
+std::optional<ReadProblem> read_problem(std::string_view text);
+
+}  // namespace sumforge::practice::testing
