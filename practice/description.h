@@ -11,6 +11,7 @@
 
 #include "frame/worksheet.h"
 #include "practice/drawn_sheet.h"
+#include "practice/kinds/problem_kind.h"
 
 namespace sumforge::practice {
 
@@ -67,7 +68,9 @@ std::int64_t highest_value(const Operand& operand);
 bool first_has_places(frame::Operation operation);
 bool second_has_places(frame::Operation operation);
 
-// One section. The operands and rules apply to each of its operations where they make sense:
+// One section: of the four operations, or of a problem kind (practice/kinds/kinds.h), whose
+// settings it holds; the problems, the instruction, the layout and the squared paper are every
+// section's. The operands and rules apply to each of its operations where they make sense:
 // regrouping to addition and subtraction, carrying to multiplication, remainders to division (the
 // first operand is the dividend, the second the divisor: a divisor range is a times table).
 struct Section {
@@ -85,6 +88,10 @@ struct Section {
   // Problems a sheet usually leaves out: an operand 0 (+0, -0, x0), a factor or divisor 1, equal
   // operands, a quotient of 0.
   bool trivial = false;
+  // Empty for the four operations, whose settings are the fields above; else the kind's name and
+  // its settings.
+  std::string kind = {};
+  KindSettings settings = {};
 
   bool operator==(const Section&) const = default;
 };

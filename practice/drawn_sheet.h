@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/worksheet.h"
@@ -25,6 +26,16 @@ std::string decimal_text(const Decimal& number);
 
 enum class Layout { vertical, horizontal };
 
+// How a problem is set on the sheet; printout/ draws each form.
+enum class ProblemForm {
+  columns,        // stacked in columns, or on one line as the section's layout says
+  long_division,  // the divisor, the bracket and the dividend
+  line_with_box,  // one line, a box drawn where the text has the box sign: "□ + 7 = 12"
+};
+
+// The sign a problem's text gives the box to fill in.
+inline constexpr std::string_view kBox = "\u25A1";
+
 // The language of a sheet's words, and the mark between a number's whole part and its places.
 enum class Language { en, de, fr, es, nl };
 enum class DecimalMark { point, comma };
@@ -39,6 +50,14 @@ struct Problem {
   // A number bond's missing part, "7 + ___ = 10": the second operand is the blank to fill in and
   // the sum is printed.
   bool missing_part = false;
+  // A problem of a kind of its own (practice/kinds/problem_kind.h): the kind's name (empty for the
+  // four operations and the drills), its line as printed with the box sign and the decimal point
+  // ("□ + 7 = 12", "4.7 = 4 + □"), what goes in the box ("5", "0.7", "3/4"), and what tells it
+  // from the kind's other problems: two problems of the kind with the same identity are one.
+  std::string kind = {};
+  std::string text = {};
+  std::string answer_text = {};
+  std::string identity = {};
 
   bool operator==(const Problem&) const = default;
 };
@@ -49,6 +68,7 @@ struct DrawnSection {
   bool squared_paper = false;  // under long division and long multiplication
   std::vector<Problem> problems;
   bool drill = false;  // a fact drill: its facts in a compact grid, numbered down the columns
+  ProblemForm form = ProblemForm::columns;  // a kind's section: how its problems are set
 };
 
 struct DrawnSheet {

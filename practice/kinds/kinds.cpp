@@ -1,0 +1,24 @@
+#include "practice/kinds/kinds.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace sumforge::practice {
+
+std::span<const ProblemKind* const> problem_kinds() {
+  static const std::vector<const ProblemKind*> kinds = {};
+  return kinds;
+}
+
+const ProblemKind* problem_kind_named(std::string_view name) {
+  const auto kinds = problem_kinds();
+  const auto found = std::ranges::find_if(kinds, [name](const ProblemKind* kind) { return kind->name() == name; });
+  return found == kinds.end() ? nullptr : *found;
+}
+
+KindSettings with_fallbacks(const ProblemKind& kind, KindSettings given) {
+  for (const Setting& setting : kind.settings()) given.try_emplace(std::string(setting.name), setting.fallback);
+  return given;
+}
+
+}  // namespace sumforge::practice
