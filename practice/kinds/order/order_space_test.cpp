@@ -4,14 +4,14 @@
 
 #include <set>
 
-#include "practice/testing/rational_text.h"
+#include "practice/rational_reading.h"
 
 namespace sumforge::practice::kinds {
 namespace {
 
-using practice::testing::read_problem;
 
-bool keeps_the_rules(const practice::testing::ReadProblem& problem, const OrderSettings& settings) {
+
+bool keeps_the_rules(const ReadProblem& problem, const OrderSettings& settings) {
   for (const Rational& step : problem.steps)
     if ((!settings.negative_steps && step < Rational(0)) || (!settings.fractional_steps && !step.whole())) return false;
   return true;

@@ -1,7 +1,8 @@
 // Reading back the text of a fraction, percentage, place-value or order-of-operations problem,
 // as the dump holds it ("2 1/3 − 1 3/4", "25% of 240", "(12 − 4) ÷ 2"), and working it out
 // exactly by the rules of precedence: brackets first, then ×, ÷ and "of", then + and −, each
-// from the left. The checker's own reading, written apart from the kinds that draw them.
+// from the left. Written apart from the kinds' drawing, so that their checks read a problem
+// afresh; the typesetting and the search for a problem's number read the text with it too.
 #pragma once
 
 #include <optional>
@@ -11,7 +12,7 @@
 
 #include "practice/rational.h"
 
-namespace sumforge::practice::testing {
+namespace sumforge::practice {
 
 struct ReadNumber {
   std::string text;  // as written: "3/4", "2 1/3", "25%", "0.05"
@@ -33,4 +34,4 @@ struct ReadProblem {
 // None when the text is not a problem of this notation, or divides by zero.
 std::optional<ReadProblem> read_problem(std::string_view text);
 
-}  // namespace sumforge::practice::testing
+}  // namespace sumforge::practice

@@ -1,9 +1,9 @@
-#include "practice/testing/rational_text.h"
+#include "practice/rational_reading.h"
 
 #include <cctype>
 #include <stdexcept>
 
-namespace sumforge::practice::testing {
+namespace sumforge::practice {
 namespace {
 
 struct Item {
@@ -152,4 +152,4 @@ std::optional<ReadProblem> read_problem(std::string_view text) {
   }
 }
 
-}  // namespace sumforge::practice::testing
+}  // namespace sumforge::practice
