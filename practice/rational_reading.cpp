@@ -138,10 +138,16 @@ std::optional<ReadProblem> read_problem(std::string_view text) {
     const auto worked = reader.sum();
     if (!worked || !reader.done()) return std::nullopt;
     ReadProblem problem;
+    std::vector<int> opened;
     for (const Item& item : *items) {
+      const int next = static_cast<int>(problem.numbers.size());
       if (item.type == Item::Type::number) problem.numbers.push_back(item.number);
       if (item.type == Item::Type::sign) problem.signs.push_back(item.sign);
-      if (item.type == Item::Type::open) ++problem.bracket_pairs;
+      if (item.type == Item::Type::open) opened.push_back(next);
+      if (item.type == Item::Type::close) {
+        problem.brackets.push_back({opened.back(), next - 1});
+        opened.pop_back();
+      }
     }
     problem.tree = worked->second;
     problem.steps = reader.steps;

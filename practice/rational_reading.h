@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "practice/rational.h"
@@ -25,7 +26,8 @@ struct ReadNumber {
 struct ReadProblem {
   std::vector<ReadNumber> numbers;  // in the order written
   std::vector<std::string> signs;   // between them: "+", "−", "×", "÷", "of"
-  int bracket_pairs = 0;
+  // Each pair of brackets: the places of the first and the last number it holds.
+  std::vector<std::pair<int, int>> brackets;
   std::string tree;                 // the working's order, every step in brackets: "((12 − 4) ÷ 2)"
   std::vector<Rational> steps;      // each step's value, in the order worked
   Rational answer;

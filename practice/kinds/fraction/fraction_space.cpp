@@ -155,6 +155,60 @@ RationalProblem FractionSpace::at(std::uint64_t index) const {
   return {{number_token(operand(value)), sign_token(sign_of(settings_.operation)), number_token(other)}, answer_term};
 }
 
+bool FractionSpace::commutes() const { return kinds::commutes(settings_.operation); }
+
+std::optional<std::uint64_t> FractionSpace::index_of(const ReadProblem& problem) const {
+  if (problem.numbers.size() != 2 || problem.signs.size() != 1 || !problem.brackets.empty() ||
+      problem.signs[0] != sign_text(sign_of(settings_.operation)))
+    return std::nullopt;
+  Rational first = problem.numbers[0].value, second = problem.numbers[1].value;
+  // Counted with the smaller denominator first, or the smaller of one denominator.
+  if (commutes() && (first.denominator() > second.denominator() ||
+                     (first.denominator() == second.denominator() && second < first)))
+    std::swap(first, second);
+  const std::int64_t low = settings_.denominators.low;
+  const auto list_of = [&](const Rational& value) -> std::optional<std::size_t> {
+    if (value.denominator() < low || value.denominator() > settings_.denominators.high) return std::nullopt;
+    return static_cast<std::size_t>(value.denominator() - low);
+  };
+  const auto first_list = list_of(first);
+  const auto second_list = whole_second(settings_.operation) ? std::optional<std::size_t>(0) : list_of(second);
+  if (!first_list || !second_list) return std::nullopt;
+  const auto place = [&](std::size_t list, const Rational& value) -> std::optional<std::size_t> {
+    const auto& values = lists_[list];
+    const auto found = std::lower_bound(values.begin(), values.end(), value);
+    if (found == values.end() || *found != value) return std::nullopt;
+    return static_cast<std::size_t>(found - values.begin());
+  };
+  const auto first_place = place(*first_list, first);
+  if (!first_place) return std::nullopt;
+  for (std::size_t at_block = 0; at_block < blocks_.size(); ++at_block) {
+    const Block& block = blocks_[at_block];
+    if (block.first_list != *first_list || block.second_list != *second_list) continue;
+    std::int64_t second_place = -1;
+    switch (settings_.operation) {
+      case FractionOperation::multiply_whole:
+      case FractionOperation::divide_whole:
+        if (second.whole()) second_place = second.numerator() - settings_.factors.low;
+        break;
+      case FractionOperation::of:
+        if (second.whole() && second.numerator() % first.denominator() == 0)
+          second_place = (second.numerator() - first_multiple(settings_.amounts, first.denominator())) / first.denominator();
+        break;
+      case FractionOperation::subtract:
+      case FractionOperation::add:
+      case FractionOperation::multiply:
+        if (const auto found = place(block.second_list, second))
+          second_place = static_cast<std::int64_t>(*found) -
+                         (commutes() && block.first_list == block.second_list ? static_cast<std::int64_t>(*first_place) : 0);
+        break;
+    }
+    if (second_place < 0 || static_cast<std::uint64_t>(second_place) >= seconds_for(block, *first_place)) return std::nullopt;
+    return block_offsets_[at_block] + block.prefix[*first_place] + static_cast<std::uint64_t>(second_place);
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 std::string range_text(WholeRange range) { return std::to_string(range.low) + "-" + std::to_string(range.high); }

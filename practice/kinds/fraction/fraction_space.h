@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "practice/rational_expression.h"
+#include "practice/rational_reading.h"
 
 namespace sumforge::practice::kinds {
 
@@ -44,6 +46,13 @@ class FractionSpace {
 
   std::uint64_t size() const { return size_; }
   RationalProblem at(std::uint64_t index) const;
+  // The number of a problem read back from its text, in either order where the operation
+  // commutes; none if the settings do not allow it.
+  // The number of a problem read back from its text, when the settings may allow it: the
+  // problem at that number is the one read only if they do.
+  std::optional<std::uint64_t> index_of(const ReadProblem& problem) const;
+  // Whether the operation's operands may be printed either way round.
+  bool commutes() const;
 
  private:
   struct Block {

@@ -121,9 +121,25 @@ TEST(FractionSpace, NumbersExactlyTheProblemsTheSettingsAllowEachOnceWithItsAnsw
       const Rational a = problem.expression[0].number.value, b = problem.expression[2].number.value;
       EXPECT_EQ(problem.answer.value, apply(settings.operation, a, b)) << expression_text(problem.expression);
       drawn.insert(identity(settings.operation, a, b));
+      const std::string text = expression_text(problem.expression);
+      EXPECT_EQ(space.index_of(*read_problem(text)), index) << text;
+      if (commutes(settings.operation)) {
+        const std::string swapped = term_text(problem.expression[2].number) + " " +
+                                    sign_text(problem.expression[1].sign) + " " + term_text(problem.expression[0].number);
+        EXPECT_EQ(space.index_of(*read_problem(swapped)), index) << swapped;
+      }
     }
     EXPECT_EQ(drawn, listed);
   }
+}
+
+TEST(FractionSpace, HasNoNumberForAProblemItDoesNotAllow) {
+  FractionSettings settings;
+  settings.denominators = {2, 6};
+  settings.pairs = DenominatorPairs::related;
+  const FractionSpace space(settings);
+  for (const char* text : {"1/2 + 1/5", "1/2 + 1/2", "1/8 + 1/4", "1/2 \u2212 1/4", "2/4 + 1/2", "3/2 + 1/4", "1/2 + 1"})
+    EXPECT_EQ(space.index_of(*read_problem(text)), std::nullopt) << text;
 }
 
 TEST(FractionSpace, TextAndAnswerAsThePupilReadsThem) {

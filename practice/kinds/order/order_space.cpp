@@ -172,6 +172,45 @@ RationalProblem OrderSpace::at(std::uint64_t index) const {
   }
 }
 
+std::optional<std::uint64_t> OrderSpace::index_of(const ReadProblem& problem) const {
+  if (problem.numbers.size() != static_cast<std::size_t>(settings_.operations) + 1 || problem.brackets.size() > 1)
+    return std::nullopt;
+  const int open = problem.brackets.empty() ? -1 : problem.brackets[0].first;
+  const int close = problem.brackets.empty() ? -1 : problem.brackets[0].second;
+  std::vector<std::int64_t> numbers;
+  Expression shape;
+  for (std::size_t i = 0; i < problem.numbers.size(); ++i) {
+    const ReadNumber& number = problem.numbers[i];
+    if (!number.value.whole() || number.value < Rational(settings_.numbers.low) ||
+        Rational(settings_.numbers.high) < number.value)
+      return std::nullopt;
+    numbers.push_back(number.value.numerator());
+    if (i > 0) {
+      const auto sign = std::find_if(settings_.signs.begin(), settings_.signs.end(),
+                                     [&](Sign s) { return sign_text(s) == problem.signs[i - 1]; });
+      if (sign == settings_.signs.end()) return std::nullopt;
+      shape.push_back(sign_token(*sign));
+    }
+    if (static_cast<int>(i) == open) shape.push_back(open_token());
+    shape.push_back(number_token({NumberForm::whole, Rational(static_cast<std::int64_t>(i)), 0}));
+    if (static_cast<int>(i) == close) shape.push_back(close_token());
+  }
+  const auto width = static_cast<std::uint64_t>(settings_.numbers.high - settings_.numbers.low + 1);
+  std::uint64_t choice = 0;
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) choice = choice * width + static_cast<std::uint64_t>(numbers[i] - settings_.numbers.low);
+  for (std::size_t which = 0; which < blocks_.size(); ++which) {
+    const Block& block = blocks_[which];
+    if (block.shape != shape) continue;
+    if (!worked(block, numbers)) return std::nullopt;
+    std::uint64_t before = 0;
+    std::vector<std::int64_t> smaller = numbers;
+    for (smaller.back() = settings_.numbers.low; smaller.back() < numbers.back(); ++smaller.back())
+      if (worked(block, smaller)) ++before;
+    return offsets_[which] + block.prefix[choice] + before;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> order_refusal(const OrderSettings& settings, std::uint64_t problems) {
   const std::int64_t widest = settings.operations == 2 ? 50 : 12;
   const std::string range =

@@ -14,6 +14,7 @@
 
 #include "practice/kinds/fraction/fraction_space.h"
 #include "practice/rational_expression.h"
+#include "practice/rational_reading.h"
 
 namespace sumforge::practice::kinds {
 
@@ -34,6 +35,8 @@ class OrderSpace {
 
   std::uint64_t size() const { return size_; }
   RationalProblem at(std::uint64_t index) const;
+  // The number of a problem read back from its text; none if the settings do not allow it.
+  std::optional<std::uint64_t> index_of(const ReadProblem& problem) const;
 
   // One step of a problem's working: an item of its program is a number's place in the problem
   // (0 and up) or, negated less one, a sign applied to the two values before it.

@@ -76,6 +76,7 @@ TEST(OrderSpace, NumbersEveryProblemTheSettingsAllowOnceWithItsAnswer) {
       const auto read = read_problem(text);
       ASSERT_TRUE(read) << text;
       EXPECT_EQ(problem.answer.value, read->answer) << text;
+      EXPECT_EQ(space.index_of(*read), index) << text;
       drawn.insert(text);
     }
     EXPECT_EQ(drawn, listed);

@@ -52,6 +52,20 @@ RationalProblem PercentSpace::at(std::uint64_t index) const {
           {answer.whole() ? NumberForm::whole : NumberForm::decimal, answer, settings_.places}};
 }
 
+std::optional<std::uint64_t> PercentSpace::index_of(const ReadProblem& problem) const {
+  if (problem.numbers.size() != 2 || problem.signs != std::vector<std::string>{"of"} || !problem.numbers[0].percent ||
+      !problem.brackets.empty() || !problem.numbers[1].value.whole())
+    return std::nullopt;
+  const Rational percent = problem.numbers[0].value * Rational(100);
+  const auto found = std::find(settings_.percents.begin(), settings_.percents.end(), percent.numerator());
+  if (!percent.whole() || found == settings_.percents.end()) return std::nullopt;
+  const auto which = static_cast<std::size_t>(found - settings_.percents.begin());
+  const std::int64_t amount = problem.numbers[1].value.numerator();
+  const std::int64_t first = first_multiple(settings_.amounts, steps_[which]);
+  if (amount < first || amount > settings_.amounts.high || (amount - first) % steps_[which] != 0) return std::nullopt;
+  return offsets_[which] + static_cast<std::uint64_t>((amount - first) / steps_[which]);
+}
+
 std::optional<std::string> percent_refusal(const PercentSettings& settings, std::uint64_t problems) {
   const std::set<std::int64_t> different(settings.percents.begin(), settings.percents.end());
   if (settings.percents.empty() || different.size() != settings.percents.size() || *different.begin() < 1 ||

@@ -10,6 +10,7 @@
 
 #include "practice/kinds/fraction/fraction_space.h"
 #include "practice/rational_expression.h"
+#include "practice/rational_reading.h"
 
 namespace sumforge::practice::kinds {
 
@@ -25,6 +26,9 @@ class PercentSpace {
 
   std::uint64_t size() const { return size_; }
   RationalProblem at(std::uint64_t index) const;
+  // The number of a problem read back from its text, when the settings may allow it: the
+  // problem at that number is the one read only if they do.
+  std::optional<std::uint64_t> index_of(const ReadProblem& problem) const;
 
  private:
   PercentSettings settings_;

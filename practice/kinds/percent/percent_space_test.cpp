@@ -24,6 +24,7 @@ TEST(PercentSpace, NumbersEveryPercentOfAnAmountWhoseAnswerHasThePlacesAllowedOn
       const Rational percent = problem.expression[0].number.value, amount = problem.expression[2].number.value;
       EXPECT_EQ(problem.answer.value, percent * amount);
       drawn.insert({percent, amount});
+      EXPECT_EQ(space.index_of(*read_problem(expression_text(problem.expression))), index);
     }
     EXPECT_EQ(drawn, listed);
   }

@@ -95,6 +95,37 @@ RationalProblem PlaceValueSpace::at(std::uint64_t index) const {
           written(answer, answer_places)};
 }
 
+std::optional<std::uint64_t> PlaceValueSpace::index_of(const ReadProblem& problem) const {
+  Rational number;
+  std::int64_t factor = 1;
+  if (settings_.operation == PlaceValueOperation::compose) {
+    if (problem.numbers.size() < 2 || !problem.brackets.empty()) return std::nullopt;
+    for (const std::string& sign : problem.signs)
+      if (sign != "+") return std::nullopt;
+    for (const ReadNumber& part : problem.numbers) number = number + part.value;
+  } else {
+    const std::string sign = settings_.operation == PlaceValueOperation::multiply ? "\u00d7" : "\u00f7";
+    if (problem.numbers.size() != 2 || problem.signs != std::vector<std::string>{sign} || !problem.brackets.empty() ||
+        !problem.numbers[1].value.whole())
+      return std::nullopt;
+    number = problem.numbers[0].value;
+    factor = problem.numbers[1].value.numerator();
+  }
+  int places = 0;
+  while (places <= settings_.places && !(number * Rational(power_of_ten(places))).whole()) ++places;
+  if (places > settings_.places) return std::nullopt;
+  const std::int64_t digits = (number * Rational(power_of_ten(places))).numerator();
+  if (digits < settings_.digits.low || digits > settings_.digits.high) return std::nullopt;
+  for (std::size_t which = 0; which < blocks_.size(); ++which) {
+    if (blocks_[which].places != places || blocks_[which].factor != factor) continue;
+    const std::uint64_t before = numbers_up_to(places, digits);
+    if (before == 0) return std::nullopt;
+    // The number at that place is this one only if the block allows it: the caller compares.
+    return offsets_[which] + before - 1;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> place_value_refusal(const PlaceValueSettings& settings, std::uint64_t problems) {
   if (settings.digits.low < 1 || settings.digits.low > settings.digits.high || settings.digits.high > 999999)
     return "digits " + std::to_string(settings.digits.low) + "-" + std::to_string(settings.digits.high) +

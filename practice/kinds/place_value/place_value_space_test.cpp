@@ -71,6 +71,7 @@ TEST(PlaceValueSpace, NumbersEveryProblemTheSettingsAllowOnceWithItsAnswer) {
         drawn.insert(expression_text(problem.expression));
       }
       EXPECT_EQ(problem.answer.value, worked) << expression_text(problem.expression);
+      EXPECT_EQ(space.index_of(*read_problem(expression_text(problem.expression))), index);
     }
     EXPECT_EQ(drawn, listed);
   }
