@@ -209,26 +209,32 @@ std::optional<std::uint64_t> FractionSpace::index_of(const ReadProblem& problem)
   return std::nullopt;
 }
 
-namespace {
-
 std::string range_text(WholeRange range) { return std::to_string(range.low) + "-" + std::to_string(range.high); }
 
-}  // namespace
+std::optional<SettingsFault> range_fault(std::string setting, WholeRange range, std::int64_t least, std::int64_t most) {
+  if (range.low >= least && range.high <= most && range.low <= range.high) return std::nullopt;
+  return SettingsFault{std::move(setting), "from " + std::to_string(least) + " to " + std::to_string(most) +
+                                               ", the lower first (now " + range_text(range) + ")"};
+}
 
-std::optional<std::string> fraction_refusal(const FractionSettings& settings, std::uint64_t problems) {
-  const auto fault = [](WholeRange range, const std::string& name, std::int64_t least, std::int64_t most) {
-    if (range.low < least || range.high > most || range.low > range.high)
-      return std::optional<std::string>(name + " " + range_text(range) + ": from " + std::to_string(least) + " to " +
-                                        std::to_string(most) + ", the lower first");
-    return std::optional<std::string>();
-  };
-  if (auto wrong = fault(settings.denominators, "denominators", 2, 100)) return wrong;
+std::optional<std::string> too_few(std::uint64_t allowed, std::uint64_t asked, const std::vector<std::string>& widen) {
+  if (allowed >= asked) return std::nullopt;
+  std::string text;
+  for (const std::string& item : widen) text += item + ", ";
+  if (!text.empty()) text.resize(text.size() - 2);
+  return "these settings allow " + std::to_string(allowed) + " different problems; the sheet asks for " +
+         std::to_string(asked) + "; widen " + text + " or ask for fewer problems";
+}
+
+std::optional<SettingsFault> fraction_fault(const FractionSettings& settings) {
+  if (auto fault = range_fault("denominators", settings.denominators, 2, 100)) return fault;
   if (settings.mixed_operands)
-    if (auto wrong = fault(settings.wholes, "whole parts", 1, 100)) return wrong;
-  if (auto wrong = fault(settings.factors, "whole numbers", 2, 1000)) return wrong;
-  if (auto wrong = fault(settings.amounts, "amounts", 1, 1000000)) return wrong;
-  const std::uint64_t allowed = FractionSpace(settings).size();
-  if (allowed >= problems) return std::nullopt;
+    if (auto fault = range_fault("wholes", settings.wholes, 1, 100)) return fault;
+  if (auto fault = range_fault("factors", settings.factors, 2, 1000)) return fault;
+  return range_fault("amounts", settings.amounts, 1, 1000000);
+}
+
+std::vector<std::string> fraction_widenings(const FractionSettings& settings) {
   std::vector<std::string> widen{"the denominators (now " + range_text(settings.denominators) + ")"};
   if (settings.pairs != DenominatorPairs::any && !whole_second(settings.operation))
     widen.push_back(std::string("the denominators' pairs (now ") +
@@ -237,10 +243,7 @@ std::optional<std::string> fraction_refusal(const FractionSettings& settings, st
   if (settings.operation == FractionOperation::multiply_whole || settings.operation == FractionOperation::divide_whole)
     widen.push_back("the whole numbers (now " + range_text(settings.factors) + ")");
   if (settings.operation == FractionOperation::of) widen.push_back("the amounts (now " + range_text(settings.amounts) + ")");
-  std::string text;
-  for (std::size_t i = 0; i < widen.size(); ++i) text += (i == 0 ? "" : ", ") + widen[i];
-  return "these settings allow " + std::to_string(allowed) + " different problems; the sheet asks for " +
-         std::to_string(problems) + "; widen " + text + " or ask for fewer problems";
+  return widen;
 }
 
 }  // namespace sumforge::practice::kinds

@@ -26,6 +26,9 @@ struct WholeRange {
   std::int64_t high = -1;
 };
 
+// "2-12".
+std::string range_text(WholeRange range);
+
 struct FractionSettings {
   FractionOperation operation = FractionOperation::add;
   WholeRange denominators{2, 12};
@@ -70,9 +73,24 @@ class FractionSpace {
   WrittenTerm operand(const Rational& value) const;
 };
 
-// Why a sheet of `problems` such problems cannot be drawn, or none: a fault of the settings
-// ("denominators 1-12: a denominator is 2 or more"), or too few problems, with their count and
-// what to widen.
-std::optional<std::string> fraction_refusal(const FractionSettings& settings, std::uint64_t problems);
+// A fault of a kind's settings: the setting at fault and why.
+struct SettingsFault {
+  std::string setting;
+  std::string message;
+
+  bool operator==(const SettingsFault&) const = default;
+};
+
+// A range's fault: outside least-most, or the lower last.
+std::optional<SettingsFault> range_fault(std::string setting, WholeRange range, std::int64_t least, std::int64_t most);
+
+// Why a sheet of `asked` problems cannot be drawn where the settings allow `allowed`, or none:
+// "these settings allow 3 different problems; the sheet asks for 4; widen the denominators (now
+// 4-4) or ask for fewer problems".
+std::optional<std::string> too_few(std::uint64_t allowed, std::uint64_t asked, const std::vector<std::string>& widen);
+
+// The first fault of the settings, or none; what to widen when they allow too few problems.
+std::optional<SettingsFault> fraction_fault(const FractionSettings& settings);
+std::vector<std::string> fraction_widenings(const FractionSettings& settings);
 
 }  // namespace sumforge::practice::kinds

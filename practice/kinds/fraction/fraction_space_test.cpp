@@ -80,6 +80,12 @@ std::set<Identity> listed_problems(const FractionSettings& settings) {
   return problems;
 }
 
+// The settings' fault as "setting: why", or the refusal of too few problems.
+std::optional<std::string> refusal(const FractionSettings& settings, std::uint64_t asked) {
+  if (const auto fault = fraction_fault(settings)) return fault->setting + ": " + fault->message;
+  return too_few(FractionSpace(settings).size(), asked, fraction_widenings(settings));
+}
+
 TEST(FractionSpace, NumbersExactlyTheProblemsTheSettingsAllowEachOnceWithItsAnswer) {
   const auto with = [](FractionOperation operation, DenominatorPairs pairs, WholeRange denominators) {
     FractionSettings settings;
@@ -176,11 +182,11 @@ TEST(FractionSpace, TextAndAnswerAsThePupilReadsThem) {
 TEST(FractionSpace, RefusesFaultySettingsAndTooFewProblemsSayingWhatToWiden) {
   FractionSettings settings;
   settings.denominators = {1, 12};
-  EXPECT_EQ(fraction_refusal(settings, 10), "denominators 1-12: from 2 to 100, the lower first");
+  EXPECT_EQ(refusal(settings, 10), "denominators: from 2 to 100, the lower first (now 1-12)");
   settings.denominators = {4, 4};
   settings.pairs = DenominatorPairs::same;
-  EXPECT_EQ(fraction_refusal(settings, 3), std::nullopt);  // 1/4 + 1/4, 1/4 + 3/4, 3/4 + 3/4
-  EXPECT_EQ(fraction_refusal(settings, 4),
+  EXPECT_EQ(refusal(settings, 3), std::nullopt);  // 1/4 + 1/4, 1/4 + 3/4, 3/4 + 3/4
+  EXPECT_EQ(refusal(settings, 4),
             "these settings allow 3 different problems; the sheet asks for 4; widen the denominators (now 4-4), "
             "the denominators' pairs (now the same) or ask for fewer problems");
 }

@@ -211,30 +211,31 @@ std::optional<std::uint64_t> OrderSpace::index_of(const ReadProblem& problem) co
   return std::nullopt;
 }
 
-std::optional<std::string> order_refusal(const OrderSettings& settings, std::uint64_t problems) {
-  const std::int64_t widest = settings.operations == 2 ? 50 : 12;
-  const std::string range =
-      std::to_string(settings.numbers.low) + "-" + std::to_string(settings.numbers.high);
+std::optional<SettingsFault> order_fault(const OrderSettings& settings) {
   if (settings.operations != 2 && settings.operations != 3)
-    return "operations " + std::to_string(settings.operations) + ": 2 or 3";
-  if (settings.numbers.low < 0 || settings.numbers.low > settings.numbers.high ||
-      settings.numbers.high - settings.numbers.low + 1 > widest)
-    return "numbers " + range + ": from 0 up, the lower first, at most " + std::to_string(widest) +
-           " numbers wide with " + std::to_string(settings.operations) + " operations";
+    return SettingsFault{"operations", "2 or 3 (now " + std::to_string(settings.operations) + ")"};
+  // Each choice of numbers is tried once in counting: the widest ranges keep that quick.
+  const std::int64_t widest = settings.operations == 2 ? 50 : 12;
+  if (auto fault = range_fault("numbers", settings.numbers, 0, 1000)) return fault;
+  if (settings.numbers.high - settings.numbers.low + 1 > widest)
+    return SettingsFault{"numbers", "at most " + std::to_string(widest) + " numbers wide with " +
+                                        std::to_string(settings.operations) + " operations (now " +
+                                        range_text(settings.numbers) + ")"};
   const std::set<Sign> signs(settings.signs.begin(), settings.signs.end());
   if (signs.empty() || signs.size() != settings.signs.size() || signs.count(Sign::of) > 0)
-    return "signs: different signs of +, \u2212, \u00d7 and \u00f7";
-  const std::uint64_t allowed = OrderSpace(settings).size();
-  if (allowed >= problems) return std::nullopt;
-  std::string widen = "the numbers (now " + range + "), the signs (now ";
-  for (std::size_t i = 0; i < settings.signs.size(); ++i) widen += (i == 0 ? "" : " ") + sign_text(settings.signs[i]);
-  widen += ")";
+    return SettingsFault{"signs", "different signs of add, subtract, multiply and divide"};
+  return std::nullopt;
+}
+
+std::vector<std::string> order_widenings(const OrderSettings& settings) {
+  std::string signs;
+  for (std::size_t i = 0; i < settings.signs.size(); ++i) signs += (i == 0 ? "" : " ") + sign_text(settings.signs[i]);
+  std::vector<std::string> widen{"the numbers (now " + range_text(settings.numbers) + ")", "the signs (now " + signs + ")"};
   if (settings.brackets != Brackets::both)
-    widen += std::string(", the brackets (now ") + (settings.brackets == Brackets::with ? "with" : "without") + ")";
-  if (!settings.negative_steps) widen += ", negative steps (now no)";
-  if (!settings.fractional_steps) widen += ", fractional steps (now no)";
-  return "these settings allow " + std::to_string(allowed) + " different problems; the sheet asks for " +
-         std::to_string(problems) + "; widen " + widen + " or ask for fewer problems";
+    widen.push_back(std::string("the brackets (now ") + (settings.brackets == Brackets::with ? "with" : "without") + ")");
+  if (!settings.negative_steps) widen.push_back("negative steps (now no)");
+  if (!settings.fractional_steps) widen.push_back("fractional steps (now no)");
+  return widen;
 }
 
 }  // namespace sumforge::practice::kinds

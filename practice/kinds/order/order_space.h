@@ -62,6 +62,7 @@ class OrderSpace {
 // then × and ÷, then + and −, each from the left): the program of OrderSpace.
 OrderSpace::Program working_order(const Expression& expression);
 
-std::optional<std::string> order_refusal(const OrderSettings& settings, std::uint64_t problems);
+std::optional<SettingsFault> order_fault(const OrderSettings& settings);
+std::vector<std::string> order_widenings(const OrderSettings& settings);
 
 }  // namespace sumforge::practice::kinds

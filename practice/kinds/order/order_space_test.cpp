@@ -54,6 +54,12 @@ std::set<std::string> listed_problems(const OrderSettings& settings) {
   return listed;
 }
 
+// The settings' fault as "setting: why", or the refusal of too few problems.
+std::optional<std::string> refusal(const OrderSettings& settings, std::uint64_t asked) {
+  if (const auto fault = order_fault(settings)) return fault->setting + ": " + fault->message;
+  return too_few(OrderSpace(settings).size(), asked, order_widenings(settings));
+}
+
 TEST(OrderSpace, NumbersEveryProblemTheSettingsAllowOnceWithItsAnswer) {
   const Sign plus = Sign::plus, minus = Sign::minus, times = Sign::times, divided = Sign::divided_by;
   const std::vector<OrderSettings> cases{
@@ -96,13 +102,13 @@ TEST(OrderSpace, TextAnswerAndRefusals) {
   EXPECT_EQ(texts.count("8 \u2212 6 \u00f7 3 \u00d7 2"), 1u);
   EXPECT_EQ(texts.count("2 \u2212 6 \u00f7 3 \u00d7 2"), 0u);  // 2 − 4 is negative
 
-  EXPECT_EQ(order_refusal({{1, 60}, {Sign::plus}, 2, Brackets::both, false, false}, 1),
-            "numbers 1-60: from 0 up, the lower first, at most 50 numbers wide with 2 operations");
-  EXPECT_EQ(order_refusal({{1, 9}, {Sign::plus, Sign::plus}, 2, Brackets::both, false, false}, 1),
-            "signs: different signs of +, \u2212, \u00d7 and \u00f7");
+  EXPECT_EQ(refusal({{1, 60}, {Sign::plus}, 2, Brackets::both, false, false}, 1),
+            "numbers: at most 50 numbers wide with 2 operations (now 1-60)");
+  EXPECT_EQ(refusal({{1, 9}, {Sign::plus, Sign::plus}, 2, Brackets::both, false, false}, 1),
+            "signs: different signs of add, subtract, multiply and divide");
   // 1 + 1 + 1 to 2 + 2 + 2, and 1 + (1 + 1) to 2 + (2 + 2), where the brackets change the order of working.
-  EXPECT_EQ(order_refusal({{1, 2}, {Sign::plus}, 2, Brackets::both, false, false}, 16), std::nullopt);
-  EXPECT_EQ(order_refusal({{1, 2}, {Sign::plus}, 2, Brackets::both, false, false}, 17),
+  EXPECT_EQ(refusal({{1, 2}, {Sign::plus}, 2, Brackets::both, false, false}, 16), std::nullopt);
+  EXPECT_EQ(refusal({{1, 2}, {Sign::plus}, 2, Brackets::both, false, false}, 17),
             "these settings allow 16 different problems; the sheet asks for 17; widen the numbers (now 1-2), the signs "
             "(now +), negative steps (now no), fractional steps (now no) or ask for fewer problems");
 }

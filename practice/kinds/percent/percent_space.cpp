@@ -66,22 +66,21 @@ std::optional<std::uint64_t> PercentSpace::index_of(const ReadProblem& problem) 
   return offsets_[which] + static_cast<std::uint64_t>((amount - first) / steps_[which]);
 }
 
-std::optional<std::string> percent_refusal(const PercentSettings& settings, std::uint64_t problems) {
+std::optional<SettingsFault> percent_fault(const PercentSettings& settings) {
   const std::set<std::int64_t> different(settings.percents.begin(), settings.percents.end());
   if (settings.percents.empty() || different.size() != settings.percents.size() || *different.begin() < 1 ||
       *different.rbegin() > 99)
-    return "percents " + listed(settings.percents) + ": different percents, each from 1 to 99";
-  if (settings.amounts.low < 1 || settings.amounts.low > settings.amounts.high || settings.amounts.high > 1000000)
-    return "amounts " + std::to_string(settings.amounts.low) + "-" + std::to_string(settings.amounts.high) +
-           ": from 1 to 1000000, the lower first";
+    return SettingsFault{"percents", "different percents, each from 1 to 99 (now " + listed(settings.percents) + ")"};
+  if (auto fault = range_fault("amounts", settings.amounts, 1, 1000000)) return fault;
   if (settings.places < 0 || settings.places > 2)
-    return "places " + std::to_string(settings.places) + ": an answer has 0, 1 or 2 decimal places";
-  const std::uint64_t allowed = PercentSpace(settings).size();
-  if (allowed >= problems) return std::nullopt;
-  return "these settings allow " + std::to_string(allowed) + " different problems; the sheet asks for " +
-         std::to_string(problems) + "; widen the percents (now " + listed(settings.percents) + "), the amounts (now " +
-         std::to_string(settings.amounts.low) + "-" + std::to_string(settings.amounts.high) +
-         "), the answers' places (now " + std::to_string(settings.places) + ") or ask for fewer problems";
+    return SettingsFault{"places", "0, 1 or 2 (now " + std::to_string(settings.places) + ")"};
+  return std::nullopt;
+}
+
+std::vector<std::string> percent_widenings(const PercentSettings& settings) {
+  return {"the percents (now " + listed(settings.percents) + ")",
+          "the amounts (now " + std::to_string(settings.amounts.low) + "-" + std::to_string(settings.amounts.high) + ")",
+          "the answers' places (now " + std::to_string(settings.places) + ")"};
 }
 
 }  // namespace sumforge::practice::kinds

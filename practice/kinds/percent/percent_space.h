@@ -37,6 +37,7 @@ class PercentSpace {
   std::uint64_t size_ = 0;
 };
 
-std::optional<std::string> percent_refusal(const PercentSettings& settings, std::uint64_t problems);
+std::optional<SettingsFault> percent_fault(const PercentSettings& settings);
+std::vector<std::string> percent_widenings(const PercentSettings& settings);
 
 }  // namespace sumforge::practice::kinds

@@ -7,6 +7,12 @@
 namespace sumforge::practice::kinds {
 namespace {
 
+// The settings' fault as "setting: why", or the refusal of too few problems.
+std::optional<std::string> refusal(const PercentSettings& settings, std::uint64_t asked) {
+  if (const auto fault = percent_fault(settings)) return fault->setting + ": " + fault->message;
+  return too_few(PercentSpace(settings).size(), asked, percent_widenings(settings));
+}
+
 TEST(PercentSpace, NumbersEveryPercentOfAnAmountWhoseAnswerHasThePlacesAllowedOnce) {
   for (const PercentSettings& settings :
        {PercentSettings{{5, 10, 20, 25, 50}, {20, 900}, 0}, PercentSettings{{12, 15, 75}, {1, 400}, 0},
@@ -42,11 +48,11 @@ TEST(PercentSpace, TextAndAnswer) {
 }
 
 TEST(PercentSpace, Refusals) {
-  EXPECT_EQ(percent_refusal({{10, 10}, {20, 900}, 0}, 1), "percents 10,10: different percents, each from 1 to 99");
-  EXPECT_EQ(percent_refusal({{0, 10}, {20, 900}, 0}, 1), "percents 0,10: different percents, each from 1 to 99");
-  EXPECT_EQ(percent_refusal({{10}, {900, 20}, 0}, 1), "amounts 900-20: from 1 to 1000000, the lower first");
-  EXPECT_EQ(percent_refusal({{10}, {20, 60}, 0}, 5), std::nullopt);  // 20, 30, 40, 50, 60
-  EXPECT_EQ(percent_refusal({{10}, {20, 60}, 0}, 6),
+  EXPECT_EQ(refusal({{10, 10}, {20, 900}, 0}, 1), "percents: different percents, each from 1 to 99 (now 10,10)");
+  EXPECT_EQ(refusal({{0, 10}, {20, 900}, 0}, 1), "percents: different percents, each from 1 to 99 (now 0,10)");
+  EXPECT_EQ(refusal({{10}, {900, 20}, 0}, 1), "amounts: from 1 to 1000000, the lower first (now 900-20)");
+  EXPECT_EQ(refusal({{10}, {20, 60}, 0}, 5), std::nullopt);  // 20, 30, 40, 50, 60
+  EXPECT_EQ(refusal({{10}, {20, 60}, 0}, 6),
             "these settings allow 5 different problems; the sheet asks for 6; widen the percents (now 10), the "
             "amounts (now 20-60), the answers' places (now 0) or ask for fewer problems");
 }

@@ -28,6 +28,12 @@ std::int64_t one_digit_up_to(std::int64_t n) {
   return count;
 }
 
+std::string factors_text(const std::vector<std::int64_t>& factors) {
+  std::string text;
+  for (const std::int64_t factor : factors) text += (text.empty() ? "" : ",") + std::to_string(factor);
+  return text;
+}
+
 }  // namespace
 
 // The numbers with `places` places whose digits are from the range's low end up to `digits`:
@@ -126,30 +132,30 @@ std::optional<std::uint64_t> PlaceValueSpace::index_of(const ReadProblem& proble
   return std::nullopt;
 }
 
-std::optional<std::string> place_value_refusal(const PlaceValueSettings& settings, std::uint64_t problems) {
-  if (settings.digits.low < 1 || settings.digits.low > settings.digits.high || settings.digits.high > 999999)
-    return "digits " + std::to_string(settings.digits.low) + "-" + std::to_string(settings.digits.high) +
-           ": from 1 to 999999, the lower first";
-  if (settings.places < 0 || settings.places > 3) return "places " + std::to_string(settings.places) + ": 0 to 3";
+std::optional<SettingsFault> place_value_fault(const PlaceValueSettings& settings) {
+  if (auto fault = range_fault("digits", settings.digits, 1, 999999)) return fault;
+  if (settings.places < 0 || settings.places > 3)
+    return SettingsFault{"places", "0 to 3 (now " + std::to_string(settings.places) + ")"};
   if (settings.answer_places < 0 || settings.answer_places > 6)
-    return "answer places " + std::to_string(settings.answer_places) + ": 0 to 6";
+    return SettingsFault{"answer-places", "0 to 6 (now " + std::to_string(settings.answer_places) + ")"};
   const std::set<std::int64_t> factors(settings.factors.begin(), settings.factors.end());
-  std::string factors_text;
-  for (const std::int64_t factor : settings.factors) factors_text += (factors_text.empty() ? "" : ",") + std::to_string(factor);
   const std::set<std::int64_t> powers{10, 100, 1000};
   if (settings.operation != PlaceValueOperation::compose &&
       (factors.empty() || factors.size() != settings.factors.size() ||
        !std::includes(powers.begin(), powers.end(), factors.begin(), factors.end())))
-    return "factors " + factors_text + ": different factors of 10, 100 and 1000";
-  const std::uint64_t allowed = PlaceValueSpace(settings).size();
-  if (allowed >= problems) return std::nullopt;
-  std::string widen = "the digits (now " + std::to_string(settings.digits.low) + "-" +
-                      std::to_string(settings.digits.high) + "), the places (now " + std::to_string(settings.places) + ")";
-  if (settings.operation != PlaceValueOperation::compose) widen += ", the factors (now " + factors_text + ")";
+    return SettingsFault{"factors", "different factors of 10, 100 and 1000 (now " + factors_text(settings.factors) + ")"};
+  return std::nullopt;
+}
+
+std::vector<std::string> place_value_widenings(const PlaceValueSettings& settings) {
+  std::vector<std::string> widen{"the digits (now " + std::to_string(settings.digits.low) + "-" +
+                                     std::to_string(settings.digits.high) + ")",
+                                 "the places (now " + std::to_string(settings.places) + ")"};
+  if (settings.operation != PlaceValueOperation::compose)
+    widen.push_back("the factors (now " + factors_text(settings.factors) + ")");
   if (settings.operation == PlaceValueOperation::divide)
-    widen += ", the answer places (now " + std::to_string(settings.answer_places) + ")";
-  return "these settings allow " + std::to_string(allowed) + " different problems; the sheet asks for " +
-         std::to_string(problems) + "; widen " + widen + " or ask for fewer problems";
+    widen.push_back("the answer places (now " + std::to_string(settings.answer_places) + ")");
+  return widen;
 }
 
 }  // namespace sumforge::practice::kinds

@@ -50,6 +50,7 @@ class PlaceValueSpace {
   std::int64_t number_at(int places, std::uint64_t index) const;
 };
 
-std::optional<std::string> place_value_refusal(const PlaceValueSettings& settings, std::uint64_t problems);
+std::optional<SettingsFault> place_value_fault(const PlaceValueSettings& settings);
+std::vector<std::string> place_value_widenings(const PlaceValueSettings& settings);
 
 }  // namespace sumforge::practice::kinds

@@ -33,6 +33,12 @@ std::vector<std::pair<Rational, std::string>> listed_numbers(const PlaceValueSet
   return numbers;
 }
 
+// The settings' fault as "setting: why", or the refusal of too few problems.
+std::optional<std::string> refusal(const PlaceValueSettings& settings, std::uint64_t asked) {
+  if (const auto fault = place_value_fault(settings)) return fault->setting + ": " + fault->message;
+  return too_few(PlaceValueSpace(settings).size(), asked, place_value_widenings(settings));
+}
+
 TEST(PlaceValueSpace, NumbersEveryProblemTheSettingsAllowOnceWithItsAnswer) {
   const std::vector<PlaceValueSettings> cases{
       {PlaceValueOperation::multiply, {1, 99}, 2, {10, 100, 1000}, 3},
@@ -92,12 +98,12 @@ TEST(PlaceValueSpace, TextAndAnswer) {
 }
 
 TEST(PlaceValueSpace, Refusals) {
-  EXPECT_EQ(place_value_refusal({PlaceValueOperation::multiply, {1, 9}, 0, {10, 20}, 3}, 1),
-            "factors 10,20: different factors of 10, 100 and 1000");
-  EXPECT_EQ(place_value_refusal({PlaceValueOperation::multiply, {0, 9}, 0, {10}, 3}, 1),
-            "digits 0-9: from 1 to 999999, the lower first");
-  EXPECT_EQ(place_value_refusal({PlaceValueOperation::divide, {1, 9}, 1, {1000}, 3}, 9), std::nullopt);  // 0.7 ÷ 1000 has 4 places
-  EXPECT_EQ(place_value_refusal({PlaceValueOperation::divide, {1, 9}, 1, {1000}, 3}, 10),
+  EXPECT_EQ(refusal({PlaceValueOperation::multiply, {1, 9}, 0, {10, 20}, 3}, 1),
+            "factors: different factors of 10, 100 and 1000 (now 10,20)");
+  EXPECT_EQ(refusal({PlaceValueOperation::multiply, {0, 9}, 0, {10}, 3}, 1),
+            "digits: from 1 to 999999, the lower first (now 0-9)");
+  EXPECT_EQ(refusal({PlaceValueOperation::divide, {1, 9}, 1, {1000}, 3}, 9), std::nullopt);  // 0.7 ÷ 1000 has 4 places
+  EXPECT_EQ(refusal({PlaceValueOperation::divide, {1, 9}, 1, {1000}, 3}, 10),
             "these settings allow 9 different problems; the sheet asks for 10; widen the digits (now 1-9), the "
             "places (now 1), the factors (now 1000), the answer places (now 3) or ask for fewer problems");
 }
