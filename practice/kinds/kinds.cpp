@@ -3,10 +3,22 @@
 #include <algorithm>
 #include <vector>
 
+#include "practice/kinds/fraction/fraction_kind.h"
+#include "practice/kinds/mixed/mixed_kind.h"
+#include "practice/kinds/order/order_kind.h"
+#include "practice/kinds/percent/percent_kind.h"
+#include "practice/kinds/place_value/place_value_kind.h"
+
 namespace sumforge::practice {
 
 std::span<const ProblemKind* const> problem_kinds() {
-  static const std::vector<const ProblemKind*> kinds = {};
+  static const std::vector<const ProblemKind*> kinds = {
+      &fraction_kind(),
+      &mixed_kind(),
+      &percent_kind(),
+      &place_value_kind(),
+      &order_kind(),
+  };
   return kinds;
 }
 

@@ -230,8 +230,10 @@ std::optional<SettingsFault> fraction_fault(const FractionSettings& settings) {
   if (auto fault = range_fault("denominators", settings.denominators, 2, 100)) return fault;
   if (settings.mixed_operands)
     if (auto fault = range_fault("wholes", settings.wholes, 1, 100)) return fault;
-  if (auto fault = range_fault("factors", settings.factors, 2, 1000)) return fault;
-  return range_fault("amounts", settings.amounts, 1, 1000000);
+  if (settings.operation == FractionOperation::multiply_whole || settings.operation == FractionOperation::divide_whole)
+    return range_fault("factors", settings.factors, 2, 1000);
+  if (settings.operation == FractionOperation::of) return range_fault("amounts", settings.amounts, 1, 1000000);
+  return std::nullopt;
 }
 
 std::vector<std::string> fraction_widenings(const FractionSettings& settings) {
