@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "catalogue/catalogue.h"
@@ -15,6 +16,7 @@
 #include "command/reprint_command.h"
 #include "practice/description_toml.h"
 #include "practice/dump.h"
+#include "practice/kinds/kinds.h"
 #include "practice/sheet_language.h"
 #include "printout/practice_paper.h"
 #include "runtime/cp437.h"
@@ -36,8 +38,11 @@ using practice::Section;
 constexpr std::uint64_t kLargestSheetFile = std::uint64_t{1} << 20;
 
 struct PracticeOptions : MadeSetOutput {
-  // One section on the command line.
+  // One section on the command line: an operation, or a problem kind and its word ("missing add").
   std::string operation;
+  std::string kind_word;
+  // The options of the kinds' settings that no operation has, by setting.
+  std::map<std::string, std::string, std::less<>> kind_options;
   std::string first;
   std::string second;
   std::optional<int> problems;
@@ -100,7 +105,89 @@ practice::Operand operand_of(std::string_view option, const std::string& text, i
                      ""};
 }
 
+// The value given to the option of a kind's setting; none when it was not given.
+std::optional<std::string> given_option(const PracticeOptions& options, std::string_view setting) {
+  const std::pair<std::string_view, const std::string*> texts[] = {
+      {"first", &options.first},   {"second", &options.second},         {"regroup", &options.regroup},
+      {"carry", &options.carry},   {"remainders", &options.remainders}, {"trivial", &options.trivial},
+      {"layout", &options.layout}, {"title", &options.title}};
+  for (const auto& [name, text] : texts) {
+    if (name == setting) return text->empty() ? std::nullopt : std::optional<std::string>(*text);
+  }
+  if (setting == "places") return options.places ? std::optional<std::string>(std::to_string(*options.places)) : std::nullopt;
+  if (setting == "problems") {
+    return options.problems ? std::optional<std::string>(std::to_string(*options.problems)) : std::nullopt;
+  }
+  if (setting == "grid") return options.grid ? std::optional<std::string>("yes") : std::nullopt;
+  const auto found = options.kind_options.find(setting);
+  return found == options.kind_options.end() || found->second.empty() ? std::nullopt
+                                                                      : std::optional<std::string>(found->second);
+}
+
+bool kind_has(const practice::ProblemKind& kind, std::string_view setting) {
+  return std::ranges::any_of(kind.settings(), [setting](const practice::Setting& each) { return each.name == setting; });
+}
+
+// One section of a problem kind: its word, its settings' options and the common ones.
+Description kind_section_description(const PracticeOptions& options, const practice::ProblemKind& kind) {
+  const std::string name(kind.name());
+  practice::KindSettings settings;
+  for (const practice::Setting& setting : kind.settings()) {
+    if (setting.positional) {
+      if (options.kind_word.empty() || std::ranges::find(setting.choices, options.kind_word) == setting.choices.end()) {
+        std::vector<std::string> choices(setting.choices.begin(), setting.choices.end());
+        throw UsageRefusal{"make practice " + name + ": give its " + std::string(setting.name) + ", " +
+                               catalogue::either(choices) + (options.kind_word.empty() ? "" : ", not " + options.kind_word),
+                           ""};
+      }
+      settings[std::string(setting.name)] = options.kind_word;
+    } else if (std::optional<std::string> given = given_option(options, setting.name)) {
+      settings[std::string(setting.name)] = *given;
+    }
+  }
+  for (const std::string_view option : kSectionOptions) {
+    const std::string_view setting = option.substr(2);
+    const bool section_wide = setting == "problems" || setting == "layout" || setting == "grid" || setting == "title";
+    if (!section_wide && !kind_has(kind, setting) && given_option(options, setting)) {
+      throw UsageRefusal{std::string(option) + " does not go with " + name, ""};
+    }
+  }
+  for (const auto& [setting, given] : options.kind_options) {
+    if (!given.empty() && !kind_has(kind, setting)) throw UsageRefusal{"--" + setting + " does not go with " + name, ""};
+  }
+  if (!options.problems) throw UsageRefusal{"--problems is needed with " + name, ""};
+  Section section;
+  section.operations.clear();
+  section.kind = name;
+  section.settings = practice::with_fallbacks(kind, std::move(settings));
+  section.problems = *options.problems;
+  if (!options.layout.empty()) section.layout = *practice::named_layout(options.layout);
+  section.squared_paper = options.grid;
+  Description description;
+  description.sections = {section};
+  std::optional<practice::DescriptionFault> fault = practice::description_fault(description);
+  if (fault) {
+    const bool positional = std::ranges::any_of(kind.settings(), [&fault](const practice::Setting& setting) {
+      return setting.positional && setting.name == fault->key;
+    });
+    throw UsageRefusal{(positional ? name + " " + options.kind_word : "--" + fault->key) + ": " + fault->message, ""};
+  }
+  description.title = options.title.empty() ? kind.default_title(section.settings) : options.title;
+  return description;
+}
+
 Description section_description(const PracticeOptions& options) {
+  if (const practice::ProblemKind* kind = practice::problem_kind_named(options.operation)) {
+    return kind_section_description(options, *kind);
+  }
+  if (!options.kind_word.empty()) {
+    throw UsageRefusal{"make practice " + options.operation + " " + options.kind_word + ": " + options.operation +
+                           " takes its options alone",
+                       ""};
+  }
+  for (const auto& [setting, given] : options.kind_options) {
+    if (!given.empty()) throw UsageRefusal{"--" + setting + " does not go with " + options.operation, ""};
+  }
   for (const auto& [given, option] : {std::pair{options.first.empty(), "--first"}, {options.second.empty(), "--second"},
                                       {!options.problems.has_value(), "--problems"}}) {
     if (given) throw UsageRefusal{std::string(option) + " is needed with OPERATION", ""};
@@ -166,6 +253,11 @@ Asked asked_description(const PracticeOptions& options, Journal* journal) {
   }
   if (!options.on.empty() && !options.like) throw UsageRefusal{"--on DATE goes with --like SHEET", ""};
   if (options.operation.empty()) {
+    for (const auto& [setting, given] : options.kind_options) {
+      if (!given.empty()) {
+        throw UsageRefusal{"--" + setting + " goes with OPERATION: a whole description has its own sections", ""};
+      }
+    }
     for (std::string_view option : kSectionOptions) {
       const bool given = (option == "--first" && !options.first.empty()) ||
                          (option == "--second" && !options.second.empty()) ||
@@ -426,9 +518,22 @@ CLI::App* add_practice_subcommand(CLI::App& make, const std::shared_ptr<MadeSetO
       "preset (--preset; sumforge presets lists them) or a practice sheet made before (--like).");
   std::vector<std::string> operations;
   for (Operation operation : kOperations) operations.emplace_back(operation_name(operation));
+  std::vector<std::string> sections = operations;
+  std::vector<std::string> kinds;
+  std::vector<std::string> kind_words;
+  for (const practice::ProblemKind* kind : practice::problem_kinds()) {
+    sections.emplace_back(kind->name());
+    kinds.emplace_back(kind->name());
+    for (const practice::Setting& setting : kind->settings()) {
+      if (setting.positional) kind_words.push_back(std::string(kind->name()) + " " + std::string(setting.help));
+    }
+  }
   const std::string copies = catalogue::range_text(kCopies);
-  app->add_option("OPERATION", options->operation, "one section of " + catalogue::either(operations))
-      ->check(CLI::IsMember(operations));
+  app->add_option("OPERATION", options->operation,
+                  "one section of " + catalogue::either(operations) + ", or of a kind of problem: " +
+                      catalogue::either(kinds))
+      ->check(CLI::IsMember(sections));
+  app->add_option("KIND_SETTING", options->kind_word, "after a kind, its first setting: " + catalogue::both(kind_words));
   app->add_option("--first", options->first, "the first number (the dividend): D digits, or a range MIN-MAX")
       ->type_name("MIN-MAX|D");
   app->add_option("--second", options->second, "the second number (the divisor): D digits, or a range MIN-MAX")
@@ -457,6 +562,24 @@ CLI::App* add_practice_subcommand(CLI::App& make, const std::shared_ptr<MadeSetO
       ->check(CLI::IsMember(names_of({"vertical", "horizontal"})))
       ->type_name("vertical|horizontal");
   app->add_flag("--grid", options->grid, "squared paper under long multiplication and division");
+  // The kinds' settings that the operations' options do not give.
+  for (const practice::ProblemKind* kind : practice::problem_kinds()) {
+    for (const practice::Setting& setting : kind->settings()) {
+      const std::string option = "--" + std::string(setting.name);
+      if (setting.positional || app->get_option_no_throw(option)) continue;
+      std::vector<std::string> choices(setting.choices.begin(), setting.choices.end());
+      if (setting.type == practice::SettingType::flag) choices = {"yes", "no"};
+      std::string type_name = "VALUE";
+      if (!choices.empty()) {
+        type_name.clear();
+        for (const std::string& choice : choices) type_name += (type_name.empty() ? "" : "|") + choice;
+      }
+      CLI::Option* added = app->add_option(option, options->kind_options[std::string(setting.name)],
+                                           std::string(kind->name()) + ": " + std::string(setting.help))
+                               ->type_name(type_name);
+      if (!choices.empty()) added->check(CLI::IsMember(choices));
+    }
+  }
   app->add_option("--title", options->title, "the sheet's title (default: the operation's name)")->type_name("TEXT");
   app->add_option("--sheet", options->sheet_file, "a whole description, as TOML (see the README)")
       ->type_name("FILE.toml");

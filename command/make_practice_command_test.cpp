@@ -135,6 +135,27 @@ TEST_F(MakePractice, RefusesWhatCannotBeMadeBeforeMakingAnything) {
        "--dump ./k.pdf: the dump goes apart, not to --keys's k.pdf"},
       {{"make", "practice", "--sheet", "bad.toml", "--dump", "bad.toml"},
        "--dump bad.toml: the dump goes apart, not to --sheet's bad.toml"},
+      // Missing numbers take their operation after the kind, and only the options of their settings.
+      {{"make", "practice", "missing", "--first", "1", "--problems", "3"},
+       "make practice missing: give its operation, add, subtract, multiply, divide or partition"},
+      {{"make", "practice", "missing", "halve", "--problems", "3"},
+       "make practice missing: give its operation, add, subtract, multiply, divide or partition, not halve"},
+      {{"make", "practice", "missing", "divide", "--remainders", "yes", "--problems", "3"},
+       "--remainders does not go with missing"},
+      {{"make", "practice", "missing", "add", "--first", "1"}, "--problems is needed with missing"},
+      {{"make", "practice", "missing", "partition", "--box", "first", "--problems", "3"},
+       "--box: does not apply to partition"},
+      {{"make", "practice", "missing", "multiply", "--regroup", "some", "--problems", "3"},
+       "--regroup: does not apply to multiply"},
+      {{"make", "practice", "missing", "add", "--first", "1", "--second", "1", "--box", "result", "--problems", "40"},
+       "these settings allow 36 different problems; the sheet asks for 40; widen the first number (now 1 digit), the "
+       "second number (now 1 digit), the box (now result), the trivial problems (now no) or ask for fewer problems"},
+      {{"make", "practice", "add", "--box", "first", "--first", "1", "--second", "1", "--problems", "3"},
+       "--box does not go with add"},
+      {{"make", "practice", "add", "subtract", "--first", "1", "--second", "1", "--problems", "3"},
+       "make practice add subtract: add takes its options alone"},
+      {{"make", "practice", "--preset", "g6-long-division", "--box", "first"},
+       "--box goes with OPERATION: a whole description has its own sections"},
   };
   for (const auto& each : cases) {
     const Result result = run(each.arguments);
@@ -384,6 +405,43 @@ TEST_F(MakePractice, TrivialProblemsAreAskedForOnTheCommandLine) {
   const std::vector<JournalEntry> entries = journaled();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_TRUE(journaled_sheet(entries[0].set)->description.sections.at(0).trivial);
+}
+
+// A sheet of missing numbers: its dump gives each problem's line with the box and the missing
+// number, the key prints that number, the checker finds every rule kept, and the journal makes
+// the same sheet again.
+TEST_F(MakePractice, MissingNumbersAreMadeCheckedAndMadeAgain) {
+  const Result made = run({"make", "practice", "missing", "subtract", "--first", "2", "--second", "1", "--box", "mixed",
+                           "--regroup", "none", "--problems", "12", "--copies", "2", "-o", "gaps.pdf", "--keys", "keys.pdf",
+                           "--dump", "gaps.json"});
+  ASSERT_EQ(made.status, kExitDone) << made.errors;
+  const std::string json = read_file("gaps.json");
+  const std::regex item(R"re("kind": "missing", "operation": "subtract", "text": "([^"]+)", "answer": "(\d+)")re");
+  std::vector<practice::Problem> dumped;
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), item); it != std::sregex_iterator(); ++it) {
+    practice::Problem& problem = dumped.emplace_back();
+    problem.kind = "missing";
+    problem.text = (*it)[1];
+    problem.answer_text = (*it)[2];
+  }
+  ASSERT_EQ(dumped.size(), 24u) << json;
+  const std::vector<JournalEntry> entries = journaled();
+  ASSERT_EQ(entries.size(), 2u);
+  const std::optional<JournaledSheet> again = journaled_sheet(entries[0].set);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->description.title, "Missing numbers");
+  EXPECT_EQ(again->description.sections.at(0).settings.at("box"), "mixed");
+  EXPECT_EQ(practice::testing::sheet_faults(again->description, again->sheet), std::vector<std::string>{});
+  const std::string keys = std::regex_replace(
+      run_program("pdftotext", {"-layout", (scratch_.path() / "keys.pdf").string(), "-"}), std::regex(" +"), " ");
+  for (std::size_t index = 0; index < 12; ++index) {
+    const practice::Problem& problem = again->sheet.sections[0].problems[index];
+    EXPECT_EQ(problem.text, dumped[index].text);
+    EXPECT_EQ(problem.answer_text, dumped[index].answer_text);
+    std::string line = problem.text;
+    line.replace(line.find("\u25A1"), std::string("\u25A1").size(), problem.answer_text);
+    EXPECT_NE(keys.find(line), std::string::npos) << line << " is not in\n" << keys;
+  }
 }
 
 TEST_F(MakePractice, PresetsAreListedByGradeAndATeachersOwnIsSavedAndUsed) {

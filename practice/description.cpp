@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "practice/kinds/kinds.h"
+
 namespace sumforge::practice {
 
 namespace {
@@ -25,7 +27,51 @@ std::optional<std::string> operand_fault(const Operand& operand) {
   return std::nullopt;
 }
 
+// A section of a problem kind: its kind's settings, each given, and the common settings.
+std::optional<DescriptionFault> kind_section_fault(const Section& section, int number) {
+  auto fault = [number](std::string key, std::string message) {
+    return DescriptionFault{number, std::move(key), std::move(message)};
+  };
+  const ProblemKind* kind = problem_kind_named(section.kind);
+  if (!kind) {
+    std::string names = "arithmetic";
+    for (const ProblemKind* known : problem_kinds()) names += ", " + std::string(known->name());
+    return fault("kind", "must be one of " + names);
+  }
+  Section arithmetic = section;
+  arithmetic.operations.clear();
+  arithmetic.problems = Section{}.problems;
+  arithmetic.instruction.clear();
+  arithmetic.layout = Section{}.layout;
+  arithmetic.squared_paper = false;
+  arithmetic.kind.clear();
+  arithmetic.settings.clear();
+  Section plain;
+  plain.operations.clear();
+  if (!(arithmetic == plain)) {
+    return fault("kind", "a section of " + std::string(kind->name()) + " holds its kind's settings alone");
+  }
+  for (const auto& [name, given] : section.settings) {
+    if (std::ranges::none_of(kind->settings(), [&name](const Setting& setting) { return setting.name == name; })) {
+      return fault(name, "unknown setting of " + std::string(kind->name()));
+    }
+  }
+  for (const Setting& setting : kind->settings()) {
+    if (!section.settings.contains(setting.name)) return fault(std::string(setting.name), "missing");
+  }
+  if (auto wrong = kind->fault(section.settings)) return fault(wrong->setting, wrong->message);
+  if (section.problems < 1 || section.problems > kMostProblems) {
+    return fault("problems", "problems must be 1 to " + std::to_string(kMostProblems));
+  }
+  if (!is_one_line(section.instruction)) return fault("instruction", "the instruction must be one line");
+  if (section.squared_paper && kind->form(section.settings) == ProblemForm::line_with_box) {
+    return fault("grid", "squared paper goes under long multiplication and division");
+  }
+  return std::nullopt;
+}
+
 std::optional<DescriptionFault> section_fault(const Section& section, int number) {
+  if (!section.kind.empty()) return kind_section_fault(section, number);
   auto fault = [number](std::string key, std::string message) {
     return DescriptionFault{number, std::move(key), std::move(message)};
   };

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "practice/kinds/kinds.h"
 #include "practice/sheet_language.h"
 #include "practice/toml_text.h"
 
@@ -212,10 +213,83 @@ class SectionReader {
   std::string prefix_;
 };
 
+// A setting of a kind as its canonical text: "yes" for true, "3" for 3.
+std::optional<ReadFault> read_setting(const SectionReader& reader, const toml::table& table, const Setting& setting,
+                                      std::string& value) {
+  const toml::node* node = table.get(setting.name);
+  if (!node) return std::nullopt;
+  switch (setting.type) {
+    case SettingType::flag:
+      if (const auto* flag = node->as_boolean()) {
+        value = flag->get() ? "yes" : "no";
+        return std::nullopt;
+      }
+      return reader.fault(setting.name, "must be true or false");
+    case SettingType::whole:
+      if (const auto* number = node->as_integer()) {
+        value = std::to_string(number->get());
+        return std::nullopt;
+      }
+      return reader.fault(setting.name, "must be a whole number");
+    case SettingType::operand:
+      if (const auto* digits = node->as_integer()) {
+        value = std::to_string(digits->get());
+        return std::nullopt;
+      }
+      if (const auto* range = node->as_string()) {
+        value = range->get();
+        return std::nullopt;
+      }
+      return reader.fault(setting.name, "must be a number of digits or a range MIN-MAX");
+    case SettingType::choice:
+    case SettingType::text:
+      if (const auto* text = node->as_string()) {
+        value = text->get();
+        return std::nullopt;
+      }
+      return reader.fault(setting.name, "must be a string");
+  }
+  return std::nullopt;
+}
+
+std::optional<ReadFault> read_kind_section(const toml::table& table, int number, const ProblemKind& kind,
+                                           Section& section) {
+  const SectionReader reader(table, number);
+  for (const auto& [key, node] : table) {
+    const std::string_view name = key.str();
+    const bool common = name == "kind" || name == "problems" || name == "instruction" || name == "layout" || name == "grid";
+    if (!common && std::ranges::none_of(kind.settings(), [name](const Setting& setting) { return setting.name == name; })) {
+      return ReadFault{reader.prefix() + std::string(name), "unknown key", line_of(&node)};
+    }
+  }
+  section = Section{};
+  section.operations.clear();
+  section.kind = std::string(kind.name());
+  std::optional<ReadFault> fault;
+  for (const Setting& setting : kind.settings()) {
+    std::string value(setting.fallback);
+    if ((fault = read_setting(reader, table, setting, value))) return fault;
+    section.settings.emplace(std::string(setting.name), std::move(value));
+  }
+  if ((fault = reader.integer("problems", section.problems, std::nullopt))) return fault;
+  if ((fault = reader.text("instruction", section.instruction))) return fault;
+  if ((fault = reader.choice("layout", section.layout, named_layout, "vertical, horizontal"))) return fault;
+  if ((fault = reader.boolean("grid", section.squared_paper))) return fault;
+  return std::nullopt;
+}
+
 std::optional<ReadFault> read_section(const toml::table& table, int number, Section& section) {
   const SectionReader reader(table, number);
-  if (auto fault = reader.unknown_key({"operation", "first", "second", "places", "problems", "instruction", "layout",
-                                       "grid", "regroup", "carry", "remainders", "trivial"})) {
+  if (const toml::node* kind = table.get("kind")) {
+    const auto* name = kind->as_string();
+    std::string names = "arithmetic";
+    for (const ProblemKind* known : problem_kinds()) names += ", " + std::string(known->name());
+    if (!name) return reader.fault("kind", "must be one of " + names);
+    if (const ProblemKind* named = problem_kind_named(name->get())) return read_kind_section(table, number, *named, section);
+    if (name->get() != "arithmetic") return reader.fault("kind", "must be one of " + names);
+  }
+  if (auto fault = reader.unknown_key({"kind", "operation", "first", "second", "places", "problems", "instruction",
+                                       "layout", "grid", "regroup", "carry", "remainders", "trivial"})) {
     return fault;
   }
   std::optional<ReadFault> fault;
@@ -314,7 +388,34 @@ std::optional<ReadFault> read_sheet(const toml::table& root, Description& descri
   return std::nullopt;
 }
 
+toml::table kind_section_table(const Section& section) {
+  toml::table table;
+  const ProblemKind& kind = *problem_kind_named(section.kind);
+  table.insert("kind", section.kind);
+  table.insert("problems", static_cast<std::int64_t>(section.problems));
+  table.insert("instruction", section.instruction);
+  table.insert("layout", std::string(layout_name(section.layout)));
+  if (section.squared_paper) table.insert("grid", true);
+  for (const Setting& setting : kind.settings()) {
+    const auto found = section.settings.find(setting.name);
+    if (found == section.settings.end() || !kind.applies(setting, section.settings)) continue;
+    const std::string& value = found->second;
+    const bool digits = !value.empty() && std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
+    std::int64_t number = 0;
+    if (digits) std::from_chars(value.data(), value.data() + value.size(), number);
+    if (setting.type == SettingType::flag) {
+      table.insert(setting.name, value == "yes");
+    } else if ((setting.type == SettingType::whole || setting.type == SettingType::operand) && digits && value.size() < 10) {
+      table.insert(setting.name, number);
+    } else {
+      table.insert(setting.name, value);
+    }
+  }
+  return table;
+}
+
 toml::table section_table(const Section& section) {
+  if (!section.kind.empty()) return kind_section_table(section);
   toml::table table;
   auto applies = [&section](std::initializer_list<Operation> operations) {
     return std::any_of(section.operations.begin(), section.operations.end(), [&](Operation operation) {

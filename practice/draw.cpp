@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "practice/drill.h"
+#include "practice/kinds/kinds.h"
 #include "practice/overlap.h"
 #include "practice/problem_space.h"
 
@@ -113,6 +114,31 @@ Problem draw_problem(const ProblemSpace& space, Draws& draws, const ProblemSet& 
   return *drawn;
 }
 
+// One problem of a kind's section not on the sheet, and none of the class set's while it has others.
+Problem draw_kind_problem(const KindProblems& problems, Draws& draws, const ProblemSet& on_sheet,
+                          const ProblemSet& earlier) {
+  const std::uint64_t size = problems.size();
+  for (int attempt = 0; attempt < kQuickDraws; ++attempt) {
+    Problem problem = problems.at(draws.below(size), draws);
+    if (!on_sheet.contains(problem) && !earlier.contains(problem)) return problem;
+  }
+  auto ranks = [&problems](std::initializer_list<const ProblemSet*> sets) {
+    std::vector<std::uint64_t> taken;
+    for (const ProblemSet* set : sets) {
+      for (const Problem& problem : set->kind_problems()) {
+        if (auto rank = problems.index_of(problem)) taken.push_back(*rank);
+      }
+    }
+    std::sort(taken.begin(), taken.end());
+    taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
+    return taken;
+  };
+  std::vector<std::uint64_t> taken = ranks({&on_sheet, &earlier});
+  if (taken.size() >= size) taken = ranks({&on_sheet});
+  if (taken.size() >= size) throw std::logic_error("practice: a sheet asks for more problems than its settings allow");
+  return problems.at(skipping(draws.below(size - taken.size()), taken), draws);
+}
+
 int draw_sheet_number(Draws& draws, const std::set<int>& used) {
   std::vector<std::uint64_t> taken;
   for (const int number : used) {
@@ -136,6 +162,26 @@ ProblemSet::Key ProblemSet::key(const Problem& problem) {
   if (commutes && second < first) std::swap(first, second);
   return {static_cast<int>(problem.operation), problem.missing_part, first.first, first.second, second.first,
           second.second};
+}
+
+bool ProblemSet::contains(const Problem& problem) const {
+  if (!problem.kind.empty()) return kind_problems_.count({problem.kind, problem.identity}) > 0;
+  return keys_.count(key(problem)) > 0;
+}
+
+void ProblemSet::insert(const Problem& problem) {
+  if (problem.kind.empty()) {
+    keys_.insert(key(problem));
+  } else {
+    kind_problems_.try_emplace({problem.kind, problem.identity}, problem);
+  }
+}
+
+std::vector<Problem> ProblemSet::kind_problems() const {
+  std::vector<Problem> problems;
+  problems.reserve(kind_problems_.size());
+  for (const auto& [key, problem] : kind_problems_) problems.push_back(problem);
+  return problems;
 }
 
 std::vector<Problem> ProblemSet::problems() const {
@@ -164,6 +210,10 @@ struct SheetSpaces {
   std::vector<std::vector<ProblemSpace>> of_section;
   std::vector<std::vector<int>> asked;  // of each section's operations
   OverlappingSections overlapping;
+  std::vector<std::unique_ptr<KindProblems>> of_kind;  // of each section of a kind; else none
+  // The sections of kinds, in the order they are drawn: those that allow fewer problems first, so
+  // that a section that allows more cannot take what they need.
+  std::vector<std::size_t> kinds_drawn;
 };
 
 SheetSpaces spaces_of_sections(const Description& description) {
@@ -175,7 +225,17 @@ SheetSpaces spaces_of_sections(const Description& description) {
     asked.push_back(problems_of_each(section));
   }
   OverlappingSections overlapping(spaces, asked);
-  return {std::move(spaces), std::move(asked), std::move(overlapping)};
+  std::vector<std::unique_ptr<KindProblems>> of_kind;
+  std::vector<std::size_t> kinds_drawn;
+  for (std::size_t s = 0; s < description.sections.size(); ++s) {
+    const Section& section = description.sections[s];
+    const ProblemKind* kind = section.kind.empty() ? nullptr : problem_kind_named(section.kind);
+    of_kind.push_back(kind ? kind->problems(section.settings) : nullptr);
+    if (kind) kinds_drawn.push_back(s);
+  }
+  std::stable_sort(kinds_drawn.begin(), kinds_drawn.end(),
+                   [&of_kind](std::size_t a, std::size_t b) { return of_kind[a]->size() < of_kind[b]->size(); });
+  return {std::move(spaces), std::move(asked), std::move(overlapping), std::move(of_kind), std::move(kinds_drawn)};
 }
 
 // "section 2", "sections 1 and 3".
@@ -185,9 +245,58 @@ std::string sections_named(const std::vector<std::size_t>& sections) {
   return (sections.size() == 1 ? "section " : "sections ") + alternatives(numbers, " and ");
 }
 
+// What to widen in a section of a kind that allows `allowed` problems, too few.
+std::string kind_widenings(const Section& section, std::uint64_t allowed) {
+  std::vector<std::string> items = problem_kind_named(section.kind)->widenings(section.settings, allowed);
+  if (allowed > 0) items.push_back("ask for fewer problems");
+  return alternatives(items);
+}
+
+// Sections of kinds that allow fewer problems than they ask for: one alone, or one after the
+// sections of its kind drawn before it, which may have taken as many of its problems as they ask.
+std::optional<std::string> kind_shortfall(const Description& description, const SheetSpaces& spaces) {
+  const std::size_t sections = description.sections.size();
+  for (std::size_t s = 0; s < sections; ++s) {
+    if (!spaces.of_kind[s]) continue;
+    const Section& section = description.sections[s];
+    const std::uint64_t allowed = spaces.of_kind[s]->size();
+    const auto asked = static_cast<std::uint64_t>(section.problems);
+    if (allowed >= asked) continue;
+    const std::string where = sections == 1 ? "" : sections_named({s}) + ", " + section.kind + ": ";
+    return where + "these settings allow " + problems_text(allowed) + "; the sheet asks for " + std::to_string(asked) +
+           "; widen " + kind_widenings(section, allowed);
+  }
+  for (std::size_t at = 0; at < spaces.kinds_drawn.size(); ++at) {
+    const std::size_t s = spaces.kinds_drawn[at];
+    const Section& section = description.sections[s];
+    std::vector<std::size_t> before;
+    std::uint64_t taken = 0;
+    for (std::size_t earlier = 0; earlier < at; ++earlier) {
+      const std::size_t other = spaces.kinds_drawn[earlier];
+      if (description.sections[other].kind != section.kind) continue;
+      before.push_back(other);
+      taken += static_cast<std::uint64_t>(description.sections[other].problems);
+    }
+    const std::uint64_t allowed = spaces.of_kind[s]->size();
+    const auto asked = static_cast<std::uint64_t>(section.problems);
+    if (allowed >= taken + asked) continue;
+    std::sort(before.begin(), before.end());
+    std::vector<std::size_t> together = before;
+    together.push_back(s);
+    std::sort(together.begin(), together.end());
+    return sections_named(together) + ", " + section.kind + ": these settings allow " + problems_text(allowed) +
+           " in section " + std::to_string(s + 1) + "; the sheet asks for " + std::to_string(taken + asked) +
+           " there and in " + sections_named(before) +
+           " together (the sections may draw the same problems); widen, in section " + std::to_string(s + 1) + ", " +
+           kind_widenings(section, allowed);
+  }
+  return std::nullopt;
+}
+
 // Settings that allow fewer problems than the sheet asks for: a section's operation alone, else
 // sections that may draw the same problems, counted together.
 std::optional<std::string> shortfall_of(const Description& description, const SheetSpaces& spaces) {
+  if (auto kinds = kind_shortfall(description, spaces)) return kinds;
   const bool one_kind = description.sections.size() == 1 && description.sections[0].operations.size() == 1;
   for (std::size_t s = 0; s < description.sections.size(); ++s) {
     const Section& section = description.sections[s];
@@ -269,8 +378,22 @@ DrawnSheet draw_from(const Description& description, const SheetSpaces& spaces, 
     for (const Problem& problem : drawn.problems) on_sheet.insert(problem);
     sheet.sections.push_back(std::move(drawn));
   }
+  std::vector<std::vector<Problem>> of_kinds(description.sections.size());
+  for (const std::size_t s : spaces.kinds_drawn) {
+    for (int i = 0; i < description.sections[s].problems; ++i) {
+      Problem problem = draw_kind_problem(*spaces.of_kind[s], draws, on_sheet, history.problems);
+      on_sheet.insert(problem);
+      of_kinds[s].push_back(std::move(problem));
+    }
+  }
   for (std::size_t s = 0; s < description.sections.size(); ++s) {
     const Section& section = description.sections[s];
+    if (spaces.of_kind[s]) {
+      const ProblemForm form = problem_kind_named(section.kind)->form(section.settings);
+      sheet.sections.push_back(DrawnSection{section.instruction, section.layout, section.squared_paper,
+                                            std::move(of_kinds[s]), false, form});
+      continue;
+    }
     DrawnSection drawn{section.instruction, section.layout, section.squared_paper, {}};
     std::vector<std::size_t> turns;  // the operation of each problem, in the printed order
     const std::vector<int> shares = problems_of_each(section);
@@ -293,6 +416,7 @@ DrawnSheet draw_from(const Description& description, const SheetSpaces& spaces, 
     sheet.sections.push_back(std::move(drawn));
   }
   for (const Problem& problem : on_sheet.problems()) history.problems.insert(problem);
+  for (const Problem& problem : on_sheet.kind_problems()) history.problems.insert(problem);
   history.sheet_numbers.insert(sheet.sheet_number);
   return sheet;
 }

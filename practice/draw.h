@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -33,12 +34,16 @@ class Draws {
 
 // Problems counted as one: the same operation on the same operands, in either order where the
 // operation commutes (3 + 4 and 4 + 3); a bond's missing part is a problem of its own.
+// A problem of a kind (practice/kinds/problem_kind.h) is counted by its kind and identity.
 class ProblemSet {
  public:
-  bool contains(const Problem& problem) const { return keys_.count(key(problem)) > 0; }
-  void insert(const Problem& problem) { keys_.insert(key(problem)); }
+  bool contains(const Problem& problem) const;
+  void insert(const Problem& problem);
+  // The problems of the four operations and the drills.
   std::vector<Problem> problems() const;
-  std::size_t size() const { return keys_.size(); }
+  // The problems of kinds, as they were inserted.
+  std::vector<Problem> kind_problems() const;
+  std::size_t size() const { return keys_.size() + kind_problems_.size(); }
 
   // What a problem is counted as: equal for the problems counted as one.
   using Key = std::tuple<int, bool, int, std::int64_t, int, std::int64_t>;
@@ -46,6 +51,7 @@ class ProblemSet {
 
  private:
   std::set<Key> keys_;
+  std::map<std::pair<std::string, std::string>, Problem> kind_problems_;
 };
 
 // What the sheets of a class set drawn so far have used: their problems and sheet numbers.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "practice/kinds/kinds.h"
+
 namespace sumforge::practice {
 
 namespace {
@@ -39,6 +41,12 @@ std::string dump_json(const std::vector<DrawnSheet>& sheets) {
       for (const Problem& problem : sheets[s].sections[section].problems) {
         if (!first) json += ", ";
         first = false;
+        if (const ProblemKind* kind = problem.kind.empty() ? nullptr : problem_kind_named(problem.kind)) {
+          json += "{\"section\": " + std::to_string(section + 1) + ", \"kind\": " + json_string(problem.kind);
+          for (const auto& [name, value] : kind->dump_fields(problem)) json += ", " + json_string(name) + ": " + value;
+          json += ", \"text\": " + json_string(problem.text) + ", \"answer\": " + json_string(problem.answer_text) + "}";
+          continue;
+        }
         json += "{\"section\": " + std::to_string(section + 1) +
                 ", \"operation\": " + json_string(frame::operation_name(problem.operation)) + ", \"operands\": [" +
                 json_string(decimal_text(problem.first)) + ", " + json_string(decimal_text(problem.second)) +

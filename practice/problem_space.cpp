@@ -440,7 +440,7 @@ Problem ProblemSpace::at(std::uint64_t index) const {
 }
 
 std::optional<std::uint64_t> ProblemSpace::index_of(const Problem& problem) const {
-  if (problem.operation != operation_ || problem.first.places != places_) return std::nullopt;
+  if (!problem.kind.empty() || problem.operation != operation_ || problem.first.places != places_) return std::nullopt;
   const std::int64_t first = problem.first.scaled;
   const std::int64_t second = problem.second.scaled * second_scale_;
   for (std::size_t i = 0; i < parts_.size(); ++i) {

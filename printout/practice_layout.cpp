@@ -1,9 +1,11 @@
 #include "printout/practice_layout.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "practice/sheet_words.h"
 #include "printout/fraction_figure.h"
@@ -174,7 +176,26 @@ Grid squares_under(const Figure& figure, const CellSizes& sizes) {
               .side = sizes.digit};
 }
 
+// A number as a kind's text writes it, "4.7"; none for a word that is not one.
+std::optional<Decimal> text_number(std::string_view word) {
+  const std::size_t point = word.find('.');
+  std::string digits(word.substr(0, point));
+  if (point != std::string_view::npos) digits += word.substr(point + 1);
+  const int places = point == std::string_view::npos ? 0 : static_cast<int>(word.size() - point - 1);
+  std::int64_t scaled = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), scaled);
+  if (digits.empty() || digits.size() > 18 || point == 0 || error != std::errc{} || end != digits.data() + digits.size() ||
+      !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  return Decimal{scaled, places};
+}
+
 std::string answer_text(const Problem& problem, const practice::NumberMarks& marks) {
+  if (!problem.kind.empty()) {
+    const std::optional<Decimal> number = text_number(problem.answer_text);
+    return number ? practice::sheet_number_text(*number, marks) : problem.answer_text;
+  }
   if (problem.missing_part) return practice::sheet_number_text(problem.second, marks);
   std::string text = practice::sheet_number_text(problem.answer, marks);
   if (problem.remainder) text += " R " + practice::sheet_number_text(*problem.remainder, marks);
@@ -327,6 +348,7 @@ double continued_header(Figure& ink, const std::string& title, const std::string
 Figure problem_figure(const Problem& problem, const practice::DrawnSection& section, const TypeMeasure& measure,
                       const PageProfile& profile, const CellSizes& plain, const HorizontalColumns& columns,
                       bool answer) {
+  if (section.form == practice::ProblemForm::line_with_box) return box_line_figure(problem, plain, answer);
   if (section.layout == Layout::horizontal) return horizontal_figure(problem, plain, columns, answer);
   const bool squared = section.squared_paper && worked_long(problem, section.layout);
   const CellSizes sizes = squared ? cell_sizes(measure, profile, true, plain.marks) : plain;
@@ -622,6 +644,48 @@ Figure drill_figure(const Problem& problem, const CellSizes& sizes, const Horizo
   figure.cells.push_back(number_cells(problem.answer, point_for_right(problem.answer, x + columns.answer, sizes), sizes,
                                       baseline, Face::digits, Ink::print));
   figure.width = x + columns.answer;
+  return figure;
+}
+
+Figure box_line_figure(const Problem& problem, const CellSizes& sizes, bool answer) {
+  Figure figure;
+  const double baseline = row_baseline(sizes, 0);
+  figure.first_baseline = baseline;
+  figure.height = sizes.row;
+  const double inset = sizes.digit * 0.4;
+  const std::optional<Decimal> filled = text_number(problem.answer_text);
+  double x = 0;
+  for (std::size_t start = 0; start < problem.text.size();) {
+    const std::size_t end = std::min(problem.text.find(' ', start), problem.text.size());
+    const std::string_view word = std::string_view(problem.text).substr(start, end - start);
+    start = end + 1;
+    if (x > 0) x += sizes.gap;
+    if (word == practice::kBox) {
+      const double width = std::max((filled ? number_width(*filled, sizes) : 0) + 2 * inset, 3 * sizes.digit);
+      const double top = baseline - sizes.digit_height - sizes.row * 0.15;
+      const double bottom = baseline + sizes.row * 0.2;
+      const double line = sizes.rule * 0.7;
+      figure.rules.push_back(Rule{.x0 = x, .y0 = top, .x1 = x + width, .y1 = top, .width = line});
+      figure.rules.push_back(Rule{.x0 = x, .y0 = bottom, .x1 = x + width, .y1 = bottom, .width = line});
+      figure.rules.push_back(Rule{.x0 = x, .y0 = top, .x1 = x, .y1 = bottom, .width = line});
+      figure.rules.push_back(Rule{.x0 = x + width, .y0 = top, .x1 = x + width, .y1 = bottom, .width = line});
+      if (answer && filled) {
+        const double right = x + (width + number_width(*filled, sizes)) / 2;
+        figure.cells.push_back(number_cells(*filled, point_for_right(*filled, right, sizes), sizes, baseline,
+                                            Face::digits_bold, Ink::answer));
+      }
+      x += width;
+    } else if (const std::optional<Decimal> number = text_number(word)) {
+      const double width = number_width(*number, sizes);
+      figure.cells.push_back(number_cells(*number, point_for_right(*number, x + width, sizes), sizes, baseline,
+                                          Face::digits, Ink::print));
+      x += width;
+    } else {
+      figure.cells.push_back(sign_cell(word, x, sizes, baseline));
+      x += sizes.sign;
+    }
+  }
+  figure.width = x;
   return figure;
 }
 

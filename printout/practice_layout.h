@@ -186,6 +186,9 @@ Figure vertical_figure(const practice::Problem& problem, const CellSizes& sizes,
 Figure division_figure(const practice::Problem& problem, const CellSizes& sizes, bool answer);
 Figure horizontal_figure(const practice::Problem& problem, const CellSizes& sizes, const HorizontalColumns& columns,
                          bool answer);
+// A problem kind's line with a box to fill in, "□ + 7 = 12": its numbers in the sheet's marks, its
+// signs, and the box as wide as its answer with room to spare, the answer in it on a key.
+Figure box_line_figure(const practice::Problem& problem, const CellSizes& sizes, bool answer);
 // A fact of a drill: "7 × 8 = ___" as a horizontal problem, or a bond's missing part
 // "7 + ___ = 10", its blank as long as an answer line.
 Figure drill_figure(const practice::Problem& problem, const CellSizes& sizes, const HorizontalColumns& columns,

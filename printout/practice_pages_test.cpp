@@ -552,6 +552,44 @@ TEST(PracticePdf, ItsTextGivesBackEveryOperandAndAnswer) {
   }
 }
 
+// A section of missing numbers: each on one line, the box drawn as four rules, empty on the sheet
+// and holding the answer in the key, in the sheet's decimal mark.
+TEST(PracticePdf, MissingNumbersReadAsOneLineWithTheAnswerInTheBox) {
+  const auto missing = [](std::string text, std::string answer) {
+    Problem made;
+    made.kind = "missing";
+    made.text = std::move(text);
+    made.answer_text = std::move(answer);
+    return made;
+  };
+  DrawnSection section{.instruction = "Fill in the box.", .layout = Layout::vertical, .squared_paper = false,
+                       .problems = {missing("\u25A1 + 7 = 12", "5"), missing("956 = 900 + \u25A1 + 6", "50"),
+                                    missing("4.7 = 4 + \u25A1", "0.7"), missing("56 \u00F7 \u25A1 = 7", "8")}};
+  section.form = practice::ProblemForm::line_with_box;
+  DrawnSheet drawn = sheet({section});
+  const std::unique_ptr<TypeMeasure> measure = practice_type_measure();
+  const CellSizes sizes = cell_sizes(*measure, page_profile(PrintSize::normal), false);
+  const Figure figure = box_line_figure(section.problems[0], sizes, false);
+  ASSERT_EQ(figure.rules.size(), 4u);
+  EXPECT_EQ(figure.rules[0].x0, 0);                  // the box comes first
+  EXPECT_GE(figure.rules[0].x1, 2 * sizes.digit);    // with room to write in
+  EXPECT_EQ(box_line_figure(section.problems[0], sizes, true).width, figure.width);
+  const auto read = [&drawn](bool answers) {
+    return std::regex_replace(pdf_text(rendered({drawn}, PracticePageOptions{.answers = answers})), std::regex(" +"), " ");
+  };
+  const std::string plain = read(false);
+  const std::string key = read(true);
+  for (const char* line : {"+ 7 = 12", "956 = 900 +", "4.7 = 4 +", "56 \u00F7"}) {
+    EXPECT_NE(plain.find(line), std::string::npos) << line << " is not in\n" << plain;
+  }
+  for (const char* answer : {"50", "0.7", "\u00F7 8"}) EXPECT_EQ(plain.find(answer), std::string::npos) << answer;
+  for (const char* line : {"5 + 7 = 12", "956 = 900 + 50 + 6", "4.7 = 4 + 0.7", "56 \u00F7 8 = 7"}) {
+    EXPECT_NE(key.find(line), std::string::npos) << line << " is not in\n" << key;
+  }
+  drawn.decimal = practice::DecimalMark::comma;
+  EXPECT_NE(read(true).find("4,7 = 4 + 0,7"), std::string::npos) << read(true);
+}
+
 // A 100-fact drill and a bonds drill read back from the PDF's text: each fact under its number,
 // with its answer in the key, and the fields.
 TEST(PracticePdf, ADrillReadsBackFactByFact) {

@@ -77,10 +77,17 @@ WorksheetParameters listed_parameters(const practice::Description& description) 
     return parameters;
   }
   const practice::Section& first = description.sections.front();
-  parameters.operation = first.operations.front();
-  parameters.first_digits = first.first.digits;
-  parameters.second_digits = first.second.digits;
-  parameters.decimal_places = first.places;
+  // A section of a kind is listed under the operation its settings name, if they name one.
+  const auto named = first.settings.find("operation");
+  parameters.operation = !first.operations.empty() ? first.operations.front()
+                         : named != first.settings.end()
+                             ? frame::named_operation(named->second).value_or(Operation::add)
+                             : Operation::add;
+  if (first.kind.empty()) {
+    parameters.first_digits = first.first.digits;
+    parameters.second_digits = first.second.digits;
+    parameters.decimal_places = first.places;
+  }
   parameters.problem_count = 0;
   for (const practice::Section& section : description.sections) parameters.problem_count += section.problems;
   return parameters;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "practice/kinds/fraction/fraction_kind.h"
+#include "practice/kinds/missing/missing_kind.h"
 #include "practice/kinds/mixed/mixed_kind.h"
 #include "practice/kinds/order/order_kind.h"
 #include "practice/kinds/percent/percent_kind.h"
@@ -13,6 +14,7 @@ namespace sumforge::practice {
 
 std::span<const ProblemKind* const> problem_kinds() {
   static const std::vector<const ProblemKind*> kinds = {
+      &missing_kind(),
       &fraction_kind(),
       &mixed_kind(),
       &percent_kind(),

@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "practice/kinds/kinds.h"
+
 namespace sumforge::practice::testing {
 
 namespace {
@@ -100,6 +102,7 @@ bool multiplication_carries(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 std::string problem_identity(const Problem& problem) {
+  if (!problem.kind.empty()) return problem.kind + " " + problem.text;
   std::string first = decimal_text(problem.first), second = decimal_text(problem.second);
   if (problem.missing_part) return first + " + ___ = " + decimal_text(problem.answer);
   const bool commutes = problem.operation == Operation::add ||
@@ -303,6 +306,17 @@ std::vector<std::string> sheet_faults(const Description& description, const Draw
     }
     if (static_cast<int>(drawn.problems.size()) != section.problems) {
       faults.push_back(where + ": section " + std::to_string(s + 1) + " has another number of problems");
+    }
+    if (const ProblemKind* kind = section.kind.empty() ? nullptr : problem_kind_named(section.kind)) {
+      for (const Problem& problem : drawn.problems) {
+        const std::string identity = problem_identity(problem);
+        if (problem.kind != section.kind) faults.push_back(where + ": " + identity + " is not of its section's kind");
+        for (const std::string& fault : kind->check(section.settings, problem)) {
+          faults.push_back(where + ": " + identity + ": " + fault);
+        }
+        if (!seen.insert(identity).second) faults.push_back(where + ": " + identity + " repeats");
+      }
+      continue;
     }
     std::map<Operation, int> of_each;
     for (const Problem& problem : drawn.problems) {

@@ -16,7 +16,7 @@ namespace sumforge::practice::testing {
 std::vector<std::string> problem_faults(const Section& section, const Problem& problem);
 
 // The problem's identity for repeats: its operation and operands, in order of size where the
-// operation commutes.
+// operation commutes; a kind's problem, its kind and text.
 std::string problem_identity(const Problem& problem);
 
 // The facts a drill's settings allow, listed by the checker from the settings alone (a times fact
@@ -28,8 +28,8 @@ std::vector<Problem> listed_pool(const Drill& drill);
 // tables, the facts belonging to one of them at least are as many as those quotas ask together.
 bool quotas_met(const Drill& drill, const std::vector<Problem>& facts);
 
-// What is wrong with a sheet: its sections and their mix of operations, every problem, a repeat,
-// a sheet number outside 0-999. For a drill: each fact in the pool and exact, the sheet's size,
+// What is wrong with a sheet: its sections and their mix of operations, every problem (a kind's
+// by the kind's own check), a repeat, a sheet number outside 0-999. For a drill: each fact in the pool and exact, the sheet's size,
 // the quotas, and no repeat (order once) or every fact once before any repeats and none twice
 // running (order cycle).
 std::vector<std::string> sheet_faults(const Description& description, const DrawnSheet& sheet);
