@@ -3,8 +3,11 @@
 // number again, and the checker, reading text alone, finds each broken rule.
 #include <gtest/gtest.h>
 
+#include "practice/description_toml.h"
 #include "practice/draw.h"
+#include "practice/dump.h"
 #include "practice/kinds/kinds.h"
+#include "practice/testing/sheet_check.h"
 
 namespace sumforge::practice {
 namespace {
@@ -31,9 +34,9 @@ TEST(RationalKinds, EveryProblemKeepsTheCheckersRulesAndFindsItsNumber) {
       {"mixed", {{"operation", "multiply-whole"}}},
       {"percent", {}},
       {"percent", {{"percents", "12,15,35"}, {"amounts", "100-700"}, {"places", "1"}}},
-      {"place-value", {{"operation", "multiply"}, {"places", "2"}, {"digits", "1-99"}}},
+      {"place-value", {{"operation", "multiply"}, {"places", "2"}, {"numbers", "1-99"}}},
       {"place-value", {{"operation", "divide"}, {"factors", "10,100"}}},
-      {"place-value", {{"operation", "compose"}, {"places", "2"}, {"digits", "1-999"}}},
+      {"place-value", {{"operation", "compose"}, {"places", "2"}, {"numbers", "1-999"}}},
       {"order", {{"numbers", "1-9"}}},
       {"order", {{"operations", "3"}, {"numbers", "2-6"}, {"brackets", "with"}}},
       {"order", {{"numbers", "1-6"}, {"signs", "subtract,divide"}, {"negative", "yes"}, {"fractional", "yes"}}},
@@ -133,6 +136,37 @@ TEST(RationalKinds, SettingsFaultsNameTheSetting) {
     ASSERT_TRUE(fault) << c.fault.message;
     EXPECT_EQ(fault->setting, c.fault.setting);
     EXPECT_EQ(fault->message, c.fault.message);
+  }
+}
+
+// A sheet of each kind read from TOML as a teacher writes it, drawn as a class set, written back
+// canonically and read again to the same description; every sheet keeps the checker's rules and
+// its dump gives each problem's text and answer.
+TEST(RationalKinds, SheetsOfEachKindFromTomlAndBack) {
+  const std::vector<std::pair<std::string, std::string>> sheets{
+      {"fraction", "kind = \"fraction\"\noperation = \"add\"\ndenominators = \"2-12\"\nrelated = \"yes\"\n"},
+      {"fraction", "kind = \"fraction\"\noperation = \"of\"\namounts = \"10-200\"\n"},
+      {"mixed", "kind = \"mixed\"\noperation = \"subtract\"\nwholes = \"1-5\"\nrelated = \"yes\"\n"},
+      {"percent", "kind = \"percent\"\npercents = \"5,10,20,25,50\"\namounts = \"20-900\"\n"},
+      {"place-value", "kind = \"place-value\"\noperation = \"divide\"\nplaces = 1\nanswer-places = 2\n"},
+      {"order", "kind = \"order\"\noperations = 3\nnumbers = \"2-9\"\nbrackets = \"with\"\n"},
+  };
+  for (const auto& [kind, section] : sheets) {
+    const DescriptionReading read = read_description("title = \"Practice\"\n[[section]]\nproblems = 20\n" + section, "sheet.toml");
+    ASSERT_TRUE(read.description) << read.error;
+    const Description& description = *read.description;
+    ASSERT_EQ(description.sections.at(0).kind, kind);
+    const DescriptionReading again = read_description(description_toml(description), "again.toml");
+    ASSERT_TRUE(again.description) << again.error << "\n" << description_toml(description);
+    EXPECT_EQ(*again.description, description) << description_toml(description);
+
+    ASSERT_EQ(refusal(description), std::nullopt);
+    const std::vector<DrawnSheet> drawn = draw_class_set(description, 36, 3);
+    EXPECT_EQ(testing::class_set_faults(description, drawn, true), std::vector<std::string>{});
+    const std::string dump = dump_json(drawn);
+    const Problem& first = drawn[0].sections[0].problems[0];
+    EXPECT_NE(dump.find("\"text\": \"" + first.text + "\", \"answer\": \"" + first.answer_text + "\""), std::string::npos)
+        << dump.substr(0, 300);
   }
 }
 

@@ -24,8 +24,7 @@ const Setting kSettings[] = {
     {.name = "operations",
      .label = "Operations",
      .help = "the operations in each problem: 2 or 3 (default 2)",
-     .type = SettingType::choice,
-     .choices = {"2", "3"},
+     .type = SettingType::whole,
      .fallback = "2"},
     {.name = "numbers",
      .label = "Numbers",
@@ -77,6 +76,7 @@ class OrderKind final : public ProblemKind {
 
   std::optional<SettingFault> fault(const KindSettings& settings) const override {
     if (auto fault = kinds::choice_fault(kSettings, settings)) return fault;
+    if (!kinds::read_whole(value(settings, "operations"), 2, 3)) return SettingFault{"operations", "must be 2 or 3"};
     if (!kinds::read_range(value(settings, "numbers")))
       return SettingFault{"numbers", "must be a range MIN-MAX of whole numbers"};
     if (!read_signs(value(settings, "signs")))

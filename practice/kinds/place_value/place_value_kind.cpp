@@ -20,9 +20,9 @@ const Setting kSettings[] = {
      .choices = {"multiply", "divide", "compose"},
      .fallback = "multiply",
      .positional = true},
-    {.name = "digits",
-     .label = "Digits",
-     .help = "the number's digits read as a whole number, MIN-MAX: 1-999 takes 3.4 and 560 (default 1-999)",
+    {.name = "numbers",
+     .label = "Numbers",
+     .help = "the numbers by their digits read as a whole number, MIN-MAX: 1-999 takes 3.4 and 560 (default 1-999)",
      .type = SettingType::text,
      .fallback = "1-999"},
     {.name = "places",
@@ -62,8 +62,8 @@ class PlaceValueKind final : public ProblemKind {
 
   std::optional<SettingFault> fault(const KindSettings& settings) const override {
     if (auto fault = kinds::choice_fault(kSettings, settings)) return fault;
-    if (!kinds::read_range(value(settings, "digits")))
-      return SettingFault{"digits", "must be a range MIN-MAX of whole numbers"};
+    if (!kinds::read_range(value(settings, "numbers")))
+      return SettingFault{"numbers", "must be a range MIN-MAX of whole numbers"};
     if (!kinds::read_whole(value(settings, "places"), 0, 3)) return SettingFault{"places", "must be 0 to 3"};
     if (!kinds::read_list(value(settings, "factors")))
       return SettingFault{"factors", "must be some of 10,100,1000 with commas"};
@@ -142,7 +142,7 @@ class PlaceValueKind final : public ProblemKind {
     read_settings.operation = operation == "divide"    ? PlaceValueOperation::divide
                               : operation == "compose" ? PlaceValueOperation::compose
                                                        : PlaceValueOperation::multiply;
-    read_settings.digits = kinds::read_range(value(settings, "digits")).value_or(kinds::WholeRange{});
+    read_settings.digits = kinds::read_range(value(settings, "numbers")).value_or(kinds::WholeRange{});
     read_settings.places = static_cast<int>(kinds::read_whole(value(settings, "places"), 0, 3).value_or(0));
     read_settings.factors = kinds::read_list(value(settings, "factors")).value_or(std::vector<std::int64_t>{});
     read_settings.answer_places = static_cast<int>(kinds::read_whole(value(settings, "answer-places"), 0, 6).value_or(3));

@@ -133,7 +133,7 @@ std::optional<std::uint64_t> PlaceValueSpace::index_of(const ReadProblem& proble
 }
 
 std::optional<SettingsFault> place_value_fault(const PlaceValueSettings& settings) {
-  if (auto fault = range_fault("digits", settings.digits, 1, 999999)) return fault;
+  if (auto fault = range_fault("numbers", settings.digits, 1, 999999)) return fault;
   if (settings.places < 0 || settings.places > 3)
     return SettingsFault{"places", "0 to 3 (now " + std::to_string(settings.places) + ")"};
   if (settings.answer_places < 0 || settings.answer_places > 6)
@@ -148,7 +148,7 @@ std::optional<SettingsFault> place_value_fault(const PlaceValueSettings& setting
 }
 
 std::vector<std::string> place_value_widenings(const PlaceValueSettings& settings) {
-  std::vector<std::string> widen{"the digits (now " + std::to_string(settings.digits.low) + "-" +
+  std::vector<std::string> widen{"the numbers (now " + std::to_string(settings.digits.low) + "-" +
                                      std::to_string(settings.digits.high) + ")",
                                  "the places (now " + std::to_string(settings.places) + ")"};
   if (settings.operation != PlaceValueOperation::compose)

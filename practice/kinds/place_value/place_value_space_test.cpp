@@ -101,10 +101,10 @@ TEST(PlaceValueSpace, Refusals) {
   EXPECT_EQ(refusal({PlaceValueOperation::multiply, {1, 9}, 0, {10, 20}, 3}, 1),
             "factors: different factors of 10, 100 and 1000 (now 10,20)");
   EXPECT_EQ(refusal({PlaceValueOperation::multiply, {0, 9}, 0, {10}, 3}, 1),
-            "digits: from 1 to 999999, the lower first (now 0-9)");
+            "numbers: from 1 to 999999, the lower first (now 0-9)");
   EXPECT_EQ(refusal({PlaceValueOperation::divide, {1, 9}, 1, {1000}, 3}, 9), std::nullopt);  // 0.7 ÷ 1000 has 4 places
   EXPECT_EQ(refusal({PlaceValueOperation::divide, {1, 9}, 1, {1000}, 3}, 10),
-            "these settings allow 9 different problems; the sheet asks for 10; widen the digits (now 1-9), the "
+            "these settings allow 9 different problems; the sheet asks for 10; widen the numbers (now 1-9), the "
             "places (now 1), the factors (now 1000), the answer places (now 3) or ask for fewer problems");
 }
 
