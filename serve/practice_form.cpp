@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cstring>
 
+#include "practice/kinds/kinds.h"
 #include "practice/sheet_language.h"
+#include "serve/practice_kind_values.h"
 #include "runtime/cp437.h"
 
 namespace sumforge {
@@ -42,6 +44,8 @@ std::optional<std::pair<int, std::string>> section_name(std::string_view name) {
 }
 
 bool is_operation_field(std::string_view field) { return named_operation(field).has_value(); }
+
+
 
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -136,9 +140,35 @@ bool has(const Section& section, std::initializer_list<frame::Operation> operati
   });
 }
 
+// A section of a problem kind: its settings as typed, checked by the description's fault.
+Section read_kind_section(const PracticeSectionValues& values, int number, const practice::ProblemKind& kind) {
+  const std::string name = "Section " + std::to_string(number);
+  auto field = [number](std::string_view key) { return section_field(number, key); };
+  Section section;
+  section.operations.clear();
+  section.kind = std::string(kind.name());
+  for (const practice::Setting& setting : kind.settings()) {
+    const auto given = values.settings.find(setting.name);
+    const std::string text = given == values.settings.end() ? std::string(setting.fallback) : given->second;
+    section.settings[std::string(setting.name)] =
+        line_of_text(text, field(setting.name), name + ", " + std::string(setting.label), kMostLineCharacters);
+  }
+  section.problems = whole_number(values.problems, 1, practice::kMostProblems, field("problems"), name + ", problems");
+  section.instruction =
+      line_of_text(values.instruction, field("instruction"), name + ", instruction", kMostLineCharacters);
+  section.layout =
+      named_value(practice::named_layout, values.layout, field("layout"), name + ", layout", "vertical or horizontal");
+  return section;
+}
+
 Section read_section(const PracticeSectionValues& values, int number) {
   const std::string name = "Section " + std::to_string(number);
   auto field = [number](std::string_view key) { return section_field(number, key); };
+  if (values.kind != kArithmetic) {
+    const practice::ProblemKind* kind = practice::problem_kind_named(values.kind);
+    if (!kind) throw Refused{field(kKindField), name + ": choose the kind of its problems"};
+    return read_kind_section(values, number, *kind);
+  }
   Section section;
   section.operations.clear();
   for (frame::Operation operation : kOperations) {
@@ -217,6 +247,7 @@ practice::Drill read_drill(const PracticeDrillValues& values) {
 struct KindsSent {
   bool sections = false;
   bool drill = false;
+  bool every_section_whole = true;  // each section's fields of its kind were all sent
 };
 
 std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<std::string, std::string>& parameters,
@@ -236,7 +267,9 @@ std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<
     const std::optional<std::pair<int, std::string>> in_section = section_name(name);
     if (!in_section || in_section->first > practice::kMostSections ||
         !(among(kSectionTexts, in_section->second) || among(kSectionTicks, in_section->second) ||
-          is_operation_field(in_section->second))) {
+          is_operation_field(in_section->second) || in_section->second == kKindField ||
+          in_section->second == kShownField ||
+          is_kind_setting(in_section->second))) {
       return MalformedForm{"unknown field: " + name};
     }
     sections = std::max(sections, in_section->first);
@@ -266,6 +299,25 @@ std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<
   for (int number = 1; number <= sections; ++number) {
     PracticeSectionValues section;
     section.operations.clear();
+    // The kind whose fields the page showed, and the kind chosen since; a form from before sections
+    // had kinds shows the four operations.
+    const auto shown_field = parameters.find(section_field(number, kShownField));
+    const std::string shown = shown_field == parameters.end() ? std::string(kArithmetic) : shown_field->second;
+    const auto kind_field = parameters.find(section_field(number, kKindField));
+    const std::string chosen = kind_field == parameters.end() ? shown : kind_field->second;
+    const practice::ProblemKind* shown_kind = practice::problem_kind_named(shown);
+    if (shown != kArithmetic && !shown_kind) {
+      return MalformedForm{section_field(number, kShownField) + " is no kind of problems"};
+    }
+    if (shown_kind) {
+      if (auto malformed = read_kind_fields(parameters, number, *shown_kind, section)) return *malformed;
+      if (chosen != shown) {
+        section = changed_kind(section, chosen);
+        sent_kinds.every_section_whole = false;
+      }
+      values.sections.push_back(std::move(section));
+      continue;
+    }
     for (std::string_view field : kSectionTexts) {
       auto sent = parameters.find(section_field(number, field));
       if (sent == parameters.end()) return MalformedForm{"missing field: " + section_field(number, field)};
@@ -282,6 +334,10 @@ std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<
       if (sent == parameters.end()) continue;
       if (sent->second != kTicked) return MalformedForm{sent->first + " is yes or not sent"};
       (tick == "grid" ? section.grid : section.trivial) = true;
+    }
+    if (chosen != kArithmetic) {
+      section = changed_kind(section, chosen);
+      sent_kinds.every_section_whole = false;
     }
     values.sections.push_back(std::move(section));
   }
@@ -325,7 +381,8 @@ std::variant<PracticePost, MalformedForm> read_practice_post(
     post.action = PracticeAction::add_section;
   } else if (asked == "make") {
     const bool drill = post.values.kind == practice::sheet_kind_name(practice::SheetKind::drill);
-    post.action = (drill ? sent.drill : sent.sections) ? PracticeAction::make : PracticeAction::preview;
+    const bool shown = drill ? sent.drill : sent.sections && sent.every_section_whole;
+    post.action = shown ? PracticeAction::make : PracticeAction::preview;
   } else if (asked.starts_with("remove-")) {
     const std::string_view number = std::string_view(asked).substr(std::strlen("remove-"));
     const auto [end, fault] = std::from_chars(number.data(), number.data() + number.size(), post.section);
@@ -355,6 +412,12 @@ std::vector<std::pair<std::string, std::string>> practice_fields(const PracticeF
   for (std::size_t i = 0; i < values.sections.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     PracticeSectionValues section = values.sections[i];
+    fields.emplace_back(section_field(number, kKindField), section.kind);
+    fields.emplace_back(section_field(number, kShownField), section.kind);
+    if (section.kind != kArithmetic) {
+      append_kind_fields(section, number, fields);
+      continue;
+    }
     for (const std::string& operation : section.operations)
       fields.emplace_back(section_field(number, operation), kTicked);
     for (std::string_view field : kSectionTexts)
@@ -387,6 +450,15 @@ PracticeFormValues practice_values_of(const PracticeOrder& order) {
   for (const Section& section : order.description.sections) {
     PracticeSectionValues section_values;
     section_values.operations.clear();
+    if (!section.kind.empty()) {
+      section_values.kind = section.kind;
+      section_values.settings = {section.settings.begin(), section.settings.end()};
+      section_values.problems = std::to_string(section.problems);
+      section_values.instruction = section.instruction;
+      section_values.layout = practice::layout_name(section.layout);
+      values.sections.push_back(std::move(section_values));
+      continue;
+    }
     for (frame::Operation operation : kOperations) {
       if (has(section, {operation})) section_values.operations.emplace_back(operation_name(operation));
     }
@@ -441,7 +513,8 @@ std::variant<PracticeOrder, Refusal> read_practice_order(const PracticeFormValue
       }
     }
     if (std::optional<practice::DescriptionFault> fault = practice::description_fault(description)) {
-      const std::string key = fault->key == "operation" ? "operations" : fault->key;
+      const bool of_a_kind = fault->section > 0 && !description.sections[static_cast<std::size_t>(fault->section) - 1].kind.empty();
+      const std::string key = fault->key == "operation" && !of_a_kind ? "operations" : fault->key;
       if (description.kind == practice::SheetKind::drill && fault->key != "title") {
         throw Refused{drill_field_of(fault->key), "Drill: " + fault->message};
       }

@@ -36,6 +36,10 @@ struct PracticeSectionValues {
   std::string remainders = "no";  // divide
   bool grid = false;              // multiply and divide
   bool trivial = false;
+  // "arithmetic": the four operations, with the values above; else a problem kind's name, whose
+  // settings' values, by setting, are the section's fields beside problems, instruction and layout.
+  std::string kind = "arithmetic";
+  std::map<std::string, std::string, std::less<>> settings = {};
 
   bool operator==(const PracticeSectionValues&) const = default;
 };
@@ -94,7 +98,9 @@ inline constexpr std::size_t kMostLineCharacters = 60;  // the title, the headin
 std::string section_field(int section, std::string_view name);
 
 // The form's values out of the decoded parameters: the sheet's fields once each, the sections'
-// numbered from 1 without a gap, at most practice::kMostSections, the ticks (operations, grid,
+// numbered from 1 without a gap (a section's kind, s1_kind, may be left out: the four operations;
+// sent, the section's other fields may be left out, as after a change of its kind, and take their
+// defaults), at most practice::kMostSections, the ticks (operations, grid,
 // trivial, compact keys) and the first seed present or not, the drill's fields all or none. The fields of the kind
 // not chosen, or not sent, take their defaults: one section, the default drill. Any other field,
 // or one twice, is malformed. The language and the decimal mark may be left out: English, the point.
@@ -102,8 +108,8 @@ std::variant<PracticeFormValues, MalformedForm> read_practice_values(
     const std::multimap<std::string, std::string>& parameters);
 // The same for a post of the form, which also names its action ("preview", "add-section",
 // "remove-N", "make"); the session's token is left to the server. Make with a kind whose fields
-// were not sent (the kind changed and not yet shown) is a preview: the page shows that kind's fields
-// before anything is made of them.
+// were not sent (the kind changed and not yet shown), the sheet's or a section's, is a preview: the
+// page shows that kind's fields before anything is made of them.
 std::variant<PracticePost, MalformedForm> read_practice_post(const std::multimap<std::string, std::string>& parameters);
 
 // The values as the fields are sent, in the form's order, those of the kind's alone: what a

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "catalogue/catalogue.h"
+#include "practice/kinds/kinds.h"
 #include "practice/sheet_words.h"
 #include "service/set_size.h"
 
@@ -95,9 +96,9 @@ std::string radio_field(const FieldState& field, std::string_view label, const s
   return html + "</div>\n" + field.notes(hint) + "</fieldset>\n";
 }
 
-template <std::size_t N>
+template <typename Choices>
 std::string select_field(const FieldState& field, std::string_view label, const std::string& value,
-                         const std::array<Choice, N>& choices, std::string_view hint) {
+                         const Choices& choices, std::string_view hint) {
   std::string html = "<div class=\"field\">\n<label" + html_attribute("for", field.id) + ">" + html_escape(label) +
                      "</label>\n<select" + html_attribute("id", field.id) + html_attribute("name", field.id) +
                      field.described(true) + field.invalid() + ">\n";
@@ -113,6 +114,57 @@ std::string tick(std::string_view name, std::string_view label, bool ticked, std
          (ticked ? " checked" : "") + std::string(invalid) + "> " + html_escape(label) + "</label>\n";
 }
 
+// The choice of a section's kind of problems: the four operations, or one of the problem kinds.
+std::string section_kind_field(const PracticeSectionValues& section, int number, const std::optional<Refusal>& refusal) {
+  std::vector<Choice> kinds{{"arithmetic", "The four operations"}};
+  for (const practice::ProblemKind* kind : practice::problem_kinds()) kinds.push_back({kind->name(), kind->label()});
+  const std::string id = section_field(number, "kind");
+  return select_field(FieldState{id, refusal}, "Problems", section.kind, kinds,
+                      "after a change, Show the preview: the section then shows that kind's fields");
+}
+
+// A section of a problem kind: a field for each of its settings, made from the setting, then the
+// problems, the instruction and the layout.
+std::string kind_section_fields(const PracticeSectionValues& section, int number, const practice::ProblemKind& kind,
+                                const std::optional<Refusal>& refusal) {
+  std::string html;
+  std::string ticks;
+  for (const practice::Setting& setting : kind.settings()) {
+    const std::string id = section_field(number, setting.name);
+    const FieldState state{id, refusal};
+    const auto given = section.settings.find(setting.name);
+    const std::string value = given == section.settings.end() ? std::string(setting.fallback) : given->second;
+    switch (setting.type) {
+      case practice::SettingType::choice: {
+        std::vector<Choice> choices;
+        for (const std::string_view choice : setting.choices) choices.push_back({choice, choice});
+        html += select_field(state, setting.label, value, choices, setting.help);
+        break;
+      }
+      case practice::SettingType::flag:
+        ticks += tick(id, setting.label, value == "yes", state.invalid());
+        break;
+      case practice::SettingType::whole:
+      case practice::SettingType::operand:
+      case practice::SettingType::text:
+        html += text_field(state, setting.label, value, setting.help);
+        break;
+    }
+  }
+  std::string id;
+  auto state = [&](std::string_view key) {
+    id = section_field(number, key);
+    return FieldState{id, refusal};
+  };
+  html += number_field(state("problems"), "Problems", section.problems, 1, practice::kMostProblems,
+                       "1 to " + std::to_string(practice::kMostProblems) + ", none of them twice");
+  html += text_field(state("instruction"), "Instruction", section.instruction,
+                     "one line above the problems, such as \"Write the missing number.\"; may be empty", true);
+  html += radio_field(state("layout"), "Layout", section.layout, kLayouts);
+  if (!ticks.empty()) html += "<div class=\"field wide choices\">\n" + ticks + "</div>\n";
+  return html;
+}
+
 std::string section_fields(const PracticeSectionValues& section, int number, int sections,
                            const std::optional<Refusal>& refusal) {
   auto state = [&](std::string_view key, std::string& id) {
@@ -123,7 +175,13 @@ std::string section_fields(const PracticeSectionValues& section, int number, int
   const std::string name = "Section " + std::to_string(number);
   std::string html = "<fieldset class=\"section\"" + html_attribute("id", section_field(number, "section")) +
                      ">\n<legend>" + name + "</legend>\n<div class=\"fields\">\n";
-  {
+  html += section_kind_field(section, number, refusal);
+  html += "<input type=\"hidden\"" + html_attribute("name", section_field(number, "shown")) +
+          html_attribute("value", section.kind) + ">\n";
+  const practice::ProblemKind* kind = practice::problem_kind_named(section.kind);
+  if (kind) {
+    html += kind_section_fields(section, number, *kind, refusal) + "</div>\n";
+  } else {
     const FieldState operations = state("operations", id);
     html += "<fieldset class=\"field wide\"" + html_attribute("id", id) + operations.described(true) +
             ">\n<legend>Operations</legend>\n<div class=\"choices\">\n";
@@ -134,27 +192,27 @@ std::string section_fields(const PracticeSectionValues& section, int number, int
                    operation == kOperations[0] ? operations.invalid() : "");
     }
     html += "</div>\n" + operations.notes("one, or several for a mix, drawn in turn") + "</fieldset>\n";
+    html += text_field(state("first", id), "First number", section.first,
+                       "digits (3), or a range (100-999); the dividend in a division");
+    html += text_field(state("second", id), "Second number", section.second,
+                       "digits (2), or a range; the divisor in a division (6-8: the 6, 7 and 8 times tables)");
+    html += number_field(state("places", id), "Decimal places", section.places, 0, practice::kMostPlaces,
+                         "0 to " + std::to_string(practice::kMostPlaces) + ": 2 makes 1.50-9.75 a range of hundredths");
+    html += number_field(state("problems", id), "Problems", section.problems, 1, practice::kMostProblems,
+                         "1 to " + std::to_string(practice::kMostProblems) + ", none of them twice");
+    html += text_field(state("instruction", id), "Instruction", section.instruction,
+                       "one line above the problems, such as \"Add. Carry where you need to.\"; may be empty", true);
+    html += radio_field(state("layout", id), "Layout", section.layout, kLayouts);
+    html += select_field(state("regroup", id), "Regrouping", section.regroup, kRegroupings,
+                         "addition and subtraction: carrying and borrowing, counted column by column");
+    html += select_field(state("carry", id), "Carrying", section.carry, kCarryings, "multiplication");
+    html += radio_field(state("remainders", id), "Division", section.remainders, kRemainders);
+    html +=
+        "<div class=\"field wide choices\">\n" +
+        tick(section_field(number, "grid"), "Squared paper under long multiplication and long division", section.grid) +
+        tick(section_field(number, "trivial"), "Allow \u00d70, \u00d71, +0 and equal numbers", section.trivial) +
+        "</div>\n</div>\n";
   }
-  html += text_field(state("first", id), "First number", section.first,
-                     "digits (3), or a range (100-999); the dividend in a division");
-  html += text_field(state("second", id), "Second number", section.second,
-                     "digits (2), or a range; the divisor in a division (6-8: the 6, 7 and 8 times tables)");
-  html += number_field(state("places", id), "Decimal places", section.places, 0, practice::kMostPlaces,
-                       "0 to " + std::to_string(practice::kMostPlaces) + ": 2 makes 1.50-9.75 a range of hundredths");
-  html += number_field(state("problems", id), "Problems", section.problems, 1, practice::kMostProblems,
-                       "1 to " + std::to_string(practice::kMostProblems) + ", none of them twice");
-  html += text_field(state("instruction", id), "Instruction", section.instruction,
-                     "one line above the problems, such as \"Add. Carry where you need to.\"; may be empty", true);
-  html += radio_field(state("layout", id), "Layout", section.layout, kLayouts);
-  html += select_field(state("regroup", id), "Regrouping", section.regroup, kRegroupings,
-                       "addition and subtraction: carrying and borrowing, counted column by column");
-  html += select_field(state("carry", id), "Carrying", section.carry, kCarryings, "multiplication");
-  html += radio_field(state("remainders", id), "Division", section.remainders, kRemainders);
-  html +=
-      "<div class=\"field wide choices\">\n" +
-      tick(section_field(number, "grid"), "Squared paper under long multiplication and long division", section.grid) +
-      tick(section_field(number, "trivial"), "Allow \u00d70, \u00d71, +0 and equal numbers", section.trivial) +
-      "</div>\n</div>\n";
   if (sections > 1) {
     html += "<button type=\"submit\" class=\"small\" name=\"action\"" +
             html_attribute("value", "remove-" + std::to_string(number)) + ">Remove section " + std::to_string(number) +

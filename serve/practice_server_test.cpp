@@ -609,6 +609,73 @@ TEST_F(ShippedPresetsOnThePage, ADrillsFieldsAreCheckedAndTheKindIsShownBeforeIt
   EXPECT_EQ(service_.makes(), 1);
 }
 
+// The one value of a field shown; empty when it is not.
+std::string value_of(const Fields& fields, const std::string& name) {
+  const auto found = fields.find(name);
+  return found == fields.end() || fields.count(name) != 1 ? "" : found->second;
+}
+
+// A section's kind is chosen on the form: the missing numbers' fields, made from the kind's
+// settings, are shown before anything is made of them, keep the numbers already typed, are refused
+// beside their field, and make the set.
+TEST_F(PracticeServerTest, ASectionOfMissingNumbersIsChosenShownRefusedAndMade) {
+  auto chosen = post(changed(mixed_review(), "make", {{"s1_kind", "missing"}}));
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(chosen->status, 200) << chosen->body;
+  EXPECT_EQ(service_.makes(), 0);
+  const Fields shown = shown_values(chosen->body);
+  EXPECT_EQ(value_of(shown, "s1_shown"), "missing");
+  EXPECT_EQ(value_of(shown, "s1_box"), "mixed");
+  EXPECT_EQ(value_of(shown, "s1_first"), "3");
+  EXPECT_EQ(value_of(shown, "s1_regroup"), "none");
+  EXPECT_EQ(shown.count("s1_add"), 0u);
+  EXPECT_EQ(value_of(shown, "s2_subtract"), "yes");
+  auto with = [&shown](const std::vector<std::pair<std::string, std::string>>& changes, const std::string& action) {
+    httplib::Params params(shown.begin(), shown.end());
+    for (const auto& [name, value] : changes) {
+      params.erase(name);
+      if (!value.empty()) params.emplace(name, value);
+    }
+    params.emplace("action", action);
+    return params;
+  };
+  const struct {
+    std::vector<std::pair<std::string, std::string>> changes;
+    const char* field;
+    const char* message;
+  } refusals[] = {
+      {{{"s1_box", "middle"}}, "s1_box", "Section 1: must be one of first, second, result, mixed"},
+      {{{"s1_operation", "partition"}, {"s1_box", "first"}}, "s1_box", "Section 1: does not apply to partition"},
+      {{{"s1_first", "1.5-2"}}, "s1_first", "Section 1: must be a number of digits or a range MIN-MAX"},
+      {{{"s1_first", std::string(61, '1')}}, "s1_first", "Section 1, First number: one line of at most 60"},
+  };
+  for (const auto& refused : refusals) {
+    auto answer = post(with(refused.changes, "make"));
+    ASSERT_TRUE(answer) << refused.field;
+    EXPECT_EQ(answer->status, 400) << refused.field;
+    EXPECT_TRUE(holds(answer->body, refused.message)) << refused.message << ": " << answer->body;
+    EXPECT_TRUE(holds(answer->body, "id=\"" + std::string(refused.field) + "-refusal\">")) << refused.field;
+  }
+  auto malformed = post(with({{"s1_box", ""}}, "preview"));
+  ASSERT_TRUE(malformed);
+  EXPECT_EQ(malformed->status, 400);
+  EXPECT_TRUE(holds(malformed->body, "missing field: s1_box"));
+  EXPECT_EQ(service_.makes(), 0);
+  auto made = post(with({}, "make"));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->status, 303) << made->body;
+  EXPECT_EQ(service_.makes(), 1);
+  // Back to the four operations: their fields again, the numbers kept.
+  auto back = post(with({{"s1_kind", "arithmetic"}}, "make"));
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->status, 200) << back->body;
+  const Fields again = shown_values(back->body);
+  EXPECT_EQ(value_of(again, "s1_shown"), "arithmetic");
+  EXPECT_EQ(value_of(again, "s1_first"), "3");
+  EXPECT_EQ(again.count("s1_box"), 0u);
+  EXPECT_EQ(service_.makes(), 1);
+}
+
 constexpr std::string_view kPageBound =
     "a set made here has at most 12,000 problems (sheets \u00d7 problems a sheet) on 500 pages and their keys";
 

@@ -97,6 +97,32 @@ def all_products_of_one_digit_numbers(sheet):
     return wanted <= shown
 
 
+def missing_number(operations, first=None, second=None):
+    """"□ + 7 = 12": the answer in the box makes the equation, its operands within their ranges."""
+    signs = {"+": "add", "\u2212": "subtract", "\u00d7": "multiply", "\u00f7": "divide"}
+
+    def test(p):
+        words = p["text"].split(" ")
+        if p.get("kind") != "missing" or len(words) != 5 or words.count("\u25a1") != 1 or words[3] != "=":
+            return False
+        a, b, c = (Decimal(p["answer"] if word == "\u25a1" else word) for word in (words[0], words[2], words[4]))
+        return signs.get(words[1]) in operations and p["operation"] == signs[words[1]] and \
+            (first is None or first(a)) and (second is None or second(b))
+    return every_problem(test)
+
+
+def partition(number):
+    """"956 = 900 + □ + 6": the parts are the number's places other than 0, one of them missing."""
+    def test(p):
+        words = p["text"].split(" ")
+        whole = Decimal(words[0])
+        parts = [Decimal(p["answer"] if word == "\u25a1" else word) for word in words[2::2]]
+        wanted = [Decimal(digit) * 10 ** place for place, digit in enumerate(reversed(words[0])) if digit != "0"]
+        return p.get("kind") == "missing" and p["operation"] == "partition" and number(whole) and \
+            words.count("\u25a1") == 1 and parts == sorted(wanted, reverse=True) and len(parts) >= 2
+    return every_problem(test)
+
+
 PROMISES = {
     "drill-bonds-to-5": ("CCSS K.OA.A.5: fluently add and subtract within 5", every_problem(bond(5))),
     "drill-bonds-to-10": ("CCSS 1.OA.C.6: add and subtract fluently within 10; number bonds to 10",
@@ -116,6 +142,9 @@ PROMISES = {
                    rule=lambda p, a, b, c, places: times_fact(range(2, 13), range(0, 13))(a, b))),
     "g1-add-within-20": ("CCSS 1.OA.C.6: add within 20: sums of two one-digit numbers",
                          arithmetic({"add"}, one_digit, one_digit, within(0, 20))),
+    "g1-missing-numbers-within-20": (
+        "CCSS 1.OA.D.8: the unknown number in an addition or subtraction equation within 20",
+        missing_number({"add", "subtract"}, within(0, 20), one_digit)),
     "g1-subtract-within-20": (
         "CCSS 1.OA.C.6: subtract within 20, making ten",
         arithmetic({"subtract"}, within(11, 20), one_digit, within(0, 9),
@@ -163,6 +192,9 @@ PROMISES = {
         "CCSS 6.NS.B.2: fluently divide multi-digit numbers",
         arithmetic({"divide"}, within(10, 10**9), within(10, 10**9),
                    rule=lambda p, a, b, c, places: p["remainder"] is None and c * b == a)),
+    "y4-partition-four-digit-numbers": (
+        "England Year 4: the place value of each digit in a four-digit number, as its parts",
+        partition(within(1000, 9999))),
     "y3-column-addition-carrying": (
         "England Year 3: column addition of three-digit numbers, with carrying",
         arithmetic({"add"}, within(100, 999), within(100, 999),
@@ -175,7 +207,14 @@ PROMISES = {
 
 
 def exact(p):
-    """The answer is the operation's: what every sheet promises whatever its objective."""
+    """The answer is the operation's: what every sheet promises whatever its objective; a missing
+    number's text, with the answer in its box, holds."""
+    if p.get("kind") == "missing":
+        words = [p["answer"] if word == "\u25a1" else word for word in p["text"].split(" ")]
+        if p["operation"] == "partition":
+            return Decimal(words[0]) == sum(Decimal(word) for word in words[2::2])
+        a, b, c = Decimal(words[0]), Decimal(words[2]), Decimal(words[4])
+        return {"add": a + b == c, "subtract": a - b == c, "multiply": a * b == c, "divide": c * b == a}[p["operation"]]
     a, b = (Decimal(operand) for operand in p["operands"])
     c = Decimal(p["answer"])
     r = Decimal(p["remainder"]) if p["remainder"] is not None else 0
