@@ -90,6 +90,20 @@ TEST(Catalogue, TheLimitsAreSummedUpFromTheRules) {
             "1 to 2 for division, and for addition and subtraction when the first number has 3 or 4 digits");
 }
 
+// The four operations come first among a section's kinds, then each problem kind under its name.
+TEST(Catalogue, APracticeSectionIsOfTheFourOperationsOrOfAProblemKind) {
+  const std::vector<SectionKind> kinds = section_kinds();
+  ASSERT_GE(kinds.size(), 2u);
+  EXPECT_EQ(kinds[0].name, "arithmetic");
+  EXPECT_EQ(kinds[0].kind, nullptr);
+  for (std::size_t i = 1; i < kinds.size(); ++i) {
+    ASSERT_NE(kinds[i].kind, nullptr);
+    EXPECT_EQ(kinds[i].name, kinds[i].kind->name());
+    EXPECT_EQ(kinds[i].label, kinds[i].kind->label());
+  }
+  EXPECT_TRUE(std::ranges::any_of(kinds, [](const SectionKind& kind) { return kind.name == "missing"; }));
+}
+
 TEST(Catalogue, TheSuiteStartsEveryProgramOfTheRows) {
   EXPECT_EQ(program_names(), (std::vector<std::string>{"WHOLE", "PTADDSUB", "PTMULDIV"}));
   for (const ProgramEntry& entry : suite_programs()) EXPECT_TRUE(entry.run) << entry.name;

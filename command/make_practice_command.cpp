@@ -521,11 +521,12 @@ CLI::App* add_practice_subcommand(CLI::App& make, const std::shared_ptr<MadeSetO
   std::vector<std::string> sections = operations;
   std::vector<std::string> kinds;
   std::vector<std::string> kind_words;
-  for (const practice::ProblemKind* kind : practice::problem_kinds()) {
-    sections.emplace_back(kind->name());
-    kinds.emplace_back(kind->name());
-    for (const practice::Setting& setting : kind->settings()) {
-      if (setting.positional) kind_words.push_back(std::string(kind->name()) + " " + std::string(setting.help));
+  for (const catalogue::SectionKind& row : catalogue::section_kinds()) {
+    if (!row.kind) continue;
+    sections.emplace_back(row.name);
+    kinds.emplace_back(row.name);
+    for (const practice::Setting& setting : row.kind->settings()) {
+      if (setting.positional) kind_words.push_back(std::string(row.name) + " " + std::string(setting.help));
     }
   }
   const std::string copies = catalogue::range_text(kCopies);
@@ -563,7 +564,9 @@ CLI::App* add_practice_subcommand(CLI::App& make, const std::shared_ptr<MadeSetO
       ->type_name("vertical|horizontal");
   app->add_flag("--grid", options->grid, "squared paper under long multiplication and division");
   // The kinds' settings that the operations' options do not give.
-  for (const practice::ProblemKind* kind : practice::problem_kinds()) {
+  for (const catalogue::SectionKind& row : catalogue::section_kinds()) {
+    const practice::ProblemKind* kind = row.kind;
+    if (!kind) continue;
     for (const practice::Setting& setting : kind->settings()) {
       const std::string option = "--" + std::string(setting.name);
       if (setting.positional || app->get_option_no_throw(option)) continue;

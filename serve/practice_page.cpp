@@ -116,8 +116,8 @@ std::string tick(std::string_view name, std::string_view label, bool ticked, std
 
 // The choice of a section's kind of problems: the four operations, or one of the problem kinds.
 std::string section_kind_field(const PracticeSectionValues& section, int number, const std::optional<Refusal>& refusal) {
-  std::vector<Choice> kinds{{"arithmetic", "The four operations"}};
-  for (const practice::ProblemKind* kind : practice::problem_kinds()) kinds.push_back({kind->name(), kind->label()});
+  std::vector<Choice> kinds;
+  for (const catalogue::SectionKind& kind : catalogue::section_kinds()) kinds.push_back({kind.name, kind.label});
   const std::string id = section_field(number, "kind");
   return select_field(FieldState{id, refusal}, "Problems", section.kind, kinds,
                       "after a change, Show the preview: the section then shows that kind's fields");

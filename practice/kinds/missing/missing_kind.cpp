@@ -126,6 +126,19 @@ std::optional<Section> arithmetic_section(const KindSettings& settings, std::opt
   Description description;
   description.sections = {section};
   if (std::optional<DescriptionFault> wrong = description_fault(description)) return refuse(wrong->key, wrong->message);
+  // A factor or a dividend of 0 leaves the missing number open (□ × 0 = 0, 0 ÷ □ = 0): trivial
+  // problems here are the others, ×1, ÷1 and equal numbers.
+  if (section.trivial && (*operation == Operation::multiply || *operation == Operation::divide)) {
+    const auto without_zero = [&](Operand& operand, std::string_view setting) {
+      if (highest_value(operand) == 0) {
+        return refuse(std::string(setting), "a number of 0 leaves the missing number open: give numbers from 1");
+      }
+      operand = range_operand(std::max<std::int64_t>(lowest_value(operand), 1), highest_value(operand));
+      return std::optional<Section>(section);
+    };
+    if (!without_zero(section.first, "first")) return std::nullopt;
+    if (*operation == Operation::multiply && !without_zero(section.second, "second")) return std::nullopt;
+  }
   return section;
 }
 

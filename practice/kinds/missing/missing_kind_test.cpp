@@ -3,6 +3,7 @@
 // the order of their sections, and read and written as TOML.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "practice/description_toml.h"
@@ -95,8 +96,9 @@ TEST(MissingNumbers, EveryProblemIsCountedOnceAndKeepsTheRules) {
        operation_section(Operation::add, range_operand(1, 15), range_operand(1, 9), [](Section& s) { s.places = 1; }), 1},
       {"times tables, the box second", {{"operation", "multiply"}, {"box", "second"}, {"first", "2-12"}, {"second", "2-12"}},
        operation_section(Operation::multiply, range_operand(2, 12), range_operand(2, 12)), 1},
+      // Trivial products are x1 and equal factors: a factor 0 leaves the missing number open.
       {"products without carrying, with trivial ones", {{"operation", "multiply"}, {"first", "2"}, {"second", "1"}, {"carry", "no"}, {"trivial", "yes"}},
-       operation_section(Operation::multiply, digits_operand(2), digits_operand(1),
+       operation_section(Operation::multiply, digits_operand(2), range_operand(1, 9),
                          [](Section& s) { s.carry = Carrying::no, s.trivial = true; }), 3},
       {"divisions, the divisor missing", {{"operation", "divide"}, {"box", "second"}, {"first", "2"}, {"second", "2-9"}},
        operation_section(Operation::divide, digits_operand(2), range_operand(2, 9)), 1},
@@ -175,6 +177,8 @@ TEST(MissingNumbers, SettingsThatCannotBeDrawnAreRefused) {
        "section 1, box: does not apply to partition"},
       {"regrouping in a product", sheet_of({missing_section({{"operation", "multiply"}, {"regroup", "none"}}, 5)}),
        "section 1, regroup: does not apply to multiply"},
+      {"only a factor of 0", sheet_of({missing_section({{"operation", "multiply"}, {"first", "0-0"}, {"trivial", "yes"}}, 5)}),
+       "section 1, first: a number of 0 leaves the missing number open: give numbers from 1"},
       {"an unknown box", sheet_of({missing_section({{"box", "last"}}, 5)}),
        "section 1, box: must be one of first, second, result, mixed"},
       {"squared paper", [] {
@@ -228,6 +232,39 @@ TEST(MissingNumbers, AClassSetTakesFreshProblemsWhileThereAreAny) {
     for (const Problem& problem : sheets[s].sections[0].problems) EXPECT_TRUE(identities.insert(problem.identity).second);
   }
   EXPECT_EQ(identities.size(), 36u);
+}
+
+// Random settings of every operation, box and rule: whatever is drawn, the independent checker
+// finds each problem keeping its section's settings and no repeat while others remain.
+TEST(MissingNumbers, RandomSettingsGiveSoundClassSets) {
+  std::mt19937_64 random(20270104);
+  auto pick = [&random](std::vector<std::string> choices) { return choices[random() % choices.size()]; };
+  int drawn = 0;
+  for (int round = 0; round < 300; ++round) {
+    KindSettings given{{"operation", pick({"add", "subtract", "multiply", "divide", "partition"})},
+                       {"first", pick({"1", "2", "3", "10-99", "100-250"})},
+                       {"trivial", pick({"yes", "no"})}};
+    if (given["operation"] != "partition") {
+      given["box"] = pick({"first", "second", "result", "mixed"});
+      given["second"] = pick({"1", "2", "2-9", "10-20"});
+    }
+    if (given["operation"] == "add" || given["operation"] == "subtract") {
+      given["regroup"] = pick({"any", "none", "some", "all"});
+      given["places"] = pick({"0", "1", "2"});
+      if (given["places"] != "0") given["first"] = pick({"1", "2", "3"});
+      if (given["places"] != "0") given["second"] = pick({"1", "2"});
+    }
+    if (given["operation"] == "multiply") given["carry"] = pick({"any", "yes", "no"});
+    const Description description = sheet_of({missing_section(given, 1 + static_cast<int>(random() % 12))});
+    if (refusal(description)) continue;
+    ++drawn;
+    const auto allowed = missing_kind().problems(description.sections[0].settings)->size();
+    const std::vector<DrawnSheet> sheets = draw_class_set(description, static_cast<std::int64_t>(random() % 1000), 3);
+    const bool room_for_all = allowed >= 3u * static_cast<std::uint64_t>(description.sections[0].problems);
+    EXPECT_EQ(testing::class_set_faults(description, sheets, room_for_all), std::vector<std::string>{})
+        << description_toml(description);
+  }
+  EXPECT_GT(drawn, 150);
 }
 
 TEST(MissingNumbers, TheTomlReadsBackAsWrittenAndTheDumpGivesTheText) {
