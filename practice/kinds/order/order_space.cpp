@@ -1,6 +1,7 @@
 #include "practice/kinds/order/order_space.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <stdexcept>
 
@@ -99,22 +100,24 @@ OrderSpace::Program working_order(const Expression& expression) {
 
 // The problem's answer when every step keeps the rules, else none.
 std::optional<Rational> OrderSpace::worked(const Block& block, const std::vector<std::int64_t>& numbers) const {
-  std::vector<Rational> values;
+  // A stack of the values worked so far: four numbers at most, so it is held in place, as this
+  // runs for every choice of numbers in counting.
+  std::array<Rational, 4> values;
+  std::size_t held = 0;
   for (const int item : block.program) {
     if (item >= 0) {
-      values.push_back(Rational(numbers[static_cast<std::size_t>(item)]));
+      values[held++] = Rational(numbers[static_cast<std::size_t>(item)]);
       continue;
     }
-    const Rational right = values.back();
-    values.pop_back();
+    const Rational right = values[--held];
     const Sign sign = decoded(item);
     if (sign == Sign::divided_by && right == Rational(0)) return std::nullopt;
-    const Rational step = applied(sign, values.back(), right);
+    const Rational step = applied(sign, values[held - 1], right);
     if ((!settings_.negative_steps && step < Rational(0)) || (!settings_.fractional_steps && !step.whole()))
       return std::nullopt;
-    values.back() = step;
+    values[held - 1] = step;
   }
-  return values.back();
+  return values[0];
 }
 
 // The numbers of choice `choice` of all but the last, the first number the most significant.
