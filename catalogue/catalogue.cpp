@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "practice/kinds/kinds.h"
 #include "ptaddsub/ptaddsub.h"
 #include "ptmuldiv/ptmuldiv.h"
 #include "whole/whole.h"
@@ -30,12 +29,6 @@ std::span<const Exercise> exercises() {
        .described = DescribedSheets{DescriptionType::practice_sheet, kPracticeProgram}},
   };
   return rows;
-}
-
-std::vector<SectionKind> section_kinds() {
-  std::vector<SectionKind> kinds{{"arithmetic", "The four operations", nullptr}};
-  for (const practice::ProblemKind* kind : practice::problem_kinds()) kinds.push_back({kind->name(), kind->label(), kind});
-  return kinds;
 }
 
 std::vector<const Exercise*> printed_exercises() {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "frame/engine.h"
-#include "practice/kinds/problem_kind.h"
 #include "runtime/runtime.h"
 
 namespace sumforge::catalogue {
@@ -47,15 +46,6 @@ struct Exercise {
   std::vector<SuiteProgram> programs;       // each printing the operations its description lists
   std::optional<DescribedSheets> described = {};  // when it has no programs
 };
-
-// What a practice sheet's section may be made of, as the page and `make practice` offer it: the
-// four operations, then a row for each problem kind, as practice/kinds/kinds.h lists them.
-struct SectionKind {
-  std::string_view name;   // "arithmetic", "missing"
-  std::string_view label;  // "The four operations", "Missing numbers"
-  const practice::ProblemKind* kind;  // none for the four operations
-};
-std::vector<SectionKind> section_kinds();
 
 // Every exercise, in the order the choices show them.
 std::span<const Exercise> exercises();

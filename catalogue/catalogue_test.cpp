@@ -6,6 +6,7 @@
 #include <set>
 
 #include "catalogue/limits.h"
+#include "catalogue/section_kinds.h"
 
 namespace sumforge::catalogue {
 namespace {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/section_kinds.h"
 #include "command/command_support.h"
 #include "command/file_reading.h"
 #include "command/make_support.h"

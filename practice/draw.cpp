@@ -269,6 +269,12 @@ std::optional<std::string> kind_shortfall(const Description& description, const 
   for (std::size_t at = 0; at < spaces.kinds_drawn.size(); ++at) {
     const std::size_t s = spaces.kinds_drawn[at];
     const Section& section = description.sections[s];
+    const KindProblems& problems = *spaces.of_kind[s];
+    const std::uint64_t allowed = problems.size();
+    const auto asked = static_cast<std::uint64_t>(section.problems);
+    // The sections of its kind drawn before it, and how many of its problems they may take: as
+    // many as they ask, at most as many as they share with it. Counted problem by problem only
+    // where it allows too few for all of them: then it allows fewer than a sheet's problems.
     std::vector<std::size_t> before;
     std::uint64_t taken = 0;
     for (std::size_t earlier = 0; earlier < at; ++earlier) {
@@ -277,8 +283,21 @@ std::optional<std::string> kind_shortfall(const Description& description, const 
       before.push_back(other);
       taken += static_cast<std::uint64_t>(description.sections[other].problems);
     }
-    const std::uint64_t allowed = spaces.of_kind[s]->size();
-    const auto asked = static_cast<std::uint64_t>(section.problems);
+    if (allowed >= taken + asked) continue;
+    std::vector<std::uint64_t> shared(before.size(), 0);
+    Draws draws(0);
+    for (std::uint64_t index = 0; index < allowed; ++index) {
+      const Problem problem = problems.at(index, draws);
+      for (std::size_t b = 0; b < before.size(); ++b) shared[b] += spaces.of_kind[before[b]]->index_of(problem).has_value();
+    }
+    taken = 0;
+    std::vector<std::size_t> sharing;
+    for (std::size_t b = 0; b < before.size(); ++b) {
+      if (shared[b] == 0) continue;
+      sharing.push_back(before[b]);
+      taken += std::min(shared[b], static_cast<std::uint64_t>(description.sections[before[b]].problems));
+    }
+    before = sharing;
     if (allowed >= taken + asked) continue;
     std::sort(before.begin(), before.end());
     std::vector<std::size_t> together = before;

@@ -680,9 +680,20 @@ Figure box_line_figure(const Problem& problem, const CellSizes& sizes, bool answ
       figure.cells.push_back(number_cells(*number, point_for_right(*number, x + width, sizes), sizes, baseline,
                                           Face::digits, Ink::print));
       x += width;
-    } else {
+    } else if (std::ranges::count_if(word, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }) <= 1) {
       figure.cells.push_back(sign_cell(word, x, sizes, baseline));
       x += sizes.sign;
+    } else {
+      // A word such as "3/4" or "25%": each character in a digit's cell.
+      CellText cells{.baseline = baseline, .face = Face::digits, .size = sizes.size, .ink = Ink::print};
+      for (std::size_t at = 0; at < word.size();) {
+        std::size_t length = 1;
+        while (at + length < word.size() && (static_cast<unsigned char>(word[at + length]) & 0xC0) == 0x80) ++length;
+        append_cell(cells, word.substr(at, length), x, sizes.digit);
+        x += sizes.digit;
+        at += length;
+      }
+      figure.cells.push_back(std::move(cells));
     }
   }
   figure.width = x;

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "practice/draw.h"
+#include "practice/kinds/kinds.h"
 #include "printout/test_support.h"
 #include "runtime/runtime.h"
 
@@ -81,6 +82,19 @@ DrawnSheet mixed_sheet() {
   return sheet({decimals, sideways, grid});
 }
 
+// `count` missing numbers drawn under the settings: one line each with its box.
+DrawnSection missing_numbers(int count, practice::KindSettings settings) {
+  practice::Section section;
+  section.operations.clear();
+  section.kind = "missing";
+  section.settings = practice::with_fallbacks(*practice::problem_kind_named("missing"), std::move(settings));
+  section.problems = count;
+  practice::Description description;
+  description.sections = {section};
+  practice::ClassSetHistory history;
+  return practice::draw_sheet(description, 5, history).sections.front();
+}
+
 class PracticeLayout : public testing::Test {
  protected:
   std::unique_ptr<TypeMeasure> measure = practice_type_measure();
@@ -113,7 +127,10 @@ TEST_F(PracticeLayout, EveryProblemIsPlacedOnceInOrderWholeInsideTheMarginsAndAp
   const std::vector<DrawnSheet> sheets = {
       sheet({divisions(40, false)}), sheet({divisions(25, true)}, PrintSize::large),
       sheet({additions(99, Layout::horizontal)}, PrintSize::large), mixed_sheet(),
-      sheet({additions(31), divisions(7, true), additions(20, Layout::horizontal)})};
+      sheet({additions(31), divisions(7, true), additions(20, Layout::horizontal)}),
+      sheet({missing_numbers(60, {{"operation", "partition"}, {"first", "10000-99999"}})}, PrintSize::large),
+      sheet({missing_numbers(20, {{"operation", "multiply"}, {"first", "9"}, {"second", "4"}})}, PrintSize::large),
+      sheet({additions(5), missing_numbers(30, {{"operation", "multiply"}, {"first", "3"}, {"second", "2"}})})};
   for (const DrawnSheet& drawn : sheets) {
     for (Paper paper : {Paper::letter, Paper::a4}) {
       const std::vector<LaidOutPage> pages = lay_out_sheet(drawn, PracticePageOptions{.paper = paper}, *measure);
@@ -574,6 +591,12 @@ TEST(PracticePdf, MissingNumbersReadAsOneLineWithTheAnswerInTheBox) {
   EXPECT_EQ(figure.rules[0].x0, 0);                  // the box comes first
   EXPECT_GE(figure.rules[0].x1, 2 * sizes.digit);    // with room to write in
   EXPECT_EQ(box_line_figure(section.problems[0], sizes, true).width, figure.width);
+  // A word that is no number nor one sign keeps a cell for each of its characters.
+  const Figure of_amount = box_line_figure(missing("3/4 of 24 = \u25A1", "18"), sizes, false);
+  ASSERT_GE(of_amount.cells.size(), 2u);
+  EXPECT_EQ(of_amount.cells[0].text, "3/4");
+  EXPECT_EQ(of_amount.cells[0].left.size(), 3u);
+  EXPECT_GE(of_amount.cells[1].left.front(), of_amount.cells[0].left.back() + sizes.digit);
   const auto read = [&drawn](bool answers) {
     return std::regex_replace(pdf_text(rendered({drawn}, PracticePageOptions{.answers = answers})), std::regex(" +"), " ");
   };

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/section_kinds.h"
 #include "practice/kinds/kinds.h"
 #include "practice/sheet_words.h"
 #include "service/set_size.h"

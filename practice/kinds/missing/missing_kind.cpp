@@ -18,6 +18,7 @@ using frame::Operation;
 constexpr std::string_view kPartition = "partition";
 constexpr std::string_view kMixed = "mixed";
 constexpr std::array<std::string_view, 3> kPlaces = {"first", "second", "result"};
+constexpr std::int64_t kLargestPartitioned = 99'999;  // scaled by the places
 
 const Setting kSettings[] = {
     {.name = "operation",
@@ -126,6 +127,11 @@ std::optional<Section> arithmetic_section(const KindSettings& settings, std::opt
   Description description;
   description.sections = {section};
   if (std::optional<DescriptionFault> wrong = description_fault(description)) return refuse(wrong->key, wrong->message);
+  // A partition of six digits or more, written out part by part, is wider than a line of large print.
+  if (partition && highest_value(section.first) > kLargestPartitioned) {
+    return refuse("first", "a partition's number has at most 5 digits (" + decimal_text({kLargestPartitioned, section.places}) +
+                               "): its parts fill a line");
+  }
   // A factor or a dividend of 0 leaves the missing number open (□ × 0 = 0, 0 ÷ □ = 0): trivial
   // problems here are the others, ×1, ÷1 and equal numbers.
   if (section.trivial && (*operation == Operation::multiply || *operation == Operation::divide)) {

@@ -179,6 +179,8 @@ TEST(MissingNumbers, SettingsThatCannotBeDrawnAreRefused) {
        "section 1, regroup: does not apply to multiply"},
       {"only a factor of 0", sheet_of({missing_section({{"operation", "multiply"}, {"first", "0-0"}, {"trivial", "yes"}}, 5)}),
        "section 1, first: a number of 0 leaves the missing number open: give numbers from 1"},
+      {"a partition wider than a line", sheet_of({missing_section({{"operation", "partition"}, {"first", "6"}}, 5)}),
+       "section 1, first: a partition's number has at most 5 digits (99999): its parts fill a line"},
       {"an unknown box", sheet_of({missing_section({{"box", "last"}}, 5)}),
        "section 1, box: must be one of first, second, result, mixed"},
       {"squared paper", [] {
@@ -204,7 +206,11 @@ TEST(MissingNumbers, SettingsThatCannotBeDrawnAreRefused) {
 TEST(MissingNumbers, SectionsThatShareProblemsAreDrawnWhateverTheirOrder) {
   const Section wide = missing_section({{"operation", "partition"}, {"first", "11-19"}}, 10);
   const Section narrow = missing_section({{"operation", "partition"}, {"first", "11-14"}}, 8);
-  for (const Description& description : {sheet_of({wide, narrow}), sheet_of({narrow, wide})}) {
+  // 36 sums each, none shared: the box first and the box second ask different numbers.
+  const Section box_first = missing_section({{"box", "first"}, {"first", "1"}, {"second", "1"}}, 30);
+  const Section box_second = missing_section({{"box", "second"}, {"first", "1"}, {"second", "1"}}, 30);
+  for (const Description& description : {sheet_of({wide, narrow}), sheet_of({narrow, wide}),
+                                          sheet_of({box_first, box_second}), sheet_of({box_second, box_first})}) {
     ASSERT_EQ(refusal(description), std::nullopt);
     for (std::int64_t seed = 0; seed < 20; ++seed) {
       ClassSetHistory history;
