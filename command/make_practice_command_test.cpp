@@ -608,5 +608,41 @@ TEST_F(MakePractice, ASetLargerThanThePageMakesIsMadeAfterAWarning) {
   EXPECT_EQ(run(with(kColumnAddition, {"--copies", "100", "-o", "within.pdf"})).errors, "");
 }
 
+// Fractions, mixed numbers, percentages, place value and the order of operations from the command
+// line: each sheet's problems keep their kind's rules, and its dump gives each one's text and answer.
+TEST_F(MakePractice, FractionPercentPlaceValueAndOrderSheetsAreMadeAndChecked) {
+  const std::vector<std::vector<std::string>> sections{
+      {"fraction", "add", "--denominators", "2-12", "--related", "yes"},
+      {"mixed", "subtract", "--wholes", "1-4"},
+      {"percent", "--percents", "5,10,20,25,50", "--amounts", "20-900"},
+      {"place-value", "compose", "--places", "2"},
+      {"order", "--brackets", "with"},
+  };
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    std::vector<std::string> arguments{"make", "practice"};
+    arguments.insert(arguments.end(), sections[i].begin(), sections[i].end());
+    const std::string dump = "kind" + std::to_string(i) + ".json";
+    const Result made = run(with(arguments, {"--problems", "20", "-o", "kind" + std::to_string(i) + ".pdf", "--dump", dump}));
+    ASSERT_EQ(made.status, kExitDone) << made.errors;
+    const std::string json = read_file(dump);
+    const std::regex item("\"kind\": \"" + sections[i][0] + "\", \"text\": \"[^\"]+\", \"answer\": \"[^\"]+\"");
+    EXPECT_EQ(std::distance(std::sregex_iterator(json.begin(), json.end(), item), std::sregex_iterator()), 20) << json;
+  }
+  const std::vector<JournalEntry> entries = journaled();
+  ASSERT_EQ(entries.size(), sections.size());
+  for (const JournalEntry& entry : entries) {
+    const std::optional<JournaledSheet> again = journaled_sheet(entry.set);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(practice::testing::sheet_faults(again->description, again->sheet), std::vector<std::string>{});
+  }
+  const Result refused = run({"make", "practice", "fraction", "add", "--denominators", "4-4", "--related", "same",
+                              "--problems", "20", "-o", "few.pdf"});
+  EXPECT_EQ(refused.status, kExitUsage);
+  EXPECT_NE(refused.errors.find("these settings allow 3 different problems; the sheet asks for 20; widen the "
+                                "denominators (now 4-4), the denominators' pairs (now the same) or ask for fewer problems"),
+            std::string::npos)
+      << refused.errors;
+}
+
 }  // namespace
 }  // namespace sumforge

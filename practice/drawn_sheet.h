@@ -31,6 +31,7 @@ enum class ProblemForm {
   columns,        // stacked in columns, or on one line as the section's layout says
   long_division,  // the divisor, the bracket and the dividend
   line_with_box,  // one line, a box drawn where the text has the box sign: "□ + 7 = 12"
+  line_with_fractions,  // one line, its fractions stacked with a bar, and a box for the answer: "3/4 + 1/8 = □"
 };
 
 // The sign a problem's text gives the box to fill in.

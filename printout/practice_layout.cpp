@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "practice/sheet_words.h"
+#include "printout/fraction_figure.h"
 
 namespace sumforge {
 
@@ -368,7 +369,9 @@ std::vector<LaidOutPage> lay_out_sheet(const DrawnSheet& sheet, const PracticePa
     double widest = 0;
     double tallest = 0;
     for (const Problem& problem : section.problems) {
-      figures.push_back(problem_figure(problem, section, sheet, measure, profile, sizes, columns, options.answers));
+      figures.push_back(section.form == practice::ProblemForm::line_with_fractions
+                            ? fraction_line_figure(problem, plain, measure, word(sheet, "of"), options.answers)
+                            : problem_figure(problem, section, sheet, measure, profile, sizes, columns, options.answers));
       widest = std::max(widest, figures.back().width);
       tallest = std::max(tallest, figures.back().height);
     }

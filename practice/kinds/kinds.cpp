@@ -3,12 +3,24 @@
 #include <algorithm>
 #include <vector>
 
+#include "practice/kinds/fraction/fraction_kind.h"
 #include "practice/kinds/missing/missing_kind.h"
+#include "practice/kinds/mixed/mixed_kind.h"
+#include "practice/kinds/order/order_kind.h"
+#include "practice/kinds/percent/percent_kind.h"
+#include "practice/kinds/place_value/place_value_kind.h"
 
 namespace sumforge::practice {
 
 std::span<const ProblemKind* const> problem_kinds() {
-  static const std::vector<const ProblemKind*> kinds = {&missing_kind()};
+  static const std::vector<const ProblemKind*> kinds = {
+      &missing_kind(),
+      &fraction_kind(),
+      &mixed_kind(),
+      &percent_kind(),
+      &place_value_kind(),
+      &order_kind(),
+  };
   return kinds;
 }
 

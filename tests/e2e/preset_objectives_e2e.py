@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 from decimal import Decimal
+from fractions import Fraction
 
 BIN = os.path.join(os.path.abspath(sys.argv[1]), "sumforge")
 
@@ -123,6 +124,23 @@ def partition(number):
     return every_problem(test)
 
 
+def arithmetic_paper(sheet):
+    """The paper's 36 questions in its proportions, section by section, easier first: whole-number
+    sums and products, place value, the order of operations, decimals, fractions, percentages,
+    mixed numbers, then long multiplication and division."""
+    def what(p):
+        if "kind" in p:
+            return p["kind"]
+        return "decimal" if any("." in operand for operand in p["operands"]) else "whole"
+    runs = [(what(p), p["section"]) for p in sheet]
+    counts = {}
+    for kind, section in runs:
+        counts[(section, kind)] = counts.get((section, kind), 0) + 1
+    return sorted(counts.items()) == [
+        ((1, "whole"), 6), ((2, "whole"), 7), ((3, "place-value"), 2), ((4, "order"), 2), ((5, "decimal"), 4),
+        ((6, "fraction"), 3), ((7, "percent"), 2), ((8, "fraction"), 3), ((9, "mixed"), 3), ((10, "whole"), 4)]
+
+
 PROMISES = {
     "drill-bonds-to-5": ("CCSS K.OA.A.5: fluently add and subtract within 5", every_problem(bond(5))),
     "drill-bonds-to-10": ("CCSS 1.OA.C.6: add and subtract fluently within 10; number bonds to 10",
@@ -195,6 +213,9 @@ PROMISES = {
     "y4-partition-four-digit-numbers": (
         "England Year 4: the place value of each digit in a four-digit number, as its parts",
         partition(within(1000, 9999))),
+    "y6-arithmetic-paper": (
+        "England Year 6: a 36-question arithmetic paper, easier first",
+        {"problem": lambda p: True, "sheet": arithmetic_paper}),
     "y3-column-addition-carrying": (
         "England Year 3: column addition of three-digit numbers, with carrying",
         arithmetic({"add"}, within(100, 999), within(100, 999),
@@ -206,15 +227,56 @@ PROMISES = {
 }
 
 
+def worked(text):
+    """A kind's problem worked out exactly from its text: "2 1/3 + 3/4", "25% of 240",
+    "(12 − 4) ÷ 2", "0.7 ÷ 10"; brackets first, then ×, ÷ and "of", then + and −, from the left."""
+    tokens = re.findall(r"\d+ \d+/\d+|\d+/\d+|\d+(?:\.\d+)?%?|[()+\u2212\u00d7\u00f7]|of", text)
+
+    def number(token):
+        if "%" in token:
+            return Fraction(token[:-1]) / 100
+        whole, _, fraction = token.rpartition(" ")
+        return Fraction(whole or 0) + Fraction(fraction)
+
+    def factor(at):
+        if tokens[at] == "(":
+            value, at = total(at + 1)
+            return value, at + 1
+        return number(tokens[at]), at + 1
+
+    def product(at):
+        value, at = factor(at)
+        while at < len(tokens) and tokens[at] in ("\u00d7", "\u00f7", "of"):
+            right, after = factor(at + 1)
+            value, at = (value / right if tokens[at] == "\u00f7" else value * right), after
+        return value, at
+
+    def total(at):
+        value, at = product(at)
+        while at < len(tokens) and tokens[at] in ("+", "\u2212"):
+            right, after = product(at + 1)
+            value, at = (value + right if tokens[at] == "+" else value - right), after
+        return value, at
+
+    return total(0)[0]
+
+
+def written(answer):
+    whole, _, fraction = answer.rpartition(" ")
+    return Fraction(whole or 0) + Fraction(fraction)
+
+
 def exact(p):
     """The answer is the operation's: what every sheet promises whatever its objective; a missing
-    number's text, with the answer in its box, holds."""
+    number's text, with the answer in its box, holds; another kind's text, worked out, is its answer."""
     if p.get("kind") == "missing":
         words = [p["answer"] if word == "\u25a1" else word for word in p["text"].split(" ")]
         if p["operation"] == "partition":
             return Decimal(words[0]) == sum(Decimal(word) for word in words[2::2])
         a, b, c = Decimal(words[0]), Decimal(words[2]), Decimal(words[4])
         return {"add": a + b == c, "subtract": a - b == c, "multiply": a * b == c, "divide": c * b == a}[p["operation"]]
+    if "kind" in p:
+        return worked(p["text"]) == written(p["answer"])
     a, b = (Decimal(operand) for operand in p["operands"])
     c = Decimal(p["answer"])
     r = Decimal(p["remainder"]) if p["remainder"] is not None else 0

@@ -310,7 +310,8 @@ TEST(MissingNumbers, TheTomlReadsBackAsWrittenAndTheDumpGivesTheText) {
       "[[section]]\nkind = \"missing\"\nproblems = 4\nremainders = true\n", "sheet.toml");
   EXPECT_EQ(unknown.error, "sheet.toml line 4: section 1, remainders: unknown key");
   const DescriptionReading wrong_kind = read_description("[[section]]\nkind = \"gaps\"\nproblems = 4\n", "sheet.toml");
-  EXPECT_EQ(wrong_kind.error, "sheet.toml line 2: section 1, kind: must be one of arithmetic, missing");
+  EXPECT_TRUE(wrong_kind.error.starts_with("sheet.toml line 2: section 1, kind: must be one of arithmetic, missing"))
+      << wrong_kind.error;
 
   ClassSetHistory history;
   const DrawnSheet sheet = draw_sheet(*reading.description, 3, history);
