@@ -37,7 +37,9 @@ TEST(ShippedPresets, EachIsListedUnderTheCurriculumAndGradeItsObjectiveNames) {
     SCOPED_TRACE(preset.name);
     if (preset.curriculum == Curriculum::england) {
       EXPECT_TRUE(preset.objective.starts_with("England Year " + std::to_string(preset.grade) + ": "));
-      EXPECT_TRUE(preset.name.starts_with("y" + std::to_string(preset.grade) + "-") || preset.name.starts_with("drill-"));
+      // The review in the national paper's proportions is named for the paper, as teachers know it.
+      EXPECT_TRUE(preset.name.starts_with("y" + std::to_string(preset.grade) + "-") || preset.name.starts_with("drill-") ||
+                  preset.name == "arithmetic-paper");
     } else {
       const std::string grade = preset.grade == 0 ? "K" : std::to_string(preset.grade);
       EXPECT_TRUE(preset.objective.starts_with("CCSS " + grade + ".")) << preset.objective;

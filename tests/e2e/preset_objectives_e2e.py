@@ -213,7 +213,7 @@ PROMISES = {
     "y4-partition-four-digit-numbers": (
         "England Year 4: the place value of each digit in a four-digit number, as its parts",
         partition(within(1000, 9999))),
-    "y6-arithmetic-paper": (
+    "arithmetic-paper": (
         "England Year 6: a 36-question arithmetic paper, easier first",
         {"problem": lambda p: True, "sheet": arithmetic_paper}),
     "y3-column-addition-carrying": (
