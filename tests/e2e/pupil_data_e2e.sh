@@ -52,7 +52,9 @@ sumforge pupil export "Nobody" --class 4B > /dev/null 2>&1 && fail "an export of
 server_pid=$!
 for _ in $(seq 1 600); do grep -q "http://" serve.out 2>/dev/null && break; sleep 0.05; done
 url=$(grep -o 'http://[^ ]*/' serve.out) || fail "the server printed no address: $(cat serve.err)"
-curl -fsS "${url}classes/4B" | grep -qF "Zoë Ng" || fail "the class page does not show her before"
+# Read whole before it is searched: grep -q stops at the first match, and curl then fails to write.
+curl -fsS "${url}classes/4B" > page-before.html && grep -qF "Zoë Ng" page-before.html ||
+  fail "the class page does not show her before"
 # The class page's export, as the command's.
 curl -fsS "${url}classes/4B/pupils/Zo%C3%AB%20Ng.json" -o page-zoe.json || fail "the page's export"
 cmp -s zoe.json page-zoe.json || fail "the page's export differs: $(diff zoe.json page-zoe.json)"
