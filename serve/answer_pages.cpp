@@ -74,7 +74,8 @@ std::string problem_html(const practice::Problem& problem, practice::Layout layo
           : "";
   const std::string first = shown(problem.first, mark);
   const std::string second = problem.missing_part ? "" : shown(problem.second, mark);
-  std::string html = "<li class=\"problem\"><span class=\"number\">" + index + ".</span>";
+  const std::string marked = sent && marks_shown ? (sent->right ? " right" : " wrong") : "";
+  std::string html = "<li class=\"problem" + marked + "\"><span class=\"number\">" + index + ".</span>";
   if (layout == practice::Layout::vertical && problem.operation != frame::Operation::divide && !problem.missing_part) {
     html += "<span class=\"column\"><span class=\"operand\">" + first + "</span><span class=\"operand\">" +
             sign_of(problem.operation) + " " + second + "</span><span class=\"rule\"></span>" + answer + remainder +
