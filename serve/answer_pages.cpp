@@ -163,7 +163,11 @@ std::string pupil_sheet_page(const PupilSheetView& view, std::string_view form_t
   }
   int number = 0;
   for (const practice::DrawnSection& section : sheet.sections) {
-    if (!section.instruction.empty()) body += "<p class=\"instruction\">" + html_escape(section.instruction) + "</p>\n";
+    // In the sheet's language, as printed, which may be another than the page's.
+    if (!section.instruction.empty()) {
+      body += "<p class=\"instruction\"" + html_attribute("lang", practice::language_name(sheet.language)) + ">" +
+              html_escape(section.instruction) + "</p>\n";
+    }
     body += "<ol class=\"problems\">\n";
     for (const practice::Problem& problem : section.problems) {
       ++number;

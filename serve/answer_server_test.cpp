@@ -204,6 +204,30 @@ TEST_F(AnswerServerTest, ABrowserAskingForGermanGetsThePupilsPagesInGerman) {
   }
 }
 
+// The teacher's pages of answers, and the sets' link to them, in the language the browser asks for.
+TEST_F(AnswerServerTest, ABrowserAskingForFrenchGetsTheTeachersAnswersInFrench) {
+  service_.add_class({"4B", {{"Ada", "1", false, ""}, {"Ben", "1", false, ""}}}, "2026-12-22 09:30:00", 0);
+  Browser teacher;
+  teacher.language = "fr";
+  const httplib::Result closed = get(teacher, "/classes/4B/answers");
+  ASSERT_TRUE(closed);
+  for (const std::string_view word : {"Réponses de la classe 4B", "Ouvrir aux réponses", "Un deuxième essai",
+                                      "Aucune de ces fiches n&#39;a encore été ouverte aux réponses."}) {
+    EXPECT_TRUE(holds(closed->body, word)) << word;
+  }
+  open();
+  const httplib::Result opened = get(teacher, "/classes/4B/answers");
+  for (const std::string_view word : {"Ouvert aux réponses jusqu&#39;à ", "<code>/answer</code>", ">Résultat</th>",
+                                      "data-label=\"Élève\"", "pas encore", ">Fermer</button>"}) {
+    EXPECT_TRUE(holds(opened->body, word)) << word;
+  }
+  const httplib::Result sets = get(teacher, "/sets/" + std::to_string(ids_[0]) + "/answers");
+  EXPECT_TRUE(holds(sets->body, "Réponses de la série ")) << sets->body;
+  for (const std::string_view english : {"Open for answers", "Pupil", "not yet", ">Close<", "Back"}) {
+    EXPECT_FALSE(holds(closed->body + opened->body, english)) << english;
+  }
+}
+
 // How to write a decimal, on a sheet that has them: as the sheet writes them, and the page
 // language's way too where that is the other mark.
 TEST(PupilSheetPage, ADecimalSheetSaysHowToWriteADecimal) {
