@@ -200,7 +200,9 @@ std::optional<AnswerHandlers::Target> AnswerHandlers::target_of(const Routed& ro
     return std::nullopt;
   }
   if (!desk(response)) return std::nullopt;
-  return Target{{.class_name = list->name}, page_text("Answers of class {1}", {list->name}), class_path(list->name) + "/answers",
+  return Target{{.class_name = list->name},
+                page_text("Answers of class {1}", {list->name}),
+                class_path(list->name) + "/answers",
                 class_path(list->name)};
 }
 

@@ -57,9 +57,10 @@ std::string sign_of(frame::Operation operation) {
 }
 
 std::string answer_box(std::string_view field, int number, std::string_view label, std::string_view value, bool enabled) {
-  return "<input class=\"box\" type=\"text\" inputmode=\"decimal\" autocomplete=\"off\"" + html_attribute("name", field) +
-         html_attribute("id", field) + html_attribute("aria-label", page_text(label, {std::to_string(number)})) +
-         html_attribute("value", value) + (enabled ? "" : " disabled") + ">";
+  return "<input class=\"box\" type=\"text\" inputmode=\"decimal\" autocomplete=\"off\"" +
+         html_attribute("name", field) + html_attribute("id", field) +
+         html_attribute("aria-label", page_text(label, {std::to_string(number)})) + html_attribute("value", value) +
+         (enabled ? "" : " disabled") + ">";
 }
 
 // One problem as on paper: a vertical sum in columns, the others on a line; its boxes below or after.
@@ -69,8 +70,8 @@ std::string problem_html(const practice::Problem& problem, practice::Layout layo
   const std::string answer = answer_box("a" + index, number, "Answer {1}", sent ? sent->answer : "", enabled);
   const std::string remainder =
       problem.remainder
-          ? "<span class=\"remainder\">R " + answer_box("r" + index, number, "Remainder {1}", sent ? sent->remainder : "", enabled) +
-                "</span>"
+          ? "<span class=\"remainder\">R " +
+                answer_box("r" + index, number, "Remainder {1}", sent ? sent->remainder : "", enabled) + "</span>"
           : "";
   const std::string first = shown(problem.first, mark);
   const std::string second = problem.missing_part ? "" : shown(problem.second, mark);
@@ -133,11 +134,13 @@ std::string decimal_hint(const practice::DrawnSheet& sheet) {
 std::string code_page(std::string_view form_token, std::string_view message) {
   std::string body = "<h1>" + html_word("Answer your sheet") + "</h1>\n";
   if (!message.empty()) body += "<p class=\"message\" role=\"alert\">" + html_word(message) + "</p>\n";
-  body += "<form method=\"post\" action=\"/answer\">" + token_input(form_token) +
-          "<label for=\"code\">" + html_word("The code on your sheet") + "</label>"
+  body += "<form method=\"post\" action=\"/answer\">" + token_input(form_token) + "<label for=\"code\">" +
+          html_word("The code on your sheet") +
+          "</label>"
           "<input class=\"code\" id=\"code\" name=\"code\" type=\"text\" maxlength=\"12\" autocomplete=\"off\" "
           "autocapitalize=\"characters\" spellcheck=\"false\" required>"
-          "<button type=\"submit\">" + html_word("Open my sheet") + "</button></form>\n";
+          "<button type=\"submit\">" +
+          html_word("Open my sheet") + "</button></form>\n";
   return pupil_page(page_word("Answer your sheet"), body);
 }
 
@@ -146,12 +149,12 @@ std::string pupil_sheet_page(const PupilSheetView& view, std::string_view form_t
   const bool answering = view.next_attempt > 0;
   const Submission* last = view.last ? &*view.last : nullptr;
   const std::string title = page_word("Sheet") + " " + std::to_string(sheet.sheet_number);
-  std::string body = "<h1>" + html_escape(title) +
-                     (view.pupil.empty() ? "" : " \xC2\xB7 " + html_escape(view.pupil)) + "</h1>\n";
+  std::string body =
+      "<h1>" + html_escape(title) + (view.pupil.empty() ? "" : " \xC2\xB7 " + html_escape(view.pupil)) + "</h1>\n";
   if (last) {
     body += "<p class=\"message\" role=\"status\">";
-    body += view.marks_shown ? html_escape(page_text("You got {1} of {2} right.", {std::to_string(last->correct),
-                                                                                   std::to_string(last->problems)}))
+    body += view.marks_shown ? html_escape(page_text("You got {1} of {2} right.",
+                                                     {std::to_string(last->correct), std::to_string(last->problems)}))
                              : html_word("Your answers are in. Your teacher will show you your marks.");
     if (answering) body += " " + html_word("You may try once more.");
     body += "</p>\n";
@@ -238,12 +241,11 @@ std::string opening_page(const std::optional<OpeningState>& state, std::string_v
     for (const OpeningSheetState& sheet : state->sheets) {
       body += "<tr>" + labelled_cell("Pupil", html_escape(sheet.pupil)) +
               labelled_cell("Sheet", std::to_string(sheet.sheet_number)) +
-              labelled_cell("Mark", sheet.submission ? std::to_string(sheet.submission->correct) + "/" +
-                                                           std::to_string(sheet.submission->problems) +
-                                                           (sheet.submission->attempt == 2
-                                                                ? " " + html_word("(second try)")
-                                                                : "")
-                                                     : html_word("not yet")) +
+              labelled_cell("Mark", sheet.submission
+                                        ? std::to_string(sheet.submission->correct) + "/" +
+                                              std::to_string(sheet.submission->problems) +
+                                              (sheet.submission->attempt == 2 ? " " + html_word("(second try)") : "")
+                                        : html_word("not yet")) +
               "</tr>\n";
     }
     body += "</tbody></table>\n";
@@ -252,11 +254,12 @@ std::string opening_page(const std::optional<OpeningState>& state, std::string_v
               header_cells({"Problem", "Right"}) + "</tr></thead><tbody>\n";
       for (std::size_t i = 0; i < state->right_by_problem.size(); ++i) {
         const auto [right, of] = state->right_by_problem[i];
-        body += "<tr>" + labelled_cell("Problem", std::to_string(i + 1)) +
-                labelled_cell("Right", html_escape(page_text("{1} of {2} ({3} %)",
-                                                             {std::to_string(right), std::to_string(of),
-                                                              std::to_string(of ? right * 100 / of : 0)}))) +
-                "</tr>\n";
+        body +=
+            "<tr>" + labelled_cell("Problem", std::to_string(i + 1)) +
+            labelled_cell("Right",
+                          html_escape(page_text("{1} of {2} ({3} %)", {std::to_string(right), std::to_string(of),
+                                                                       std::to_string(of ? right * 100 / of : 0)}))) +
+            "</tr>\n";
       }
       body += "</tbody></table>\n";
     }

@@ -195,7 +195,8 @@ TEST_F(AnswerServerTest, ABrowserAskingForGermanGetsThePupilsPagesInGerman) {
                                       std::string("aria-label=\"Antwort 1\""), std::string("Antworten abschicken")}) {
     EXPECT_TRUE(holds(sheet->body, word)) << word;
   }
-  const httplib::Result marked = post(ada, "/answer/submit", {{"csrf", field_value(sheet->body, "csrf")}, {"attempt", "1"}});
+  const httplib::Result marked =
+      post(ada, "/answer/submit", {{"csrf", field_value(sheet->body, "csrf")}, {"attempt", "1"}});
   const std::string none_of = "Du hast 0 von " + std::to_string(problems_in_order(sheets_[0]).size()) + " richtig.";
   EXPECT_TRUE(holds(marked->body, none_of)) << marked->body;
   EXPECT_TRUE(holds(marked->body, "noch nicht richtig"));
