@@ -9,6 +9,7 @@
 #include "journal/sheet_code.h"
 #include "serve/answer_pages.h"
 #include "serve/class_pages.h"
+#include "serve/page_language.h"
 #include "serve/responses.h"
 #include "serve/sessions.h"
 #include "serve/sign_in.h"
@@ -191,7 +192,7 @@ std::optional<AnswerHandlers::Target> AnswerHandlers::target_of(const Routed& ro
       return std::nullopt;
     }
     const std::string set = std::to_string(*first);
-    return Target{{.set_id = *first}, "Answers of set " + set, "/sets/" + set + "/answers", "/sets"};
+    return Target{{.set_id = *first}, page_text("Answers of set {1}", {set}), "/sets/" + set + "/answers", "/sets"};
   }
   const std::optional<ClassList> list = parts_.service.class_list(routed.parts[0], routed.visitor.teacher);
   if (!list) {
@@ -199,7 +200,9 @@ std::optional<AnswerHandlers::Target> AnswerHandlers::target_of(const Routed& ro
     return std::nullopt;
   }
   if (!desk(response)) return std::nullopt;
-  return Target{{.class_name = list->name}, "Answers of class " + list->name, class_path(list->name) + "/answers",
+  return Target{{.class_name = list->name},
+                page_text("Answers of class {1}", {list->name}),
+                class_path(list->name) + "/answers",
                 class_path(list->name)};
 }
 

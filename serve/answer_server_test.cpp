@@ -10,6 +10,7 @@
 #include "journal/journal.h"
 #include "runtime/testing/scratch_files.h"
 #include "serve/answer_pages.h"
+#include "serve/page_language.h"
 #include "serve/sign_in.h"
 #include "serve/testing/running_server.h"
 #include "service/answers.h"
@@ -31,11 +32,13 @@ std::string field_value(const std::string& page, const std::string& name) {
 // A browser's cookies, as a server's Set-Cookie headers give them.
 struct Browser {
   std::map<std::string, std::string> cookies;
+  std::string language = {};  // what it sends as Accept-Language; "" for nothing
   httplib::Headers headers(int port) const {
     std::string cookie;
     for (const auto& [name, value] : cookies) cookie += (cookie.empty() ? "" : "; ") + name + "=" + value;
     httplib::Headers headers{{"Origin", "http://127.0.0.1:" + std::to_string(port)}};
     if (!cookie.empty()) headers.emplace("Cookie", cookie);
+    if (!language.empty()) headers.emplace("Accept-Language", language);
     return headers;
   }
   void keep(const httplib::Result& result) {
@@ -171,6 +174,93 @@ TEST_F(AnswerServerTest, MarksHeldBackShowOnceReleasedAndASecondTryReplacesTheFi
   EXPECT_FALSE(holds(second->body, "action=\"/answer/submit\"")) << "no third try";
   EXPECT_EQ(journal().score_of(ids_[1])->correct, static_cast<int>(problems));
   EXPECT_EQ(post(ben, "/answer/submit", all_right)->status, 409);
+}
+
+// Every word the pupil reads comes in the language the browser asks for, before the code and after.
+TEST_F(AnswerServerTest, ABrowserAskingForGermanGetsThePupilsPagesInGerman) {
+  open();
+  Browser ada;
+  ada.language = "de-DE,de;q=0.9,en;q=0.5";
+  const httplib::Result form = get(ada, "/answer");
+  ASSERT_TRUE(form);
+  for (const std::string_view word : {"lang=\"de\"", "Der Code auf deinem Blatt", "Mein Blatt öffnen"}) {
+    EXPECT_TRUE(holds(form->body, word)) << word;
+  }
+  const httplib::Result wrong = post(ada, "/answer", {{"csrf", field_value(form->body, "csrf")}, {"code", "K7QF3M"}});
+  EXPECT_TRUE(holds(wrong->body, "Kein offenes Blatt hat diesen Code.")) << wrong->body;
+
+  const httplib::Result sheet = enter(ada, sheets_[0].code);
+  ASSERT_EQ(sheet->status, 200);
+  for (const std::string_view word : {"Blatt " + std::to_string(sheets_[0].sheet_number) + " \xC2\xB7 Ada",
+                                      std::string("aria-label=\"Antwort 1\""), std::string("Antworten abschicken")}) {
+    EXPECT_TRUE(holds(sheet->body, word)) << word;
+  }
+  const httplib::Result marked =
+      post(ada, "/answer/submit", {{"csrf", field_value(sheet->body, "csrf")}, {"attempt", "1"}});
+  const std::string none_of = "Du hast 0 von " + std::to_string(problems_in_order(sheets_[0]).size()) + " richtig.";
+  EXPECT_TRUE(holds(marked->body, none_of)) << marked->body;
+  EXPECT_TRUE(holds(marked->body, "noch nicht richtig"));
+  for (const std::string_view english : {"Send my", "You got", "not right", ">Sheet ", "Answer 1"}) {
+    EXPECT_FALSE(holds(sheet->body + marked->body, english)) << english;
+  }
+}
+
+// The teacher's pages of answers, and the sets' link to them, in the language the browser asks for.
+TEST_F(AnswerServerTest, ABrowserAskingForFrenchGetsTheTeachersAnswersInFrench) {
+  service_.add_class({"4B", {{"Ada", "1", false, ""}, {"Ben", "1", false, ""}}}, "2026-12-22 09:30:00", 0);
+  Browser teacher;
+  teacher.language = "fr";
+  const httplib::Result closed = get(teacher, "/classes/4B/answers");
+  ASSERT_TRUE(closed);
+  for (const std::string_view word : {"Réponses de la classe 4B", "Ouvrir aux réponses", "Un deuxième essai",
+                                      "Aucune de ces fiches n&#39;a encore été ouverte aux réponses."}) {
+    EXPECT_TRUE(holds(closed->body, word)) << word;
+  }
+  open();
+  const httplib::Result opened = get(teacher, "/classes/4B/answers");
+  for (const std::string_view word : {"Ouvert aux réponses jusqu&#39;à ", "<code>/answer</code>", ">Résultat</th>",
+                                      "data-label=\"Élève\"", "pas encore", ">Fermer</button>"}) {
+    EXPECT_TRUE(holds(opened->body, word)) << word;
+  }
+  const httplib::Result sets = get(teacher, "/sets/" + std::to_string(ids_[0]) + "/answers");
+  EXPECT_TRUE(holds(sets->body, "Réponses de la série ")) << sets->body;
+  for (const std::string_view english : {"Open for answers", "Pupil", "not yet", ">Close<", "Back"}) {
+    EXPECT_FALSE(holds(closed->body + opened->body, english)) << english;
+  }
+}
+
+// How to write a decimal, on a sheet that has them: as the sheet writes them, and the page
+// language's way too where that is the other mark.
+TEST(PupilSheetPage, ADecimalSheetSaysHowToWriteADecimal) {
+  struct Case {
+    practice::Language page;
+    practice::DecimalMark sheet;
+    bool decimals;
+    std::string_view hint;  // "" for none
+  };
+  const Case cases[] = {
+      {practice::Language::de, practice::DecimalMark::comma, true, "Schreibe Kommazahlen so: 3,5<"},
+      {practice::Language::de, practice::DecimalMark::point, true, "Schreibe Kommazahlen so: 3.5 oder 3,5"},
+      {practice::Language::en, practice::DecimalMark::point, true, "Write a decimal like this: 3.5<"},
+      {practice::Language::en, practice::DecimalMark::comma, true, "Write a decimal like this: 3,5 or 3.5"},
+      {practice::Language::de, practice::DecimalMark::comma, false, ""},
+  };
+  for (const Case& row : cases) {
+    const PageLanguageScope language(row.page);
+    practice::Problem problem;
+    problem.first = {row.decimals ? 125 : 1, row.decimals ? 2 : 0};
+    problem.second = {3, 0};
+    problem.answer = {row.decimals ? 425 : 4, row.decimals ? 2 : 0};
+    PupilSheetView view;
+    view.sheet.sheet_number = 7;
+    view.sheet.decimal = row.sheet;
+    view.sheet.sections.emplace_back().problems = {problem};
+    const std::string page = pupil_sheet_page(view, "token");
+    EXPECT_EQ(holds(page, "class=\"hint\""), !row.hint.empty()) << page;
+    if (!row.hint.empty()) {
+      EXPECT_TRUE(holds(page, row.hint)) << page;
+    }
+  }
 }
 
 TEST_F(AnswerServerTest, AWrongClosedOrNeverOpenedCodeSaysOneThing) {

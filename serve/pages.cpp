@@ -97,7 +97,8 @@ std::string together_sheets(const RecentSet& set) {
 std::string answers_link(const RecentSet& set, const std::string& id) {
   if (!set.answered_on_screen) return "";
   return " <a" + html_attribute("href", "/sets/" + id + "/answers") +
-         html_attribute("aria-label", "answers on a screen of set " + id) + ">answers</a>";
+         html_attribute("aria-label", page_text("answers on a screen of set {1}", {id})) + ">" + html_word("answers") +
+         "</a>";
 }
 
 std::string sets_table(const std::vector<RecentSet>& sets) {
