@@ -287,7 +287,10 @@ pipe_fault pipe_fails_at_the_end "cat > taken; exit 4" 3 "exit status 4"
 new_case pipe_endless_output
 launch env SUMFORGE_PRINTER="|cat > taken; cat /dev/zero" SUMFORGE_SEED=7 LANG=C.UTF-8 "$bin/WHOLE"
 print_whole 3
-wait_for "Printing out"
+# The command has the printout once its file fills; the suite is then taking its endless output
+# (the screen shows its status only at the next look at the keyboard, which that takes no part in).
+for _ in $(seq 1 600); do [ -s "$dir/taken" ] && break; sleep 0.05; done
+[ -s "$dir/taken" ] || fail "the command never got the printout"
 sleep 2
 resident_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$(program_pid)/status")
 [ "$resident_kb" -lt $((64 * 1024)) ] || fail "resident memory $resident_kb kB under endless output"
