@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "practice/kinds/missing/missing_kind.h"
+#include "practice/typed_number.h"
 
 namespace sumforge::practice {
 
@@ -21,6 +22,11 @@ const ProblemKind* problem_kind_named(std::string_view name) {
 KindSettings with_fallbacks(const ProblemKind& kind, KindSettings given) {
   for (const Setting& setting : kind.settings()) given.try_emplace(std::string(setting.name), setting.fallback);
   return given;
+}
+
+bool ProblemKind::answer_right(std::string_view typed, const Problem& problem) const {
+  const std::optional<Decimal> answer = decimal_from_text(problem.answer_text);
+  return answer && typed_number_is(typed, *answer);
 }
 
 }  // namespace sumforge::practice
