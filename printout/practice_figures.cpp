@@ -530,6 +530,7 @@ Figure box_line_figure(const Problem& problem, const CellSizes& sizes, bool answ
       if (digit_boxes_asked) {
         // A box for each digit where the answer goes, drawn by the scaffold's outlines.
         figure.answer_boxes = digit_boxes(cells, 0, sizes.row);
+        add_answer_outlines(figure, scaffolds);
       } else {
         const double line = sizes.rule * 0.7;
         figure.rules.push_back(Rule{.x0 = x, .y0 = top, .x1 = x + width, .y1 = top, .width = line});
@@ -562,7 +563,6 @@ Figure box_line_figure(const Problem& problem, const CellSizes& sizes, bool answ
     }
   }
   figure.width = x;
-  if (filled) add_answer_outlines(figure, scaffolds);
   return figure;
 }
 
