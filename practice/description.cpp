@@ -44,6 +44,8 @@ std::optional<DescriptionFault> kind_section_fault(const Section& section, int n
   arithmetic.instruction.clear();
   arithmetic.layout = Section{}.layout;
   arithmetic.squared_paper = false;
+  // Its answer's box may be boxes, one a digit; the other scaffolds stand over columns.
+  arithmetic.scaffolds.boxes = Scaffold::never;
   arithmetic.kind.clear();
   arithmetic.settings.clear();
   Section plain;

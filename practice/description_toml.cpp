@@ -257,7 +257,8 @@ std::optional<ReadFault> read_kind_section(const toml::table& table, int number,
   const SectionReader reader(table, number);
   for (const auto& [key, node] : table) {
     const std::string_view name = key.str();
-    const bool common = name == "kind" || name == "problems" || name == "instruction" || name == "layout" || name == "grid";
+    const bool common = name == "kind" || name == "problems" || name == "instruction" || name == "layout" ||
+                        name == "grid" || name == "boxes";
     if (!common && std::ranges::none_of(kind.settings(), [name](const Setting& setting) { return setting.name == name; })) {
       return ReadFault{reader.prefix() + std::string(name), "unknown key", line_of(&node)};
     }
@@ -275,6 +276,9 @@ std::optional<ReadFault> read_kind_section(const toml::table& table, int number,
   if ((fault = reader.text("instruction", section.instruction))) return fault;
   if ((fault = reader.choice("layout", section.layout, named_layout, "vertical, horizontal"))) return fault;
   if ((fault = reader.boolean("grid", section.squared_paper))) return fault;
+  if ((fault = reader.choice("boxes", section.scaffolds.boxes, named_boxes, "digits, never, when-regrouping, always"))) {
+    return fault;
+  }
   return std::nullopt;
 }
 
@@ -409,6 +413,7 @@ toml::table kind_section_table(const Section& section) {
   table.insert("instruction", section.instruction);
   table.insert("layout", std::string(layout_name(section.layout)));
   if (section.squared_paper) table.insert("grid", true);
+  if (section.scaffolds.boxes != Scaffold::never) table.insert("boxes", std::string(scaffold_name(section.scaffolds.boxes)));
   for (const Setting& setting : kind.settings()) {
     const auto found = section.settings.find(setting.name);
     if (found == section.settings.end() || !kind.applies(setting, section.settings)) continue;

@@ -23,6 +23,8 @@ struct Decimal {
 
 // "474.24", "632", "0.5": every place written, no sign for zero or more.
 std::string decimal_text(const Decimal& number);
+// The number decimal_text writes ("474.24", "-3"), its places as written; none for any other text.
+std::optional<Decimal> decimal_from_text(std::string_view text);
 
 enum class Layout { vertical, horizontal };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "practice/draw.h"
+#include "practice/kinds/missing/missing_kind.h"
 #include "practice/sheet_language.h"
 #include "printout/practice_pages.h"
 #include "printout/test_support.h"
@@ -186,6 +187,62 @@ TEST(AnswerBoxes, AreDrawnWhereTheSheetAsksForThem) {
         }
       }
     }
+  }
+}
+
+// Missing numbers of each operation and partitions with places: where the box goes, as one box, or
+// with boxes = "digits" a box a digit, drawn.
+DrawnSheet missing_sheet(practice::Scaffold boxes) {
+  practice::Description description;
+  description.title = "Missing numbers";
+  const auto section = [boxes](practice::KindSettings settings) {
+    practice::Section made;
+    made.operations.clear();
+    made.kind = "missing";
+    made.settings = practice::with_fallbacks(practice::missing_kind(), std::move(settings));
+    made.problems = 12;
+    made.scaffolds.boxes = boxes;
+    return made;
+  };
+  description.sections = {
+      section({{"operation", "add"}, {"first", "3"}}),
+      section({{"operation", "divide"}, {"first", "3"}, {"second", "1"}}),
+      section({{"operation", "partition"}, {"first", "3"}, {"places", "1"}}),
+  };
+  EXPECT_EQ(practice::description_fault(description), std::nullopt);
+  DrawnSheet drawn = practice::draw_class_set(description, 31, 1).front();
+  drawn.code = "K7QF3M";
+  return drawn;
+}
+
+TEST(AnswerBoxes, AreWhereAMissingNumberGoes) {
+  const std::unique_ptr<TypeMeasure> measure = practice_type_measure();
+  for (const practice::Scaffold scaffold : {practice::Scaffold::never, practice::Scaffold::always}) {
+    SCOPED_TRACE(practice::scaffold_name(scaffold));
+    const DrawnSheet drawn = missing_sheet(scaffold);
+    const std::vector<LaidOutPage> pages = lay_out_sheet(drawn, {}, *measure);
+    const practice::SheetBoxes boxes = answer_boxes(pages);
+    const std::vector<PdfWord> words = pdf_words(rendered_pdf(drawn, {.answers = true}));
+    std::size_t number = 0;
+    for (const practice::DrawnSection& section : drawn.sections) {
+      for (const Problem& problem : section.problems) {
+        ASSERT_LT(number, boxes.size());
+        const std::vector<AnswerBox>& mine = boxes[number++];
+        SCOPED_TRACE(problem.text);
+        std::string digits = problem.answer_text;
+        std::erase(digits, '.');
+        ASSERT_EQ(mine.size(), scaffold == practice::Scaffold::always ? digits.size() : 1u);
+        EXPECT_EQ(digits_in_boxes(words, mine), digits);
+        const std::vector<Box>& outlines = pages[static_cast<std::size_t>(mine.front().page - 1)].ink.outlines;
+        for (const AnswerBox& box : mine) {
+          const bool drawn_as_box = std::any_of(outlines.begin(), outlines.end(), [&](const Box& outline) {
+            return outline.x == box.x && outline.y == box.y && outline.w == box.w && outline.h == box.h;
+          });
+          EXPECT_EQ(drawn_as_box, scaffold == practice::Scaffold::always) << "a digit's box is drawn so";
+        }
+      }
+    }
+    EXPECT_EQ(number, boxes.size());
   }
 }
 

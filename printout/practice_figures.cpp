@@ -500,7 +500,7 @@ std::optional<Decimal> text_number(std::string_view word) {
   return Decimal{scaled, places};
 }
 
-Figure box_line_figure(const Problem& problem, const CellSizes& sizes, bool answer) {
+Figure box_line_figure(const Problem& problem, const CellSizes& sizes, bool answer, const FigureScaffolds& scaffolds) {
   Figure figure;
   const double baseline = row_baseline(sizes, 0);
   figure.first_baseline = baseline;
@@ -514,19 +514,32 @@ Figure box_line_figure(const Problem& problem, const CellSizes& sizes, bool answ
     start = end + 1;
     if (x > 0) x += sizes.gap;
     if (word == practice::kBox) {
-      const double width = std::max((filled ? number_width(*filled, sizes) : 0) + 2 * inset, 3 * sizes.digit);
+      // Digit boxes stand in the line as its other digits do; one box leaves room to spare.
+      const bool digit_boxes_asked = filled && scaffolds.boxes;
+      const double width = digit_boxes_asked
+                               ? number_width(*filled, sizes)
+                               : std::max((filled ? number_width(*filled, sizes) : 0) + 2 * inset, 3 * sizes.digit);
       const double top = baseline - sizes.digit_height - sizes.row * 0.15;
       const double bottom = baseline + sizes.row * 0.2;
-      const double line = sizes.rule * 0.7;
-      figure.rules.push_back(Rule{.x0 = x, .y0 = top, .x1 = x + width, .y1 = top, .width = line});
-      figure.rules.push_back(Rule{.x0 = x, .y0 = bottom, .x1 = x + width, .y1 = bottom, .width = line});
-      figure.rules.push_back(Rule{.x0 = x, .y0 = top, .x1 = x, .y1 = bottom, .width = line});
-      figure.rules.push_back(Rule{.x0 = x + width, .y0 = top, .x1 = x + width, .y1 = bottom, .width = line});
-      if (answer && filled) {
+      CellText cells;
+      if (filled) {
         const double right = x + (width + number_width(*filled, sizes)) / 2;
-        figure.cells.push_back(number_cells(*filled, point_for_right(*filled, right, sizes), sizes, baseline,
-                                            Face::digits_bold, Ink::answer));
+        cells = number_cells(*filled, point_for_right(*filled, right, sizes), sizes, baseline, Face::digits_bold,
+                             Ink::answer);
       }
+      if (digit_boxes_asked) {
+        // A box for each digit where the answer goes, drawn by the scaffold's outlines.
+        figure.answer_boxes = digit_boxes(cells, 0, sizes.row);
+        add_answer_outlines(figure, scaffolds);
+      } else {
+        const double line = sizes.rule * 0.7;
+        figure.rules.push_back(Rule{.x0 = x, .y0 = top, .x1 = x + width, .y1 = top, .width = line});
+        figure.rules.push_back(Rule{.x0 = x, .y0 = bottom, .x1 = x + width, .y1 = bottom, .width = line});
+        figure.rules.push_back(Rule{.x0 = x, .y0 = top, .x1 = x, .y1 = bottom, .width = line});
+        figure.rules.push_back(Rule{.x0 = x + width, .y0 = top, .x1 = x + width, .y1 = bottom, .width = line});
+        figure.answer_boxes.push_back(Box{.x = x, .y = top, .w = width, .h = bottom - top});
+      }
+      if (answer && filled) figure.cells.push_back(std::move(cells));
       x += width;
     } else if (const std::optional<Decimal> number = text_number(word)) {
       const double width = number_width(*number, sizes);

@@ -224,7 +224,7 @@ Figure problem_figure(const Problem& problem, const practice::DrawnSection& sect
                       const HorizontalColumns& columns, bool answer) {
   FigureScaffolds scaffolds = figure_scaffolds(problem, section, sheet.worked_keys, answer);
   scaffolds.language = sheet.language;
-  if (section.form == practice::ProblemForm::line_with_box) return box_line_figure(problem, plain, answer);
+  if (section.form == practice::ProblemForm::line_with_box) return box_line_figure(problem, plain, answer, scaffolds);
   if (section.layout == Layout::horizontal) return horizontal_figure(problem, plain, columns, answer, scaffolds);
   const bool squared = section.squared_paper && worked_long(problem, section.layout);
   const CellSizes sizes = squared ? cell_sizes(measure, profile, true, plain.marks) : plain;

@@ -221,8 +221,10 @@ Figure horizontal_figure(const practice::Problem& problem, const CellSizes& size
 // A number as a kind's text writes it, "4.7"; none for a word that is not one.
 std::optional<practice::Decimal> text_number(std::string_view word);
 // A problem kind's line with a box to fill in, "□ + 7 = 12": its numbers in the sheet's marks, its
-// signs, and the box as wide as its answer with room to spare, the answer in it on a key.
-Figure box_line_figure(const practice::Problem& problem, const CellSizes& sizes, bool answer);
+// signs, and the box as wide as its answer with room to spare, the answer in it on a key; with the
+// digit boxes, a box for each digit of the answer in its place.
+Figure box_line_figure(const practice::Problem& problem, const CellSizes& sizes, bool answer,
+                       const FigureScaffolds& scaffolds = {});
 // A fact of a drill: "7 × 8 = ___" as a horizontal problem, or a bond's missing part
 // "7 + ___ = 10", its blank as long as an answer line.
 Figure drill_figure(const practice::Problem& problem, const CellSizes& sizes, const HorizontalColumns& columns,

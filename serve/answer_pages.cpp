@@ -63,6 +63,17 @@ std::string answer_box(std::string_view field, int number, std::string_view labe
          (enabled ? "" : " disabled") + ">";
 }
 
+// A kind's problem as its line is printed, "□ + 7 = 12", with its numbers in the sheet's decimal
+// mark and the answer's input in the box's place.
+std::string kind_line(const practice::Problem& problem, practice::DecimalMark mark, const std::string& answer) {
+  std::string text = problem.text;
+  if (mark == practice::DecimalMark::comma) std::replace(text.begin(), text.end(), '.', ',');
+  const std::size_t box = std::min(text.find(practice::kBox), text.size());
+  const std::size_t after = std::min(box + practice::kBox.size(), text.size());
+  return "<span class=\"line\">" + html_escape(text.substr(0, box)) + answer + html_escape(text.substr(after)) +
+         "</span>";
+}
+
 // One problem as on paper: a vertical sum in columns, the others on a line; its boxes below or after.
 std::string problem_html(const practice::Problem& problem, practice::Layout layout, practice::DecimalMark mark,
                          int number, const TypedAnswer* sent, bool enabled, bool marks_shown) {
@@ -77,7 +88,10 @@ std::string problem_html(const practice::Problem& problem, practice::Layout layo
   const std::string second = problem.missing_part ? "" : shown(problem.second, mark);
   const std::string marked = sent && marks_shown ? (sent->right ? " right" : " wrong") : "";
   std::string html = "<li class=\"problem" + marked + "\"><span class=\"number\">" + index + ".</span>";
-  if (layout == practice::Layout::vertical && problem.operation != frame::Operation::divide && !problem.missing_part) {
+  if (!problem.kind.empty()) {
+    html += kind_line(problem, mark, answer);
+  } else if (layout == practice::Layout::vertical && problem.operation != frame::Operation::divide &&
+             !problem.missing_part) {
     html += "<span class=\"column\"><span class=\"operand\">" + first + "</span><span class=\"operand\">" +
             sign_of(problem.operation) + " " + second + "</span><span class=\"rule\"></span>" + answer + remainder +
             "</span>";

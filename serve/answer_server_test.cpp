@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "journal/journal.h"
+#include "practice/description_toml.h"
 #include "runtime/testing/scratch_files.h"
 #include "serve/answer_pages.h"
 #include "serve/page_language.h"
@@ -147,6 +149,69 @@ TEST_F(AnswerServerTest, ACodeOpensItsOwnSheetWhoseAnswersAreMarkedOnce) {
   EXPECT_TRUE(holds(later->body, "You got " + std::to_string(right)));
   EXPECT_FALSE(holds(later->body, "action=\"/answer/submit\""));
   EXPECT_FALSE(journal().score_of(ids_[1])) << "Ben's sheet untouched";
+}
+
+// A sheet of missing numbers, on a decimal-comma sheet: each problem on its printed line with the
+// input in the box's place, marked against what goes in the box, not the operation's answer.
+TEST_F(AnswerServerTest, AMissingNumberSheetIsAnsweredInItsBoxes) {
+  const practice::DescriptionReading reading = practice::read_description(R"(title = "Missing numbers"
+decimal = "comma"
+[[section]]
+kind = "missing"
+operation = "add"
+first = 2
+second = 1
+box = "first"
+problems = 4
+[[section]]
+kind = "missing"
+operation = "partition"
+first = 2
+places = 1
+problems = 4
+)",
+                                                                          "missing.toml");
+  ASSERT_TRUE(reading.description) << reading.error;
+  PracticeOrder order{.description = *reading.description};
+  Journal kept = journal();
+  const PracticeSet set = make_practice_set(order, &kept);
+  journal_practice_set(kept, order, set, "missing.pdf");
+  const practice::DrawnSheet& drawn = set.sheets.front();
+  const std::int64_t id = kept.list({.code = drawn.code}).front().id;
+  AnswerOpeningRequest request{.set_id = id, .until = now() + 3600};
+  ASSERT_TRUE(std::holds_alternative<AnswerOpening>(service_.answers->open(request, std::nullopt, now())));
+
+  Browser pupil;
+  const httplib::Result sheet = enter(pupil, drawn.code);
+  ASSERT_EQ(sheet->status, 200) << sheet->body;
+  const std::vector<practice::Problem> problems = problems_in_order(drawn);
+  ASSERT_EQ(problems.size(), 8u);
+  EXPECT_FALSE(holds(sheet->body, practice::kBox)) << "the box is the input";
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    std::string line = problems[i].text;
+    std::replace(line.begin(), line.end(), '.', ',');
+    const std::size_t box = line.find(practice::kBox);
+    const std::string input = "<input class=\"box\" type=\"text\" inputmode=\"decimal\" autocomplete=\"off\" name=\"a" +
+                              std::to_string(i + 1) + "\"";
+    EXPECT_TRUE(holds(sheet->body, line.substr(0, box) + input)) << line;
+    EXPECT_FALSE(holds(sheet->body, "name=\"r" + std::to_string(i + 1) + "\""));
+  }
+
+  // The sums' first numbers: the first answered with the sum printed, the second blank, the rest
+  // right; the parts typed with the decimal comma.
+  httplib::Params answers{{"csrf", field_value(sheet->body, "csrf")}, {"attempt", "1"}};
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    std::string answer = problems[i].answer_text;
+    std::replace(answer.begin(), answer.end(), '.', ',');
+    if (i == 0) answer = practice::decimal_text(problems[i].answer);
+    if (i == 1) answer = "";
+    answers.emplace("a" + std::to_string(i + 1), answer);
+  }
+  ASSERT_NE(practice::decimal_text(problems[0].answer), problems[0].answer_text);
+  const httplib::Result marked = post(pupil, "/answer/submit", answers);
+  ASSERT_EQ(marked->status, 200);
+  EXPECT_TRUE(holds(marked->body, "You got 6 of 8 right.")) << marked->body;
+  EXPECT_EQ(journal().score_of(id)->correct, 6);
 }
 
 TEST_F(AnswerServerTest, MarksHeldBackShowOnceReleasedAndASecondTryReplacesTheFirst) {

@@ -165,6 +165,8 @@ Section read_kind_section(const PracticeSectionValues& values, int number, const
       line_of_text(values.instruction, field("instruction"), name + ", instruction", kMostLineCharacters);
   section.layout =
       named_value(practice::named_layout, values.layout, field("layout"), name + ", layout", "vertical or horizontal");
+  section.scaffolds.boxes = named_value(practice::named_boxes, values.boxes, field("boxes"), name + ", digit boxes",
+                                        "never, when-regrouping or always");
   return section;
 }
 
@@ -484,6 +486,7 @@ PracticeFormValues practice_values_of(const PracticeOrder& order) {
       section_values.problems = std::to_string(section.problems);
       section_values.instruction = section.instruction;
       section_values.layout = practice::layout_name(section.layout);
+      section_values.boxes = practice::scaffold_name(section.scaffolds.boxes);
       values.sections.push_back(std::move(section_values));
       continue;
     }

@@ -49,6 +49,8 @@ std::optional<MalformedForm> read_kind_fields(const std::multimap<std::string, s
     if (!given) return MalformedForm{"missing field: " + section_field(number, field)};
     *value = *given;
   }
+  // Left out by a form from before a kind's sections had them: none.
+  if (const std::string* boxes = sent("boxes")) section.boxes = *boxes;
   for (const practice::Setting& setting : kind.settings()) {
     const std::string* value = sent(setting.name);
     if (setting.type == practice::SettingType::flag) {
@@ -68,6 +70,7 @@ PracticeSectionValues changed_kind(const PracticeSectionValues& shown, const std
   changed.problems = shown.problems;
   changed.instruction = shown.instruction;
   changed.layout = shown.layout;
+  changed.boxes = shown.boxes;
   auto shown_value = [&shown](std::string_view name) -> std::optional<std::string> {
     if (shown.kind != kArithmetic) {
       const auto found = shown.settings.find(name);
@@ -106,6 +109,7 @@ void append_kind_fields(const PracticeSectionValues& section, int number,
   fields.emplace_back(section_field(number, "problems"), section.problems);
   fields.emplace_back(section_field(number, "instruction"), section.instruction);
   fields.emplace_back(section_field(number, "layout"), section.layout);
+  fields.emplace_back(section_field(number, "boxes"), section.boxes);
 }
 
 }  // namespace sumforge

@@ -128,7 +128,7 @@ std::string section_kind_field(const PracticeSectionValues& section, int number,
 }
 
 // A section of a problem kind: a field for each of its settings, made from the setting, then the
-// problems, the instruction and the layout.
+// problems, the instruction, the layout and the answer's digit boxes.
 std::string kind_section_fields(const PracticeSectionValues& section, int number, const practice::ProblemKind& kind,
                                 const std::optional<Refusal>& refusal) {
   std::string html;
@@ -165,6 +165,8 @@ std::string kind_section_fields(const PracticeSectionValues& section, int number
   html += text_field(state("instruction"), "Instruction", section.instruction,
                      "one line above the problems, such as \"Write the missing number.\"; may be empty", true);
   html += radio_field(state("layout"), "Layout", section.layout, kLayouts);
+  html += select_field(state("boxes"), "Digit boxes", section.boxes, kScaffoldChoices,
+                       "a box for each digit of the answer, in the place of the one box");
   if (!ticks.empty()) html += "<div class=\"field wide choices\">\n" + ticks + "</div>\n";
   return html;
 }

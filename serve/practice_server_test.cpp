@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <regex>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <tuple>
 
+#include "practice/kinds/kinds.h"
 #include "practice/preset.h"
 #include "serve/practice_form.h"
 #include "serve/server.h"
@@ -638,6 +640,7 @@ TEST_F(PracticeServerTest, ASectionOfMissingNumbersIsChosenShownRefusedAndMade) 
   EXPECT_EQ(value_of(shown, "s1_box"), "mixed");
   EXPECT_EQ(value_of(shown, "s1_first"), "3");
   EXPECT_EQ(value_of(shown, "s1_regroup"), "none");
+  EXPECT_EQ(value_of(shown, "s1_boxes"), "always") << "the digit boxes kept with the kind";
   EXPECT_EQ(shown.count("s1_add"), 0u);
   EXPECT_EQ(value_of(shown, "s2_subtract"), "yes");
   auto with = [&shown](const std::vector<std::pair<std::string, std::string>>& changes, const std::string& action) {
@@ -684,6 +687,25 @@ TEST_F(PracticeServerTest, ASectionOfMissingNumbersIsChosenShownRefusedAndMade) 
   EXPECT_EQ(value_of(again, "s1_first"), "3");
   EXPECT_EQ(again.count("s1_box"), 0u);
   EXPECT_EQ(service_.makes(), 1);
+}
+
+// A kind's section takes digit boxes from the form, and shows them again.
+TEST(PracticeForm, AKindsSectionTakesDigitBoxes) {
+  PracticeOrder order;
+  practice::Section section;
+  section.operations.clear();
+  section.kind = "missing";
+  section.settings = practice::with_fallbacks(*practice::problem_kind_named("missing"), {});
+  section.scaffolds.boxes = practice::Scaffold::always;
+  order.description.sections = {section};
+  const PracticeFormValues values = practice_values_of(order);
+  ASSERT_EQ(values.sections.size(), 1u);
+  EXPECT_EQ(values.sections[0].boxes, "always");
+  const auto read = read_practice_order(values);
+  ASSERT_TRUE(std::holds_alternative<PracticeOrder>(read));
+  EXPECT_EQ(std::get<PracticeOrder>(read).description.sections[0].scaffolds.boxes, practice::Scaffold::always);
+  const auto fields = practice_fields(values);
+  EXPECT_NE(std::ranges::find(fields, std::pair<std::string, std::string>{"s1_boxes", "always"}), fields.end());
 }
 
 constexpr std::string_view kPageBound =

@@ -8,56 +8,6 @@ namespace {
 
 using practice::Decimal;
 
-TEST(AnswerMarking, TakesTheNumberHoweverItIsWritten) {
-  struct Case {
-    const char* typed;
-    Decimal expected;
-    bool right;
-  };
-  const Case cases[] = {
-      {"632", {632, 0}, true},
-      {"  632 ", {632, 0}, true},
-      {"+632", {632, 0}, true},
-      {"+ 632", {632, 0}, true},
-      {"7", {70, 1}, true},
-      {"7.0", {7, 0}, true},
-      {"7.00", {7, 0}, true},
-      {"7.", {7, 0}, true},
-      {"3,5", {35, 1}, true},
-      {"3.5", {35, 1}, true},
-      {",5", {5, 1}, true},
-      {"3,50", {35, 1}, true},
-      {"12,345", {12345, 0}, true},
-      {"12.345", {12345, 0}, true},
-      {"12 345", {12345, 0}, true},
-      {"12\xC2\xA0" "345", {12345, 0}, true},
-      {"12'345", {12345, 0}, true},
-      {"1,234,567.5", {12345675, 1}, true},
-      {"1.234.567,5", {12345675, 1}, true},
-      {"0", {0, 0}, true},
-      {"-0", {0, 0}, true},
-      // Wrong, not an error.
-      {"", {0, 0}, false},
-      {"   ", {632, 0}, false},
-      {"631", {632, 0}, false},
-      {"6320", {632, 0}, false},
-      {"63.2", {632, 0}, false},
-      {"-632", {632, 0}, false},
-      {"12,34", {1234, 0}, false},
-      {"1,2345", {12345, 0}, false},
-      {"1,234.567.8", {12345678, 1}, false},
-      {"12 34", {1234, 0}, false},
-      {"6 3 2", {632, 0}, false},
-      {"632abc", {632, 0}, false},
-      {"six", {6, 0}, false},
-      {"1e3", {1000, 0}, false},
-      {"0x10", {16, 0}, false},
-      {"++632", {632, 0}, false},
-      {"99999999999999999999", {632, 0}, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(answer_right(c.typed, c.expected), c.right) << "\"" << c.typed << "\"";
-}
-
 TEST(AnswerMarking, TakesARemainderInItsOwnBoxOrAfterTheAnswer) {
   const practice::Problem division{.operation = frame::Operation::divide,
                                    .first = {87, 0},
@@ -84,6 +34,35 @@ TEST(AnswerMarking, TakesARemainderInItsOwnBoxOrAfterTheAnswer) {
                                .missing_part = true};
   EXPECT_TRUE(problem_right("3", "", bond)) << "7 + ___ = 10";
   EXPECT_FALSE(problem_right("10", "", bond)) << "the sum is printed, not asked for";
+}
+
+TEST(AnswerMarking, MarksAKindsProblemAgainstWhatGoesInItsBox) {
+  // The numbers of the operation stay with the problem: 5 + 7 = 12 with its first number boxed.
+  const practice::Problem boxed_first{.first = {5, 0}, .second = {7, 0}, .answer = {12, 0}, .remainder = std::nullopt,
+                                      .kind = "missing", .text = "\u25A1 + 7 = 12", .answer_text = "5"};
+  const auto of_kind = [](std::string kind, std::string text, std::string answer_text) {
+    practice::Problem problem;
+    problem.kind = std::move(kind);
+    problem.text = std::move(text);
+    problem.answer_text = std::move(answer_text);
+    return problem;
+  };
+  const practice::Problem partition = of_kind("missing", "4.7 = 4 + \u25A1", "0.7");
+  const practice::Problem unknown_kind = of_kind("no such kind", "\u25A1 + 7 = 12", "5");
+  struct Case {
+    const practice::Problem* problem;
+    const char* typed;
+    bool right;
+  };
+  const Case cases[] = {
+      {&boxed_first, "5", true},    {&boxed_first, " +5 ", true},  {&boxed_first, "5,0", true},
+      {&boxed_first, "12", false},  {&boxed_first, "", false},     {&boxed_first, "5 R0", false},
+      {&partition, "0.7", true},    {&partition, "0,70", true},    {&partition, ",7", true},
+      {&partition, "7", false},     {&partition, "4.7", false},    {&unknown_kind, "5", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(problem_right(c.typed, "", *c.problem), c.right) << c.problem->text << ": \"" << c.typed << "\"";
+  }
 }
 
 }  // namespace

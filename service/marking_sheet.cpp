@@ -15,6 +15,12 @@ std::string digits_of(const practice::Decimal& number) {
 
 // What the pupil writes in the boxes, as the key does.
 std::string key_of(const practice::Problem& problem) {
+  // A kind's problem: what its box holds, not the operation's answer.
+  if (!problem.kind.empty()) {
+    std::string key = problem.answer_text;
+    std::erase_if(key, [](char symbol) { return symbol < '0' || symbol > '9'; });
+    return key;
+  }
   std::string key = digits_of(problem.missing_part ? problem.second : problem.answer);
   if (problem.remainder) key += digits_of(*problem.remainder);
   return key;

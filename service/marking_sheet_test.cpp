@@ -17,6 +17,18 @@ practice::DrawnSection section(Layout layout, std::vector<Problem> problems, boo
   return {.instruction = "", .layout = layout, .squared_paper = false, .problems = std::move(problems), .drill = drill};
 }
 
+// A missing number's line, "□ + 17 = 32", with a box a digit of its answer.
+practice::DrawnSection missing_number_section() {
+  Problem problem{Operation::add, {15, 0}, {17, 0}, {32, 0}, std::nullopt, false};
+  problem.kind = "missing";
+  problem.text = "\u25A1 + 17 = 32";
+  problem.answer_text = "15";
+  practice::DrawnSection drawn = section(Layout::horizontal, {problem});
+  drawn.form = practice::ProblemForm::line_with_box;
+  drawn.scaffolds.boxes = practice::Scaffold::always;
+  return drawn;
+}
+
 // Each kind of answer a pupil writes in boxes: its digits as the key has them, one box each, after
 // the empty place before the answer; none left unread.
 TEST(SheetProblems, EveryAnswerDigitHasItsBoxAndTheKeysDigit) {
@@ -36,6 +48,7 @@ TEST(SheetProblems, EveryAnswerDigitHasItsBoxAndTheKeysDigit) {
        "56"},
       {"a bond's missing part",
        section(Layout::horizontal, {{Operation::add, {7, 0}, {3, 0}, {10, 0}, std::nullopt, true}}, true), "3"},
+      {"a missing number", missing_number_section(), "15"},
   };
   for (const Case& test : cases) {
     const practice::DrawnSheet sheet{.sheet_number = 5, .heading = "Maple Street", .title = "Practice", .code = "K7QF3M",

@@ -9,6 +9,7 @@
 #include "practice/kinds/order/order_kind.h"
 #include "practice/kinds/percent/percent_kind.h"
 #include "practice/kinds/place_value/place_value_kind.h"
+#include "practice/typed_number.h"
 
 namespace sumforge::practice {
 
@@ -33,6 +34,11 @@ const ProblemKind* problem_kind_named(std::string_view name) {
 KindSettings with_fallbacks(const ProblemKind& kind, KindSettings given) {
   for (const Setting& setting : kind.settings()) given.try_emplace(std::string(setting.name), setting.fallback);
   return given;
+}
+
+bool ProblemKind::answer_right(std::string_view typed, const Problem& problem) const {
+  const std::optional<Decimal> answer = decimal_from_text(problem.answer_text);
+  return answer && typed_number_is(typed, *answer);
 }
 
 }  // namespace sumforge::practice

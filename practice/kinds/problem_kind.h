@@ -97,6 +97,10 @@ class ProblemKind {
   // The checker's rules: what is wrong with a drawn problem under the settings, worked out again
   // from its text and answer alone, without the kind's own counting; empty when it keeps them all.
   virtual std::vector<std::string> check(const KindSettings& settings, const Problem& problem) const = 0;
+  // Whether `typed`, as a pupil typed it on a screen, is the answer of the kind's problem: by
+  // default the number its answer text writes, however it is typed (practice/typed_number.h). A
+  // kind whose answers are no decimal number ("3/4", "2 1/3") reads them its own way.
+  virtual bool answer_right(std::string_view typed, const Problem& problem) const;
   // The dump's fields of a problem beyond its section, kind, "text" and "answer", as JSON values
   // by name: {"operation", "\"add\""}; none by default.
   virtual std::vector<std::pair<std::string, std::string>> dump_fields(const Problem&) const { return {}; }

@@ -293,6 +293,7 @@ TEST(MissingNumbers, TheTomlReadsBackAsWrittenAndTheDumpGivesTheText) {
       "trivial = false\n"
       "\n"
       "[[section]]\n"
+      "boxes = \"always\"\n"
       "first = 3\n"
       "instruction = \"\"\n"
       "kind = \"missing\"\n"
@@ -305,6 +306,10 @@ TEST(MissingNumbers, TheTomlReadsBackAsWrittenAndTheDumpGivesTheText) {
   ASSERT_TRUE(reading.description) << reading.error;
   EXPECT_EQ(description_toml(*reading.description), text);
   EXPECT_EQ(reading.description->sections[0].settings.at("box"), "second");
+  EXPECT_EQ(reading.description->sections[1].scaffolds.boxes, Scaffold::always) << "a box a digit of its answer";
+  const DescriptionReading carried = read_description(
+      "[[section]]\nkind = \"missing\"\nproblems = 4\ncarry_boxes = \"always\"\n", "sheet.toml");
+  EXPECT_EQ(carried.error, "sheet.toml line 4: section 1, carry_boxes: unknown key") << "carries stand over columns";
 
   const DescriptionReading unknown = read_description(
       "[[section]]\nkind = \"missing\"\nproblems = 4\nremainders = true\n", "sheet.toml");
