@@ -1013,15 +1013,24 @@ ServeRun serve_until_sigterm(const std::string& host, int& port) {
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &term, &previous);
 
-  port = free_port();
   FakeWorksheetService service;
   // Beyond this computer the page is served only once a teacher has an account.
   if (listens_beyond_this_computer(host)) service.add_teacher("ms.khan", "correct horse");
   std::ostringstream out;
   std::ostringstream errors;
-  auto served = std::async(std::launch::async,
-                           [&] { return serve(service, host + ":" + std::to_string(port), out, errors); });
+  std::future<int> served;
   auto ended = [&served] { return served.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+  // A free port can be taken by another test between its choice and the server's listening: then
+  // the server ends at once, and another port is tried.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port = free_port();
+    out.str("");
+    errors.str("");
+    served = std::async(std::launch::async,
+                        [&] { return serve(service, host + ":" + std::to_string(port), out, errors); });
+    if (served.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) break;
+    if (errors.str().find("Address already in use") == std::string::npos) break;
+  }
   httplib::Client client("127.0.0.1", port);
   bool answered = false;
   // Up to 20 s, for a machine under load; a server that could not start has ended.
