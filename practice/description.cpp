@@ -53,7 +53,8 @@ std::optional<DescriptionFault> kind_section_fault(const Section& section, int n
   if (!(arithmetic == plain)) {
     return fault("kind", "a section of " + std::string(kind->name()) + " holds its kind's settings alone");
   }
-  for (const auto& [name, given] : section.settings) {
+  for (const auto& given : section.settings) {
+    const std::string& name = given.first;
     if (std::ranges::none_of(kind->settings(), [&name](const Setting& setting) { return setting.name == name; })) {
       return fault(name, "unknown setting of " + std::string(kind->name()));
     }
