@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "practice/kinds/kinds.h"
 #include "practice/sheet_language.h"
 #include "serve/class_pages.h"
 #include "serve/page_language.h"
@@ -56,8 +57,10 @@ std::string sign_of(frame::Operation operation) {
   return "?";
 }
 
-std::string answer_box(std::string_view field, int number, std::string_view label, std::string_view value, bool enabled) {
-  return "<input class=\"box\" type=\"text\" inputmode=\"decimal\" autocomplete=\"off\"" +
+std::string answer_box(std::string_view field, int number, std::string_view label, std::string_view value, bool enabled,
+                       bool number_pad = true) {
+  return "<input class=\"box\" type=\"text\"" + html_attribute("inputmode", number_pad ? "decimal" : "text") +
+         " autocomplete=\"off\"" +
          html_attribute("name", field) + html_attribute("id", field) +
          html_attribute("aria-label", page_text(label, {std::to_string(number)})) + html_attribute("value", value) +
          (enabled ? "" : " disabled") + ">";
@@ -78,7 +81,9 @@ std::string kind_line(const practice::Problem& problem, practice::DecimalMark ma
 std::string problem_html(const practice::Problem& problem, practice::Layout layout, practice::DecimalMark mark,
                          int number, const TypedAnswer* sent, bool enabled, bool marks_shown) {
   const std::string index = std::to_string(number);
-  const std::string answer = answer_box("a" + index, number, "Answer {1}", sent ? sent->answer : "", enabled);
+  const practice::ProblemKind* kind = problem.kind.empty() ? nullptr : practice::problem_kind_named(problem.kind);
+  const std::string answer = answer_box("a" + index, number, "Answer {1}", sent ? sent->answer : "", enabled,
+                                        kind == nullptr || kind->answers_on_number_pad());
   const std::string remainder =
       problem.remainder
           ? "<span class=\"remainder\">R " +

@@ -214,6 +214,45 @@ problems = 4
   EXPECT_EQ(journal().score_of(id)->correct, 6);
 }
 
+// A fraction is typed with its bar, which a tablet's number pad lacks, and marked as a fraction.
+TEST_F(AnswerServerTest, AFractionSheetIsTypedAsTextAndMarkedAsFractions) {
+  const practice::DescriptionReading reading = practice::read_description(R"(title = "Fractions"
+[[section]]
+kind = "fraction"
+operation = "add"
+related = "yes"
+problems = 4
+)",
+                                                                          "fractions.toml");
+  ASSERT_TRUE(reading.description) << reading.error;
+  PracticeOrder order{.description = *reading.description};
+  Journal kept = journal();
+  const PracticeSet set = make_practice_set(order, &kept);
+  journal_practice_set(kept, order, set, "fractions.pdf");
+  const practice::DrawnSheet& drawn = set.sheets.front();
+  const std::int64_t id = kept.list({.code = drawn.code}).front().id;
+  AnswerOpeningRequest request{.set_id = id, .until = now() + 3600};
+  ASSERT_TRUE(std::holds_alternative<AnswerOpening>(service_.answers->open(request, std::nullopt, now())));
+
+  Browser pupil;
+  const httplib::Result sheet = enter(pupil, drawn.code);
+  ASSERT_EQ(sheet->status, 200) << sheet->body;
+  EXPECT_TRUE(holds(sheet->body, "inputmode=\"text\" autocomplete=\"off\" name=\"a1\"")) << sheet->body;
+  EXPECT_FALSE(holds(sheet->body, "inputmode=\"decimal\""));
+  const std::vector<practice::Problem> problems = problems_in_order(drawn);
+  httplib::Params answers{{"csrf", field_value(sheet->body, "csrf")}, {"attempt", "1"}};
+  // The first as the key gives it, the second with its bar spaced out, the third not reduced.
+  std::string spaced = problems[1].answer_text;
+  if (const std::size_t bar = spaced.find('/'); bar != std::string::npos) spaced.replace(bar, 1, " / ");
+  answers.emplace("a1", problems[0].answer_text);
+  answers.emplace("a2", " " + spaced);
+  answers.emplace("a3", problems[2].answer_text == "1" ? "2/2" : problems[2].answer_text + "0");
+  answers.emplace("a4", "");
+  const httplib::Result marked = post(pupil, "/answer/submit", answers);
+  ASSERT_EQ(marked->status, 200);
+  EXPECT_TRUE(holds(marked->body, "You got 2 of 4 right.")) << marked->body;
+}
+
 TEST_F(AnswerServerTest, MarksHeldBackShowOnceReleasedAndASecondTryReplacesTheFirst) {
   open(true, MarksShown::later);
   Browser ben;

@@ -101,6 +101,9 @@ class ProblemKind {
   // default the number its answer text writes, however it is typed (practice/typed_number.h). A
   // kind whose answers are no decimal number ("3/4", "2 1/3") reads them its own way.
   virtual bool answer_right(std::string_view typed, const Problem& problem) const;
+  // Whether its answers are typed with the digits and decimal mark alone, as a tablet's number pad
+  // has them; a fraction's bar is not there.
+  virtual bool answers_on_number_pad() const { return true; }
   // The dump's fields of a problem beyond its section, kind, "text" and "answer", as JSON values
   // by name: {"operation", "\"add\""}; none by default.
   virtual std::vector<std::pair<std::string, std::string>> dump_fields(const Problem&) const { return {}; }

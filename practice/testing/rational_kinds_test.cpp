@@ -114,6 +114,29 @@ TEST(RationalKinds, TheCheckerFindsEachBrokenRule) {
   }
 }
 
+// Typed on a screen, a fraction's answer is read as a fraction, in simplest form as the sheet asks.
+TEST(RationalKinds, ATypedAnswerIsReadAsItsKindWritesIt) {
+  struct Typed {
+    std::string_view kind, answer, typed;
+    bool right;
+  };
+  const Typed cases[] = {
+      {"fraction", "3/4", "3/4", true},      {"fraction", "3/4", " 3 / 4 ", true},
+      {"fraction", "3/4", "6/8", false},     {"fraction", "3/4", "0.75", false},
+      {"fraction", "3/4", "", false},        {"mixed", "2 1/3", "2 1/3", true},
+      {"mixed", "2 1/3", "7/3", false},      {"mixed", "2 1/3", "7 / 3", false},
+      {"mixed", "2 1/3", " 2  1/3", true},   {"fraction", "18", "18", true},
+      {"percent", "86.4", "86,4", true},     {"place-value", "0.07", "0.070", true},
+  };
+  for (const Typed& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::string(c.answer) + " typed as '" + std::string(c.typed) + "'");
+    Problem problem;
+    problem.kind = c.kind;
+    problem.answer_text = c.answer;
+    EXPECT_EQ(problem_kind_named(c.kind)->answer_right(c.typed, problem), c.right);
+  }
+}
+
 TEST(RationalKinds, SettingsFaultsNameTheSetting) {
   struct Case {
     KindCase settings;

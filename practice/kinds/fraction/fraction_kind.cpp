@@ -3,6 +3,7 @@
 #include <array>
 
 #include "practice/kinds/fraction/kind_parts.h"
+#include "practice/rational_answer.h"
 
 namespace sumforge::practice {
 namespace {
@@ -146,6 +147,24 @@ class FractionFamilyKind final : public ProblemKind {
   }
 
   ProblemForm form(const KindSettings&) const override { return ProblemForm::line_with_fractions; }
+
+  bool answers_on_number_pad() const override { return false; }
+
+  // As the key gives it: a fraction or mixed number in simplest form, as the sheet asks; where
+  // the key gives a mixed number ("2 1/3"), an improper fraction ("7/3") is not yet the answer.
+  bool answer_right(std::string_view typed, const Problem& problem) const override {
+    const std::optional<WrittenNumber> answer = parse_written_number(problem.answer_text);
+    if (!answer || !is_fraction_answer(typed, answer->value, FractionAnswerRules{})) return false;
+    if (problem.answer_text.find(' ') == std::string::npos) return true;
+    const std::size_t bar = typed.find('/');
+    if (bar == std::string_view::npos) return true;
+    // A whole part stands apart from the numerator: "2 1/3", not "7/3" nor "7 / 3".
+    std::string_view numerator_side = typed.substr(0, bar);
+    const std::size_t first = numerator_side.find_first_not_of(' ');
+    const std::size_t last = numerator_side.find_last_not_of(' ');
+    return first != std::string_view::npos &&
+           numerator_side.substr(first, last - first + 1).find(' ') != std::string_view::npos;
+  }
 
   std::string default_title(const KindSettings& settings) const override {
     const auto operation = looked_up(kOperations, value(settings, "operation")).value_or(FractionOperation::add);
