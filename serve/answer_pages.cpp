@@ -114,7 +114,12 @@ std::string problem_html(const practice::Problem& problem, practice::Layout layo
   return html + "</li>\n";
 }
 
-std::string clock(std::int64_t time) { return local_date_time(time).substr(11, 5); }
+// The end of a day, when answers close by default, is 24:00 of that day, not 00:00 of the next,
+// which reads as a time already past.
+std::string clock(std::int64_t time) {
+  const std::string at = local_date_time(time).substr(11, 5);
+  return at == "00:00" ? "24:00" : at;
+}
 
 // A table's header cells, and a cell labelled (for the narrow layout) by its column's header.
 std::string header_cells(std::initializer_list<std::string_view> headers) {
@@ -277,7 +282,7 @@ std::string opening_page(const std::optional<OpeningState>& state, std::string_v
             "<tr>" + labelled_cell("Problem", std::to_string(i + 1)) +
             labelled_cell("Right",
                           html_escape(page_text("{1} of {2} ({3} %)", {std::to_string(right), std::to_string(of),
-                                                                       std::to_string(of ? right * 100 / of : 0)}))) +
+                                                                       std::to_string(of ? (right * 200 + of) / (2 * of) : 0)}))) +
             "</tr>\n";
       }
       body += "</tbody></table>\n";

@@ -333,6 +333,31 @@ TEST_F(AnswerServerTest, ABrowserAskingForFrenchGetsTheTeachersAnswersInFrench) 
   }
 }
 
+// Open until the end of the day reads as the day's end, and a share of right answers is rounded
+// to the nearest percent: two of three is 67 %.
+TEST_F(AnswerServerTest, TheEndOfTheDayIs2400AndSharesAreRoundedToTheNearest) {
+  service_.add_class({"4B", {{"Ada", "1", false, ""}, {"Ben", "1", false, ""}}}, "2026-12-22 09:30:00", 0);
+  AnswerOpeningRequest request{.class_name = "4B", .until = end_of_day(now())};
+  ASSERT_TRUE(std::holds_alternative<AnswerOpening>(service_.answers->open(request, std::nullopt, now())));
+  const std::vector<practice::Problem> problems = problems_in_order(sheets_[0]);
+  ASSERT_GE(problems.size(), 3u);
+  Browser ada;
+  const httplib::Result sheet = enter(ada, sheets_[0].code);
+  ASSERT_EQ(sheet->status, 200);
+  httplib::Params answers{{"csrf", field_value(sheet->body, "csrf")}, {"attempt", "1"}};
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    const bool right = i % 3 != 2;
+    answers.emplace("a" + std::to_string(i + 1), right ? practice::decimal_text(problems[i].answer) : "");
+    if (problems[i].remainder) answers.emplace("r" + std::to_string(i + 1), practice::decimal_text(*problems[i].remainder));
+  }
+  ASSERT_EQ(post(ada, "/answer/submit", answers)->status, 200);
+  Browser teacher;
+  const httplib::Result page = get(teacher, "/classes/4B/answers");
+  EXPECT_TRUE(holds(page->body, "until 24:00")) << page->body;
+  EXPECT_FALSE(holds(page->body, "00:00"));
+  EXPECT_TRUE(holds(page->body, "1 of 1 (100 %)")) << page->body;
+}
+
 // How to write a decimal, on a sheet that has them: as the sheet writes them, and the page
 // language's way too where that is the other mark.
 TEST(PupilSheetPage, ADecimalSheetSaysHowToWriteADecimal) {
