@@ -74,6 +74,19 @@ class AnswerServerTest : public testing::RunningServer {
     RunningServer::SetUp();
   }
   std::int64_t now() const { return static_cast<std::int64_t>(std::time(nullptr)); }
+  // A practice set of one sheet made from the description, journaled and opened for answers for
+  // an hour: the sheet, and its set's ID.
+  std::pair<practice::DrawnSheet, std::int64_t> open_practice_sheet(const practice::Description& description) {
+    PracticeOrder order{.description = description};
+    Journal kept = journal();
+    const PracticeSet set = make_practice_set(order, &kept);
+    journal_practice_set(kept, order, set, "practice.pdf");
+    const practice::DrawnSheet& drawn = set.sheets.front();
+    const std::int64_t id = kept.list({.code = drawn.code}).front().id;
+    AnswerOpeningRequest request{.set_id = id, .until = now() + 3600};
+    EXPECT_TRUE(std::holds_alternative<AnswerOpening>(service_.answers->open(request, std::nullopt, now())));
+    return {drawn, id};
+  }
   void open(bool second_try = false, MarksShown marks = MarksShown::now) {
     AnswerOpeningRequest request{.class_name = "4B", .until = now() + 3600, .marks = marks, .second_try = second_try};
     ASSERT_TRUE(std::holds_alternative<AnswerOpening>(service_.answers->open(request, std::nullopt, now())));
@@ -172,14 +185,7 @@ problems = 4
 )",
                                                                           "missing.toml");
   ASSERT_TRUE(reading.description) << reading.error;
-  PracticeOrder order{.description = *reading.description};
-  Journal kept = journal();
-  const PracticeSet set = make_practice_set(order, &kept);
-  journal_practice_set(kept, order, set, "missing.pdf");
-  const practice::DrawnSheet& drawn = set.sheets.front();
-  const std::int64_t id = kept.list({.code = drawn.code}).front().id;
-  AnswerOpeningRequest request{.set_id = id, .until = now() + 3600};
-  ASSERT_TRUE(std::holds_alternative<AnswerOpening>(service_.answers->open(request, std::nullopt, now())));
+  const auto [drawn, id] = open_practice_sheet(*reading.description);
 
   Browser pupil;
   const httplib::Result sheet = enter(pupil, drawn.code);
@@ -225,14 +231,7 @@ problems = 4
 )",
                                                                           "fractions.toml");
   ASSERT_TRUE(reading.description) << reading.error;
-  PracticeOrder order{.description = *reading.description};
-  Journal kept = journal();
-  const PracticeSet set = make_practice_set(order, &kept);
-  journal_practice_set(kept, order, set, "fractions.pdf");
-  const practice::DrawnSheet& drawn = set.sheets.front();
-  const std::int64_t id = kept.list({.code = drawn.code}).front().id;
-  AnswerOpeningRequest request{.set_id = id, .until = now() + 3600};
-  ASSERT_TRUE(std::holds_alternative<AnswerOpening>(service_.answers->open(request, std::nullopt, now())));
+  const practice::DrawnSheet drawn = open_practice_sheet(*reading.description).first;
 
   Browser pupil;
   const httplib::Result sheet = enter(pupil, drawn.code);

@@ -236,23 +236,6 @@ class FractionFamilyKind final : public ProblemKind {
  private:
   bool mixed_;
 
-  static Sign sign_of(FractionOperation operation) {
-    switch (operation) {
-      case FractionOperation::add:
-        return Sign::plus;
-      case FractionOperation::subtract:
-        return Sign::minus;
-      case FractionOperation::multiply:
-      case FractionOperation::multiply_whole:
-        return Sign::times;
-      case FractionOperation::divide_whole:
-        return Sign::divided_by;
-      case FractionOperation::of:
-        return Sign::of;
-    }
-    return Sign::plus;
-  }
-
   // The settings as the space takes them; those with a fault of their own's text read as none
   // (fault() finds them first).
   FractionSettings read(const KindSettings& settings) const {

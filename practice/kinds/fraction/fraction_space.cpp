@@ -42,6 +42,8 @@ bool paired(const FractionSettings& settings, std::int64_t first, std::int64_t s
   return true;
 }
 
+}  // namespace
+
 Sign sign_of(FractionOperation operation) {
   switch (operation) {
     case FractionOperation::add:
@@ -58,8 +60,6 @@ Sign sign_of(FractionOperation operation) {
   }
   return Sign::plus;
 }
-
-}  // namespace
 
 FractionSpace::FractionSpace(const FractionSettings& settings) : settings_(settings) {
   const std::int64_t low = settings.denominators.low;

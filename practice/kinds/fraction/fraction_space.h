@@ -17,6 +17,8 @@
 namespace sumforge::practice::kinds {
 
 enum class FractionOperation { add, subtract, multiply, multiply_whole, divide_whole, of };
+// The sign a problem of the operation is written with: × for both multiplications.
+Sign sign_of(FractionOperation operation);
 // Which denominators an addition or subtraction pairs: the same, one a multiple of the other
 // (and not the same), or any.
 enum class DenominatorPairs { same, related, any };
