@@ -2,8 +2,15 @@
 // class's page, the upload bounded and its refusals shown, the proposal reviewed (each unsure
 // problem's boxes beside the key's answer), and the marks saved only once each unsure one is
 // decided, with the flips the teacher clicked.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "serve/class_pages.h"
 #include "serve/testing/running_server.h"
@@ -138,6 +145,26 @@ TEST_F(MarkServerTest, ScansRefusedAreSaidSoAndTooLargeOnesAreNotRead) {
   ASSERT_TRUE(large);
   EXPECT_EQ(large->status, 413);
   EXPECT_EQ(desk_->proposals, 1) << "neither the empty upload nor the large one was marked";
+}
+
+// A large upload's head comes before its body while another connection waits too: the server
+// counts the uploads it waits for among those still waiting, and reads the scans whole.
+TEST_F(MarkServerTest, ScansAreReadWholeBesideAConnectionThatWaits) {
+  const int idle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port_));
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  ASSERT_EQ(connect(idle, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string_view head_begun = "GET / HTTP/1.1\r\n";
+  ASSERT_GT(send(idle, head_begun.data(), head_begun.size(), MSG_NOSIGNAL), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  auto sent = upload(std::string(4 << 20, 'x'));
+  close(idle);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->status, 303) << sent->body;
+  EXPECT_EQ(desk_->proposals, 1);
 }
 
 }  // namespace

@@ -401,9 +401,12 @@ void Transport::Impl::receive() {
       }
       RequestArrival arrival = arrival_of(*connection);
       if (arrival.state == Arrival::kIncomplete && arrival.awaited > connection->read_bound) {
-        // An upload is read whole, a few at a time: the others are answered unread.
-        const auto large = [](const ConnectionPointer& other) { return other->read_bound > kWaitedBytes; };
-        if (static_cast<std::size_t>(std::count_if(waiting.begin(), waiting.end(), large)) < limits.uploads_awaited) {
+        // An upload is read whole, a few at a time: the others are answered unread. Those looked at
+        // already have left `waiting` (moved out, null there) for `still_waiting` or the workers.
+        const auto large = [](const ConnectionPointer& other) { return other && other->read_bound > kWaitedBytes; };
+        const auto uploads = std::count_if(waiting.begin(), waiting.end(), large) +
+                             std::count_if(still_waiting.begin(), still_waiting.end(), large);
+        if (static_cast<std::size_t>(uploads) < limits.uploads_awaited) {
           connection->read_bound = arrival.awaited;
         } else {
           arrival = request_arrival(connection->unread(), kMostHeadBytes,

@@ -155,13 +155,11 @@ std::vector<std::string> sheets_of_others(Journal& journal, const MarkingProposa
   std::vector<std::string> codes;
   const Viewer viewer = teacher;
   for (const SheetSummary& sheet : proposal.sheets) {
+    // A pupil's sheet is their class teacher's to mark, whoever made it; another sheet its maker's.
     const std::optional<JournalEntry> entry = journal.get(sheet.set_id);
     const std::string owner = sheet.pupil ? journal.class_teacher(sheet.pupil->class_name).value_or("")
                                           : (entry ? entry->set.teacher : "");
-    if (!entry || !visible_to(viewer, entry->set.teacher) ||
-        !visible_to(viewer, owner, sheet.pupil ? Holds::pupils : Holds::sheets)) {
-      codes.push_back(sheet.code);
-    }
+    if (!entry || !visible_to(viewer, owner, sheet.pupil ? Holds::pupils : Holds::sheets)) codes.push_back(sheet.code);
   }
   return codes;
 }

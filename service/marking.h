@@ -70,8 +70,8 @@ struct MarkingProposal {
 // The files' pages marked. Throws JournalError.
 MarkingProposal propose_marks(Journal& journal, const std::vector<ScannedFile>& files, const scan::DigitModel& model);
 
-// The codes of the proposal's sheets that are not `teacher`'s to mark: a sheet of another's class,
-// or one another made, as the page's visibility rule has it.
+// The codes of the proposal's sheets that are not `teacher`'s to mark: a pupil's sheet of another's
+// class, or a sheet for no pupil that another made.
 std::vector<std::string> sheets_of_others(Journal& journal, const MarkingProposal& proposal, const std::string& teacher);
 
 // A teacher's word on a problem: right or wrong, whatever the proposal said.
