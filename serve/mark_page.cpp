@@ -31,8 +31,10 @@ std::string sheets_table(const ScanMarking& marking) {
   for (const ScannedSheet& sheet : marking.sheets) {
     std::string pupil = sheet.pupil.empty() ? "" : page_text("{1}, {2}", {sheet.pupil, sheet.class_name});
     if (sheet.pages_scanned < sheet.pages) {
-      pupil += " (" + page_text("{1} of its {2} pages scanned: no score until all are",
-                                {std::to_string(sheet.pages_scanned), std::to_string(sheet.pages)}) + ")";
+      pupil += " (" +
+               page_text("{1} of its {2} pages scanned: no score until all are",
+                         {std::to_string(sheet.pages_scanned), std::to_string(sheet.pages)}) +
+               ")";
     }
     html += "<tr><td>" + html_escape(sheet.code) + "</td><td>" + html_escape(pupil) + "</td><td>" +
             std::to_string(sheet.right) + "</td><td>" + std::to_string(sheet.wrong) + "</td><td>" +
@@ -68,8 +70,7 @@ std::string unsure_html(const ScannedProblem& problem, bool needed) {
 // A decided problem: its mark, with the box to flip it.
 std::string decided_html(const ScannedProblem& problem) {
   const bool right = problem.verdict == "right";
-  return "<li><label><input type=\"checkbox\"" + html_attribute("name", mark_field(problem)) +
-         " value=\"flip\"> " +
+  return "<li><label><input type=\"checkbox\"" + html_attribute("name", mark_field(problem)) + " value=\"flip\"> " +
          html_escape(page_text(right ? "{1}, problem {2}: read {3}, right; flip to wrong"
                                      : "{1}, problem {2}: read {3}, wrong; flip to right",
                                {problem.code, std::to_string(problem.problem), problem.read})) +
@@ -86,18 +87,21 @@ std::string mark_field(const ScannedProblem& problem) {
 
 std::string mark_scans_form(std::string_view class_name, const SignedInOrNot& signed_in) {
   return "<h2>" + html_word("Mark scanned sheets") + "</h2>\n<p class=\"hint\">" +
-         html_word("A PDF of the practice sheets as scanned, in any order: each is marked against its key, and you "
-                   "confirm the marks before they are saved.") +
+         html_word(
+             "A PDF of the practice sheets as scanned, in any order: each is marked against its key, and you "
+             "confirm the marks before they are saved.") +
          "</p>\n<form method=\"post\"" + html_attribute("action", kScansPath) +
          " enctype=\"multipart/form-data\" accept-charset=\"utf-8\">\n" + csrf_input(signed_in) +
          class_field(class_name) + "<label for=\"scans\">" + html_word("The scans (PDF)") +
          "</label>\n<input type=\"file\" id=\"scans\" name=\"scans\" required accept=\".pdf,application/pdf\">\n"
-         "<button type=\"submit\">" + html_word("Mark the scans") + "</button>\n</form>\n";
+         "<button type=\"submit\">" +
+         html_word("Mark the scans") + "</button>\n</form>\n";
 }
 
 std::string scans_refused_page(std::string_view class_name, std::string_view reason, const SignedInOrNot& signed_in) {
-  const std::string body = "<h1>" + html_word("The scans are not marked") + "</h1>\n<p class=\"refusal\" role=\"alert\">" +
-                           html_escape(reason) + "</p>\n" + back_link(class_name) + signed_in_line(signed_in);
+  const std::string body = "<h1>" + html_word("The scans are not marked") +
+                           "</h1>\n<p class=\"refusal\" role=\"alert\">" + html_escape(reason) + "</p>\n" +
+                           back_link(class_name) + signed_in_line(signed_in);
   return html_page(page_title("The scans are not marked"), body);
 }
 
@@ -125,8 +129,8 @@ std::string marks_review_page(const ScanMarking& marking, std::string_view token
   body += "<h2>" + html_word("Unsure: mark each") + "</h2>\n" +
           (unsure.empty() ? "<p>" + html_word("Nothing is unsure.") + "</p>\n" : unsure);
   if (!decided.empty()) {
-    body += "<details>\n<summary>" + html_word("The marks decided, each to flip") + "</summary>\n<ul class=\"marks\">\n" +
-            decided + "</ul>\n</details>\n";
+    body += "<details>\n<summary>" + html_word("The marks decided, each to flip") +
+            "</summary>\n<ul class=\"marks\">\n" + decided + "</ul>\n</details>\n";
   }
   body += "<button type=\"submit\">" + html_word("Save the marks") + "</button>\n</form>\n" + back_link(class_name) +
           signed_in_line(signed_in);

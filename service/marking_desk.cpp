@@ -94,8 +94,8 @@ std::optional<fs::path> marker_program() {
   std::error_code failure;
   const fs::path self = fs::read_symlink("/proc/self/exe", failure);
   if (failure) return std::nullopt;
-  for (const fs::path& marker : {self.parent_path() / "sumforge-mark",
-                                 self.parent_path() / ".." / "libexec" / "sumforge" / "sumforge-mark"}) {
+  for (const fs::path& marker :
+       {self.parent_path() / "sumforge-mark", self.parent_path() / ".." / "libexec" / "sumforge" / "sumforge-mark"}) {
     if (::access(marker.c_str(), X_OK) == 0) return marker;
   }
   return std::nullopt;
@@ -106,7 +106,8 @@ MarkerProgramDesk::~MarkerProgramDesk() {
   for (const auto& [token, held] : held_) fs::remove_all(held.folder, ignored);
 }
 
-MarkerProgramDesk::Run MarkerProgramDesk::run_marker(const fs::path& folder, const std::vector<std::string>& arguments) {
+MarkerProgramDesk::Run MarkerProgramDesk::run_marker(const fs::path& folder,
+                                                     const std::vector<std::string>& arguments) {
   const std::optional<fs::path> journal = journal_file(setting_);
   if (!journal) throw std::runtime_error("the journal is off: marking needs its sheets");
   if (!marker_) throw std::runtime_error("sumforge-mark is not installed beside sumforge");
@@ -132,8 +133,8 @@ MarkerProgramDesk::Run MarkerProgramDesk::run_marker(const fs::path& folder, con
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t child = 0;
-  const int started = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argument_pointers.data(),
-                                    environment_pointers.data());
+  const int started =
+      ::posix_spawn(&child, program.c_str(), &actions, nullptr, argument_pointers.data(), environment_pointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(started));
   int status = 0;
@@ -195,7 +196,7 @@ std::optional<ScanMarking> MarkerProgramDesk::proposal(const std::string& token,
 }
 
 std::optional<MarkingRefusal> MarkerProgramDesk::confirm(const std::string& token, const Viewer& viewer,
-                                                   const std::vector<ScanDecision>& decisions) {
+                                                         const std::vector<ScanDecision>& decisions) {
   fs::path folder;
   {
     const std::lock_guard lock(mutex_);

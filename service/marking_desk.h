@@ -36,7 +36,7 @@ struct ScannedProblem {
   int problem = 1;  // from 1, in the sheet's order
   std::string key;  // the key's answer, its digits only
   std::string read;
-  std::string verdict;  // "right", "wrong" or "unsure"
+  std::string verdict;             // "right", "wrong" or "unsure"
   std::vector<std::string> crops;  // each box as scanned, a PNG's data address
 };
 
