@@ -153,7 +153,8 @@ MarkingProposal propose_marks(Journal& journal, const std::vector<ScannedFile>& 
 
 std::vector<std::string> sheets_of_others(Journal& journal, const MarkingProposal& proposal, const std::string& teacher) {
   std::vector<std::string> codes;
-  const Viewer viewer = teacher;
+  // No account's name is empty: "" is the page of a server without accounts.
+  const Viewer viewer = teacher.empty() ? Viewer() : Viewer(teacher);
   for (const SheetSummary& sheet : proposal.sheets) {
     // A pupil's sheet is their class teacher's to mark, whoever made it; another sheet its maker's.
     const std::optional<JournalEntry> entry = journal.get(sheet.set_id);

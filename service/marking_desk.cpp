@@ -155,7 +155,7 @@ std::variant<std::string, MarkingRefusal> MarkerProgramDesk::propose(std::string
     write_private(scans, pdf);
     std::vector<std::string> arguments = {"--proposal", (folder / "proposal").string(), "--summary", summary.string()};
     // As one word: a name that begins with a dash is no option of the marker's.
-    if (viewer) arguments.push_back("--teacher=" + *viewer);
+    arguments.push_back("--teacher=" + viewer.value_or(""));
     arguments.push_back(scans.string());
     const Run run = run_marker(folder, arguments);
     std::error_code ignored;
