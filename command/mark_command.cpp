@@ -19,6 +19,7 @@
 #include "service/marking_model.h"
 #include "service/marking_review.h"
 #include "service/marking_store.h"
+#include "service/png_address.h"
 
 namespace sumforge {
 namespace {
@@ -34,7 +35,16 @@ struct MarkOptions {
   bool retrain = false;
   std::vector<std::string> right;
   std::vector<std::string> wrong;
+  // The page's own (sumforge serve runs this program with them): the proposal kept in a file of
+  // the page's, only the teacher's sheets marked, and what the page shows of the proposal.
+  std::string proposal;
+  std::optional<std::string> teacher;
+  std::string summary;
 };
+
+std::filesystem::path proposal_of(const MarkOptions& options, const std::filesystem::path& journal) {
+  return options.proposal.empty() ? proposal_file(journal) : std::filesystem::path(options.proposal);
+}
 
 std::filesystem::path journal_of(const CommandContext& context) {
   const std::optional<std::filesystem::path> file = journal_file(context);
@@ -65,6 +75,32 @@ std::string json_of(const MarkingProposal& proposal) {
                      {"confidence", std::round(mark.mark.confidence * 100) / 100}});
   }
   return marks.dump() + "\n";
+}
+
+// The proposal as the page shows it: the pages not marked, each sheet's summary, and each problem
+// with the key's answer and its boxes as scanned.
+std::string summary_of(const MarkingProposal& proposal) {
+  nlohmann::json pages = nlohmann::json::array();
+  for (const PageReport& page : proposal.pages) {
+    if (page.finding == PageFinding::marked) continue;
+    pages.push_back({{"file_page", page.page}, {"finding", finding_text(page.finding)}});
+  }
+  nlohmann::json sheets = nlohmann::json::array();
+  for (const SheetSummary& sheet : proposal.sheets) {
+    sheets.push_back({{"code", sheet.code}, {"class", sheet.pupil ? sheet.pupil->class_name : ""},
+                      {"pupil", sheet.pupil ? sheet.pupil->pupil : ""}, {"problems", sheet.problems},
+                      {"pages", sheet.pages}, {"pages_scanned", sheet.pages_scanned}, {"right", sheet.right},
+                      {"wrong", sheet.wrong}, {"unsure", sheet.unsure}});
+  }
+  nlohmann::json problems = nlohmann::json::array();
+  for (const ProposedMark& mark : proposal.problems) {
+    nlohmann::json crops = nlohmann::json::array();
+    for (const std::string& crop : mark.crops) crops.push_back(png_data_address(crop));
+    problems.push_back({{"code", mark.code}, {"problem", mark.problem}, {"key", mark.key}, {"read", mark.mark.read},
+                        {"verdict", scan::verdict_name(mark.mark.verdict)}, {"crops", std::move(crops)}});
+  }
+  return nlohmann::json{{"pages", std::move(pages)}, {"sheets", std::move(sheets)}, {"problems", std::move(problems)}}
+             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 void report(const MarkingProposal& proposal, std::ostream& out) {
@@ -109,14 +145,23 @@ int propose(const MarkOptions& options, CommandContext& context) {
   Journal journal(journal_path);
   const scan::DigitModel model = marking_model(journal_path);
   const MarkingProposal proposal = propose_marks(journal, files, model);
+  if (options.teacher) {
+    const std::vector<std::string> others = sheets_of_others(journal, proposal, *options.teacher);
+    if (!others.empty()) {
+      std::string codes;
+      for (const std::string& code : others) codes += (codes.empty() ? "" : ", ") + code;
+      throw UsageRefusal{"the scans hold sheets that are not of your classes, and nothing is marked: " + codes, ""};
+    }
+  }
   if (!options.json.empty()) write_file_whole(options.json, json_of(proposal), ExistingFile::replaced);
-  save_proposal(proposal_file(journal_path), proposal);
+  if (!options.summary.empty()) write_file_whole(options.summary, summary_of(proposal), ExistingFile::replaced);
+  save_proposal(proposal_of(options, journal_path), proposal);
   report(proposal, context.out);
   return kExitDone;
 }
 
-MarkingProposal kept_proposal(const std::filesystem::path& journal_path) {
-  std::optional<MarkingProposal> proposal = load_proposal(proposal_file(journal_path));
+MarkingProposal kept_proposal(const std::filesystem::path& file) {
+  std::optional<MarkingProposal> proposal = load_proposal(file);
   if (!proposal) throw UsageRefusal{"no marks are proposed: mark the scans first (sumforge mark FILE...)", ""};
   return std::move(*proposal);
 }
@@ -141,7 +186,7 @@ std::vector<MarkDecision> decisions_of(const MarkOptions& options) {
 
 int confirm(const MarkOptions& options, CommandContext& context) {
   const std::filesystem::path journal_path = journal_of(context);
-  const MarkingProposal proposal = kept_proposal(journal_path);
+  const MarkingProposal proposal = kept_proposal(proposal_of(options, journal_path));
   const std::vector<MarkDecision> decisions = decisions_of(options);
   if (const std::optional<std::string> refusal = confirmation_refusal(proposal, decisions)) throw UsageRefusal{*refusal, ""};
   Journal journal(journal_path);
@@ -155,12 +200,12 @@ int confirm(const MarkOptions& options, CommandContext& context) {
       context.out << ": " << score.correct << "/" << sheet.problems << " on " << today << "\n";
     }
   }
-  std::filesystem::remove(proposal_file(journal_path));
+  std::filesystem::remove(proposal_of(options, journal_path));
   return kExitDone;
 }
 
 int review(const MarkOptions& options, CommandContext& context) {
-  const MarkingProposal proposal = kept_proposal(journal_of(context));
+  const MarkingProposal proposal = kept_proposal(proposal_of(options, journal_of(context)));
   write_file_whole(options.review, review_pdf(proposal), ExistingFile::replaced);
   return kExitDone;
 }
@@ -177,7 +222,9 @@ int retrain(CommandContext& context) {
 }
 
 int run_chosen(const MarkOptions& options, CommandContext& context) {
-  if (!options.json.empty() && options.files.empty()) throw UsageRefusal{"--json goes with the scans to mark", ""};
+  if ((!options.json.empty() || !options.summary.empty()) && options.files.empty()) {
+    throw UsageRefusal{"--json goes with the scans to mark", ""};
+  }
   if ((!options.right.empty() || !options.wrong.empty()) && !options.confirm) {
     throw UsageRefusal{"--right and --wrong go with --confirm", ""};
   }
@@ -203,6 +250,9 @@ int run_mark(std::span<const std::string> arguments, CommandContext& context) {
   app.add_option("--right", options.right, "marks the problem right (CODE/N, N from 1 in the sheet's order)")->type_name("CODE/N");
   app.add_option("--wrong", options.wrong, "marks the problem wrong")->type_name("CODE/N");
   app.add_flag("--retrain", options.retrain, "trains the digits' model again, on the school's confirmed digits too");
+  app.add_option("--proposal", options.proposal)->group("");
+  app.add_option("--teacher", options.teacher)->group("");
+  app.add_option("--summary", options.summary)->group("");
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   try {
     app.parse(reversed);

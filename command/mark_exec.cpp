@@ -9,26 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "service/marking_desk.h"
+
 namespace sumforge {
 namespace {
 
 int exec_marker(const std::vector<std::string>& given, std::ostream& errors) {
-  std::error_code failure;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
-  const std::filesystem::path places[] = {self.parent_path() / "sumforge-mark",
-                                          self.parent_path() / ".." / "libexec" / "sumforge" / "sumforge-mark"};
-  for (const std::filesystem::path& marker : places) {
-    if (failure || ::access(marker.c_str(), X_OK) != 0) continue;
-    const std::string name = marker.string();
-    std::vector<std::string> words = given;
-    std::vector<char*> arguments = {const_cast<char*>(name.c_str())};
-    for (std::string& word : words) arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    ::execv(name.c_str(), arguments.data());
-    errors << "sumforge: cannot start " << name << ": " << std::strerror(errno) << "\n";
+  const std::optional<std::filesystem::path> marker = marker_program();
+  if (!marker) {
+    errors << "sumforge: sumforge-mark is not installed beside sumforge\n";
     return kExitFault;
   }
-  errors << "sumforge: sumforge-mark is not installed beside sumforge\n";
+  const std::string name = marker->string();
+  std::vector<std::string> words = given;
+  std::vector<char*> arguments = {const_cast<char*>(name.c_str())};
+  for (std::string& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  ::execv(name.c_str(), arguments.data());
+  errors << "sumforge: cannot start " << name << ": " << std::strerror(errno) << "\n";
   return kExitFault;
 }
 

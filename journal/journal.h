@@ -85,6 +85,8 @@ struct WrittenDigit {
   int box = 0;       // from 0, left to right
   int digit = 0;
   std::string picture;  // PNG, the box's inside as scanned
+
+  bool operator==(const WrittenDigit&) const = default;
 };
 
 struct ScoredSheet {
@@ -107,6 +109,7 @@ struct PupilSetKept {
   JournalEntry entry;  // without its printed bytes
   std::optional<Score> score;
   std::vector<Submission> submissions = {};  // the answers sent on a screen, first try first
+  std::vector<WrittenDigit> handwriting = {};  // kept from marked scans, by problem then box
 };
 struct PupilRecord {
   std::string class_name;
@@ -277,6 +280,8 @@ class Journal {
   void set_marked_scores(std::span<const Score> scores, std::span<const WrittenDigit> digits);
   // Every digit kept by set_marked_scores, in the order kept.
   std::vector<WrittenDigit> written_digits();
+  // Those of one set, by problem then box.
+  std::vector<WrittenDigit> written_digits_of_set(std::int64_t set_id);
   // Each pupil on the class's list, in the order of the process's locale (NameOrder::of_process),
   // with the scores of the sets made for them.
   // A JournalError when the class is not kept.

@@ -90,7 +90,8 @@ std::optional<PupilRecord> Journal::pupil_record(std::string_view class_name, st
     std::optional<JournalEntry> entry = get(set_id);
     if (!entry) continue;
     entry->set.printed.clear();
-    record.sets.push_back({std::move(*entry), score_of(set_id), submissions_of_set(set_id)});
+    record.sets.push_back(
+        {std::move(*entry), score_of(set_id), submissions_of_set(set_id), written_digits_of_set(set_id)});
   }
   return record;
 }

@@ -111,8 +111,8 @@ TEST_F(PupilData, ScoresKeptWithoutTheNameGoToNoNewPupil) {
   for (const PupilProgress& pupil : journal.progress("4B")) EXPECT_TRUE(pupil.scores.empty()) << pupil.pupil.name;
 }
 
-// A pupil's handwriting kept from marked scans: replaced box by box, and gone with the pupil even
-// when the scores stay.
+// A pupil's handwriting kept from marked scans: replaced box by box, in her record with her own
+// sets, and gone with the pupil even when the scores stay.
 TEST_F(PupilData, WrittenDigitsAreKeptWithTheMarksAndErasedWithThePupil) {
   Journal journal(file());
   const WrittenDigit zoe{zoe_sets_[0], 3, 0, 7, "zoe's seven"};
@@ -129,6 +129,10 @@ TEST_F(PupilData, WrittenDigitsAreKeptWithTheMarksAndErasedWithThePupil) {
   EXPECT_EQ(kept[1].digit, 1);
   EXPECT_THROW(journal.set_marked_scores(std::vector{score_of_set(9999, 1)}, std::vector{zoe}), JournalError);
   EXPECT_EQ(journal.written_digits().size(), 2u);
+  const std::optional<PupilRecord> record = journal.pupil_record("4B", "Zoë Ng");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->sets[0].handwriting, std::vector{again}) << "her own boxes, and no classmate's";
+  EXPECT_TRUE(record->sets[1].handwriting.empty());
 
   ASSERT_TRUE(journal.erase_pupil("4B", "Zoë Ng", true));
   ASSERT_EQ(journal.written_digits().size(), 1u);

@@ -21,14 +21,29 @@ void Journal::set_marked_scores(std::span<const Score> scores, std::span<const W
   });
 }
 
-std::vector<WrittenDigit> Journal::written_digits() {
-  SqliteStatement select(database_, "SELECT set_id, problem, box, digit, picture FROM written_digit ORDER BY rowid");
+namespace {
+
+std::vector<WrittenDigit> digits_selected(SqliteStatement& select) {
   std::vector<WrittenDigit> digits;
   while (select.step()) {
     digits.push_back({select.integer(0), static_cast<int>(select.integer(1)), static_cast<int>(select.integer(2)),
                       static_cast<int>(select.integer(3)), select.bytes(4)});
   }
   return digits;
+}
+
+}  // namespace
+
+std::vector<WrittenDigit> Journal::written_digits() {
+  SqliteStatement select(database_, "SELECT set_id, problem, box, digit, picture FROM written_digit ORDER BY rowid");
+  return digits_selected(select);
+}
+
+std::vector<WrittenDigit> Journal::written_digits_of_set(std::int64_t set_id) {
+  SqliteStatement select(database_, "SELECT set_id, problem, box, digit, picture FROM written_digit "
+                                    "WHERE set_id = ?1 ORDER BY problem, box");
+  select.bind(1, set_id);
+  return digits_selected(select);
 }
 
 }  // namespace sumforge

@@ -7,6 +7,7 @@
 #include "practice/preset.h"
 #include "runtime/minutes_seconds.h"
 #include "serve/class_forms.h"
+#include "serve/mark_page.h"
 #include "serve/page_language.h"
 #include "service/set_size.h"
 
@@ -224,7 +225,8 @@ std::string class_page(const ClassList& list, const ClassSheetsView& make, const
   body += "</tbody>\n</table>\n<ul class=\"downloads\">\n<li><a" + html_attribute("href", path + "/scores") +
           ">" + html_word("Enter scores") + "</a></li>\n<li><a" + html_attribute("href", path + "/progress.pdf") +
           " type=\"application/pdf\">" + html_word("Progress charts (PDF)") + "</a></li>\n</ul>\n" +
-          sheets_form(list, make, signed_in) + "<p><a href=\"/classes\">" + html_word("All classes") + "</a></p>\n" +
+          sheets_form(list, make, signed_in) + mark_scans_form(list.name, signed_in) + "<p><a href=\"/classes\">" +
+          html_word("All classes") + "</a></p>\n" +
           signed_in_line(signed_in);
   return html_page(page_title(page_text("Class {1}", {list.name})), body);
 }

@@ -38,7 +38,7 @@ bool ranges_are_modest(const httplib::Ranges& ranges) {
 }
 
 RequestArrival request_arrival(std::string_view received, std::size_t most_head_bytes, std::size_t most_body_bytes,
-                               std::string_view upload_path, std::size_t most_upload_bytes) {
+                               std::span<const std::string_view> upload_paths, std::size_t most_upload_bytes) {
   const std::string_view head_room = received.substr(0, most_head_bytes);
   std::size_t head_length = 0;
   std::size_t body_length = 0;
@@ -60,7 +60,8 @@ RequestArrival request_arrival(std::string_view received, std::size_t most_head_
       if (request_line) return {Arrival::kMalformed, 0};
       head_length = line_start;
     } else if (request_line) {
-      if (!upload_path.empty() && line.starts_with("POST ") && line.substr(5).starts_with(upload_path)) {
+      for (std::string_view upload_path : upload_paths) {
+        if (!line.starts_with("POST ") || !line.substr(5).starts_with(upload_path)) continue;
         const std::string_view after = line.substr(5 + upload_path.size());
         if (after.starts_with(' ') || after.starts_with('?')) most_body_bytes = std::max(most_body_bytes, most_upload_bytes);
       }

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,9 +31,10 @@ struct RequestArrival {
 // for. The head is read as HTTP/1.1 has it (RFC 9112): each line ends with CRLF, and a header line
 // that starts with a blank (the obsolete folding of a value onto more lines) is refused, as a bare
 // LF is, since another reader of the same bytes (a proxy) may take them for other headers.
-// A POST to `upload_path` (its query aside) may have a body of up to `most_upload_bytes` instead.
+// A POST to one of `upload_paths` (its query aside) may have a body of up to `most_upload_bytes`
+// instead.
 RequestArrival request_arrival(std::string_view received, std::size_t most_head_bytes, std::size_t most_body_bytes,
-                               std::string_view upload_path = {}, std::size_t most_upload_bytes = 0);
+                               std::span<const std::string_view> upload_paths = {}, std::size_t most_upload_bytes = 0);
 
 // The whole answer, head and body, that refuses a request with `status` (400 or 431) and closes
 // its connection.

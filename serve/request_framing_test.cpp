@@ -67,7 +67,7 @@ TEST(RequestArrival, AHeadIsWaitedForThenABodyOfAKnownModestLength) {
   }
 }
 
-// A POST to the upload's address alone is waited for up to the upload's bound, and says how much
+// A POST to an upload's address alone is waited for up to the uploads' bound, and says how much
 // it awaits, so that its body is read whole.
 TEST(RequestArrival, AnUploadsLargerBodyIsWaitedForAtItsAddressAlone) {
   const struct {
@@ -77,13 +77,15 @@ TEST(RequestArrival, AnUploadsLargerBodyIsWaitedForAtItsAddressAlone) {
   } cases[] = {
       {"POST /up HTTP/1.1\r\nContent-Length: 100\r\n\r\n", Arrival::kIncomplete, 100},
       {"POST /up?x=1 HTTP/1.1\r\nContent-Length: 100\r\n\r\n", Arrival::kIncomplete, 100},
+      {"POST /also HTTP/1.1\r\nContent-Length: 100\r\n\r\n", Arrival::kIncomplete, 100},
       {"POST /up HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", Arrival::kHeadOnly, 0},
       {"POST /upper HTTP/1.1\r\nContent-Length: 100\r\n\r\n", Arrival::kHeadOnly, 0},
       {"GET /up HTTP/1.1\r\nContent-Length: 100\r\n\r\n", Arrival::kHeadOnly, 0},
       {"POST /make HTTP/1.1\r\nContent-Length: 100\r\n\r\n", Arrival::kHeadOnly, 0},
   };
+  constexpr std::string_view kUploads[] = {"/up", "/also"};
   for (const auto& c : cases) {
-    const RequestArrival arrival = request_arrival(c.head + "a=1", 200, 50, "/up", 1000);
+    const RequestArrival arrival = request_arrival(c.head + "a=1", 200, 50, kUploads, 1000);
     EXPECT_EQ(arrival.state, c.state) << c.head;
     EXPECT_EQ(arrival.awaited, c.awaited_body == 0 ? 0 : c.head.size() + c.awaited_body) << c.head;
   }

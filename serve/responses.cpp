@@ -13,7 +13,18 @@ constexpr char kPolicyWithOwnScripts[] =
     "default-src 'none'; style-src 'self'; img-src 'self'; script-src 'self'; connect-src 'self'; "
     "form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
+// The same, with pictures written into the page itself (data addresses), which run nothing.
+constexpr char kPolicyWithPictures[] =
+    "default-src 'none'; style-src 'self'; img-src 'self' data:; form-action 'self'; base-uri 'none'; "
+    "frame-ancestors 'none'";
+
 }  // namespace
+
+void send_html_with_pictures(httplib::Response& response, int status, const std::string& html) {
+  send_html(response, status, html);
+  response.headers.erase("Content-Security-Policy");
+  response.set_header("Content-Security-Policy", kPolicyWithPictures);
+}
 
 void send_html_with_own_scripts(httplib::Response& response, int status, const std::string& html) {
   send_html(response, status, html);

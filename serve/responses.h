@@ -15,6 +15,8 @@ void send_html(httplib::Response& response, int status, const std::string& html)
 // The same, with the page's own scripts (from this server, none inline) allowed to run and to ask
 // this server again.
 void send_html_with_own_scripts(httplib::Response& response, int status, const std::string& html);
+// The same as send_html, with pictures written into the page as data addresses.
+void send_html_with_pictures(httplib::Response& response, int status, const std::string& html);
 
 // The heading of a refusal's page: "Not found", "Refused", ...
 std::string_view status_heading(int status);

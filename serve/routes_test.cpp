@@ -79,6 +79,8 @@ class RouteTableTest : public testing::RunningServer {
         {"/practice/preview\\.png", "/practice/preview.png"},
         {"/classes", "/classes"},
         {"/rosters", "/rosters"},
+        {"/marks", "/marks"},
+        {"/marks/([0-9a-f]{32})", "/marks/0123456789abcdef0123456789abcdef"},
         {"/classes/([^/]+)", "/classes/Year%203%2F4"},
         {"/classes/([^/]+)/make", "/classes/Year%203%2F4/make"},
         {"/classes/([^/]+)/scores", "/classes/Year%203%2F4/scores"},

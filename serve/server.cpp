@@ -28,6 +28,7 @@
 #include "serve/pages.h"
 #include "serve/practice_handlers.h"
 #include "serve/responses.h"
+#include "serve/mark_handlers.h"
 #include "serve/roster_handlers.h"
 #include "serve/roster_page.h"
 #include "serve/routes.h"
@@ -98,6 +99,7 @@ struct WorksheetServer::State {
         practice(parts),
         classes(parts),
         rosters(parts, roster_uploads),
+        marks(parts),
         transport(limits, tls_files, access.proxy, errors),
         http(transport.http()),
         admission(service, limits, transport, access),
@@ -124,6 +126,7 @@ struct WorksheetServer::State {
   // A teacher's roster held while they choose its class: a few teachers at once, each a school's.
   RosterUploads roster_uploads{8, 4 * kMostRosterUnpackedBytes};
   RosterHandlers rosters;
+  MarkHandlers marks;
   Transport transport;
   httplib::Server& http;
   Admission admission;
@@ -177,6 +180,10 @@ std::vector<Route> WorksheetServer::State::route_list() {
       {"POST", class_pattern + "/scores", owner, to(classes, &ClassHandlers::post_scores)},
       {"GET", class_pattern + "/progress\\.pdf", owner, to(classes, &ClassHandlers::send_progress)},
       {"GET", class_pattern + "/pupils/([^/]+)\\.json", owner, to(classes, &ClassHandlers::send_pupil_export)},
+      // Scans of the teacher's sheets sent to mark; the marks proposed, reviewed, then saved.
+      {"POST", kScansPath, teacher, to(marks, &MarkHandlers::post_scans)},
+      {"GET", std::string(kScansPath) + "/([0-9a-f]{32})", teacher, to(marks, &MarkHandlers::show_marks)},
+      {"POST", std::string(kScansPath) + "/([0-9a-f]{32})", teacher, to(marks, &MarkHandlers::save_marks)},
       // Pupils answering their own sheet by its code, with no account; a class's or a set's answers,
       // for its teacher.
       {"GET", "/answer\\.css", anyone, to(answers, &AnswerHandlers::send_style)},
@@ -221,8 +228,8 @@ void WorksheetServer::State::answer_through_the_table() {
       }
       return httplib::Server::HandlerResponse::Handled;
     }
-    // Only a roster's files may take more than a form; a body of no stated length takes no more.
-    if (path != kRosterImportPath) {
+    // Only a roster's files and scans may take more than a form; a body of no stated length takes no more.
+    if (path != kRosterImportPath && path != kScansPath) {
       if (request.has_header("Transfer-Encoding")) {
         response.set_header("Connection", "close");
         send_html(response, 411, message_page(status_heading(411), "The request states its length."));

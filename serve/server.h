@@ -63,14 +63,17 @@ struct ServeOptions {
   std::optional<int> retention_days = {};  // classes with no sheet for longer are retired (retention.h)
 };
 
-// The one address whose requests may carry more than a form: a school's roster's files.
+// The addresses whose requests may carry more than a form: a school's roster's files, and scans
+// of sheets to mark.
 inline constexpr char kUploadPath[] = "/rosters";
+inline constexpr char kScansPath[] = "/marks";
+inline constexpr std::string_view kUploadPaths[] = {kUploadPath, kScansPath};
 
 struct ServerLimits {
   // The make form takes a few hundred bytes, the practice form up to 10 KiB, a class list of 200
   // pupils with notes some tens.
   std::size_t max_body_bytes = 64 * 1024;
-  std::size_t max_upload_bytes = 16 * 1024 * 1024;  // of a school's roster's files, at kUploadPath alone
+  std::size_t max_upload_bytes = 16 * 1024 * 1024;  // of a roster's files or scans, at kUploadPaths alone
   std::size_t uploads_awaited = 4;  // bodies that large waited for at once; another is refused
   std::size_t kept_bytes = 256 * 1024 * 1024;  // of the made sets' PDFs that stay to fetch, the oldest going first
   std::size_t kept_bytes_of_one_set = 32 * 1024 * 1024;  // a larger set is not kept: it would push out the others

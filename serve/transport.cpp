@@ -125,15 +125,15 @@ struct Transport::Impl {
   // Whether the connection waits for a request that has not arrived whole: not one kept alive with
   // nothing yet of its next request, nor one being closed.
   bool awaits_request(const Connection& connection) const;
-  // How long the connection's request has to arrive whole: a roster's upload, some megabytes, has
+  // How long the connection's request has to arrive whole: an upload, some megabytes, has
   // longer than a form.
   Clock::duration arrival_time(const Connection& connection) const {
     return connection.read_bound > kWaitedBytes ? limits.request_time * kUploadTimeFactor : limits.request_time;
   }
-  // What has arrived of the connection's request, a roster's upload bound as such.
+  // What has arrived of the connection's request, an upload bound as such.
   RequestArrival arrival_of(const Connection& connection) const {
     return request_arrival(connection.unread(), kMostHeadBytes, std::max(limits.max_body_bytes, kMostWaitedBodyBytes),
-                           kUploadPath, limits.max_upload_bytes);
+                           kUploadPaths, limits.max_upload_bytes);
   }
   std::size_t awaited_of(const std::string& address, const std::vector<ConnectionPointer>& waiting) const;
   void answer(ConnectionPointer connection);
@@ -401,9 +401,12 @@ void Transport::Impl::receive() {
       }
       RequestArrival arrival = arrival_of(*connection);
       if (arrival.state == Arrival::kIncomplete && arrival.awaited > connection->read_bound) {
-        // A roster's upload is read whole, a few at a time: the others are answered unread.
-        const auto large = [](const ConnectionPointer& other) { return other->read_bound > kWaitedBytes; };
-        if (static_cast<std::size_t>(std::count_if(waiting.begin(), waiting.end(), large)) < limits.uploads_awaited) {
+        // An upload is read whole, a few at a time: the others are answered unread. Those looked at
+        // already have left `waiting` (moved out, null there) for `still_waiting` or the workers.
+        const auto large = [](const ConnectionPointer& other) { return other && other->read_bound > kWaitedBytes; };
+        const auto uploads = std::count_if(waiting.begin(), waiting.end(), large) +
+                             std::count_if(still_waiting.begin(), still_waiting.end(), large);
+        if (static_cast<std::size_t>(uploads) < limits.uploads_awaited) {
           connection->read_bound = arrival.awaited;
         } else {
           arrival = request_arrival(connection->unread(), kMostHeadBytes,

@@ -14,6 +14,7 @@
 #include "service/accounts_sign_in_records.h"
 #include "service/answers.h"
 #include "service/journal_access.h"
+#include "service/marking_desk.h"
 #include "service/worksheet_service.h"
 
 namespace sumforge {
@@ -76,6 +77,7 @@ class EngineWorksheetService : public WorksheetService {
   SignInRecords& sign_in_records() override { return sign_in_records_; }
   // On the journal of the settings, each call on a connection of its own.
   AnswerDesk* answer_desk() override { return &answers_; }
+  MarkingDesk* marking_desk() override { return &marking_; }
 
  private:
   void report(const std::string& line);
@@ -119,6 +121,7 @@ class EngineWorksheetService : public WorksheetService {
   bool committing_ = false;             // a request writes the ones it took
   AccountsSignInRecords sign_in_records_{[this] { return teachers_file(); }};
   AnswerDesk answers_{setting_};
+  MarkerProgramDesk marking_{setting_, marker_program()};
 };
 
 }  // namespace sumforge

@@ -14,6 +14,7 @@
 #include "scan/page_marking.h"
 #include "service/marking_sheet.h"
 #include "service/practice_set.h"
+#include "service/visibility.h"
 
 namespace sumforge {
 namespace {
@@ -148,6 +149,20 @@ MarkingProposal propose_marks(Journal& journal, const std::vector<ScannedFile>& 
     proposal.problems.insert(proposal.problems.end(), sheet_marks.begin(), sheet_marks.end());
   }
   return proposal;
+}
+
+std::vector<std::string> sheets_of_others(Journal& journal, const MarkingProposal& proposal, const std::string& teacher) {
+  std::vector<std::string> codes;
+  // No account's name is empty: "" is the page of a server without accounts.
+  const Viewer viewer = teacher.empty() ? Viewer() : Viewer(teacher);
+  for (const SheetSummary& sheet : proposal.sheets) {
+    // A pupil's sheet is their class teacher's to mark, whoever made it; another sheet its maker's.
+    const std::optional<JournalEntry> entry = journal.get(sheet.set_id);
+    const std::string owner = sheet.pupil ? journal.class_teacher(sheet.pupil->class_name).value_or("")
+                                          : (entry ? entry->set.teacher : "");
+    if (!entry || !visible_to(viewer, owner, sheet.pupil ? Holds::pupils : Holds::sheets)) codes.push_back(sheet.code);
+  }
+  return codes;
 }
 
 namespace {

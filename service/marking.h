@@ -70,6 +70,11 @@ struct MarkingProposal {
 // The files' pages marked. Throws JournalError.
 MarkingProposal propose_marks(Journal& journal, const std::vector<ScannedFile>& files, const scan::DigitModel& model);
 
+// The codes of the proposal's sheets that are not `teacher`'s to mark: a pupil's sheet of another's
+// class, or a sheet for no pupil that another made; with `teacher` "", as a server without accounts
+// shows them (a teacher's class's pupils to no one).
+std::vector<std::string> sheets_of_others(Journal& journal, const MarkingProposal& proposal, const std::string& teacher);
+
 // A teacher's word on a problem: right or wrong, whatever the proposal said.
 struct MarkDecision {
   std::string code;

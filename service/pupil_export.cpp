@@ -3,6 +3,8 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "service/png_address.h"
+
 namespace sumforge {
 namespace {
 
@@ -41,6 +43,19 @@ nlohmann::ordered_json submissions_json(const std::vector<Submission>& submissio
   return tries;
 }
 
+// The digits the pupil wrote on paper, as scanned: the pictures themselves, since they are her
+// handwriting, and a family asking for what is kept of their child is owed a copy of it.
+nlohmann::ordered_json handwriting_json(const std::vector<WrittenDigit>& digits) {
+  nlohmann::ordered_json boxes = nlohmann::ordered_json::array();
+  for (const WrittenDigit& digit : digits) {
+    boxes.push_back({{"problem", digit.problem},
+                     {"box", digit.box},
+                     {"digit", digit.digit},
+                     {"picture", png_data_address(digit.picture)}});
+  }
+  return boxes;
+}
+
 }  // namespace
 
 std::string pupil_export_json(const PupilRecord& record) {
@@ -62,6 +77,7 @@ std::string pupil_export_json(const PupilRecord& record) {
         set.practice ? nlohmann::ordered_json(set.practice->description) : nlohmann::ordered_json(nullptr);
     sheet["score"] = score_json(kept.score);
     sheet["answered"] = submissions_json(kept.submissions);
+    sheet["handwriting"] = handwriting_json(kept.handwriting);
     sheets.push_back(std::move(sheet));
   }
   const nlohmann::ordered_json json = {{"format", 1},

@@ -153,6 +153,7 @@ struct SavedSheetScore {
   int problems = 0;
 };
 class AnswerDesk;
+class MarkingDesk;
 
 class WorksheetService {
  public:
@@ -254,6 +255,8 @@ class WorksheetService {
 
   // Pupils' answers on a screen (service/answers.h); none where the page takes none.
   virtual AnswerDesk* answer_desk() { return nullptr; }
+  // Scans marked from the page (service/marking_desk.h); none where the page marks none.
+  virtual MarkingDesk* marking_desk() { return nullptr; }
 };
 
 }  // namespace sumforge

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "service/answers.h"
+#include "service/marking_desk.h"
 #include "service/worksheet_service.h"
 
 namespace sumforge::testing {
@@ -69,6 +70,9 @@ class FakeWorksheetService : public WorksheetService {
   // None unless a test gives it one, on a journal of its own.
   AnswerDesk* answer_desk() override { return answers.get(); }
   std::unique_ptr<AnswerDesk> answers;
+  // None unless a test gives it one.
+  MarkingDesk* marking_desk() override { return marking.get(); }
+  std::unique_ptr<MarkingDesk> marking;
 
   // The accounts, at any time. The fake keeps passwords as they are given: a test's own.
   void add_teacher(const std::string& name, const std::string& password);
