@@ -131,7 +131,8 @@ MarkerProgramDesk::Run MarkerProgramDesk::run_marker(const fs::path& folder,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // The folder is the server's own (mkdtemp, 0700); a link there is still not followed.
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
   pid_t child = 0;
   const int started =
       ::posix_spawn(&child, program.c_str(), &actions, nullptr, argument_pointers.data(), environment_pointers.data());
