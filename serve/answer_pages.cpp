@@ -233,8 +233,8 @@ std::string answers_section(std::string_view path, const std::optional<AnswerOpe
   return html + "</section>\n";
 }
 
-std::string with_class_answers(std::string page, AnswerDesk& answers, std::string_view class_name,
-                               const Viewer& viewer, const SignedInOrNot& signed_in, std::int64_t now) {
+std::string class_answers_section(AnswerDesk& answers, std::string_view class_name, const Viewer& viewer,
+                                  const SignedInOrNot& signed_in, std::int64_t now) {
   std::optional<AnswerOpening> open;
   for (AnswerOpening& opening : answers.openings(viewer, now)) {
     if (opening.class_name == class_name) {
@@ -242,9 +242,7 @@ std::string with_class_answers(std::string page, AnswerDesk& answers, std::strin
       break;
     }
   }
-  const std::size_t end = page.rfind("</main>");
-  if (end == std::string::npos) return page;
-  return page.insert(end, answers_section(class_path(class_name) + "/answers", open, signed_in));
+  return answers_section(class_path(class_name) + "/answers", open, signed_in);
 }
 
 std::string opening_page(const std::optional<OpeningState>& state, std::string_view title, std::string_view path,

@@ -33,10 +33,10 @@ std::string pupil_sheet_page(const PupilSheetView& view, std::string_view form_t
 // to `path` while they are open.
 std::string answers_section(std::string_view path, const std::optional<AnswerOpening>& open,
                             const SignedInOrNot& signed_in);
-// The class's page `page` with that section at the end of its main part, its opening open at `now`
-// found through the desk as the viewer's.
-std::string with_class_answers(std::string page, AnswerDesk& answers, std::string_view class_name,
-                               const Viewer& viewer, const SignedInOrNot& signed_in, std::int64_t now);
+// That section for the class's page, its opening open at `now` found through the desk as the
+// viewer's.
+std::string class_answers_section(AnswerDesk& answers, std::string_view class_name, const Viewer& viewer,
+                                  const SignedInOrNot& signed_in, std::int64_t now);
 // The teacher's page of the answers under `path` (a class's or a set's): that section; each sheet's
 // pupil, whether submitted and the mark; each problem's share of right answers; `back` links to
 // the class or the sets.

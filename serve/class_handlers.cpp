@@ -56,12 +56,12 @@ void ClassHandlers::import_class(const Routed& routed, httplib::Response& respon
 void ClassHandlers::send_class_page(httplib::Response& response, int status, const ClassList& list,
                                     ClassSheetsView view, const Visitor& visitor) {
   view.presets = parts_.service.practice_presets(visitor.teacher);
-  std::string page = class_page(list, view, visitor.signed_in);
-  if (AnswerDesk* answers = parts_.service.answer_desk()) {
-    page = with_class_answers(std::move(page), *answers, list.name, visitor.teacher, visitor.signed_in,
-                              std::chrono::duration_cast<std::chrono::seconds>(parts_.limits.clock().time_since_epoch()).count());
+  std::string answers;
+  if (AnswerDesk* desk = parts_.service.answer_desk()) {
+    answers = class_answers_section(*desk, list.name, visitor.teacher, visitor.signed_in,
+                                    std::chrono::duration_cast<std::chrono::seconds>(parts_.limits.clock().time_since_epoch()).count());
   }
-  send_html(response, status, page);
+  send_html(response, status, class_page(list, view, visitor.signed_in, answers));
 }
 
 void ClassHandlers::show_class(const Routed& routed, httplib::Response& response) {

@@ -208,7 +208,8 @@ std::string classes_page(const std::vector<ListedClass>& classes, const ClassImp
   return html_page(page_title("Classes"), body);
 }
 
-std::string class_page(const ClassList& list, const ClassSheetsView& make, const SignedInOrNot& signed_in) {
+std::string class_page(const ClassList& list, const ClassSheetsView& make, const SignedInOrNot& signed_in,
+                       std::string_view more) {
   const std::string path = class_path(list.name);
   std::string body = "<h1>" + html_escape(page_text("Class {1}", {list.name})) + "</h1>\n";
   body += "<table>\n<thead><tr><th>" + html_word("Pupil") + "</th><th>" + html_word("Tier") + "</th><th>" +
@@ -225,7 +226,8 @@ std::string class_page(const ClassList& list, const ClassSheetsView& make, const
   body += "</tbody>\n</table>\n<ul class=\"downloads\">\n<li><a" + html_attribute("href", path + "/scores") +
           ">" + html_word("Enter scores") + "</a></li>\n<li><a" + html_attribute("href", path + "/progress.pdf") +
           " type=\"application/pdf\">" + html_word("Progress charts (PDF)") + "</a></li>\n</ul>\n" +
-          sheets_form(list, make, signed_in) + mark_scans_form(list.name, signed_in) + "<p><a href=\"/classes\">" +
+          sheets_form(list, make, signed_in) + mark_scans_form(list.name, signed_in) + std::string(more) +
+          "<p><a href=\"/classes\">" +
           html_word("All classes") + "</a></p>\n" +
           signed_in_line(signed_in);
   return html_page(page_title(page_text("Class {1}", {list.name})), body);

@@ -36,7 +36,9 @@ struct ClassSheetsView {
   ClassSheetsChoice choice = {};
   std::optional<Refusal> refusal = {};
 };
-std::string class_page(const ClassList& list, const ClassSheetsView& make, const SignedInOrNot& signed_in);
+// `more`: sections of other parts of the page (answers on a screen), before the link back.
+std::string class_page(const ClassList& list, const ClassSheetsView& make, const SignedInOrNot& signed_in,
+                       std::string_view more = {});
 
 // The links to the pupils' sheets and their keys, under `set_path` (pupils.pdf, keys.pdf), named
 // for the class.
