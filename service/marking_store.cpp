@@ -1,13 +1,12 @@
 #include "service/marking_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+
+#include "runtime/file_writer.h"
 
 namespace sumforge {
 namespace {
@@ -127,25 +126,17 @@ std::filesystem::path proposal_file(const std::filesystem::path& journal) {
 
 void save_proposal(const std::filesystem::path& file, const MarkingProposal& proposal) {
   const std::vector<std::uint8_t> bytes = json::to_cbor(proposal_json(proposal));
-  const std::filesystem::path partial = file.string() + ".partial";
-  // Made private before a byte is written, and put in place whole.
-  const int descriptor = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (descriptor < 0) throw ProposalFault("cannot write " + partial.string() + ": " + std::strerror(errno));
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      const std::string reason = std::strerror(errno);
-      ::close(descriptor);
-      throw ProposalFault("cannot write " + partial.string() + ": " + reason);
-    }
-    written += static_cast<std::size_t>(count);
+  try {
+    const WriteFolder folder(file.parent_path(), file.string());
+    FileWriter writer(folder, file.filename().string(), ExistingFile::replaced);
+    // Pupils' answers as scanned: made private before a byte is written, and put in place whole.
+    if (::fchmod(writer.fd(), S_IRUSR | S_IWUSR) != 0) throw FileFault(file.string(), "cannot make it private");
+    writer.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    writer.flush();
+    writer.commit();
+  } catch (const FileFault& fault) {
+    throw ProposalFault("cannot write " + fault.file() + ": " + fault.reason());
   }
-  if (::fsync(descriptor) != 0 || ::close(descriptor) != 0) throw ProposalFault("cannot write " + partial.string());
-  std::error_code failure;
-  std::filesystem::rename(partial, file, failure);
-  if (failure) throw ProposalFault("cannot write " + file.string() + ": " + failure.message());
 }
 
 std::optional<MarkingProposal> load_proposal(const std::filesystem::path& file) {
