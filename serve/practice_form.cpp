@@ -334,6 +334,9 @@ std::variant<PracticeFormValues, MalformedForm> read_values(const std::multimap<
     if (shown != kArithmetic && !shown_kind) {
       return MalformedForm{section_field(number, kShownField) + " is no kind of problems"};
     }
+    if (chosen != kArithmetic && !practice::problem_kind_named(chosen)) {
+      return MalformedForm{section_field(number, kKindField) + " is no kind of problems"};
+    }
     if (shown_kind) {
       if (auto malformed = read_kind_fields(parameters, number, *shown_kind, section)) return *malformed;
       if (chosen != shown) {
